@@ -1,0 +1,470 @@
+#include "platform/db/DataSet.h"
+
+#include <algorithm>
+
+namespace {
+void fire(const TDataSet::Event& e, TDataSet& ds) {
+    if (e) e(ds);
+}
+} // namespace
+
+// ---------------------------------------------------------------- TField
+
+const QString& TField::FieldName() const {
+    return m_ds->m_defs.at(m_index).Name;
+}
+TFieldType TField::DataType() const {
+    return m_ds->m_defs.at(m_index).Type;
+}
+int TField::Size() const {
+    return m_ds->m_defs.at(m_index).Size;
+}
+int TField::Scale() const {
+    return m_ds->m_defs.at(m_index).Scale;
+}
+
+const TValue& TField::value() const {
+    return m_ds->CurrentRow().at(m_index);
+}
+
+TValue& TField::writable() {
+    TDataSet& ds = *m_ds;
+    if (ds.m_inCalc && ds.m_defs.at(m_index).Calculated)
+        return const_cast<TValue&>(ds.CurrentRow().at(m_index));
+    if (ds.m_state != TDataSetState::Edit && ds.m_state != TDataSetState::Insert)
+        throw EDatabaseError(
+            QStringLiteral("%1: Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus (Feld %2).")
+                .arg(ds.objectName, FieldName()));
+    return ds.m_editRow.at(m_index);
+}
+
+void TField::Clear() {
+    writable().Clear();
+}
+void TField::SetAsInteger(int64_t v) {
+    writable().SetAsInteger(v);
+}
+void TField::SetAsString(const QString& v) {
+    writable().SetAsString(v);
+}
+void TField::SetAsFloat(double v) {
+    writable().SetAsFloat(v);
+}
+void TField::SetAsCurrency(Currency v) {
+    writable().SetAsCurrency(v);
+}
+void TField::SetAsDateTime(const QDateTime& v) {
+    writable().SetAsDateTime(v);
+}
+void TField::SetAsDate(const QDate& v) {
+    writable().SetAsDate(v);
+}
+void TField::SetAsBytes(const QByteArray& v) {
+    writable().SetAsBytes(v);
+}
+void TField::SetAsBoolean(bool v) {
+    writable().SetAsBoolean(v);
+}
+void TField::SetValue(const QVariant& v) {
+    writable().SetAsVariant(v);
+}
+
+void TField::Assign(const TValue& v) {
+    TValue& w = writable();
+    if (v.IsNull()) {
+        w.Clear();
+        return;
+    }
+    switch (v.Type()) {
+    case TFieldType::Integer:
+    case TFieldType::Boolean:
+        w.SetAsInteger(v.RawInt());
+        break;
+    case TFieldType::Numeric:
+        w.SetAsCurrency(v.AsCurrency());
+        break;
+    case TFieldType::Float:
+        w.SetAsFloat(v.RawFloat());
+        break;
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        w.SetAsDateTime(v.RawDateTime());
+        break;
+    case TFieldType::Blob:
+        w.SetAsBytes(v.RawBytes());
+        break;
+    default:
+        w.SetAsString(v.AsString());
+    }
+}
+
+// ---------------------------------------------------------------- TDataSet
+
+void TDataSet::AddCalcField(const QString& name, TFieldType type, int size, int scale) {
+    TFieldDef d;
+    d.Name = name;
+    d.Type = type;
+    d.Size = size;
+    d.Scale = scale;
+    d.Calculated = true;
+    m_calcDefs.push_back(d);
+}
+
+int TDataSet::indexOf(const QString& name) const {
+    for (size_t i = 0; i < m_defs.size(); ++i)
+        if (m_defs[i].Name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+TDataSet::Row TDataSet::newRow() const {
+    Row r;
+    r.reserve(m_defs.size());
+    for (const auto& d : m_defs)
+        r.emplace_back(d.Type, d.Scale);
+    return r;
+}
+
+void TDataSet::buildFields() {
+    m_fields.clear();
+    for (size_t i = 0; i < m_defs.size(); ++i)
+        m_fields.push_back(std::make_unique<TField>(this, static_cast<int>(i)));
+}
+
+void TDataSet::calc(Row& row) {
+    if (!OnCalcFields || m_calcDefs.empty()) return;
+    // Point the fields at this row while the handler runs.
+    Row saved;
+    const bool browse = m_state == TDataSetState::Browse;
+    std::swap(saved, m_editRow);
+    m_editRow = row;
+    const TDataSetState st = m_state;
+    m_state = TDataSetState::Edit;
+    m_inCalc = true;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        m_inCalc = false;
+        m_state = st;
+        std::swap(saved, m_editRow);
+        throw;
+    }
+    m_inCalc = false;
+    m_state = st;
+    for (size_t i = 0; i < m_defs.size(); ++i)
+        if (m_defs[i].Calculated) row[i] = m_editRow[i];
+    std::swap(saved, m_editRow);
+    (void)browse;
+}
+
+void TDataSet::Open() {
+    if (Active()) return;
+    fire(BeforeOpen, *this);
+    std::vector<TFieldDef> defs;
+    std::vector<Row> rows;
+    DoOpen(defs, rows);
+    m_defs = std::move(defs);
+    for (const auto& d : m_calcDefs) {
+        if (indexOf(d.Name) < 0) m_defs.push_back(d);
+    }
+    m_rows = std::move(rows);
+    for (auto& r : m_rows) {
+        while (r.size() < m_defs.size())
+            r.emplace_back(m_defs[r.size()].Type, m_defs[r.size()].Scale);
+    }
+    buildFields();
+    m_state = TDataSetState::Browse;
+    for (auto& r : m_rows)
+        calc(r);
+    m_cur = m_rows.empty() ? -1 : 0;
+    setEofBof();
+    fire(AfterOpen, *this);
+    scrolled();
+}
+
+void TDataSet::Close() {
+    if (!Active()) return;
+    fire(BeforeClose, *this);
+    DoClose();
+    m_state = TDataSetState::Inactive;
+    m_rows.clear();
+    m_editRow.clear();
+    m_oldRow.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    fire(AfterClose, *this);
+}
+
+void TDataSet::Refresh() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    const int rec = m_cur;
+    const bool dis = m_disabled > 0;
+    Close();
+    if (!dis) DisableControls();
+    Open();
+    if (!dis) EnableControls();
+    if (!m_rows.empty()) {
+        m_cur = std::clamp(rec, 0, RecordCount() - 1);
+        setEofBof();
+    }
+    scrolled();
+}
+
+const TDataSet::Row& TDataSet::CurrentRow() const {
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) return m_editRow;
+    if (m_state == TDataSetState::Inactive)
+        throw EDatabaseError(QStringLiteral("%1: Die Datenmenge ist nicht geöffnet.").arg(objectName));
+    if (m_cur >= 0 && m_cur < RecordCount()) return m_rows[m_cur];
+    static thread_local Row empty;
+    empty = newRow();
+    return empty;
+}
+
+void TDataSet::setEofBof() {
+    m_eof = m_rows.empty();
+    m_bof = true;
+    if (!m_rows.empty()) m_bof = m_cur <= 0;
+}
+
+void TDataSet::scrolled() {
+    if (m_disabled == 0) fire(AfterScroll, *this);
+}
+
+void TDataSet::CheckBrowseMode() {
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();
+}
+
+void TDataSet::First() {
+    CheckBrowseMode();
+    m_cur = m_rows.empty() ? -1 : 0;
+    setEofBof();
+    scrolled();
+}
+
+void TDataSet::Last() {
+    CheckBrowseMode();
+    m_cur = RecordCount() - 1;
+    m_eof = m_rows.empty();
+    m_bof = m_rows.empty();
+    scrolled();
+}
+
+void TDataSet::Next() {
+    CheckBrowseMode();
+    if (m_cur + 1 < RecordCount()) {
+        ++m_cur;
+        m_bof = false;
+        m_eof = false;
+        scrolled();
+    } else {
+        m_eof = true;
+    }
+}
+
+void TDataSet::Prior() {
+    CheckBrowseMode();
+    if (m_cur > 0) {
+        --m_cur;
+        m_eof = false;
+        m_bof = false;
+        scrolled();
+    } else {
+        m_bof = true;
+    }
+}
+
+void TDataSet::SetRecNo(int recNo) {
+    CheckBrowseMode();
+    if (recNo < 1 || recNo > RecordCount()) return;
+    m_cur = recNo - 1;
+    m_eof = m_bof = false;
+    scrolled();
+}
+
+TField* TDataSet::FindField(const QString& name) {
+    const int i = indexOf(name);
+    return i < 0 ? nullptr : m_fields[i].get();
+}
+
+TField& TDataSet::FieldByName(const QString& name) {
+    if (TField* f = FindField(name)) return *f;
+    throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(objectName, name));
+}
+
+QStringList TDataSet::FieldNames() const {
+    QStringList l;
+    for (const auto& d : m_defs)
+        l << d.Name;
+    return l;
+}
+
+void TDataSet::Insert() {
+    if (!Active()) Open();
+    CheckBrowseMode();
+    fire(BeforeInsert, *this);
+    m_oldRow = newRow();
+    m_editRow = newRow();
+    m_insertAt = m_cur < 0 ? 0 : m_cur;
+    m_state = TDataSetState::Insert;
+    fire(OnNewRecord, *this);
+    fire(AfterInsert, *this);
+}
+
+void TDataSet::Append() {
+    Insert();
+    m_insertAt = RecordCount();
+}
+
+void TDataSet::Edit() {
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("%1: Die Datenmenge ist nicht geöffnet.").arg(objectName));
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) return;
+    if (m_rows.empty() || m_cur < 0) {
+        Insert();
+        return;
+    }
+    fire(BeforeEdit, *this);
+    m_oldRow = m_rows[m_cur];
+    m_editRow = m_rows[m_cur];
+    m_state = TDataSetState::Edit;
+    fire(AfterEdit, *this);
+}
+
+void TDataSet::Post() {
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) return;
+    fire(BeforePost, *this);
+    const bool inserting = m_state == TDataSetState::Insert;
+    Row row = m_editRow;
+    DoPost(inserting, m_oldRow, row);
+    calc(row);
+    if (inserting) {
+        const int at = std::clamp(m_insertAt, 0, RecordCount());
+        m_rows.insert(m_rows.begin() + at, std::move(row));
+        m_cur = at;
+    } else {
+        m_rows[m_cur] = std::move(row);
+    }
+    m_state = TDataSetState::Browse;
+    m_editRow.clear();
+    m_eof = m_bof = false;
+    fire(AfterPost, *this);
+}
+
+void TDataSet::Cancel() {
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) return;
+    fire(BeforeCancel, *this);
+    m_state = TDataSetState::Browse;
+    m_editRow.clear();
+    setEofBof();
+    fire(AfterCancel, *this);
+}
+
+void TDataSet::Delete() {
+    if (m_state == TDataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (!Active() || m_rows.empty() || m_cur < 0)
+        throw EDatabaseError(
+            QStringLiteral("%1: Der Vorgang ist bei einer leeren Datenmenge nicht möglich.").arg(objectName));
+    if (m_state == TDataSetState::Edit) Cancel();
+    fire(BeforeDelete, *this);
+    DoDelete(m_rows[m_cur]);
+    m_rows.erase(m_rows.begin() + m_cur);
+    if (m_cur >= RecordCount()) m_cur = RecordCount() - 1;
+    m_eof = m_rows.empty();
+    m_bof = m_cur <= 0;
+    fire(AfterDelete, *this);
+    scrolled();
+}
+
+namespace {
+bool matches(const TValue& have, const TFieldDef& def, const QVariant& want, TLocateOptions opt) {
+    if (!want.isValid() || want.isNull()) return have.IsNull();
+    if (have.IsNull()) return false;
+    if (def.Type == TFieldType::String || def.Type == TFieldType::Memo) {
+        const QString w = want.toString();
+        const Qt::CaseSensitivity cs = opt.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return opt.PartialKey ? have.RawString().startsWith(w, cs) : have.RawString().compare(w, cs) == 0;
+    }
+    TValue w(def.Type, def.Scale);
+    try {
+        w.SetAsVariant(want);
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    return TValue::Compare(have, w) == 0;
+}
+} // namespace
+
+bool TDataSet::Locate(const QString& fields, const QVariantList& values, TLocateOptions opt) {
+    CheckBrowseMode();
+    const QStringList names = fields.split(';', Qt::SkipEmptyParts);
+    if (names.size() != values.size())
+        throw EDatabaseError(QStringLiteral("Locate: Anzahl der Felder und Werte verschieden."));
+    std::vector<int> idx;
+    for (const QString& n : names) {
+        const int i = indexOf(n.trimmed());
+        if (i < 0)
+            throw EDatabaseError(
+                QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(objectName, n.trimmed()));
+        idx.push_back(i);
+    }
+    for (int r = 0; r < RecordCount(); ++r) {
+        bool ok = true;
+        for (size_t k = 0; k < idx.size() && ok; ++k)
+            ok = matches(m_rows[r][idx[k]], m_defs[idx[k]], values[static_cast<int>(k)], opt);
+        if (ok) {
+            m_cur = r;
+            m_eof = m_bof = false;
+            scrolled();
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TDataSet::Lookup(const QString& fields, const QVariantList& values, const QString& resultField) {
+    const int keep = m_cur;
+    const bool eof = m_eof, bof = m_bof;
+    DisableControls();
+    const bool found = Locate(fields, values);
+    QVariant result;
+    if (found) result = FieldByName(resultField).Value();
+    m_cur = keep;
+    m_eof = eof;
+    m_bof = bof;
+    EnableControls();
+    return result;
+}
+
+void TDataSet::SortBy(const QString& fields) {
+    CheckBrowseMode();
+    struct Key {
+        int idx;
+        bool desc;
+    };
+    std::vector<Key> keys;
+    for (QString n : fields.split(';', Qt::SkipEmptyParts)) {
+        n = n.trimmed();
+        bool desc = false;
+        if (n.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            desc = true;
+            n.chop(5);
+        }
+        const int i = indexOf(n.trimmed());
+        if (i < 0) throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(objectName, n));
+        keys.push_back({i, desc});
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
+        for (const Key& k : keys) {
+            const int c = TValue::Compare(a[k.idx], b[k.idx], true);
+            if (c != 0) return k.desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    m_cur = m_rows.empty() ? -1 : 0;
+    setEofBof();
+    scrolled();
+}

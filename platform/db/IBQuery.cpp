@@ -1,0 +1,853 @@
+#include "platform/db/IBQuery.h"
+
+#include <ibase.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int kUtf8CharsetId = 4;
+const QDate kIscBaseDate(1858, 11, 17);
+
+struct DescribedVar {
+    short type = 0; // without the nullable bit
+    short scale = 0;
+    short len = 0;
+    short subtype = 0;
+};
+
+XSQLDA* allocSqlda(int n) {
+    auto* da = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(std::max(n, 1))));
+    da->version = SQLDA_VERSION1;
+    da->sqln = static_cast<ISC_SHORT>(std::max(n, 1));
+    return da;
+}
+
+// Rewrites ":NAME" placeholders to "?" outside quotes and comments; returns the name per position.
+QString parseParams(const QString& sql, std::vector<QString>& names) {
+    QString out;
+    out.reserve(sql.size());
+    names.clear();
+    const int n = sql.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            int j = sql.indexOf('\n', i);
+            if (j < 0) j = n - 1;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n - 1 : j + 1;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')) {
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '$'))
+                ++j;
+            names.push_back(sql.mid(i + 1, j - i - 1).toUpper());
+            out += '?';
+            i = j - 1;
+        } else if (c == '?') {
+            names.push_back(QString());
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int64_t pow10i(int n) {
+    int64_t r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+ISC_DATE toIscDate(const QDate& d) {
+    return static_cast<ISC_DATE>(kIscBaseDate.daysTo(d));
+}
+ISC_TIME toIscTime(const QTime& t) {
+    return static_cast<ISC_TIME>(t.msecsSinceStartOfDay() * 10);
+}
+QDate fromIscDate(ISC_DATE d) {
+    return kIscBaseDate.addDays(d);
+}
+QTime fromIscTime(ISC_TIME t) {
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10));
+}
+
+} // namespace
+
+struct TIBStatementBase::Impl {
+    TIBDatabase* db = nullptr;
+    TIBTransaction* tr = nullptr;
+    QString sql;
+    bool paramCheck = true;
+    std::vector<QString> posNames;
+    std::vector<std::unique_ptr<TParam>> params; // unique names in first-seen order
+    std::vector<int> posParam;                   // position -> index into params
+    isc_stmt_handle stmt = 0;
+    bool prepared = false;
+    int stmtType = 0;
+    XSQLDA* in = nullptr;
+    XSQLDA* out = nullptr;
+    std::vector<DescribedVar> inDesc, outDesc;
+    std::vector<QByteArray> inBuf, outBuf;
+    std::vector<short> inInd, outInd;
+    int rowsAffected = 0;
+    TIBStatementBase* owner = nullptr;
+
+    ~Impl() {
+        freeHandles();
+        std::free(in);
+        std::free(out);
+    }
+
+    void freeHandles() {
+        if (stmt && db && db->Connected()) {
+            ISC_STATUS_ARRAY st;
+            isc_dsql_free_statement(st, &stmt, DSQL_drop);
+        }
+        stmt = 0;
+        prepared = false;
+    }
+
+    void setSql(const QString& s, bool check) {
+        freeHandles();
+        sql = s;
+        paramCheck = check;
+        params.clear();
+        posParam.clear();
+        if (check)
+            parseParams(sql, posNames);
+        else
+            posNames.clear();
+        for (const QString& nm : posNames) {
+            int found = -1;
+            if (!nm.isEmpty())
+                for (size_t k = 0; k < params.size(); ++k)
+                    if (params[k]->Name() == nm) found = static_cast<int>(k);
+            if (found < 0) {
+                params.push_back(std::make_unique<TParam>(nm));
+                found = static_cast<int>(params.size()) - 1;
+            }
+            posParam.push_back(found);
+        }
+    }
+
+    TIBTransaction& trans() {
+        TIBTransaction* t = tr ? tr : (db ? db->DefaultTransaction : nullptr);
+        if (!db) throw EDatabaseError(QStringLiteral("Der Abfrage ist keine Datenbank zugewiesen."));
+        if (!db->Connected()) throw EDatabaseError(QStringLiteral("Die Datenbank ist nicht verbunden."));
+        if (!t) throw EDatabaseError(QStringLiteral("Der Abfrage ist keine Transaktion zugewiesen."));
+        t->EnsureStarted();
+        return *t;
+    }
+
+    void describe(XSQLDA*& da, bool input) {
+        ISC_STATUS_ARRAY st;
+        if (da->sqld > da->sqln) {
+            const int n = da->sqld;
+            std::free(da);
+            da = allocSqlda(n);
+            if (input)
+                isc_dsql_describe_bind(st, &stmt, SQL_DIALECT_V6, da);
+            else
+                isc_dsql_describe(st, &stmt, SQL_DIALECT_V6, da);
+            EIBError::Check(st);
+        }
+    }
+
+    void prepare() {
+        if (prepared) return;
+        TIBTransaction& t = trans();
+        ISC_STATUS_ARRAY st;
+        stmt = 0;
+        isc_dsql_allocate_statement(st, db->handlePtr(), &stmt);
+        EIBError::Check(st);
+        std::free(out);
+        out = allocSqlda(20);
+        std::vector<QString> dummy;
+        const QByteArray text = (paramCheck ? parseParams(sql, dummy) : sql).toUtf8();
+        isc_dsql_prepare(st, t.handlePtr(), &stmt, 0, text.constData(), SQL_DIALECT_V6, out);
+        if (st[0] == 1 && st[1] > 0) {
+            ISC_STATUS_ARRAY st2;
+            isc_dsql_free_statement(st2, &stmt, DSQL_drop);
+            stmt = 0;
+            EIBError::Check(st);
+        }
+        describe(out, false);
+        std::free(in);
+        in = allocSqlda(20);
+        isc_dsql_describe_bind(st, &stmt, SQL_DIALECT_V6, in);
+        EIBError::Check(st);
+        describe(in, true);
+        if (!paramCheck) {
+            // Unparsed text: positional parameters only.
+            params.clear();
+            posParam.clear();
+            for (int i = 0; i < in->sqld; ++i) {
+                params.push_back(std::make_unique<TParam>(QString()));
+                posParam.push_back(i);
+            }
+        }
+        if (in->sqld != static_cast<int>(posParam.size()))
+            throw EDatabaseError(QStringLiteral("Die Anzahl der Parameter passt nicht zur Anweisung."));
+
+        char item = isc_info_sql_stmt_type;
+        char buf[16];
+        isc_dsql_sql_info(st, &stmt, 1, &item, sizeof buf, buf);
+        EIBError::Check(st);
+        const short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
+        stmtType = static_cast<int>(isc_vax_integer(buf + 3, len));
+
+        inDesc.assign(in->sqld, {});
+        inBuf.assign(in->sqld, {});
+        inInd.assign(in->sqld, 0);
+        for (int i = 0; i < in->sqld; ++i) {
+            XSQLVAR& v = in->sqlvar[i];
+            inDesc[i] = {static_cast<short>(v.sqltype & ~1), v.sqlscale, v.sqllen, v.sqlsubtype};
+        }
+        outDesc.assign(out->sqld, {});
+        outBuf.assign(out->sqld, {});
+        outInd.assign(out->sqld, 0);
+        for (int i = 0; i < out->sqld; ++i) {
+            XSQLVAR& v = out->sqlvar[i];
+            outDesc[i] = {static_cast<short>(v.sqltype & ~1), v.sqlscale, v.sqllen, v.sqlsubtype};
+            int size = v.sqllen;
+            if ((v.sqltype & ~1) == SQL_VARYING) size += 2;
+            outBuf[i].resize(size + 8);
+            v.sqldata = outBuf[i].data();
+            v.sqlind = &outInd[i];
+            v.sqltype |= 1;
+        }
+        prepared = true;
+    }
+
+    bool isSelect() const {
+        return stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
+    }
+
+    ISC_QUAD writeBlob(const QByteArray& data) {
+        TIBTransaction& t = trans();
+        ISC_STATUS_ARRAY st;
+        isc_blob_handle bh = 0;
+        ISC_QUAD id{};
+        isc_create_blob2(st, db->handlePtr(), t.handlePtr(), &bh, &id, 0, nullptr);
+        EIBError::Check(st);
+        const int chunk = 32000;
+        for (qsizetype off = 0; off < data.size(); off += chunk) {
+            const int n = static_cast<int>(std::min<qsizetype>(chunk, data.size() - off));
+            isc_put_segment(st, &bh, static_cast<unsigned short>(n), data.constData() + off);
+            if (st[0] == 1 && st[1] > 0) {
+                ISC_STATUS_ARRAY st2;
+                isc_cancel_blob(st2, &bh);
+                EIBError::Check(st);
+            }
+        }
+        isc_close_blob(st, &bh);
+        EIBError::Check(st);
+        return id;
+    }
+
+    QByteArray readBlob(ISC_QUAD id) {
+        TIBTransaction& t = trans();
+        ISC_STATUS_ARRAY st;
+        isc_blob_handle bh = 0;
+        isc_open_blob2(st, db->handlePtr(), t.handlePtr(), &bh, &id, 0, nullptr);
+        EIBError::Check(st);
+        QByteArray data;
+        char seg[32768];
+        for (;;) {
+            unsigned short got = 0;
+            const ISC_STATUS r = isc_get_segment(st, &bh, &got, sizeof seg, seg);
+            if (r == 0 || r == isc_segment) {
+                data.append(seg, got);
+                continue;
+            }
+            if (r == isc_segstr_eof) break;
+            ISC_STATUS_ARRAY st2;
+            isc_close_blob(st2, &bh);
+            EIBError::Check(st);
+        }
+        isc_close_blob(st, &bh);
+        EIBError::Check(st);
+        return data;
+    }
+
+    static void checkRange(int64_t units, const DescribedVar& dv, const QString& name, const TValue& src) {
+        int64_t maxAbs = std::numeric_limits<int64_t>::max();
+        if (dv.type == SQL_SHORT)
+            maxAbs = 32767;
+        else if (dv.type == SQL_LONG)
+            maxAbs = 2147483647;
+        else if (dv.type == SQL_INT64 && dv.scale < 0)
+            maxAbs = pow10i(18) - 1; // NUMERIC(18,x)
+        if (units > maxAbs || units < -maxAbs)
+            throw EDatabaseError(
+                QStringLiteral("Der Wert %1 passt nicht in das Feld %2.").arg(src.AsString(), name));
+    }
+
+    void bind() {
+        for (int i = 0; i < in->sqld; ++i) {
+            XSQLVAR& v = in->sqlvar[i];
+            const DescribedVar& dv = inDesc[i];
+            const TParam& p = *params[posParam[i]];
+            const TValue& val = p.value();
+            QByteArray& buf = inBuf[i];
+            short& ind = inInd[i];
+            v.sqlind = &ind;
+            v.sqltype = static_cast<short>(dv.type | 1);
+            v.sqlscale = dv.scale;
+            v.sqllen = dv.len;
+            v.sqlsubtype = dv.subtype;
+            if (val.IsNull()) {
+                ind = -1;
+                buf.resize(std::max<int>(dv.len, 8) + 2);
+                buf.fill(0);
+                v.sqldata = buf.data();
+                continue;
+            }
+            ind = 0;
+            const QString pname = p.Name().isEmpty() ? QString::number(i + 1) : p.Name();
+            switch (dv.type) {
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64: {
+                const int scale = -dv.scale;
+                TValue conv(scale > 0 ? TFieldType::Numeric : TFieldType::Integer, scale);
+                if (val.Type() == TFieldType::Numeric && scale > 0) {
+                    conv.SetRawNumeric(0, scale);
+                    // exact rescale through the string form keeps all digits
+                    int64_t units = val.RawInt();
+                    int from = val.Scale();
+                    while (from < scale) {
+                        units *= 10;
+                        ++from;
+                    }
+                    if (from > scale) {
+                        const int64_t f = pow10i(from - scale);
+                        int64_t q = units / f, r = units % f;
+                        if (std::llabs(r) * 2 >= f) q += units < 0 ? -1 : 1;
+                        units = q;
+                    }
+                    conv.SetRawNumeric(units, scale);
+                } else if (val.Type() == TFieldType::Numeric && scale == 0) {
+                    conv.SetAsInteger(val.AsLargeInt());
+                } else if (val.Type() == TFieldType::Integer || val.Type() == TFieldType::Boolean) {
+                    conv.SetAsInteger(val.RawInt());
+                } else if (val.Type() == TFieldType::Float) {
+                    conv.SetAsFloat(val.RawFloat());
+                } else {
+                    conv.SetAsString(val.AsString());
+                }
+                const int64_t units = conv.RawInt();
+                checkRange(units, dv, pname, val);
+                buf.resize(8);
+                std::memcpy(buf.data(), &units, 8);
+                v.sqltype = SQL_INT64 | 1;
+                v.sqllen = 8;
+                v.sqlscale = static_cast<short>(-scale);
+                v.sqldata = buf.data();
+                break;
+            }
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: {
+                const double d = val.AsFloat();
+                if (!std::isfinite(d))
+                    throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert für %1.").arg(pname));
+                buf.resize(8);
+                std::memcpy(buf.data(), &d, 8);
+                v.sqltype = SQL_DOUBLE | 1;
+                v.sqllen = 8;
+                v.sqlscale = 0;
+                v.sqldata = buf.data();
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                const ISC_DATE dd = toIscDate(val.AsDateTime().date());
+                buf.resize(sizeof dd);
+                std::memcpy(buf.data(), &dd, sizeof dd);
+                v.sqldata = buf.data();
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const ISC_TIME tt = toIscTime(val.AsDateTime().time());
+                buf.resize(sizeof tt);
+                std::memcpy(buf.data(), &tt, sizeof tt);
+                v.sqldata = buf.data();
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = val.AsDateTime();
+                ISC_TIMESTAMP ts{toIscDate(dt.date()), toIscTime(dt.time())};
+                buf.resize(sizeof ts);
+                std::memcpy(buf.data(), &ts, sizeof ts);
+                v.sqldata = buf.data();
+                break;
+            }
+            case SQL_BLOB: {
+                const QByteArray data =
+                    val.Type() == TFieldType::Blob ? val.RawBytes() : val.AsString().toUtf8();
+                const ISC_QUAD id = writeBlob(data);
+                buf.resize(sizeof id);
+                std::memcpy(buf.data(), &id, sizeof id);
+                v.sqldata = buf.data();
+                break;
+            }
+            case SQL_BOOLEAN: {
+                buf.resize(1);
+                buf[0] = val.AsBoolean() ? 1 : 0;
+                v.sqldata = buf.data();
+                break;
+            }
+            default: {
+                // Texts (and anything else) go as UTF-8 text; the server converts.
+                QByteArray s;
+                if (val.Type() == TFieldType::Date)
+                    s = val.AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+                else if (val.Type() == TFieldType::DateTime)
+                    s = val.AsDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8();
+                else if (val.Type() == TFieldType::Numeric || val.Type() == TFieldType::Float)
+                    s = QString::number(val.AsFloat(), 'f', QLocale::FloatingPointShortest).toUtf8();
+                else
+                    s = val.AsString().toUtf8();
+                if (s.size() > 32765)
+                    throw EDatabaseError(QStringLiteral("Der Text für %1 ist zu lang.").arg(pname));
+                buf = s;
+                v.sqltype = SQL_TEXT | 1;
+                v.sqllen = static_cast<short>(s.size());
+                v.sqlsubtype = kUtf8CharsetId;
+                v.sqldata = buf.data();
+                break;
+            }
+            }
+        }
+    }
+
+    void defs(std::vector<TFieldDef>& out_) const {
+        out_.clear();
+        for (int i = 0; i < out->sqld; ++i) {
+            const XSQLVAR& v = out->sqlvar[i];
+            const DescribedVar& dv = outDesc[i];
+            TFieldDef d;
+            d.Name = QString::fromUtf8(v.aliasname, v.aliasname_length);
+            if (d.Name.isEmpty()) d.Name = QString::fromUtf8(v.sqlname, v.sqlname_length);
+            switch (dv.type) {
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+                d.Type = dv.scale < 0 ? TFieldType::Numeric : TFieldType::Integer;
+                d.Scale = -dv.scale;
+                break;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                d.Type = TFieldType::Float;
+                break;
+            case SQL_TYPE_DATE:
+                d.Type = TFieldType::Date;
+                break;
+            case SQL_TYPE_TIME:
+                d.Type = TFieldType::Time;
+                break;
+            case SQL_TIMESTAMP:
+                d.Type = TFieldType::DateTime;
+                break;
+            case SQL_BLOB:
+                d.Type = dv.subtype == 1 ? TFieldType::Memo : TFieldType::Blob;
+                break;
+            case SQL_BOOLEAN:
+                d.Type = TFieldType::Boolean;
+                break;
+            default:
+                d.Type = TFieldType::String;
+                d.Size = (dv.subtype & 0xff) == kUtf8CharsetId ? dv.len / 4 : dv.len;
+            }
+            out_.push_back(d);
+        }
+    }
+
+    TDataSet::Row readRow(const std::vector<TFieldDef>& fd) {
+        TDataSet::Row row;
+        row.reserve(out->sqld);
+        for (int i = 0; i < out->sqld; ++i) {
+            const XSQLVAR& v = out->sqlvar[i];
+            const DescribedVar& dv = outDesc[i];
+            TValue val(fd[i].Type, fd[i].Scale);
+            if (*v.sqlind < 0) {
+                row.push_back(val);
+                continue;
+            }
+            const char* p = v.sqldata;
+            switch (dv.type) {
+            case SQL_SHORT: {
+                int16_t x;
+                std::memcpy(&x, p, 2);
+                dv.scale < 0 ? val.SetRawNumeric(x, -dv.scale) : val.SetAsInteger(x);
+                break;
+            }
+            case SQL_LONG: {
+                int32_t x;
+                std::memcpy(&x, p, 4);
+                dv.scale < 0 ? val.SetRawNumeric(x, -dv.scale) : val.SetAsInteger(x);
+                break;
+            }
+            case SQL_INT64: {
+                int64_t x;
+                std::memcpy(&x, p, 8);
+                dv.scale < 0 ? val.SetRawNumeric(x, -dv.scale) : val.SetAsInteger(x);
+                break;
+            }
+            case SQL_FLOAT: {
+                float x;
+                std::memcpy(&x, p, 4);
+                val.SetAsFloat(x);
+                break;
+            }
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: {
+                double x;
+                std::memcpy(&x, p, 8);
+                val.SetAsFloat(x);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                ISC_DATE x;
+                std::memcpy(&x, p, sizeof x);
+                val.SetAsDate(fromIscDate(x));
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                ISC_TIME x;
+                std::memcpy(&x, p, sizeof x);
+                val.SetAsDateTime(QDateTime(QDate(1899, 12, 30), fromIscTime(x)));
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP x;
+                std::memcpy(&x, p, sizeof x);
+                val.SetAsDateTime(QDateTime(fromIscDate(x.timestamp_date), fromIscTime(x.timestamp_time)));
+                break;
+            }
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, p, sizeof id);
+                const QByteArray data = readBlob(id);
+                if (fd[i].Type == TFieldType::Memo)
+                    val.SetAsString(QString::fromUtf8(data));
+                else
+                    val.SetAsBytes(data);
+                break;
+            }
+            case SQL_BOOLEAN:
+                val.SetAsInteger(*p ? 1 : 0);
+                break;
+            case SQL_VARYING: {
+                int16_t n;
+                std::memcpy(&n, p, 2);
+                val.SetAsString(QString::fromUtf8(p + 2, n));
+                break;
+            }
+            case SQL_TEXT: {
+                int n = dv.len;
+                while (n > 0 && p[n - 1] == ' ')
+                    --n;
+                val.SetAsString(QString::fromUtf8(p, n));
+                break;
+            }
+            default:
+                break;
+            }
+            row.push_back(val);
+        }
+        return row;
+    }
+
+    int recordsAffected() {
+        char item = isc_info_sql_records;
+        char buf[64];
+        ISC_STATUS_ARRAY st;
+        isc_dsql_sql_info(st, &stmt, 1, &item, sizeof buf, buf);
+        if (st[0] == 1 && st[1] > 0) return 0;
+        int total = 0;
+        if (buf[0] != isc_info_sql_records) return 0;
+        const char* p = buf + 3;
+        while (*p != isc_info_end) {
+            const char kind = *p++;
+            const short l = static_cast<short>(isc_vax_integer(p, 2));
+            p += 2;
+            const int count = static_cast<int>(isc_vax_integer(p, l));
+            p += l;
+            if (kind == isc_info_req_insert_count || kind == isc_info_req_update_count ||
+                kind == isc_info_req_delete_count)
+                total += count;
+        }
+        return total;
+    }
+
+    // Runs the statement; a select yields all rows, EXECUTE PROCEDURE its output row.
+    void run(std::vector<TFieldDef>* fdefs, std::vector<TDataSet::Row>* rows) {
+        prepare();
+        TIBTransaction& t = trans();
+        bind();
+        ISC_STATUS_ARRAY st;
+        rowsAffected = 0;
+        std::vector<TFieldDef> local;
+        if (isSelect()) {
+            isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
+            EIBError::Check(st);
+            defs(local);
+            for (;;) {
+                const ISC_STATUS r = isc_dsql_fetch(st, &stmt, SQL_DIALECT_V6, out);
+                if (r == 100) break;
+                if (r != 0) {
+                    ISC_STATUS_ARRAY st2;
+                    isc_dsql_free_statement(st2, &stmt, DSQL_close);
+                    EIBError::Check(st);
+                }
+                if (rows) rows->push_back(readRow(local));
+            }
+            isc_dsql_free_statement(st, &stmt, DSQL_close);
+        } else if (stmtType == isc_info_sql_stmt_exec_procedure && out->sqld > 0) {
+            isc_dsql_execute2(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in, out);
+            EIBError::Check(st);
+            defs(local);
+            if (rows) rows->push_back(readRow(local));
+        } else {
+            isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
+            EIBError::Check(st);
+            rowsAffected = recordsAffected();
+        }
+        if (fdefs) *fdefs = local;
+    }
+};
+
+TIBStatementBase::TIBStatementBase() : d(std::make_unique<Impl>()) {
+    d->owner = this;
+}
+
+TIBStatementBase::~TIBStatementBase() {
+    if (d->db) d->db->unregisterStatement(this);
+}
+
+void TIBStatementBase::databaseClosing() {
+    d->freeHandles();
+    if (auto* ds = dynamic_cast<TDataSet*>(this)) ds->Close();
+}
+
+void TIBStatementBase::databaseGone() {
+    d->stmt = 0;
+    d->prepared = false;
+    d->db = nullptr;
+}
+
+// ---------------------------------------------------------------- TIBQuery
+
+TIBQuery::TIBQuery() = default;
+
+TIBQuery::TIBQuery(TIBDatabase* db, TIBTransaction* tr) {
+    SetDatabase(db);
+    SetTransaction(tr);
+}
+
+TIBQuery::~TIBQuery() {
+    m_ins.reset();
+    m_mod.reset();
+    m_del.reset();
+    m_ref.reset();
+    d->freeHandles();
+}
+
+void TIBQuery::SetDatabase(TIBDatabase* db) {
+    if (d->db == db) return;
+    Close();
+    d->freeHandles();
+    if (d->db) d->db->unregisterStatement(this);
+    d->db = db;
+    if (db) db->registerStatement(this);
+}
+
+TIBDatabase* TIBQuery::Database() const {
+    return d->db;
+}
+
+void TIBQuery::SetTransaction(TIBTransaction* tr) {
+    if (d->tr == tr) return;
+    d->freeHandles();
+    d->tr = tr;
+}
+
+TIBTransaction* TIBQuery::Transaction() const {
+    return d->tr ? d->tr : (d->db ? d->db->DefaultTransaction : nullptr);
+}
+
+void TIBQuery::SetSQL(const QString& sql) {
+    Close();
+    d->setSql(sql, ParamCheck);
+}
+
+const QString& TIBQuery::SQL() const {
+    return d->sql;
+}
+
+int TIBQuery::ParamCount() const {
+    return static_cast<int>(d->params.size());
+}
+
+TParam& TIBQuery::Param(int i) {
+    if (!ParamCheck && !d->prepared) d->prepare();
+    if (i < 0 || i >= ParamCount())
+        throw EDatabaseError(QStringLiteral("%1: Parameter %2 nicht vorhanden.").arg(objectName).arg(i));
+    return *d->params[i];
+}
+
+TParam* TIBQuery::FindParam(const QString& name) {
+    QString n = name.startsWith(':') ? name.mid(1) : name;
+    n = n.toUpper();
+    for (auto& p : d->params)
+        if (p->Name() == n) return p.get();
+    return nullptr;
+}
+
+TParam& TIBQuery::ParamByName(const QString& name) {
+    if (TParam* p = FindParam(name)) return *p;
+    throw EDatabaseError(QStringLiteral("%1: Parameter '%2' nicht gefunden.").arg(objectName, name));
+}
+
+void TIBQuery::Prepare() {
+    d->prepare();
+}
+
+void TIBQuery::Unprepare() {
+    Close();
+    d->freeHandles();
+}
+
+bool TIBQuery::Prepared() const {
+    return d->prepared;
+}
+
+int TIBQuery::RowsAffected() const {
+    return d->rowsAffected;
+}
+
+void TIBQuery::DoOpen(std::vector<TFieldDef>& defs, std::vector<Row>& rows) {
+    d->run(&defs, &rows);
+    if (defs.empty() && !d->isSelect())
+        throw EDatabaseError(QStringLiteral("%1: Die Anweisung liefert keine Datenmenge.").arg(objectName));
+}
+
+void TIBQuery::ExecSQL() {
+    Close();
+    std::vector<TFieldDef> defs;
+    std::vector<Row> rows;
+    d->run(&defs, &rows);
+    if (!defs.empty() && !d->isSelect()) {
+        // Output row of an executed procedure: readable through the fields.
+        m_defs = defs;
+        m_rows = rows;
+        buildFields();
+        m_state = TDataSetState::Browse;
+        m_cur = m_rows.empty() ? -1 : 0;
+        setEofBof();
+    }
+}
+
+void TIBQuery::runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, const Row* oldRow,
+                         const Row* newRow) {
+    if (!stmt) {
+        stmt = std::make_unique<TIBQuery>(d->db, d->tr);
+        stmt->objectName = objectName;
+        stmt->SetSQL(sql);
+    }
+    for (int i = 0; i < stmt->ParamCount(); ++i) {
+        TParam& p = stmt->Param(i);
+        QString name = p.Name();
+        const Row* src = newRow;
+        if (name.startsWith(QLatin1String("OLD_"))) {
+            name = name.mid(4);
+            src = oldRow ? oldRow : newRow;
+        } else if (name.startsWith(QLatin1String("NEW_")) && indexOf(name) < 0) {
+            name = name.mid(4);
+        }
+        const int fi = indexOf(name);
+        if (fi < 0)
+            throw EDatabaseError(QStringLiteral("%1: Feld '%2' für die Aktualisierung nicht gefunden.")
+                                     .arg(objectName, p.Name()));
+        p.Assign((*src)[fi]);
+    }
+    stmt->ExecSQL();
+}
+
+void TIBQuery::refreshRow(Row& row) {
+    if (RefreshSQL.isEmpty()) return;
+    if (!m_ref) {
+        m_ref = std::make_unique<TIBQuery>(d->db, d->tr);
+        m_ref->objectName = objectName;
+        m_ref->SetSQL(RefreshSQL);
+    }
+    for (int i = 0; i < m_ref->ParamCount(); ++i) {
+        TParam& p = m_ref->Param(i);
+        QString name = p.Name();
+        if (name.startsWith(QLatin1String("OLD_")) || name.startsWith(QLatin1String("NEW_")))
+            name = name.mid(4);
+        const int fi = indexOf(name);
+        if (fi >= 0) p.Assign(row[fi]);
+    }
+    m_ref->Close();
+    m_ref->Open();
+    if (m_ref->Eof()) return;
+    for (int i = 0; i < m_ref->FieldCount(); ++i) {
+        const int fi = indexOf(m_ref->Fields(i).FieldName());
+        if (fi >= 0) row[fi] = m_ref->Fields(i).value();
+    }
+    m_ref->Close();
+}
+
+void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
+    const QString& sql = inserting ? InsertSQL : ModifySQL;
+    if (sql.isEmpty())
+        throw EDatabaseError(inserting
+                                 ? QStringLiteral("%1: Die Datenmenge erlaubt kein Einfügen.").arg(objectName)
+                                 : QStringLiteral("%1: Die Datenmenge erlaubt kein Ändern.").arg(objectName));
+    runUpdate(inserting ? m_ins : m_mod, sql, &oldRow, &row);
+    refreshRow(row);
+}
+
+void TIBQuery::DoDelete(const Row& row) {
+    if (DeleteSQL.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: Die Datenmenge erlaubt kein Löschen.").arg(objectName));
+    runUpdate(m_del, DeleteSQL, &row, &row);
+}
+
+void TIBSQL::ExecQuery() {
+    Close();
+    Prepare();
+    // Selects are read like a dataset; everything else just runs.
+    std::vector<TFieldDef> defs;
+    if (d->isSelect())
+        Open();
+    else
+        ExecSQL();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Backup and restore through the Firebird services manager (embedded engine or a server).
+
+#include "platform/db/IBDatabase.h"
+
+#include <QStringList>
+#include <functional>
+
+class TIBCustomService {
+public:
+    TIBCustomService() = default;
+    TIBCustomService(const TIBCustomService&) = delete;
+    TIBCustomService& operator=(const TIBCustomService&) = delete;
+    virtual ~TIBCustomService();
+
+    QString objectName;
+    // Empty: the local embedded engine; otherwise "host/port" (e.g. "127.0.0.1/3060").
+    QString ServerName;
+    // "user_name=…", "password=…".
+    QStringList Params;
+    bool LoginPrompt = false;
+    bool Verbose = false;
+    // Database path as the server sees it.
+    QString DatabaseName;
+
+    void Attach();
+    void Detach();
+    bool Active() const { return m_handle != 0; }
+    void SetActive(bool a) { a ? Attach() : Detach(); }
+
+    virtual void ServiceStart() = 0;
+    // True once the service reported the end of its output.
+    bool Eof() const { return m_eof; }
+    // The next output line; empty at the end.
+    QString GetNextLine();
+    // Runs the service to its end, handing every output line to `onLine`.
+    void Run(const std::function<void(const QString&)>& onLine);
+
+protected:
+    void start(const QByteArray& spb);
+    unsigned int m_handle = 0;
+    bool m_eof = false;
+};
+
+class TIBBackupService : public TIBCustomService {
+public:
+    // Backup files, each "path" or "path=size in pages".
+    QStringList BackupFile;
+    bool IgnoreLimbo = false;
+    void ServiceStart() override;
+};
+
+class TIBRestoreService : public TIBCustomService {
+public:
+    // Database files, the first being DatabaseName when empty.
+    QStringList BackupFile;
+    bool Replace = false;
+    bool CreateNewDB = true;
+    bool UseAllSpace = false;
+    int PageBuffers = 0;
+    int PageSize = 0;
+    void ServiceStart() override;
+};

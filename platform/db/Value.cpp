@@ -1,0 +1,622 @@
+#include "platform/db/Value.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+int64_t pow10i(int n) {
+    int64_t r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+// Rescales units between decimal scales, rounding half away from zero when scale shrinks.
+int64_t rescale(int64_t units, int from, int to) {
+    if (from == to) return units;
+    if (to > from) {
+        const int64_t f = pow10i(to - from);
+        if (units != 0 && (std::llabs(units) > std::numeric_limits<int64_t>::max() / f))
+            throw EDatabaseError(QStringLiteral("Der Wert ist zu groß für das Feld."));
+        return units * f;
+    }
+    const int64_t f = pow10i(from - to);
+    int64_t q = units / f;
+    int64_t r = units % f;
+    if (std::llabs(r) * 2 >= f) q += units < 0 ? -1 : 1;
+    return q;
+}
+
+bool parseDecimal(QString s, int scale, int64_t& out);
+
+// Converts through the shortest decimal form that reads back as the same double, so 0.285 stores as 0.29
+// and 12345678901234.56 keeps every digit.
+int64_t doubleToScaled(double v, int scale) {
+    if (!std::isfinite(v))
+        throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert (unendlich oder keine Zahl)."));
+    if (std::fabs(v) >= 9.2e18 / static_cast<double>(pow10i(scale)))
+        throw EDatabaseError(QStringLiteral("Der Wert %1 ist zu groß für das Feld.").arg(v));
+    int64_t u = 0;
+    if (!parseDecimal(QString::number(v, 'f', QLocale::FloatingPointShortest), scale, u))
+        throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert."));
+    return u;
+}
+
+// Parses a decimal text exactly into units of 10^-scale, rounding half away from zero.
+// Accepts German ("1.234,56") and C ("1234.56") forms.
+bool parseDecimal(QString s, int scale, int64_t& out) {
+    s = s.trimmed();
+    if (s.isEmpty()) return false;
+    bool neg = false;
+    if (s.startsWith('-') || s.startsWith('+')) {
+        neg = s.startsWith('-');
+        s = s.mid(1);
+    }
+    const int lastComma = s.lastIndexOf(',');
+    const int lastDot = s.lastIndexOf('.');
+    QChar dec;
+    if (lastComma >= 0 && lastDot >= 0)
+        dec = lastComma > lastDot ? QChar(',') : QChar('.');
+    else if (lastComma >= 0)
+        dec = s.count(',') == 1 ? QChar(',') : QChar();
+    else if (lastDot >= 0)
+        dec = s.count('.') == 1 ? QChar('.') : QChar();
+    QString intPart, fracPart;
+    bool seenDec = false;
+    for (QChar c : s) {
+        if (c.isDigit())
+            (seenDec ? fracPart : intPart) += c;
+        else if (!dec.isNull() && c == dec && !seenDec)
+            seenDec = true;
+        else if ((c == '.' || c == ',') && !seenDec)
+            continue; // thousands separator
+        else
+            return false;
+    }
+    if (intPart.isEmpty() && fracPart.isEmpty()) return false;
+    const int64_t limit = std::numeric_limits<int64_t>::max() / 10 - 1;
+    int64_t units = 0;
+    for (QChar c : intPart) {
+        if (units > limit) return false;
+        units = units * 10 + c.digitValue();
+    }
+    for (int i = 0; i < scale; ++i) {
+        if (units > limit) return false;
+        units = units * 10 + (i < fracPart.size() ? fracPart[i].digitValue() : 0);
+    }
+    if (fracPart.size() > scale && fracPart[scale].digitValue() >= 5) ++units;
+    out = neg ? -units : units;
+    return true;
+}
+
+const QDateTime& zeroDateTime() {
+    static const QDateTime z(QDate(1899, 12, 30), QTime(0, 0));
+    return z;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Currency
+
+Currency Currency::FromDouble(double v) {
+    return FromRaw(doubleToScaled(v, 4));
+}
+
+Currency Currency::FromScaled(int64_t units, int scale) {
+    return FromRaw(rescale(units, scale, 4));
+}
+
+Currency Currency::FromString(const QString& s) {
+    int64_t u = 0;
+    if (!parseDecimal(s, 4, u)) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Betrag.").arg(s));
+    return FromRaw(u);
+}
+
+int64_t Currency::ToScaled(int scale) const {
+    return rescale(m_raw, 4, scale);
+}
+
+QString Currency::ToString(int decimals) const {
+    const int64_t u = ToScaled(decimals);
+    const int64_t f = pow10i(decimals);
+    QString s = QString::number(std::llabs(u) / f);
+    if (decimals > 0) s += ',' + QString::number(std::llabs(u) % f).rightJustified(decimals, '0');
+    return u < 0 ? '-' + s : s;
+}
+
+// ---------------------------------------------------------------- helpers
+
+QString GermanFloatToStr(double v) {
+    if (!std::isfinite(v))
+        return std::isnan(v) ? QStringLiteral("NAN")
+                             : (v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
+    QString s = QString::number(v, 'g', 15);
+    if (s.contains('e')) {
+        // Large or tiny values: keep the exponent form like FloatToStr does.
+        s.replace('e', 'E');
+    }
+    s.replace('.', ',');
+    return s;
+}
+
+double GermanStrToFloat(const QString& text) {
+    QString s = text.trimmed();
+    bool ok = false;
+    if (s.contains(',')) {
+        QString t = s;
+        t.remove('.');
+        t.replace(',', '.');
+        double d = t.toDouble(&ok);
+        if (ok) return d;
+    }
+    double d = s.toDouble(&ok);
+    if (!ok) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(text));
+    return d;
+}
+
+QDateTime GermanStrToDateTime(const QString& text) {
+    const QString s = text.trimmed();
+    static const char* formats[] = {
+        "dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "dd.MM.yyyy",      "d.M.yyyy",
+        "yyyy-MM-dd hh:mm:ss",     "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd",       "d.M.yyyy h:mm:ss"};
+    for (const char* f : formats) {
+        QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+        if (dt.isValid()) return dt;
+        QDate d = QDate::fromString(s, QString::fromLatin1(f));
+        if (d.isValid()) return QDateTime(d, QTime(0, 0));
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- TValue getters
+
+int64_t TValue::AsLargeInt() const {
+    if (m_null) return 0;
+    switch (m_type) {
+    case TFieldType::Integer:
+    case TFieldType::Boolean:
+        return m_int;
+    case TFieldType::Numeric:
+        return rescale(m_int, m_scale, 0);
+    case TFieldType::Float:
+        return static_cast<int64_t>(std::llround(m_float));
+    case TFieldType::String:
+    case TFieldType::Memo: {
+        bool ok = false;
+        int64_t v = m_str.trimmed().toLongLong(&ok);
+        if (!ok) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(m_str));
+        return v;
+    }
+    case TFieldType::Date:
+    case TFieldType::DateTime:
+        return zeroDateTime().date().daysTo(m_dt.date());
+    default:
+        throw EDatabaseError(QStringLiteral("Der Wert kann nicht als Zahl gelesen werden."));
+    }
+}
+
+int TValue::AsInteger() const {
+    return static_cast<int>(AsLargeInt());
+}
+
+QString TValue::AsString() const {
+    if (m_null) return {};
+    switch (m_type) {
+    case TFieldType::Integer:
+        return QString::number(m_int);
+    case TFieldType::Boolean:
+        return m_int ? QStringLiteral("True") : QStringLiteral("False");
+    case TFieldType::Numeric:
+        return GermanFloatToStr(AsFloat());
+    case TFieldType::Float:
+        return GermanFloatToStr(m_float);
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return m_str;
+    case TFieldType::Blob:
+        return QString::fromUtf8(m_bytes);
+    case TFieldType::Date:
+        return m_dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+    case TFieldType::Time:
+        return m_dt.time().toString(QStringLiteral("hh:mm:ss"));
+    case TFieldType::DateTime:
+        if (m_dt.time() == QTime(0, 0)) return m_dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return m_dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    default:
+        return {};
+    }
+}
+
+double TValue::AsFloat() const {
+    if (m_null) return 0.0;
+    switch (m_type) {
+    case TFieldType::Integer:
+    case TFieldType::Boolean:
+        return static_cast<double>(m_int);
+    case TFieldType::Numeric:
+        return static_cast<double>(static_cast<long double>(m_int) / pow10i(m_scale));
+    case TFieldType::Float:
+        return m_float;
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return m_str.trimmed().isEmpty() ? 0.0 : GermanStrToFloat(m_str);
+    case TFieldType::Date:
+    case TFieldType::DateTime:
+    case TFieldType::Time:
+        return zeroDateTime().msecsTo(m_dt) / 86400000.0;
+    default:
+        throw EDatabaseError(QStringLiteral("Der Wert kann nicht als Zahl gelesen werden."));
+    }
+}
+
+Currency TValue::AsCurrency() const {
+    if (m_null) return {};
+    switch (m_type) {
+    case TFieldType::Integer:
+        return Currency::FromInt(m_int);
+    case TFieldType::Numeric:
+        return Currency::FromScaled(m_int, m_scale);
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return m_str.trimmed().isEmpty() ? Currency() : Currency::FromString(m_str);
+    default:
+        return Currency::FromDouble(AsFloat());
+    }
+}
+
+QDateTime TValue::AsDateTime() const {
+    if (m_null) return {};
+    switch (m_type) {
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        return m_dt;
+    case TFieldType::String:
+    case TFieldType::Memo: {
+        QDateTime dt = GermanStrToDateTime(m_str);
+        if (!dt.isValid()) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiges Datum.").arg(m_str));
+        return dt;
+    }
+    case TFieldType::Integer:
+    case TFieldType::Numeric:
+    case TFieldType::Float: {
+        const double d = AsFloat();
+        return zeroDateTime().addMSecs(static_cast<qint64>(std::llround(d * 86400000.0)));
+    }
+    default:
+        throw EDatabaseError(QStringLiteral("Der Wert kann nicht als Datum gelesen werden."));
+    }
+}
+
+QDate TValue::AsDate() const {
+    return AsDateTime().date();
+}
+
+QByteArray TValue::AsBytes() const {
+    if (m_null) return {};
+    if (m_type == TFieldType::Blob) return m_bytes;
+    return AsString().toUtf8();
+}
+
+bool TValue::AsBoolean() const {
+    if (m_null) return false;
+    switch (m_type) {
+    case TFieldType::String:
+    case TFieldType::Memo: {
+        const QString s = m_str.trimmed().toUpper();
+        return s == "J" || s == "TRUE" || s == "1" || s == "Y";
+    }
+    default:
+        return AsLargeInt() != 0;
+    }
+}
+
+QVariant TValue::AsVariant() const {
+    if (m_null) return {};
+    switch (m_type) {
+    case TFieldType::Integer:
+        return QVariant::fromValue<qlonglong>(m_int);
+    case TFieldType::Boolean:
+        return m_int != 0;
+    case TFieldType::Numeric:
+    case TFieldType::Float:
+        return AsFloat();
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return m_str;
+    case TFieldType::Blob:
+        return m_bytes;
+    case TFieldType::Date:
+        return m_dt.date();
+    case TFieldType::Time:
+        return m_dt.time();
+    case TFieldType::DateTime:
+        return m_dt;
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------- TValue setters
+
+void TValue::typeFrom(TFieldType t, int scale) {
+    if (m_type == TFieldType::Unknown) {
+        m_type = t;
+        m_scale = scale;
+    }
+}
+
+void TValue::SetRawNumeric(int64_t units, int scale) {
+    m_type = TFieldType::Numeric;
+    m_scale = scale;
+    m_int = units;
+    m_null = false;
+}
+
+void TValue::SetAsInteger(int64_t v) {
+    typeFrom(TFieldType::Integer);
+    switch (m_type) {
+    case TFieldType::Integer:
+    case TFieldType::Boolean:
+        m_int = v;
+        break;
+    case TFieldType::Numeric:
+        m_int = rescale(v, 0, m_scale);
+        break;
+    case TFieldType::Float:
+        m_float = static_cast<double>(v);
+        break;
+    case TFieldType::String:
+    case TFieldType::Memo:
+        m_str = QString::number(v);
+        break;
+    case TFieldType::Date:
+    case TFieldType::DateTime:
+        m_dt = zeroDateTime().addDays(v);
+        break;
+    default:
+        throw EDatabaseError(QStringLiteral("Eine Zahl kann diesem Feld nicht zugewiesen werden."));
+    }
+    m_null = false;
+}
+
+void TValue::SetAsFloat(double v) {
+    typeFrom(TFieldType::Float);
+    switch (m_type) {
+    case TFieldType::Integer:
+        m_int = static_cast<int64_t>(std::llround(v));
+        break;
+    case TFieldType::Boolean:
+        m_int = v != 0;
+        break;
+    case TFieldType::Numeric:
+        m_int = doubleToScaled(v, m_scale);
+        break;
+    case TFieldType::Float:
+        m_float = v;
+        break;
+    case TFieldType::String:
+    case TFieldType::Memo:
+        m_str = GermanFloatToStr(v);
+        break;
+    case TFieldType::Date:
+    case TFieldType::DateTime:
+    case TFieldType::Time:
+        m_dt = zeroDateTime().addMSecs(static_cast<qint64>(std::llround(v * 86400000.0)));
+        break;
+    default:
+        throw EDatabaseError(QStringLiteral("Eine Zahl kann diesem Feld nicht zugewiesen werden."));
+    }
+    m_null = false;
+}
+
+void TValue::SetAsCurrency(Currency v) {
+    typeFrom(TFieldType::Numeric, 4);
+    switch (m_type) {
+    case TFieldType::Numeric:
+        m_int = v.ToScaled(m_scale);
+        m_null = false;
+        break;
+    case TFieldType::Integer:
+        m_int = v.ToScaled(0);
+        m_null = false;
+        break;
+    case TFieldType::String:
+    case TFieldType::Memo:
+        m_str = v.ToString(4);
+        m_null = false;
+        break;
+    default:
+        SetAsFloat(v.ToDouble());
+    }
+}
+
+void TValue::SetAsString(const QString& v) {
+    typeFrom(TFieldType::String);
+    switch (m_type) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        m_str = v;
+        break;
+    case TFieldType::Blob:
+        m_bytes = v.toUtf8();
+        break;
+    case TFieldType::Integer: {
+        if (v.trimmed().isEmpty()) {
+            m_null = true;
+            return;
+        }
+        bool ok = false;
+        m_int = v.trimmed().toLongLong(&ok);
+        if (!ok) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(v));
+        break;
+    }
+    case TFieldType::Boolean:
+        m_int = (v.trimmed().toUpper() == "TRUE" || v.trimmed().toUpper() == "J" || v.trimmed() == "1");
+        break;
+    case TFieldType::Numeric: {
+        if (v.trimmed().isEmpty()) {
+            m_null = true;
+            return;
+        }
+        int64_t u = 0;
+        if (!parseDecimal(v, m_scale, u))
+            throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Zahlenwert.").arg(v));
+        m_int = u;
+        break;
+    }
+    case TFieldType::Float:
+        if (v.trimmed().isEmpty()) {
+            m_null = true;
+            return;
+        }
+        m_float = GermanStrToFloat(v);
+        break;
+    case TFieldType::Date:
+    case TFieldType::DateTime:
+    case TFieldType::Time: {
+        if (v.trimmed().isEmpty()) {
+            m_null = true;
+            return;
+        }
+        QDateTime dt = GermanStrToDateTime(v);
+        if (!dt.isValid() && m_type == TFieldType::Time) {
+            QTime t = QTime::fromString(v.trimmed(), QStringLiteral("hh:mm:ss"));
+            if (!t.isValid()) t = QTime::fromString(v.trimmed(), QStringLiteral("hh:mm"));
+            if (t.isValid()) dt = QDateTime(zeroDateTime().date(), t);
+        }
+        if (!dt.isValid()) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiges Datum.").arg(v));
+        m_dt = m_type == TFieldType::Date ? QDateTime(dt.date(), QTime(0, 0)) : dt;
+        break;
+    }
+    default:
+        throw EDatabaseError(QStringLiteral("Ein Text kann diesem Feld nicht zugewiesen werden."));
+    }
+    m_null = false;
+}
+
+void TValue::SetAsDateTime(const QDateTime& v) {
+    typeFrom(TFieldType::DateTime);
+    if (!v.isValid()) {
+        m_null = true;
+        return;
+    }
+    switch (m_type) {
+    case TFieldType::Date:
+        m_dt = QDateTime(v.date(), QTime(0, 0));
+        break;
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        m_dt = v;
+        break;
+    case TFieldType::String:
+    case TFieldType::Memo:
+        m_str = v.time() == QTime(0, 0) ? v.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : v.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        break;
+    default:
+        SetAsFloat(zeroDateTime().msecsTo(v) / 86400000.0);
+        return;
+    }
+    m_null = false;
+}
+
+void TValue::SetAsDate(const QDate& v) {
+    typeFrom(TFieldType::Date);
+    SetAsDateTime(v.isValid() ? QDateTime(v, QTime(0, 0)) : QDateTime());
+}
+
+void TValue::SetAsBytes(const QByteArray& v) {
+    typeFrom(TFieldType::Blob);
+    if (m_type == TFieldType::Blob) {
+        m_bytes = v;
+        m_null = false;
+    } else {
+        SetAsString(QString::fromUtf8(v));
+    }
+}
+
+void TValue::SetAsBoolean(bool v) {
+    typeFrom(TFieldType::Boolean);
+    if (m_type == TFieldType::String)
+        SetAsString(v ? QStringLiteral("J") : QStringLiteral("N"));
+    else
+        SetAsInteger(v ? 1 : 0);
+}
+
+void TValue::SetAsVariant(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        Clear();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        SetAsInteger(v.toLongLong());
+        break;
+    case QMetaType::Bool:
+        SetAsBoolean(v.toBool());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        SetAsFloat(v.toDouble());
+        break;
+    case QMetaType::QDate:
+        SetAsDate(v.toDate());
+        break;
+    case QMetaType::QDateTime:
+        SetAsDateTime(v.toDateTime());
+        break;
+    case QMetaType::QTime:
+        SetAsDateTime(QDateTime(zeroDateTime().date(), v.toTime()));
+        break;
+    case QMetaType::QByteArray:
+        SetAsBytes(v.toByteArray());
+        break;
+    default:
+        SetAsString(v.toString());
+    }
+}
+
+int TValue::Compare(const TValue& a, const TValue& b, bool ci) {
+    if (a.m_null || b.m_null) return (a.m_null ? 0 : 1) - (b.m_null ? 0 : 1);
+    auto isNum = [](TFieldType t) {
+        return t == TFieldType::Integer || t == TFieldType::Numeric || t == TFieldType::Float ||
+               t == TFieldType::Boolean;
+    };
+    auto isDate = [](TFieldType t) {
+        return t == TFieldType::Date || t == TFieldType::DateTime || t == TFieldType::Time;
+    };
+    if (isNum(a.m_type) && isNum(b.m_type)) {
+        if (a.m_type != TFieldType::Float && b.m_type != TFieldType::Float) {
+            const int s = std::max(a.m_type == TFieldType::Numeric ? a.m_scale : 0,
+                                   b.m_type == TFieldType::Numeric ? b.m_scale : 0);
+            const int64_t x = rescale(a.m_int, a.m_type == TFieldType::Numeric ? a.m_scale : 0, s);
+            const int64_t y = rescale(b.m_int, b.m_type == TFieldType::Numeric ? b.m_scale : 0, s);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const double x = a.AsFloat(), y = b.AsFloat();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isDate(a.m_type) && isDate(b.m_type)) return a.m_dt < b.m_dt ? -1 : (a.m_dt > b.m_dt ? 1 : 0);
+    if (isNum(a.m_type) && !isNum(b.m_type)) {
+        TValue c(a.m_type, a.m_scale);
+        try {
+            c.SetAsString(b.AsString());
+        } catch (const EDatabaseError&) {
+            return 1;
+        }
+        return Compare(a, c, ci);
+    }
+    if (isNum(b.m_type) && !isNum(a.m_type)) return -Compare(b, a, ci);
+    if (isDate(a.m_type) || isDate(b.m_type)) {
+        const QDateTime x = a.AsDateTime(), y = b.AsDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.AsString(), b.AsString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}

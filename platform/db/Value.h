@@ -1,0 +1,128 @@
+#pragma once
+// Typed field and parameter values shared by the Firebird datasets and the memory tables.
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <stdexcept>
+
+// Raised for conversions and dataset misuse that are not database errors.
+class EDatabaseError : public std::runtime_error {
+public:
+    explicit EDatabaseError(const QString& msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    const QString& Message() const { return m_msg; }
+
+private:
+    QString m_msg;
+};
+
+// Fixed-point amount with four decimals, exact for NUMERIC(18,2) and NUMERIC(18,4).
+class Currency {
+public:
+    static constexpr int64_t Scale = 10000;
+    constexpr Currency() = default;
+    static constexpr Currency FromRaw(int64_t raw) {
+        Currency c;
+        c.m_raw = raw;
+        return c;
+    }
+    // Rounds half away from zero to four decimals.
+    static Currency FromDouble(double v);
+    // Exact from a scaled integer (value = units / 10^scale); rounds half away from zero below 1/10000.
+    static Currency FromScaled(int64_t units, int scale);
+    static Currency FromInt(int64_t v) { return FromRaw(v * Scale); }
+    // Accepts "1234,56", "1.234,56", "1234.56", "-0,5"; throws EDatabaseError on other text.
+    static Currency FromString(const QString& s);
+
+    constexpr int64_t Raw() const { return m_raw; }
+    double ToDouble() const { return static_cast<double>(m_raw) / Scale; }
+    // Value scaled to `scale` decimals, rounded half away from zero.
+    int64_t ToScaled(int scale) const;
+    // German form with the given decimals: "1234,50".
+    QString ToString(int decimals = 2) const;
+
+    Currency operator+(Currency o) const { return FromRaw(m_raw + o.m_raw); }
+    Currency operator-(Currency o) const { return FromRaw(m_raw - o.m_raw); }
+    Currency operator-() const { return FromRaw(-m_raw); }
+    Currency& operator+=(Currency o) {
+        m_raw += o.m_raw;
+        return *this;
+    }
+    Currency& operator-=(Currency o) {
+        m_raw -= o.m_raw;
+        return *this;
+    }
+    auto operator<=>(const Currency&) const = default;
+
+private:
+    int64_t m_raw = 0;
+};
+
+enum class TFieldType { Unknown, Integer, Float, Numeric, String, Date, Time, DateTime, Memo, Blob, Boolean };
+
+// One value with its type. Numeric values are scaled integers (`Int` units of 10^-Scale).
+class TValue {
+public:
+    TValue() = default;
+    explicit TValue(TFieldType t, int scale = 0) : m_type(t), m_scale(scale) {}
+
+    TFieldType Type() const { return m_type; }
+    int Scale() const { return m_scale; }
+    bool IsNull() const { return m_null; }
+    void Clear() { m_null = true; }
+
+    int AsInteger() const;
+    int64_t AsLargeInt() const;
+    QString AsString() const;
+    double AsFloat() const;
+    Currency AsCurrency() const;
+    QDateTime AsDateTime() const;
+    QDate AsDate() const;
+    QByteArray AsBytes() const;
+    bool AsBoolean() const;
+    QVariant AsVariant() const;
+
+    // Setters convert into this value's type; an untyped value takes the type of the argument.
+    void SetAsInteger(int64_t v);
+    void SetAsString(const QString& v);
+    void SetAsFloat(double v);
+    void SetAsCurrency(Currency v);
+    void SetAsDateTime(const QDateTime& v);
+    void SetAsDate(const QDate& v);
+    void SetAsBytes(const QByteArray& v);
+    void SetAsBoolean(bool v);
+    void SetAsVariant(const QVariant& v);
+
+    // Raw access for the database layer.
+    int64_t RawInt() const { return m_int; }
+    double RawFloat() const { return m_float; }
+    const QString& RawString() const { return m_str; }
+    const QByteArray& RawBytes() const { return m_bytes; }
+    const QDateTime& RawDateTime() const { return m_dt; }
+    void SetRawNumeric(int64_t units, int scale);
+
+    // Compares two values for sorting and locating: NULL first, numbers by value, texts by text.
+    static int Compare(const TValue& a, const TValue& b, bool caseInsensitive = false);
+    bool operator==(const TValue& o) const { return Compare(*this, o) == 0; }
+
+private:
+    void typeFrom(TFieldType t, int scale = 0);
+    TFieldType m_type = TFieldType::Unknown;
+    int m_scale = 0;
+    bool m_null = true;
+    int64_t m_int = 0;  // Integer, Numeric (scaled), Boolean
+    double m_float = 0; // Float
+    QString m_str;      // String, Memo
+    QByteArray m_bytes; // Blob
+    QDateTime m_dt;     // Date, Time, DateTime
+};
+
+// German number text as Delphi's FloatToStr prints it: shortest form, decimal comma.
+QString GermanFloatToStr(double v);
+// Parses German or C-locale number text; throws EDatabaseError when it is not a number.
+double GermanStrToFloat(const QString& s);
+// "dd.MM.yyyy", "dd.MM.yyyy hh:mm:ss" (also ISO) to date-time; invalid QDateTime when not a date.
+QDateTime GermanStrToDateTime(const QString& s);
