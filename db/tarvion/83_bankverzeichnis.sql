@@ -1,0 +1,40 @@
+-- Bank-code directory (ONLBBLZ, read only): real German (LAND 1) and Austrian (LAND 2) bank
+-- codes with their BIC. NBLZ 0: the code is still in use.
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10000000', '0', 'Bundesbank', 'MARKDEF1100', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10010010', '0', 'Postbank Ndl der Deutsche Bank', 'PBNKDEFFXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10050000', '0', 'Landesbank Berlin - Berliner Sparkasse', 'BELADEBEXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10070000', '0', 'Deutsche Bank', 'DEUTDEBBXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10090000', '0', 'Berliner Volksbank', 'BEVODEBBXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('12030000', '0', 'Deutsche Kreditbank Berlin', 'BYLADEM1001', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('20041133', '0', 'comdirect bank', 'COBADEHD001', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('20050550', '0', 'Hamburger Sparkasse', 'HASPDEHHXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('37040044', '0', 'Commerzbank', 'COBADEFFXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('37050198', '0', 'Sparkasse KölnBonn', 'COLSDE33XXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('43060967', '0', 'GLS Gemeinschaftsbank', 'GENODEM1GLS', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('50010517', '0', 'ING-DiBa', 'INGDDEFFXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('50070010', '0', 'Deutsche Bank', 'DEUTDEFFXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('60050101', '0', 'Landesbank Baden-Württemberg', 'SOLADEST600', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('70020270', '0', 'UniCredit Bank - HypoVereinsbank', 'HYVEDEMMXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('70150000', '0', 'Stadtsparkasse München', 'SSKMDEMMXXX', '1');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('12000', '0', 'UniCredit Bank Austria AG', 'BKAUATWWXXX', '2');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('14000', '0', 'BAWAG P.S.K.', 'BAWAATWWXXX', '2');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('20111', '0', 'Erste Bank der oesterreichischen Sparkassen AG', 'GIBAATWWXXX', '2');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('32000', '0', 'Raiffeisenlandesbank Niederösterreich-Wien AG', 'RLNWATWWXXX', '2');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('58000', '0', 'Hypo Vorarlberg Bank AG', 'HYPVAT2BXXX', '2');
+
+-- The user's own bank directory (BANKORT): banks (ART 0) with the German bank code in the
+-- form 3-3-2 with blanks, as the entry dialog stores it, Austrian codes as entered; one cash
+-- box (ART 1) and one asset account (ART 2).
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('Deutsche Bundesbank Berlin', 'Bundesbank', '100 000 00', 0, 'MARKDEF1100');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('Postbank Berlin', 'Postbank', '100 100 10', 0, 'PBNKDEFFXXX');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('Deutsche Kreditbank Berlin', 'DKB', '120 300 00', 0, 'BYLADEM1001');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('Commerzbank Köln', 'Commerzb.', '370 400 44', 0, 'COBADEFFXXX');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('Sparkasse KölnBonn', 'Spk KölnBo', '370 501 98', 0, 'COLSDE33XXX');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('ING Frankfurt', 'ING', '500 105 17', 0, 'INGDDEFFXXX');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('UniCredit Bank München', 'HVB', '700 202 70', 0, 'HYVEDEMMXXX');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('Erste Bank Wien', 'Erste Bank', '20111', 0, 'GIBAATWWXXX');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('UniCredit Bank Austria', 'BA Wien', '12000', 0, 'BKAUATWWXXX');
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('Hauskasse', 'Kasse', NULL, 1, NULL);
+INSERT INTO BANKORT (BANK, KURZBEZ, BLZ, ART, BIC) VALUES ('Tagesgeldkonto', 'Tagesgeld', NULL, 2, NULL);
+
+COMMIT;
