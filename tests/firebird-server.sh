@@ -28,7 +28,7 @@ SQL
     echo "Port 3060 is already in use" >&2
     return 1
   fi
-  /usr/sbin/firebird -p 3060 >"$dir/server.log" 2>&1 &
+  /usr/sbin/firebird -p 3060 </dev/null >"$dir/server.log" 2>&1 &
   FBSERVER_PID=$!
   export FBSERVER_PID
   for _ in $(seq 1 100); do
@@ -46,6 +46,11 @@ SQL
 fbserver_stop() {
   if [ -n "${FBSERVER_PID:-}" ]; then
     kill "$FBSERVER_PID" 2>/dev/null || true
+    for _ in $(seq 1 30); do
+      kill -0 "$FBSERVER_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$FBSERVER_PID" 2>/dev/null || true
     wait "$FBSERVER_PID" 2>/dev/null || true
     unset FBSERVER_PID
   fi
@@ -54,7 +59,7 @@ fbserver_stop() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-}" in
     start) fbserver_start "${2:-/tmp/tarvion-fbserver}"; echo "PID $FBSERVER_PID" ;;
-    stop) pkill -f '/usr/sbin/firebird -p 3060' || true ;;
+    stop) pkill -9 -f '/usr/sbin/firebird -p 3060' || true ;;
     *) echo "usage: $0 start [dir] | stop" >&2; exit 2 ;;
   esac
 fi

@@ -1,0 +1,387 @@
+// The data layer against a real embedded Firebird database (and the test server where named).
+
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBServices.h"
+#include "platform/db/SqlScript.h"
+#include "tests/support/TestDb.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testsupport::TestDatabase;
+
+namespace {
+
+class FirebirdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t = TestDatabase::Empty();
+        t->exec("create table T (ID integer not null primary key, NAME varchar(40), BETRAG numeric(18,2), "
+                "ANTEIL numeric(18,4), KLEIN numeric(9,2), DATUM date, ZEIT timestamp, FLAG char(1), "
+                "MEMO blob sub_type text, BIN blob sub_type binary)");
+        t->exec("create generator T_GEN");
+    }
+    std::unique_ptr<TestDatabase> t;
+};
+
+TEST_F(FirebirdTest, NamedParametersRepeatAndNullsRoundTrip) {
+    TIBQuery ins(&t->db());
+    ins.SetSQL("insert into T (ID, NAME, BETRAG, DATUM) values (:ID, :NAME, :BETRAG, :DATUM)");
+    ASSERT_EQ(ins.ParamCount(), 4);
+    ins.ParamByName(":ID").SetAsInteger(1);
+    ins.ParamByName("name").SetAsString("Müller");
+    ins.ParamByName("BETRAG").Clear();
+    ins.ParamByName("DATUM").SetAsString("31.03.2024");
+    ins.ExecSQL();
+    EXPECT_EQ(ins.RowsAffected(), 1);
+    ins.ParamByName("ID").SetAsInteger(2);
+    ins.ParamByName("NAME").Clear();
+    ins.ParamByName("BETRAG").SetAsFloat(12.5);
+    ins.ParamByName("DATUM").SetAsDate(QDate(2024, 12, 31));
+    ins.ExecSQL(); // prepared once, run again
+    EXPECT_TRUE(ins.Prepared());
+
+    TIBQuery q(&t->db());
+    // The same name twice binds one value to both places.
+    q.SetSQL("select ID, NAME, BETRAG, DATUM from T where ID = :X or ID = :X + 10 order by ID");
+    EXPECT_EQ(q.ParamCount(), 1);
+    q.ParamByName("X").SetAsInteger(1);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("name").AsString(), "Müller");
+    EXPECT_TRUE(q.FieldByName("BETRAG").IsNull());
+    EXPECT_EQ(q.FieldByName("BETRAG").AsFloat(), 0.0);
+    EXPECT_EQ(q.FieldByName("DATUM").AsDate(), QDate(2024, 3, 31));
+    EXPECT_EQ(q.FieldByName("DATUM").AsString(), "31.03.2024");
+    q.Close();
+    q.ParamByName("X").SetAsInteger(2);
+    q.Open();
+    EXPECT_TRUE(q.FieldByName("NAME").IsNull());
+    EXPECT_EQ(q.FieldByName("BETRAG").AsString(), "12,5");
+    EXPECT_THROW(q.FieldByName("NICHTDA"), EDatabaseError);
+    EXPECT_THROW(q.ParamByName("NICHTDA"), EDatabaseError);
+}
+
+TEST_F(FirebirdTest, MoneyIsExact) {
+    TIBQuery ins(&t->db());
+    ins.SetSQL("insert into T (ID, BETRAG, ANTEIL) values (:ID, :B, :A)");
+    const double values[] = {0.1, 0.2};
+    for (int i = 0; i < 2; ++i) {
+        ins.ParamByName("ID").SetAsInteger(i + 1);
+        ins.ParamByName("B").SetAsFloat(values[i]);
+        ins.ParamByName("A").SetAsFloat(values[i] / 3); // 0.0333.. -> 0.0333, 0.0666.. -> 0.0667
+        ins.ExecSQL();
+    }
+    ins.ParamByName("ID").SetAsInteger(3);
+    ins.ParamByName("B").SetAsCurrency(Currency::FromString("12345678901234,56"));
+    ins.ParamByName("A").SetAsString("1,23456"); // rounds to 1.2346
+    ins.ExecSQL();
+
+    TIBQuery q(&t->db());
+    q.SetSQL("select sum(BETRAG) S, sum(ANTEIL) A from T where ID < 3");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("S").AsCurrency(), Currency::FromString("0,30"));
+    EXPECT_EQ(q.FieldByName("S").AsString(), "0,3");
+    EXPECT_EQ(q.FieldByName("A").AsCurrency(), Currency::FromString("0,1000")); // 0.0333 + 0.0667
+    q.SetSQL("select BETRAG, ANTEIL from T where ID = 3");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("BETRAG").AsCurrency().Raw(), 123456789012345600LL);
+    EXPECT_EQ(q.FieldByName("BETRAG").AsCurrency().ToString(2), "12345678901234,56");
+    EXPECT_EQ(q.FieldByName("ANTEIL").AsCurrency(), Currency::FromString("1,2346"));
+}
+
+TEST_F(FirebirdTest, ValuesThatDoNotFitAreRefused) {
+    TIBQuery ins(&t->db());
+    ins.SetSQL("insert into T (ID, BETRAG, KLEIN) values (:ID, :B, :K)");
+    ins.ParamByName("ID").SetAsInteger(1);
+    ins.ParamByName("K").SetAsInteger(1);
+    ins.ParamByName("B").SetAsFloat(1e16); // 17 digits before the comma: NUMERIC(18,2) holds 16
+    EXPECT_THROW(ins.ExecSQL(), EDatabaseError);
+    ins.ParamByName("B").SetAsString("9999999999999999,99"); // the largest that fits
+    ins.ExecSQL();
+    ins.ParamByName("ID").SetAsInteger(2);
+    ins.ParamByName("K").SetAsFloat(30000000.0); // NUMERIC(9,2) holds up to 21474836.47
+    EXPECT_THROW(ins.ExecSQL(), EDatabaseError);
+    ins.ParamByName("K").SetAsFloat(std::numeric_limits<double>::infinity());
+    EXPECT_THROW(ins.ExecSQL(), EDatabaseError);
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 1);
+}
+
+TEST_F(FirebirdTest, Win1252TextsAndBlobsRoundTrip) {
+    QString big;
+    while (big.toUtf8().size() < 100 * 1024)
+        big += QStringLiteral("Zeile %1: Äpfel, Öl, Übergrößen – 5 € Grüße\r\n").arg(big.size());
+    QByteArray bin;
+    for (int i = 0; i < 70000; ++i)
+        bin.append(static_cast<char>(i % 256));
+    TIBQuery ins(&t->db());
+    ins.SetSQL("insert into T (ID, NAME, MEMO, BIN) values (1, :N, :M, :B)");
+    ins.ParamByName("N").SetAsString("äöüß€ÄÖÜ");
+    ins.ParamByName("M").SetAsString(big);
+    ins.ParamByName("B").SetAsBytes(bin);
+    ins.ExecSQL();
+    TIBQuery q(&t->db());
+    q.SetSQL("select NAME, MEMO, BIN, char_length(MEMO) L from T");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("NAME").AsString(), "äöüß€ÄÖÜ");
+    EXPECT_EQ(q.FieldByName("MEMO").DataType(), TFieldType::Memo);
+    EXPECT_EQ(q.FieldByName("MEMO").AsString(), big);
+    EXPECT_EQ(q.FieldByName("L").AsInteger(), big.size());
+    EXPECT_EQ(q.FieldByName("BIN").AsBytes(), bin);
+    // A character outside Windows-1252 is refused rather than mangled.
+    ins.SetSQL("insert into T (ID, NAME) values (2, :N)");
+    ins.ParamByName("N").SetAsString(QStringLiteral("Łódź"));
+    EXPECT_THROW(ins.ExecSQL(), EIBError);
+    // A text longer than its column is refused.
+    ins.ParamByName("N").SetAsString(QString(41, 'x'));
+    EXPECT_THROW(ins.ExecSQL(), EIBError);
+}
+
+TEST_F(FirebirdTest, RetainingCommitAndRollback) {
+    auto other = t->connectAgain();
+    TIBQuery ins(&t->db());
+    ins.SetSQL("insert into T (ID, NAME) values (:ID, 'x')");
+    ins.ParamByName("ID").SetAsInteger(1);
+    ins.ExecSQL();
+    t->tr().CommitRetaining();
+    EXPECT_TRUE(t->tr().InTransaction());
+
+    TIBQuery seen(other.db.get());
+    seen.SetSQL("select count(*) from T");
+    seen.Open();
+    EXPECT_EQ(seen.Fields(0).AsInteger(), 1);
+
+    ins.ParamByName("ID").SetAsInteger(2);
+    ins.ExecSQL();
+    t->tr().RollbackRetaining();
+    EXPECT_TRUE(t->tr().InTransaction());
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 1);
+    seen.Close();
+    seen.Open();
+    EXPECT_EQ(seen.Fields(0).AsInteger(), 1);
+}
+
+TEST_F(FirebirdTest, GeneratorCountsAndErrorsCarryCodes) {
+    const int64_t a = t->db().GenId("T_GEN");
+    EXPECT_EQ(t->db().GenId("T_GEN"), a + 1);
+    EXPECT_EQ(t->db().GenId("T_GEN", 0), a + 1);
+    EXPECT_THROW(t->db().GenId("T_GEN; drop table T"), EDatabaseError);
+
+    t->exec("insert into T (ID) values (1)");
+    try {
+        t->exec("insert into T (ID) values (1)");
+        FAIL() << "duplicate key accepted";
+    } catch (const EIBError& e) {
+        EXPECT_TRUE(e.HasCode(335544665L)) << e.Message().toStdString(); // unique key violation
+        EXPECT_EQ(e.SQLCode(), -803);
+        EXPECT_EQ(e.SQLState(), "23000");
+    }
+    try {
+        t->exec("select * from NICHT_DA");
+        FAIL();
+    } catch (const EIBError& e) {
+        EXPECT_EQ(e.SQLCode(), -204);
+        EXPECT_TRUE(e.Message().contains("NICHT_DA"));
+    }
+}
+
+TEST_F(FirebirdTest, CatalogueProbes) {
+    EXPECT_TRUE(t->db().TableExists("t"));
+    EXPECT_FALSE(t->db().TableExists("U"));
+    EXPECT_TRUE(t->db().ColumnExists("T", "name"));
+    EXPECT_FALSE(t->db().ColumnExists("T", "NAME2"));
+    EXPECT_EQ(t->db().ColumnLength("T", "NAME"), 40);
+    EXPECT_EQ(t->db().ColumnLength("T", "NAME2"), -1);
+    EXPECT_TRUE(t->db().GeneratorExists("T_GEN"));
+    EXPECT_FALSE(t->db().CollationExists("MIETERLIST"));
+    t->exec("create collation MIETERLIST for UTF8 from UNICODE 'NUMERIC-SORT=1'");
+    EXPECT_TRUE(t->db().CollationExists("MIETERLIST"));
+}
+
+TEST_F(FirebirdTest, EditableDatasetWritesThroughItsStatements) {
+    t->exec("insert into T (ID, NAME, BETRAG) values (1, 'Alt', 10)");
+    TIBDataSet ds(&t->db());
+    ds.SetSelectSQL("select ID, NAME, BETRAG, FLAG from T order by ID");
+    ds.InsertSQL = "insert into T (ID, NAME, BETRAG, FLAG) values (:ID, :NAME, :BETRAG, 'J')";
+    ds.ModifySQL = "update T set ID = :ID, NAME = :NAME, BETRAG = :BETRAG where ID = :OLD_ID";
+    ds.DeleteSQL = "delete from T where ID = :OLD_ID";
+    ds.RefreshSQL = "select FLAG from T where ID = :ID";
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("ID").SetAsInteger(2);
+    ds.FieldByName("NAME").SetAsString("Neu");
+    ds.FieldByName("BETRAG").SetAsString("1.234,56");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("FLAG").AsString(), "J"); // re-read after the insert
+    ASSERT_TRUE(ds.Locate("ID", 1));
+    ds.Edit();
+    ds.FieldByName("ID").SetAsInteger(5);
+    ds.FieldByName("NAME").SetAsString("Geändert");
+    ds.Post();
+    EXPECT_EQ(t->scalar("select NAME from T where ID = 5").toString(), "Geändert");
+    EXPECT_EQ(t->scalar("select BETRAG from T where ID = 2").toDouble(), 1234.56);
+    ASSERT_TRUE(ds.Locate("NAME", "neu", {.CaseInsensitive = true}));
+    ds.Delete();
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 1);
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString("verworfen");
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Geändert");
+
+    // Without a modify statement the dataset refuses to post and keeps the edit open.
+    TIBQuery ro(&t->db());
+    ro.SetSQL("select ID from T");
+    ro.Open();
+    ro.Edit();
+    EXPECT_THROW(ro.Post(), EDatabaseError);
+    EXPECT_EQ(ro.State(), TDataSetState::Edit);
+}
+
+TEST_F(FirebirdTest, ProcedureOutputAndCommandCursor) {
+    t->exec("insert into T (ID, BETRAG) values (1, 2.5)");
+    t->exec("insert into T (ID, BETRAG) values (2, 3.25)");
+    TIBQuery ddl(&t->db());
+    ddl.ParamCheck = false;
+    ddl.SetSQL("create procedure SUMME (VON integer) returns (S numeric(18,2)) as begin "
+               "select sum(BETRAG) from T where ID >= :VON into :S; suspend; end");
+    ddl.ExecSQL();
+    t->tr().CommitRetaining();
+
+    TIBQuery ep(&t->db());
+    ep.SetSQL("execute procedure SUMME :V");
+    ep.ParamByName("V").SetAsInteger(1);
+    ep.ExecSQL();
+    EXPECT_EQ(ep.FieldByName("S").AsCurrency(), Currency::FromString("5,75"));
+
+    TIBSQL cmd(&t->db());
+    cmd.SetSQL("select ID from T order by ID");
+    cmd.ExecQuery();
+    int n = 0;
+    for (; !cmd.Eof(); cmd.Next())
+        n += cmd.FieldByName("ID").AsInteger();
+    EXPECT_EQ(n, 3);
+    cmd.SetSQL("update T set BETRAG = 0 where ID = :ID");
+    cmd.ParamByName("ID").SetAsInteger(2);
+    cmd.ExecQuery();
+    EXPECT_EQ(cmd.RowsAffected(), 1);
+}
+
+TEST_F(FirebirdTest, BackupAndRestoreThroughServices) {
+    for (int i = 1; i <= 50; ++i)
+        t->exec(QStringLiteral("insert into T (ID, NAME, BETRAG) values (%1, 'Zeile %1 äö', %1.25)").arg(i));
+    t->tr().Commit();
+    const QString bak = t->folder() + "/test.fbk";
+    const QString restored = t->folder() + "/restored.fdb";
+    QStringList lines;
+    TIBBackupService b;
+    b.Params << "user_name=SYSDBA";
+    b.Verbose = true;
+    b.DatabaseName = t->path();
+    b.BackupFile << bak + "=4096";
+    b.Attach();
+    b.Run([&](const QString& l) { lines << l; });
+    b.Detach();
+    EXPECT_TRUE(QFile::exists(bak));
+    EXPECT_GT(lines.size(), 5);
+
+    TIBRestoreService r;
+    r.Params << "user_name=SYSDBA";
+    r.Verbose = true;
+    r.DatabaseName = restored;
+    r.BackupFile << bak;
+    r.PageSize = 4096;
+    r.PageBuffers = 3000;
+    r.Replace = true;
+    r.UseAllSpace = true;
+    lines.clear();
+    r.Run([&](const QString& l) { lines << l; });
+    r.Detach();
+    EXPECT_GT(lines.size(), 5);
+
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.DefaultTransaction = &tr;
+    db.DatabaseName = restored;
+    db.Params << "user_name=SYSDBA"
+              << "lc_ctype=UTF8";
+    db.Open();
+    TIBQuery q(&db);
+    q.SetSQL("select count(*), sum(BETRAG), max(NAME) from T");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 50);
+    EXPECT_EQ(q.Fields(1).AsCurrency(), Currency::FromString("1287,50")); // 1275 + 50 * 0.25
+    EXPECT_EQ(q.Fields(2).AsString(), "Zeile 9 äö");
+
+    // A restore from a missing file reports an error.
+    TIBRestoreService bad;
+    bad.Params << "user_name=SYSDBA";
+    bad.DatabaseName = t->folder() + "/x.fdb";
+    bad.BackupFile << t->folder() + "/fehlt.fbk";
+    EXPECT_THROW(bad.Run({}), EIBError);
+}
+
+TEST(SqlScriptTest, SplitsLikeIsql) {
+    const auto st = SplitSqlScript("-- Kommentar\ncreate table A (X integer);\n"
+                                   "insert into A values (1); /* ; */ insert into A values (2);\n"
+                                   "SET TERM ^ ;\ncreate procedure P as begin exit; end^\nSET TERM ; ^\n"
+                                   "insert into B values ('a;b''c');\nSET SQL DIALECT 3;\ncommit;");
+    ASSERT_EQ(st.size(), 6u);
+    EXPECT_EQ(st[0].Text, "create table A (X integer)");
+    EXPECT_EQ(st[0].Line, 2);
+    EXPECT_EQ(st[2].Text, "insert into A values (2)");
+    EXPECT_EQ(st[3].Text, "create procedure P as begin exit; end");
+    EXPECT_EQ(st[3].Line, 5);
+    EXPECT_EQ(st[4].Text, "insert into B values ('a;b''c')");
+    EXPECT_EQ(st[5].Text, "commit");
+}
+
+TEST_F(FirebirdTest, ScriptErrorsNameTheLine) {
+    try {
+        RunSqlScript(t->db(), "insert into T (ID) values (1);\n\ninsert into T (XX) values (2);",
+                     "probe.sql");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith("probe.sql, Zeile 3:")) << e.Message().toStdString();
+    }
+}
+
+// Connection through the Firebird server the test run starts on port 3060.
+TEST(FirebirdServerTest, ConnectsWithTestUserAndRefusesWrongPassword) {
+    const QByteArray host = qgetenv("TARVION_TEST_FB_HOST");
+    if (host.isEmpty()) GTEST_SKIP() << "no test server (tests/firebird-server.sh)";
+    auto t = TestDatabase::Empty();
+    t->exec("create table S (A integer)");
+    t->exec("insert into S values (7)");
+    t->exec("grant all on S to " + qEnvironmentVariable("TARVION_TEST_FB_USER"));
+    t->tr().Commit();
+    t->db().Close();
+    const QString remote = QStringLiteral("%1/%2:%3")
+                               .arg(QString(host), qEnvironmentVariable("TARVION_TEST_FB_PORT"), t->path());
+
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.DefaultTransaction = &tr;
+    db.DatabaseName = remote;
+    db.Params << "user_name=" + qEnvironmentVariable("TARVION_TEST_FB_USER")
+              << "password=" + qEnvironmentVariable("TARVION_TEST_FB_PASSWORD") << "lc_ctype=UTF8";
+    db.Open();
+    TIBQuery q(&db);
+    q.SetSQL("select A from S");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 7);
+    db.Close();
+
+    TIBDatabase bad;
+    bad.DatabaseName = remote;
+    bad.Params << "user_name=" + qEnvironmentVariable("TARVION_TEST_FB_USER") << "password=falsch"
+               << "lc_ctype=UTF8";
+    try {
+        bad.Open();
+        FAIL() << "wrong password accepted";
+    } catch (const EIBError& e) {
+        EXPECT_TRUE(e.HasCode(335544472L)) << e.Message().toStdString(); // login refused
+        EXPECT_FALSE(bad.Connected());
+    }
+}
+
+} // namespace
