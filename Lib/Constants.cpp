@@ -1,0 +1,61 @@
+#include "Lib/Constants.h"
+
+#include "Lib/Exceptions.h"
+#include "platform/ini/IniFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+QString& deploymentPath() {
+    static QString p;
+    return p;
+}
+} // namespace
+
+QString TConstants::DeploymentFile() {
+    if (!deploymentPath().isEmpty()) return deploymentPath();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/deployment.ini");
+}
+
+void TConstants::SetDeploymentFile(const QString& path) {
+    deploymentPath() = path;
+}
+
+QString TConstants::read(const QString& key) {
+    const QString file = DeploymentFile();
+    const QFileInfo fi(file);
+    if (!fi.exists()) throw ELibException(QStringLiteral("Die Datei \"%1\" fehlt.").arg(file));
+    if (!fi.isReadable())
+        throw ELibException(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(file));
+    TIniFile ini(file);
+    static const QString missing = QStringLiteral("\x01");
+    const QString v = ini.ReadString(QStringLiteral("Zugang"), key, missing);
+    if (v == missing)
+        throw ELibException(QStringLiteral("In der Datei \"%1\" fehlt der Eintrag \"%2\".").arg(file, key));
+    return v;
+}
+
+QString TConstants::FirebirdUsername() {
+    return read(QStringLiteral("FirebirdUsername"));
+}
+QString TConstants::FirebirdPassword() {
+    return read(QStringLiteral("FirebirdPassword"));
+}
+QString TConstants::FirebirdPasswordBK() {
+    return read(QStringLiteral("FirebirdPasswordBK"));
+}
+QString TConstants::PkStr() {
+    return read(QStringLiteral("PkStr"));
+}
+
+QString TConstants::MinVersionServer() {
+    throw ELibException(
+        QStringLiteral("Not implemented TConstants.MinVersionServer, please, implement it properly"));
+}
+
+QString TConstants::GetMsgWouldYouLikeToRemoveData(const QString& AMsg) {
+    QString t = AMsg.trimmed();
+    if (t.isEmpty()) t = QStringLiteral("Data");
+    return QStringLiteral("Möchten Sie dies wirklich löschen%1?").arg(' ' + t);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Credentials of the program's database connections and the backup-archive password.
+// They are deployment settings, read at each call from a file beside the program that only its owner
+// may read ("deployment.ini", section [Zugang]); they never appear in logs or messages.
+
+#include <QString>
+
+class TConstants {
+public:
+    static QString FirebirdUsername();
+    static QString FirebirdPassword();
+    static QString FirebirdPasswordBK();
+    static QString PkStr();
+
+    static QString MinVersionAppDomira24ClientServer() { return QStringLiteral("2022.0.20"); }
+    [[noreturn]] static QString MinVersionServer();
+    static QString GetMsgWouldYouLikeToRemoveData(const QString& AMsg);
+
+    // The settings file; by default "deployment.ini" in the program folder.
+    static QString DeploymentFile();
+    static void SetDeploymentFile(const QString& path);
+
+private:
+    static QString read(const QString& key);
+};
