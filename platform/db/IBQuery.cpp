@@ -825,7 +825,49 @@ void TIBQuery::refreshRow(Row& row) {
     m_ref->Close();
 }
 
+void TIBQuery::SetUpdateTable(const QString& table, const QString& keyFields) {
+    m_updateTable = table.toUpper();
+    m_keyFields = keyFields.toUpper().split(';', Qt::SkipEmptyParts);
+}
+
+void TIBQuery::generateUpdateSQL() {
+    if (m_updateTable.isEmpty() || (!InsertSQL.isEmpty() && !ModifySQL.isEmpty() && !DeleteSQL.isEmpty()))
+        return;
+    TIBQuery cols(d->db, d->tr);
+    cols.SetSQL(
+        QStringLiteral("select trim(rf.RDB$FIELD_NAME) from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
+                       "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = :T and "
+                       "f.RDB$COMPUTED_BLR is null order by rf.RDB$FIELD_POSITION"));
+    cols.ParamByName("T").SetAsString(m_updateTable);
+    QStringList names;
+    for (cols.Open(); !cols.Eof(); cols.Next()) {
+        const QString c = cols.Fields(0).AsString();
+        const int fi = indexOf(c);
+        if (fi >= 0 && !m_defs[fi].Calculated) names << c;
+    }
+    if (names.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("%1: Tabelle %2 ohne passende Felder.").arg(objectName, m_updateTable));
+    QStringList where;
+    for (const QString& k : m_keyFields)
+        where << QStringLiteral("%1 = :OLD_%1").arg(k);
+    QStringList sets, params;
+    for (const QString& c : names) {
+        sets << QStringLiteral("%1 = :%1").arg(c);
+        params << ':' + c;
+    }
+    if (InsertSQL.isEmpty())
+        InsertSQL = QStringLiteral("insert into %1 (%2) values (%3)")
+                        .arg(m_updateTable, names.join(", "), params.join(", "));
+    if (ModifySQL.isEmpty())
+        ModifySQL = QStringLiteral("update %1 set %2 where %3")
+                        .arg(m_updateTable, sets.join(", "), where.join(" and "));
+    if (DeleteSQL.isEmpty())
+        DeleteSQL = QStringLiteral("delete from %1 where %2").arg(m_updateTable, where.join(" and "));
+}
+
 void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
+    generateUpdateSQL();
     const QString& sql = inserting ? InsertSQL : ModifySQL;
     if (sql.isEmpty())
         throw EDatabaseError(inserting
@@ -836,6 +878,7 @@ void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
 }
 
 void TIBQuery::DoDelete(const Row& row) {
+    generateUpdateSQL();
     if (DeleteSQL.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: Die Datenmenge erlaubt kein Löschen.").arg(objectName));
     runUpdate(m_del, DeleteSQL, &row, &row);

@@ -92,6 +92,9 @@ public:
     int RowsAffected() const;
 
     QString InsertSQL, ModifySQL, DeleteSQL, RefreshSQL;
+    // Generates the missing insert/modify/delete statements from the dataset's fields that are
+    // columns of `table`, keyed by `keyFields` (separated by ';'), on the first post or delete.
+    void SetUpdateTable(const QString& table, const QString& keyFields);
 
 protected:
     void DoOpen(std::vector<TFieldDef>& defs, std::vector<Row>& rows) override;
@@ -101,6 +104,9 @@ protected:
 private:
     void runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, const Row* oldRow, const Row* newRow);
     void refreshRow(Row& row);
+    void generateUpdateSQL();
+    QString m_updateTable;
+    QStringList m_keyFields;
     std::unique_ptr<TIBQuery> m_ins, m_mod, m_del, m_ref;
 };
 

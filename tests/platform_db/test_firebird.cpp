@@ -237,6 +237,27 @@ TEST_F(FirebirdTest, EditableDatasetWritesThroughItsStatements) {
     EXPECT_EQ(ro.State(), TDataSetState::Edit);
 }
 
+TEST_F(FirebirdTest, GeneratedUpdateStatementsUseTheKey) {
+    t->exec("insert into T (ID, NAME) values (1, 'A')");
+    TIBDataSet ds(&t->db());
+    ds.SetSelectSQL("select t.*, 'x' as EXTRA from T t order by ID");
+    ds.SetUpdateTable("T", "ID");
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName("ID").SetAsInteger(9);
+    ds.FieldByName("NAME").SetAsString("B");
+    ds.Post();
+    ds.Append();
+    ds.FieldByName("ID").SetAsInteger(2);
+    ds.FieldByName("EXTRA").SetAsString("not a column");
+    ds.Post();
+    EXPECT_EQ(t->scalar("select list(ID || NAME) from T where ID = 9").toString(), "9B");
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 2);
+    ASSERT_TRUE(ds.Locate("ID", 9));
+    ds.Delete();
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 1);
+}
+
 TEST_F(FirebirdTest, ProcedureOutputAndCommandCursor) {
     t->exec("insert into T (ID, BETRAG) values (1, 2.5)");
     t->exec("insert into T (ID, BETRAG) values (2, 3.25)");
