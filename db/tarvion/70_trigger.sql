@@ -67,8 +67,8 @@ BEGIN
             IIF(:IKNR < 200000, 'J', 'N'), 0, 1, 'N');
 END^
 
--- Values an insert leaves empty: the two required amounts, the unit and the display number of
--- resident and owner accounts.
+-- Values an insert leaves empty: the two required amounts, the unit of resident and owner
+-- accounts and the display number.
 CREATE TRIGGER KONTEN_BI FOR KONTEN ACTIVE BEFORE INSERT POSITION 0
 AS
 BEGIN
@@ -76,7 +76,7 @@ BEGIN
   IF (NEW.RFREI1 IS NULL) THEN NEW.RFREI1 = 0;
   IF (NEW.ENR IS NULL AND NEW.KNR >= 100000 AND NEW.KNR < 300000) THEN
     NEW.ENR = MOD(NEW.KNR, 100000) / 100;
-  IF (NEW.KNRSTR IS NULL AND NEW.KNR >= 100000) THEN
+  IF (NEW.KNRSTR IS NULL) THEN
     SELECT KNRSTR FROM KONTO_TEXT(NEW.KNR) INTO NEW.KNRSTR;
 END^
 
