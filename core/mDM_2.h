@@ -1,0 +1,92 @@
+#pragma once
+// Second data module: banks, bank places, sample charts, allocation keys, bookings, statement
+// results, memory tables, the account balance routines, the house list of the house selector and
+// the allocation keys of a new house.
+
+#include "platform/db/IBQuery.h"
+#include "platform/memdata/MemData.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class TDM_2 {
+public:
+    TDM_2();
+    ~TDM_2() = default;
+    TDM_2(const TDM_2&) = delete;
+    TDM_2& operator=(const TDM_2&) = delete;
+
+    // Datasets over Main_DM->IBDatabase1 / IBTransaction1.
+    TIBDataSet BankOrteIBDataSet; // :iART
+    TIBDataSet MusterIBDataSet;   // :ILAND
+    TIBDataSet BUschluIBDataSet;  // :iONR, keys 2 to 8
+    TIBDataSet EUschluIBDataSet;
+    TIBDataSet AuftrIBDataSet;
+    TIBDataSet BankIBDataSet;
+    TIBDataSet NKAnpassIBDataSet;
+    TIBDataSet KontenIBDataSet;    // template houses 0 and 1
+    TIBDataSet KontenHdIBDataSet;  // template houses 0 and 1
+    TIBDataSet KontenAusIBDataSet; // statement set by its users
+    TIBDataSet BuchIBDataSet;      // :IBNR
+    TIBQuery OPSplitIBQuery;       // :SPLITNR
+    TIBQuery WDatumIBQuery;        // :bnr
+    TIBDataSet NKNachzIBDataSet;   // :IONR, GesErg <= 0
+    TIBDataSet NKGuthIBDataSet;    // :IONR, GesErg > 0
+    TIBDataSet HDBuchIBDataSet;    // opened empty for appending
+    TIBQuery IBQueryBewAusnahmen;  // :ionr, :iknr; calculated field BEZ
+    TIBDataSet PTIBDataSet1;       // :INR
+    TIBQuery GetKostenSaldoIBQuery;
+    TIBQuery KontoSaldo_AltIBQuery;
+    TIBQuery TempIBQuery;
+    TIBQuery Temp2IBQuery;
+    TIBQuery Temp3IBQuery;
+    TIBQuery Temp4IBQuery;
+    TIBQuery Temp5IBQuery; // "select * from verwalter where nr=:nr"
+    TIBSQL TempIBSQL;
+    TIBSQL OPBetragUpdateSQL;
+    TIBSQL OPLastBankUpdateSQL;
+    TIBSQL ZahlbuInsertIBSQL;
+
+    // Memory tables.
+    TdxMemData dxMemDataDirKosten;
+    TdxMemData dxMemDataLohnKosten;
+    TdxMemData dxMemDataAnschreiben;
+    TdxMemData dxMemDataVerteilung;
+    TdxMemData PTIBDataSet;
+
+    // Archive filter of the house picker: 0 none, 1 not archived, other values archived only.
+    int iObjekteZeigenStatus = 0;
+
+    // Appends a record carrying the values of all fields of the current record; the caller changes
+    // the keys and posts.
+    void mDuplicateCurrentRecord(TDataSet& aDataSet);
+    // Fills the house selector's entries; returns the index of iONR and corrects iONR when it is
+    // not listed (first house, or 0 for an empty list).
+    int mGetHausList(QStringList& aCBox, int& iONR, int iGKonto);
+    // Index of the first entry beginning with iONR as three digits; 0 when none does.
+    int mGetCBoxIndex(const QStringList& aCBox, int iONR);
+
+    double mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                           double& rSaldoNetto);
+    double mGetKontoAnfSaldoRueckl(int iONR, int iKNR, const QDate& dtDatum, bool bWDatum);
+    double mGetKontoSaldo_Alt(int iONR, int iKNR, const QDate& dtBis, bool bSoll, bool bWDatum);
+    double mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                                 double& rSaldoNetto);
+    double mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                               double& rSaldoNetto, double& rMwst1, double& rMwst2, double& rMwst3,
+                               double& rMwst4, double& rMwst5, double& rMwst6, double& rNetto1,
+                               double& rNetto2, double& rNetto3, double& rNetto4, double& rNetto5,
+                               double& rNetto6);
+    // Writes the key list of the global state as keys of house iONR (or of chart iONR with bStamm);
+    // no commit.
+    void mUschluEinfuegen(int iONR, bool bStamm);
+
+    void IBQueryBewAusnahmenCalcFields(TDataSet& DataSet);
+    void KontenIBDataSetCalcFields(TDataSet& DataSet);
+
+private:
+    void setupComponents();
+};
+
+extern TDM_2* DM_2;

@@ -1,0 +1,129 @@
+#pragma once
+// Main data module: the one connection and transaction of the program's database, the reports
+// connection, one dataset per main table, shared scratch queries and commands, memory tables, the
+// backup and restore services and the key generator access.
+
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBServices.h"
+#include "platform/memdata/MemData.h"
+
+#include <QString>
+
+class TMain_DM {
+public:
+    // Runs DataModuleCreate; the global state `Vars` must exist.
+    TMain_DM();
+    // Runs DataModuleDestroy.
+    ~TMain_DM();
+    TMain_DM(const TMain_DM&) = delete;
+    TMain_DM& operator=(const TMain_DM&) = delete;
+
+    // Connections, transactions and services.
+    TIBDatabase IBDatabase1;
+    TIBTransaction IBTransaction1;
+    TIBDatabase IBDatabaseBerichte;
+    TIBTransaction IBTransactionBerichte;
+    TIBBackupService IBBackupService1;
+    TIBRestoreService IBRestoreService1;
+
+    // Datasets over IBDatabase1 / IBTransaction1.
+    TIBDataSet ObjekteIBDataset;     // :IONR, house with its direct-debit bank
+    TIBDataSet ObjekteTmpIBDataset;  // :IONR, all columns of OBJEKTE
+    TIBDataSet VerwalterIBDataSet;   // all managers by VERWNAME
+    TIBDataSet VorauszIBDataSet;     // :IONR, advance-payment kinds of residents
+    TIBDataSet EVorauszIBDataSet;    // :IONR, advance-payment kinds of owners
+    TIBDataSet RueckPosIBDataSet;    // :INR
+    TIBDataSet RueckKontIBDataSet;   // :PONR, :PRUECK
+    TIBDataSet BewohnerIBDataSet;    // :IONR, :IKNR
+    TIBDataSet EigentuemerIBDataSet; // :IONR, :IKNR
+    TIBDataSet WohnungIBDataSet;     // :IONR, :IENR
+    TIBDataSet AnteileIBDataSet;     // :IONR, :IKNR
+    TIBDataSet AntBackIBDataSet;
+    TIBDataSet PersonenIBDataSet;
+    TIBDataSet StaffelVZIBDataSet;
+    TIBDataSet EigUStSaetzeIBDataSet;
+    TIBDataSet BewAdrIBDataSet;      // :iBewNR
+    TIBDataSet StatusTableIBDataSet; // STATUS row 1
+    TIBQuery HausBankIBQuery;        // :IONR, :INR
+    TIBQuery AltPIBQuery;            // :IONR, former residents; calculated field Name
+    TIBDataSet NKMasterIBDataSet;    // :IONR
+    TIBDataSet NKDetailIBDataSet;    // :IONR
+    TIBDataSet NKAnpassIBDataSet;    // :IONR
+    TIBDataSet IBDataSetFestBKonten; // :ONR; calculated fields SGESAMT, SEINH, SNAME
+
+    // Queries of the statement engine; it sets their statements.
+    TIBQuery IBQueryGetABRNREig;
+    TIBQuery VZBetraegeIBQuery;
+    TIBQuery ZufRLWiplIBQuery;
+    TIBQuery TempRLPOSIBQuery;
+    TIBQuery AbrVZIBQuery;
+    TIBQuery ABRVZ2IBQuery;
+    TIBQuery AbrVZ_ABIBQuery;
+    TIBQuery VZIBQuery;
+    TIBQuery IBQueryISGewerblich;
+    TIBQuery ZaehlerAnteilIBQuery;
+
+    // Datasets over IBDatabaseBerichte / IBTransactionBerichte: templates of type :STYP.
+    TIBDataSet ReportIBDataSet;
+    TIBDataSet Report2IBDataSet;
+
+    // Scratch queries and commands; every user sets the statement before use.
+    TIBQuery TempIBQuery;
+    TIBQuery Temp2IBQuery;
+    TIBQuery Temp3IBQuery;
+    TIBQuery Temp4IBQuery;
+    TIBQuery Temp5IBQuery;
+    TIBQuery Temp6IBQuery;
+    TIBQuery Temp7IBQuery;
+    TIBQuery Temp8IBQuery;
+    TIBQuery Temp9IBQuery;
+    TIBSQL TempIBSQL;
+    TIBSQL Temp2IBSQL;
+    TIBSQL Temp3IBSQL;
+    TIBSQL Temp4IBSQL;
+    TIBSQL GenIBSQL;
+
+    // Memory tables.
+    TdxMemData dxMemDataPLZOrt;    // NR, PLZ, ORT, PLZORT; sorted by PLZ
+    TdxMemData dxMemDataAusnahmen; // ONR, KNR, BKNR
+    TdxMemData NKAnpassdxMemData;  // ONR, KNR, NAME, WOHNUNG, ART, BETRAG, STATUS, SOLLGEST
+    TdxMemData dxMemDataVZ;        // advance payments per account of one run (209 fields)
+
+    // VAT rates 1 to 6 in percent (index 1..6) that a statement run takes from USTSAETZE; the
+    // balance split by rate (TDM_2::mGetKostenSaldo_UST) matches against them.
+    double rUstSatz[7] = {0, 0, 0, 0, 0, 0, 0};
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    // Hands IBDatabase1 and IBTransaction1 to GlobConnection; bound as IBDatabase1.AfterConnect.
+    void IBDatabase1AfterConnect();
+
+    // Next value of generator `sGenName` increased by `i`; no commit.
+    int mGetGenValue(const QString& sGenName, int i);
+    // sLand + "-" + sPLZOrt when sLand is a foreign country letter, else sPLZOrt.
+    QString mCheckLand(const QString& sPLZOrt, const QString& sLand);
+    // Catalogue probes through TempIBQuery. The first two take upper-case names as they stand.
+    bool mFindTableInDataBase(const QString& sTable);
+    bool mFindCollationInDataBase(const QString& sCollation);
+    bool mFindDataBaseField(const QString& sTable, const QString& sFeld);
+    // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.
+    void InitPlzTable();
+    // Same, from a given file (InitPlzTable uses the program folder).
+    void InitPlzTableFrom(const QString& sFileName);
+
+    void AltPIBQueryCalcFields(TDataSet& DataSet);
+    void IBDataSetFestBKontenCalcFields(TDataSet& DataSet);
+
+private:
+    void setupComponents();
+    void buildVZFields();
+};
+
+// The global instance, created third by the program block.
+extern TMain_DM* Main_DM;
+
+// Two shared queries on IBDatabase1 / IBTransaction1, created by DataModuleCreate and freed by
+// DataModuleDestroy (nullptr before and after).
+extern TIBQuery* GlobIBQuery;
+extern TIBQuery* Glob2IBQuery;

@@ -1,0 +1,27 @@
+#pragma once
+// Data module of the main window's house list, the unit list, meters, meter readings and
+// management fees.
+
+#include "platform/db/IBQuery.h"
+
+class TU2_DM {
+public:
+    TU2_DM();
+    ~TU2_DM() = default;
+    TU2_DM(const TU2_DM&) = delete;
+    TU2_DM& operator=(const TU2_DM&) = delete;
+
+    TIBQuery ObjekteIBQuery;          // house list of the main window
+    TIBQuery EinhIBQuery;             // units with residents and owners of :IONR
+    TIBDataSet IBDataSetZaehlerStamm; // :onr, :enr
+    TIBDataSet IBDataSetZaehlerstand; // :onr, :knr; ZNAME and ZVERBRAUCH calculated
+    TIBDataSet VerwVergIBDataSet;     // :ONR
+
+    // ZVERBRAUCH := ZENDE - ZANF (exact at four decimals); ZNAME from the unit's meters.
+    void IBDataSetZaehlerstandCalcFields(TDataSet& DataSet);
+
+private:
+    void setupComponents();
+};
+
+extern TU2_DM* U2_DM;
