@@ -1,0 +1,351 @@
+#pragma once
+// The global state object `Vars`: the working context of the process (house, unit, account, manager,
+// statement type), the allocation keys of the current house, the VAT rates, the advance-payment kinds,
+// flags that dialogs and the statement engine hand to each other, and the shared routines: message
+// boxes, the settings file, number routines, data checks and deletes.
+//
+// The shared queries GlobIBQuery/Glob2IBQuery are declared in core/mMain_Datamod.h (created by the
+// main data module), GlobConnection/GlobDataSet in core/mGlobConn.h.
+
+#include "platform/db/DataSet.h"
+#include "platform/memdata/MemData.h"
+#include "platform/ui/MsgDlg.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class QWidget;
+class QTableView;
+class QComboBox;
+class QListWidget;
+class QKeyEvent;
+class QMenu;
+class TIBDataSet;
+class TIBQuery;
+
+// One allocation key.
+struct UschlRec_Typ {
+    int SNr = 0;             // key number
+    int iZSumme = 0;         // column ZSUMME
+    QString SBez;            // name, at most 15 characters
+    QString SEinh;           // unit of measure, at most 5 characters
+    int SArt = 0;            // key type 1 to 4
+    int KKreis = 0;          // cost group KKSTNR of the last cost account found using the key
+    bool SWEG = false;       // column WEG = "J"
+    bool bVerwendet = false; // used by a cost account of the house
+    bool bZaehler = false;   // column ZAEHLER = "J" (meter-based key)
+    double rGesamt = 0;      // house total (statement engine)
+    double rAnteil = 0;      // share of the current account (statement engine)
+};
+
+// Keys 1..99 (index 0 unused): 1 to 49 residents (BUSCHLU), 50 to 99 owners (EUSCHLU).
+using UschlList_Typ = std::array<UschlRec_Typ, 100>;
+
+// VAT rates 1..8 as fractions (0.19 for 19 %); index 0 unused.
+using MwstSaetze_Typ = std::array<double, 9>;
+
+// Advance-payment kinds, slots 1..49 (index 0 unused).
+struct VZArten_Typ {
+    std::array<int, 50> KNR{};
+    std::array<int, 50> KKLASSE{};
+    std::array<QString, 50> BEZ{};
+    std::array<bool, 50> bSoll{};            // slot filled
+    std::array<int, 50> iPrior{};            // priority
+    std::array<int, 50> iZeitraum{};         // column SOLL
+    std::array<int, 50> iMonat{};            // column MONAT
+    std::array<int, 50> iMwstSatz{};         // column MWSTSATZ
+    std::array<double, 50> rMwstAustria_P{}; // column MWSTSATZ_P
+    std::array<double, 50> rMwstAustria_G{}; // column MWSTSATZ_G
+};
+
+// The figures of one reserve position.
+struct TRuecklagen_Abrechnung {
+    double rAB_IST = 0;
+    double rAB_Soll = 0;
+    double rZuf_Ist = 0;
+    double rZuf_Soll = 0;
+    double rEntn = 0;
+    double rSonderZuf = 0;
+    double rSumZinsenZastSoli = 0;
+    double rGN_Ist = 0;
+    double rGN_Soll = 0;
+    double rRAP_Ist = 0;
+    double rRAP_Soll = 0;
+    double rEndstand_Ist = 0;
+    double rEndStand_Soll = 0;
+    double rSonderEntn = 0;
+    std::array<double, 11> rZinsenZastSoliPos{}; // positions 1..10 (index 0 unused)
+    double r840er_AB_ohne_RL = 0;
+    double rRAP_Ist_ohneEIG = 0;
+    double rRAP_Soll_ohneEIG = 0;
+
+    // Sets all 27 values to 0.
+    void Clear();
+};
+
+// Positions 1..49 (index 0 unused).
+using TRuecklagen_Abrechnung_Alle_Positionen = std::array<TRuecklagen_Abrechnung, 50>;
+
+class TVars : public QObject {
+    Q_OBJECT
+public:
+    // Runs FormCreate.
+    explicit TVars(QObject* parent = nullptr);
+    // Runs FormDestroy.
+    ~TVars() override;
+
+    // ---- components --------------------------------------------------------------------------
+    // "select KBEZ, KKLASSE, USTVOR, KKSTNR, KBEW, KUSCHLNR1, KUSCHLNR2 from konten where ONR=:ONR and
+    // KNR=:KNR", bound to Main_DM's connection when it is used.
+    std::unique_ptr<TIBQuery> KNRBEZIBQuery;
+    // Work table of VAT figures of a statement run; the engine defines its columns.
+    TdxMemData AbrUstcxGridTableView1;
+
+    // ---- state -------------------------------------------------------------------------------
+    QString sPky;                           // password of backup archives
+    QString sDatabaseName;                  // full connection name of the main database
+    QStringList* AnredeListe = nullptr;     // declared, not created here
+    QStringList* BriefListe = nullptr;      // declared, not created here
+    std::unique_ptr<QStringList> OArtListe; // kinds of houses (sorted), created by StatusLoad
+
+    bool bBewAbrPrMietBericht = false;
+    bool bVerwEMail_Ja = false;
+    bool bPreviewImBerichtsdesigner = false;
+    bool bNurHDDruck = false;
+    bool bPreviewOhneEMailFax = false;
+    bool bIsExportToPDFDirekt = false;
+    bool bIsExportToQRPDirekt = false;
+    bool bAbbruch = false;
+    bool bServer = false;
+
+    QDateTime dtProgrammVersion;
+    QDateTime dtExeIniDate;
+    QDateTime dtNeuesAusDemWebDatum;
+    QDateTime dtAktuellesDatum;
+
+    int iAktObj = 0;
+    int iAktEinh = 0;
+    int iAktVerw = 0;
+    int iAltVerw = 0;
+    int iAktBank = 0;
+    int iKNR = 0;
+    int iAktKNR = 0;
+    int iAusGezKNR = 0;
+    int iAltKNR = 0;
+    int iAltEinh = 0;
+    int iAnzObj = 0;
+    int iAnzEinh = 0;
+    int iAnzAbr = 0;
+    int iBewNr = 0;
+    int iAltBewNr = 0;
+    int iRechNr = 0;
+    int iAbrTyp = 0;         // 1 tenant statement, 60 household-services certificate
+    int iIstBuchhaltung = 0; // -1 when the column is null
+    int iAlleObjekteZeigen = 0;
+    int iAbrNachkommastellen = 0;
+    int iMLHinweis = 0;
+    int iVerwalterMailUseSSL = 0;
+    QString iVerwalterMailSSLMODE;
+    int iReportPreviewResult = 0;
+
+    QString sListLeer; // text of the notice for an empty list
+    QString sHausName;
+    QString sGeschoss;
+    UschlList_Typ USchlList{};
+    QString sVerwName, sVerwFirma, sVerwOrt, sVerwStr;
+    MwstSaetze_Typ Mwst_Saetze{};
+    QDateTime dtServiceImWeb;
+    VZArten_Typ BewVZArten;
+    VZArten_Typ EigVZArten;
+    double rMwstSatzAustria_BK = 0;
+    double rMwstSatzAustria_HK = 0;
+    double rMwstSatzAustria_BK_Privat = 0;
+    double rMwstSatzAustria_HK_Privat = 0;
+    QString sGeldSymbol;
+    QString sObjSteuerNr, sObjFinanzamt, sUstId, sRechNr;
+    QString sPDFFilename, sQRPFilename;
+    QSize iPreviewFormSize;
+    int iReportNr = 0;
+    int iBerichtZoomFaktor = 0;
+    bool bPreviewFormMaximized = false;
+    int iKundenNr = 0;
+    bool bOk = false;
+    bool bTypChanged = false;
+
+    // Scratch values of dialogs.
+    QString sEintrag, sLangEintrag;
+    TDataSetState ds = TDataSetState::Inactive;
+    int rcount = 0; // row count of the last grid filled by SetKNRSTR
+    int onr = 0;
+    QString sqlstr;
+    double r1 = 0, r2 = 0, r3 = 0;
+    long double r4 = 0;
+
+    int iIhrAbrTage16Proz = 0;
+    int iAbrTage16Proz = 0;
+    double rNBK16 = 0;
+
+    std::unique_ptr<QList<int>> BewNrListe; // person numbers of the tenant list
+    QList<int> BewNrListeAll;               // person numbers of a whole house
+
+    // ---- creation, settings row, keys, advance-payment kinds, rates ---------------------------
+    void FormCreate();
+    void FormDestroy();
+    void StatusLoad();
+    bool StatusSave(bool bEnde);
+    void UpdateUSchlList(int iONR, bool bStamm);
+    void mVZArten(int iONR);
+    int mGetMwStIndex(double pWert);
+
+    // ---- message boxes and form helpers --------------------------------------------------------
+    int MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+    int MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
+                     const QStringList& ACaptions);
+    int MyMessageVistaDlg(const QString& Msg, const QString& MsgContent, const QString& MsgTitle,
+                          TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+    void MsgDlgMitLink(const QString& sIniBlock, const QString& psText, const QString& psTitle,
+                       const QString& psLinkText, const QString& psLink);
+    // pInfo 0: the program ends after the box whatever is pressed.
+    void AppTerm(const QString& pMsg, const QString& pLink, const QStringList& pBtnNames, int pInfo,
+                 bool pService);
+    // True when the address answers a HEAD request with status 200 within 10 seconds.
+    bool fCheckLink(const QString& sLink, bool bNichtErreichbMeldung);
+    void mSetVistaFonts(QObject* aComp);
+    // st 0 greys the window's close command, st 1 restores it.
+    void DisableEnableCloseBtn(QWidget* Handle, int st);
+    // iArt 1 a folder (aSelected with a trailing separator), 2 a file.
+    bool BrowseForFolder(const QString& aCaption, const QString& sInit, QString& aSelected,
+                         bool bSchreibrechte, int iArt);
+    // Creates the form once into `reference`.
+    template <class T> static void pCreateForm(T*& reference) {
+        if (!reference) reference = new T();
+    }
+    // Closes a shown form, releases it and sets `reference` to nullptr.
+    template <class T> static void pFormRelease(T*& reference) {
+        if (!reference || applicationTerminating()) return;
+        releaseWidget(reference);
+        reference = nullptr;
+    }
+    static bool mEscDarfDialogSchliessen(QWidget* AForm);
+    // Enter moves the focus to the next control of `Handle` and is consumed (returns true).
+    static bool mNextTab(QObject* Sender, QKeyEvent* Key, QWidget* Handle);
+    // The grid-setup popup of list dialogs, applied to the registered grid.
+    QMenu* dxRibbonPopupMenuGridSetup();
+    void dxRibbonPopupMenuGridSetupPopup();
+    void dxBarButtonGridSetupClick();
+
+    // ---- settings file and window positions ---------------------------------------------------
+    void ReadFormPosition(const QString& IniName, QWidget* AForm);
+    void WriteFormPosition(const QString& IniName, QWidget* AForm);
+    void ReadWriteObjNum(int pFunc, const QString& IniName, int& pONR);
+    void ReadWriteDBIPPath(int pFunc, const QString& IniName, QString& pDBIP, QString& pDBPath);
+    bool ReadWriteNeuesAusDemWeb(int iBefehl);
+
+    // ---- rounding and number routines ---------------------------------------------------------
+    long double RoundUp(long double X);
+    long double RoundX(long double Value, int nk);
+    double MyRound(double r);
+    double MyCHRound(double rBetrag);
+    QString mGetKontoStr(int iKNR);
+    QString mPunktRaus(const QString& s);
+    QString mGetKontoBez(int iONR, int iKNR, bool bMitUSchl);
+    bool CheckWechsel(int pKNR);
+    void mGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr);
+    int mGetPos(int iKNR);
+    int mGetObjNum();
+    int mGetObjNumEx(bool bHaus);
+    int mGetAktKNR(int iONR, int iBewNR);
+    int mGetAktEinh(int iONR, int iBewNR);
+    int mGetMaxKNR(int iONR, int iENR);
+    bool CheckKNR(int pONR, int pKNR);
+    int mGetAktObjBankKNR(int pONR, int pBANKNR);
+    int mGetNewObjBankKNR(int iONR, int iKNR);
+    bool mLeereBankNeu(int iArt, int pOnr);
+    void mSetDatenNeuerMieter(int pAktObj, int pAktKNR, int pENR, const QString& pFText);
+    void mSetBewKontoBez(int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName);
+    void SetKontenKKSTNR(int pAktObj);
+    void mDuplicateBewAdrTable(int pNewOnr, int pAltOnr);
+
+    // ---- data checks, list updates and deletes ------------------------------------------------
+    double CheckAnteil(int pOnr, int pAnteil);
+    double GetProzentSumme(int pOnr, int pKNR, bool pAlle);
+    // Items of the problem list; the account number of an item without key lies in Qt::UserRole.
+    void CheckUmlageschluessel(QListWidget* pListBoxKontenOhneUmlageschluessel);
+    bool CheckSchluesselEinheit();
+    int CheckDbTableFieldLength(const QString& pTableName, const QString& pFieldName);
+    void mPxTProbleme(QListWidget* pListKeinePxT, int pStatusAusgabeKonten);
+    void mCheckIfVerwendet(int iONR);
+    bool mCheckOrdnerZugriffsRechte(const QString& sPfad, bool bLeise);
+    void UpdateBewListe(int pCaseNum, int pOrder);
+    void SetMieterOrder();
+    void FuelleBewNrListe();
+    void GetAnzEinh();
+    void pRefreshObjQuery();
+    void mFuelleBewNrListeFuerOnr(QList<int>& pListe, int pOnr);
+    void mLoeschenBewNrFuerOnr(const QList<int>& pListe, int pOnr);
+    void CloseDataSets();
+    void mOpenBewEinhDataG();
+    bool DataIsModified();
+    void mUpdateDataSet(TIBDataSet& aDataSet, const QString& SQLText, bool bOpen, int iParam1, int iParam2,
+                        int iParam3, const QStringList& ExFields);
+    void mUpdateDataSets();
+    bool mDelBewohnerData();
+    bool mMieterLoeschenEx(bool pAusGez);
+    bool mKostenpositionLoeschen(int pOnr, int pKnr);
+    void pSetNKDataSetTable(TIBDataSet& aIBDataSet, bool bMaster, bool bWipl);
+    bool CheckKostenHD();
+    void mSumRLRec(TRuecklagen_Abrechnung& recSum, const TRuecklagen_Abrechnung& recPos);
+    void mSetZeroRLRec(TRuecklagen_Abrechnung_Alle_Positionen& recRL);
+    // Grid helpers over a dataset shown in a grid (the columns are field names).
+    void SetKNRSTR(TDataSet& tv, const QString& BewNrCol, const QString& KNRSTRCol);
+    void SetEBEZ(TDataSet& tv, const QString& BewNrCol, const QString& EBEZCol);
+    void SetNettoBruttoValue(TDataSet& tv, int iRow, const QString& NettoCol, const QString& BruttoCol,
+                             bool bNetto);
+    void SetNettoBruttoValues(TDataSet& tv, const QString& NettoCol, const QString& BruttoCol, bool bNetto);
+
+private:
+    static bool applicationTerminating();
+    static void releaseWidget(QWidget* w);
+    TIBQuery& knrBezQuery();
+    QMenu* m_gridSetupMenu = nullptr;
+};
+
+// The global instance, created second by the program block.
+extern TVars* Vars;
+
+// ---- process-wide variables ------------------------------------------------------------------
+extern QString UserDir;       // the user's documents folder
+extern QString IniPfad;       // UserDir + "/Tarvion/": INI file, service log, work files
+extern QString DsPfad;        // IniPfad + "Datensicherungen/"
+extern QString EXEPfad;       // program folder, with trailing separator
+extern QString DatenPfad;     // EXEPfad + "Daten/"
+extern QString BackupPfad;    // DatenPfad + "Backup/"
+extern int iLand;             // 1 Germany, 2 Austria, 3 Switzerland
+extern QString sLandKz;       // "D", "A" or "CH"
+extern int iObjektArt;        // kind of the house last saved in the house dialog
+extern int iMieterSortierung; // tenant list by tenant number: 1 ascending, 2 descending
+extern QString sSkinName;     // "TheBezier"
+extern QString sSkinPalette;  // "Blackberry Shake"
+extern QString sBuildYear;    // year of the executable's file date
+extern QString sPrintCaption; // "Ausdruck aus Domira"
+extern QColor clFontColor;    // colours of the look normalisation
+extern QColor clControlColor;
+extern int iAbrCommitZaehler; // accounts updated since the last commit of the statement preparation
+// Grid-setup values and the grid of the list dialog shown now.
+extern bool bGridIndikator;
+extern bool bGridUngeradeZeilen;
+extern int iGridLinien; // 0 "Horiz. & Vertikal", 1 "Keine", 2 "Vertikal", 3 "Horizontal"
+extern QTableView* AktListGrid;
+
+// Known skin names, in order.
+extern const QStringList SkinNamen;
+
+// Clears the text variables of the module (end of the process).
+void GlobvarsFinalization();
