@@ -82,8 +82,8 @@ public:
     // no commit.
     void mUschluEinfuegen(int iONR, bool bStamm);
 
+    // BEZ := name of the account KNR in the house of :ionr.
     void IBQueryBewAusnahmenCalcFields(TDataSet& DataSet);
-    void KontenIBDataSetCalcFields(TDataSet& DataSet);
 
 private:
     void setupComponents();

@@ -115,6 +115,12 @@ public:
     void AltPIBQueryCalcFields(TDataSet& DataSet);
     void IBDataSetFestBKontenCalcFields(TDataSet& DataSet);
 
+    // Puts a dataset of a data module on IBDatabase1 / IBTransaction1 under its component name.
+    void pBind(TIBQuery& q, const char* name);
+    // Makes a dataset editable over `table`, keyed by `keys` (separated by ';'): insert, modify and
+    // delete are generated from its columns, a posted row is read back by its key.
+    static void pKeyed(TIBQuery& q, const QString& table, const QString& keys);
+
 private:
     void setupComponents();
     void buildVZFields();

@@ -1,0 +1,73 @@
+#include "tests/support/CoreEnv.h"
+
+#include "Lib/Constants.h"
+#include "core/mDM_2.h"
+#include "core/mDM_3.h"
+#include "core/mGlobConn.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/mU2_DM.h"
+
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+void connect(TIBDatabase& db, const QString& path) {
+    db.Close();
+    db.DatabaseName = path;
+    db.SetParam(QStringLiteral("user_name"), QStringLiteral("SYSDBA"));
+    db.SetParam(QStringLiteral("password"), QString());
+    db.SetParam(QStringLiteral("lc_ctype"), QStringLiteral("UTF8"));
+    db.Open();
+}
+} // namespace
+
+CoreEnv::CoreEnv(bool bConnect)
+    : m_data(std::make_unique<TestDatabase>(QStringLiteral("TARVION.FDB"))),
+      m_reports(std::make_unique<TestDatabase>(QStringLiteral("BERICHTE.FDB"))) {
+    if (Main_DM) throw std::logic_error("CoreEnv: the core objects exist already");
+    // The deployment settings of the build folder stand in for those beside the program.
+    if (!QFileInfo::exists(TConstants::DeploymentFile()))
+        TConstants::SetDeploymentFile(QStringLiteral(TARVION_PROGRAM_DIR "/deployment.ini"));
+    // Order of the program's start: library bindings, global state, data modules.
+    CreateGlobConnection();
+    Vars = new TVars();
+    Main_DM = new TMain_DM();
+    DM_2 = new TDM_2();
+    U2_DM = new TU2_DM();
+    DM_3 = new TDM_3();
+    if (bConnect) Connect();
+}
+
+CoreEnv::~CoreEnv() {
+    Disconnect();
+    delete DM_3;
+    DM_3 = nullptr;
+    delete U2_DM;
+    U2_DM = nullptr;
+    delete DM_2;
+    DM_2 = nullptr;
+    delete Main_DM;
+    Main_DM = nullptr;
+    delete Vars;
+    Vars = nullptr;
+    ReleaseGlobConnection();
+}
+
+void CoreEnv::Connect() {
+    connect(Main_DM->IBDatabase1, m_data->path());
+    connect(Main_DM->IBDatabaseBerichte, m_reports->path());
+}
+
+void CoreEnv::Disconnect() {
+    for (auto [db, tr] : {std::pair{&Main_DM->IBDatabase1, &Main_DM->IBTransaction1},
+                          std::pair{&Main_DM->IBDatabaseBerichte, &Main_DM->IBTransactionBerichte}}) {
+        if (!db->Connected()) continue;
+        if (tr->InTransaction()) tr->Rollback();
+        db->Close();
+    }
+}
+
+} // namespace testsupport
