@@ -315,6 +315,26 @@ private:
     static void releaseWidget(QWidget* w);
     TIBQuery& knrBezQuery();
     QMenu* m_gridSetupMenu = nullptr;
+
+    // ==== connection, port test and service log (core/mGlobvars_Verbindung.cpp) ====================
+public:
+    // Opens Main_DM's two connections (TARVION.FDB and BERICHTE.FDB) in the folder sDataBaseName:
+    // a local folder for the embedded engine (pServer false) or "host/port:folder" of a server.
+    // 1 when both are connected, else 0 with the reason in sFehler; never throws.
+    int mConnectToDataBase(bool pServer, const QString& sDataBaseName, const QString& sIP,
+                           const QString& sPort, QString& sFehler);
+    // "host/port:" + sPath + "Daten/" (sPath beginning with "/") or + "daten\"; empty for an empty sPath.
+    QString mDatenbankVerzeichnis(const QString& sIP, const QString& sPath);
+    // sDatabaseName := mDatenbankVerzeichnis(sIP, sPath).
+    void mBuildPath(const QString& sIP, const QString& sPath);
+    // Commits the main transaction retaining and closes the main connection; true when it is closed.
+    bool MainDBDisconnect();
+    // True when a TCP connection to the address and port succeeds within a short time.
+    bool IsTCPPortAllowedEx(int p_nPort, const QString& p_sAddress);
+    // Appends "dd.mm.yyyy hh:nn:ss" + two blanks + sText to IniPfad + "service_datei.log" (last 200
+    // lines kept); never throws.
+    void mServiceLog(const QString& sText);
+    // ==== end of connection, port test and service log ===========================================
 };
 
 // The global instance, created second by the program block.
