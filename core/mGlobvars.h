@@ -355,6 +355,7 @@ extern QString sSkinName;     // "TheBezier"
 extern QString sSkinPalette;  // "Blackberry Shake"
 extern QString sBuildYear;    // year of the executable's file date
 extern QString sPrintCaption; // "Ausdruck aus Domira"
+extern int iPixelsPerInch;    // pixels per inch of the first monitor at start; 0 asks the screen
 extern QColor clFontColor;    // colours of the look normalisation
 extern QColor clControlColor;
 extern int iAbrCommitZaehler; // accounts updated since the last commit of the statement preparation
@@ -366,6 +367,28 @@ extern QTableView* AktListGrid;
 
 // Known skin names, in order.
 extern const QStringList SkinNamen;
+
+// The settings file: IniPfad + "TARVION.INI".
+QString TarvionIniDatei();
+// Pixels per inch of the first monitor (iPixelsPerInch, else the screen's; 96 without a screen).
+int PixelsPerInch();
+
+// Defaults of the settings keys that the dialogs and the statement engine read themselves.
+namespace IniDefaults {
+inline const QString ABRAUSW_ORT = QStringLiteral("München");
+inline constexpr int ABRAUSW_EMAILFAXDRUCK = 0;
+inline constexpr double MAWagnis_MAW = 2.0;
+inline constexpr int START_ScaleInfo = 1;
+inline const QString INTHK_16 = QStringLiteral("16,00");
+inline const QString INTHK_19 = QStringLiteral("19,00");
+inline constexpr int START_ObjNum = 0;
+inline const QString START_Skin = QStringLiteral("TheBezier");
+inline constexpr int START_MieterListeHinweis = 1;
+// "ExeIniDate": 11.01.2000 (day number 36536).
+inline QDateTime START_ExeIniDate() {
+    return QDateTime(QDate(2000, 1, 11), QTime(0, 0));
+}
+} // namespace IniDefaults
 
 // Clears the text variables of the module (end of the process).
 void GlobvarsFinalization();

@@ -1,0 +1,155 @@
+// The settings file TARVION.INI and window positions.
+
+#include "core/mGlobvars.h"
+
+#include "platform/ini/IniFile.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+const QString kStart = QStringLiteral("START");
+const QString kVoreinstellungen = QStringLiteral("Voreinstellungen");
+
+QRect desktopRect() {
+    if (auto* s = QGuiApplication::primaryScreen()) return s->virtualGeometry();
+    return QRect(0, 0, 1920, 1080);
+}
+
+QRect screenRect() {
+    if (auto* s = QGuiApplication::primaryScreen()) return s->geometry();
+    return QRect(0, 0, 1920, 1080);
+}
+
+QRect workArea() {
+    if (auto* s = QGuiApplication::primaryScreen()) return s->availableGeometry();
+    return QRect(0, 0, 1920, 1080);
+}
+
+} // namespace
+
+QString TarvionIniDatei() {
+    return IniPfad + QStringLiteral("TARVION.INI");
+}
+
+int PixelsPerInch() {
+    if (iPixelsPerInch > 0) return iPixelsPerInch;
+    if (auto* s = QGuiApplication::primaryScreen()) return qRound(s->logicalDotsPerInch());
+    return 96;
+}
+
+void TVars::ReadFormPosition(const QString& IniName, QWidget* AForm) {
+    if (!AForm) return;
+    TIniFile ini(TarvionIniDatei());
+    if (ini.ReadBool(IniName, QStringLiteral("wsMaximized"), false)) {
+        AForm->setWindowState(AForm->windowState() | Qt::WindowMaximized);
+    } else {
+        AForm->setWindowState(AForm->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+        const int w = ini.ReadInteger(IniName, QStringLiteral("Width"), -1);
+        const int h = ini.ReadInteger(IniName, QStringLiteral("Height"), -1);
+        int left = ini.ReadInteger(IniName, QStringLiteral("Left"), -1);
+        int top = ini.ReadInteger(IniName, QStringLiteral("Top"), -1);
+        QSize size = AForm->size();
+        if (w > 0) size.setWidth(w);
+        if (h > 0) size.setHeight(h);
+        AForm->resize(size);
+        QPoint pos = AForm->pos();
+        if (left != -1) pos.setX(left);
+        if (top != -1) pos.setY(top);
+        const QRect desk = desktopRect();
+        if (pos.x() < 0 || pos.x() > desk.width()) pos.setX(0);
+        if (pos.y() < 0 || pos.y() > desk.height() - 20) pos.setY(0);
+        AForm->move(pos);
+        const QRect scr = screenRect();
+        if (AForm->width() > scr.width() || AForm->height() > scr.height()) {
+            const QRect wa = workArea();
+            AForm->resize(wa.size());
+            AForm->move(wa.topLeft());
+        }
+    }
+    if (IniName == QLatin1String("Main")) {
+        sSkinName = ini.ReadString(kStart, QStringLiteral("Skin"), IniDefaults::START_Skin);
+        if (!SkinNamen.contains(sSkinName, Qt::CaseSensitive)) sSkinName = IniDefaults::START_Skin;
+        sSkinPalette = sSkinName == QLatin1String("TheBezier") ? QStringLiteral("Blackberry Shake")
+                                                               : QStringLiteral("Default");
+        dtExeIniDate =
+            ini.ReadDateTime(kStart, QStringLiteral("ExeIniDate"), IniDefaults::START_ExeIniDate());
+        iMLHinweis = ini.ReadInteger(kStart, QStringLiteral("MieterListeHinweis"),
+                                     IniDefaults::START_MieterListeHinweis);
+    }
+}
+
+void TVars::WriteFormPosition(const QString& IniName, QWidget* AForm) {
+    if (!AForm) return;
+    try {
+        TIniFile ini(TarvionIniDatei());
+        ini.EraseSection(IniName);
+        const bool maximized = AForm->windowState() & Qt::WindowMaximized;
+        if (!maximized) {
+            ini.WriteBool(IniName, QStringLiteral("wsMaximized"), false);
+            ini.WriteInteger(IniName, QStringLiteral("Width"), AForm->width());
+            ini.WriteInteger(IniName, QStringLiteral("Height"), AForm->height());
+            ini.WriteInteger(IniName, QStringLiteral("Left"), AForm->x());
+            ini.WriteInteger(IniName, QStringLiteral("Top"), AForm->y());
+        } else if (PixelsPerInch() <= 96) {
+            ini.WriteBool(IniName, QStringLiteral("wsMaximized"), true);
+        } else {
+            // Comes back as a normal window filling the screen.
+            ini.WriteBool(IniName, QStringLiteral("wsMaximized"), false);
+            ini.WriteInteger(IniName, QStringLiteral("Width"), AForm->width() - 1);
+            ini.WriteInteger(IniName, QStringLiteral("Height"), AForm->height() - 1);
+            ini.WriteInteger(IniName, QStringLiteral("Left"), 0);
+            ini.WriteInteger(IniName, QStringLiteral("Top"), 0);
+        }
+        if (IniName == QLatin1String("Main")) {
+            if (SkinNamen.contains(sSkinName, Qt::CaseSensitive))
+                ini.WriteString(kStart, QStringLiteral("Skin"), sSkinName);
+            ini.WriteDateTime(kStart, QStringLiteral("ExeIniDate"), dtProgrammVersion);
+        }
+    } catch (...) {
+        // A settings file that cannot be written keeps its old positions.
+    }
+}
+
+void TVars::ReadWriteObjNum(int pFunc, const QString& IniName, int& pONR) {
+    if (pFunc != 0 && pFunc != 1) return;
+    TIniFile ini(TarvionIniDatei());
+    if (pFunc == 0)
+        pONR = ini.ReadInteger(IniName, QStringLiteral("ObjNum"), IniDefaults::START_ObjNum);
+    else
+        ini.WriteInteger(IniName, QStringLiteral("ObjNum"), pONR);
+}
+
+void TVars::ReadWriteDBIPPath(int pFunc, const QString& IniName, QString& pDBIP, QString& pDBPath) {
+    if (pFunc != 0 && pFunc != 1) return;
+    TIniFile ini(TarvionIniDatei());
+    if (pFunc == 0) {
+        pDBIP = ini.ReadString(IniName, QStringLiteral("DBIP"), QString());
+        pDBPath = ini.ReadString(IniName, QStringLiteral("DBPath"), QString());
+    } else {
+        ini.WriteString(IniName, QStringLiteral("DBIP"), pDBIP);
+        ini.WriteString(IniName, QStringLiteral("DBPath"), pDBPath);
+    }
+}
+
+bool TVars::ReadWriteNeuesAusDemWeb(int iBefehl) {
+    TIniFile ini(TarvionIniDatei());
+    switch (iBefehl) {
+    case 1:
+        return ini.ReadBool(kVoreinstellungen, QStringLiteral("NeuesAusDemWeb"), false);
+    case 2: {
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        dtNeuesAusDemWebDatum =
+            ini.ReadDateTime(kVoreinstellungen, QStringLiteral("NeuesAusDemWebDatum"), today);
+        dtAktuellesDatum = today;
+        return false;
+    }
+    case 3:
+        ini.WriteBool(kVoreinstellungen, QStringLiteral("NeuesAusDemWeb"), false);
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,320 @@
+// Rounding, account-number texts and the number routines of houses, units, accounts and banks.
+
+#include "core/mGlobvars.h"
+
+#include "core/mDM_2.h"
+#include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
+#include "platform/db/IBQuery.h"
+
+#include <QMap>
+#include <vector>
+
+namespace {
+
+// First column of a one-row select on Main_DM's scratch query; 0 when there is no row or it is NULL.
+int scalarInt(TIBQuery& q) {
+    q.Open();
+    const int v = q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+    q.Close();
+    return v;
+}
+
+// The first number of first..last that the ascending list does not hold at its position; after the
+// end of the list its last number is compared again. 1 when every number is taken.
+int firstFreeNumber(const std::vector<int>& numbers, int last) {
+    size_t idx = 0;
+    for (int i = 1; i <= last; ++i) {
+        const int cur = numbers.empty() ? 0 : numbers[idx];
+        if (i != cur) return i;
+        if (idx + 1 < numbers.size()) ++idx;
+    }
+    return 1;
+}
+
+} // namespace
+
+long double TVars::RoundUp(long double X) {
+    return ::RoundUp(X);
+}
+long double TVars::RoundX(long double Value, int nk) {
+    return ::RoundX(Value, nk);
+}
+double TVars::MyRound(double r) {
+    return ::MyRound(r);
+}
+double TVars::MyCHRound(double rBetrag) {
+    return ::MyCHRound(rBetrag);
+}
+QString TVars::mGetKontoStr(int iKNR) {
+    return ::mGetKontoStr(iKNR);
+}
+QString TVars::mPunktRaus(const QString& s) {
+    return ::mPunktRaus(s);
+}
+bool TVars::CheckWechsel(int pKNR) {
+    return ::CheckWechsel(pKNR);
+}
+void TVars::mGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr) {
+    ::mGetWhgNr(iKtoSoll, bAlt, iENr);
+}
+int TVars::mGetPos(int iKNR) {
+    return ::mGetPos(iKNR);
+}
+
+TIBQuery& TVars::knrBezQuery() {
+    TIBQuery& q = *KNRBEZIBQuery;
+    if (q.Database() != &Main_DM->IBDatabase1 || q.Transaction() != &Main_DM->IBTransaction1) {
+        q.Close();
+        q.SetDatabase(&Main_DM->IBDatabase1);
+        q.SetTransaction(&Main_DM->IBTransaction1);
+    }
+    return q;
+}
+
+QString TVars::mGetKontoBez(int iONR, int iKNR, bool /*bMitUSchl*/) {
+    TIBQuery& q = knrBezQuery();
+    q.Close();
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+    q.ParamByName(QStringLiteral("KNR")).SetAsInteger(iKNR);
+    q.Open();
+    const QString s = q.Eof() ? QString() : q.FieldByName(QStringLiteral("KBEZ")).AsString();
+    q.Close();
+    return s;
+}
+
+int TVars::mGetAktKNR(int iONR, int iBewNR) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select KNR from bewohner where ONR=:ONR and BewNR=:BewNR"));
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+    q.ParamByName(QStringLiteral("BewNR")).SetAsInteger(iBewNR);
+    return scalarInt(q);
+}
+
+int TVars::mGetAktEinh(int iONR, int iBewNR) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select ENR from bewohner where ONR=:ONR and BewNR=:BewNR"));
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+    q.ParamByName(QStringLiteral("BewNR")).SetAsInteger(iBewNR);
+    return scalarInt(q);
+}
+
+int TVars::mGetMaxKNR(int iONR, int iENR) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select MAX(KNR) as NR from bewohner where ONR=:ONR and KNR>=:IUG and KNR<:IOG"));
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+    q.ParamByName(QStringLiteral("IUG")).SetAsInteger(100000 + iENR * 100);
+    q.ParamByName(QStringLiteral("IOG")).SetAsInteger(100099 + iENR * 100);
+    return scalarInt(q);
+}
+
+bool TVars::CheckKNR(int pONR, int pKNR) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select KNR from bewohner where ONR=:ONR and KNR=:KNR"));
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(pONR);
+    q.ParamByName(QStringLiteral("KNR")).SetAsInteger(pKNR);
+    q.Open();
+    const bool found = !q.Eof();
+    q.Close();
+    return found;
+}
+
+int TVars::mGetAktObjBankKNR(int pONR, int pBANKNR) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select knr from objbanken where ONR = :IONR and BANKNR = :iBANKNR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(pONR);
+    q.ParamByName(QStringLiteral("iBANKNR")).SetAsInteger(pBANKNR);
+    return scalarInt(q);
+}
+
+int TVars::mGetNewObjBankKNR(int iONR, int /*iKNR*/) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select knr from objbanken where ONR = :IONR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.Open();
+    QList<int> used;
+    for (q.First(); !q.Eof(); q.Next())
+        used << q.Fields(0).AsInteger();
+    q.Close();
+    for (int k = 1200; k < 1400; ++k) {
+        if (!used.contains(k)) return k;
+    }
+    MyMessageDlg(QStringLiteral("Alle Kontonummern sind bereits für anderen Banken vergeben."),
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    return 0;
+}
+
+int TVars::mGetObjNum() {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("SELECT ONR FROM OBJEKTE WHERE ONR = (SELECT MIN(ONR) FROM OBJEKTE)"));
+    q.Open();
+    const int r = q.Eof() ? 1 : q.Fields(0).AsInteger() + 1;
+    q.Close();
+    return r;
+}
+
+int TVars::mGetObjNumEx(bool bHaus) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    if (bHaus)
+        q.SetSQL(QStringLiteral("select ONR from objekte where ONR > 0 order by ONR"));
+    else
+        q.SetSQL(QStringLiteral("select ENR from wohnung \nwhere ONR =%1 order by ENR").arg(iAktObj));
+    q.Open();
+    std::vector<int> numbers;
+    for (q.First(); !q.Eof(); q.Next())
+        numbers.push_back(q.Fields(0).AsInteger());
+    q.Close();
+    return firstFreeNumber(numbers, bHaus ? 996 : 999);
+}
+
+bool TVars::mLeereBankNeu(int iArt, int pOnr) {
+    try {
+        TIBDataSet& bank = DM_2->BankIBDataSet;
+        bank.Open();
+        bank.Append();
+        const int nr = Main_DM->mGetGenValue(QStringLiteral("BANKEN_NR_GEN"), 1);
+        bank.FieldByName(QStringLiteral("NR")).SetAsInteger(nr);
+        bank.FieldByName(QStringLiteral("ART")).SetAsInteger(iArt);
+        bank.FieldByName(QStringLiteral("KSTAND")).SetAsInteger(0);
+        for (const char* f : {"KURZBEZ", "BEZEICHNUNG", "BLZ", "BIC", "IBAN", "KONTO", "INHABER"})
+            bank.FieldByName(QString::fromLatin1(f)).SetAsString(QString());
+        if (iArt == 1) {
+            bank.FieldByName(QStringLiteral("BLZ")).SetAsString(QStringLiteral("0"));
+            bank.FieldByName(QStringLiteral("KONTO")).SetAsString(QStringLiteral("0"));
+        }
+        bank.FieldByName(QStringLiteral("DATEVKNR")).SetAsInteger(iArt != 0 ? 1600 : 1800);
+        bank.Post();
+
+        TIBSQL& sql = Main_DM->TempIBSQL;
+        sql.Close();
+        sql.SetSQL(
+            QStringLiteral("INSERT INTO KONTEN\n"
+                           "(ONR,KNR,KBEZ,KVERTEILUNG,KKSTNR,KNRSTR,KKLASSE,EA,NEUTRAL,BANKNR, KBEW, BEW)\n"
+                           "VALUES\n"
+                           "(:IONR,:IKNR,:KBEZ,'N',3,:KNRSTR,20,4,0,:BANKNR, Null, :BEW)"));
+        sql.ParamByName(QStringLiteral("IONR")).SetAsInteger(pOnr);
+        sql.ParamByName(QStringLiteral("IKNR")).SetAsInteger(1200);
+        sql.ParamByName(QStringLiteral("KBEZ")).SetAsString(QString());
+        sql.ParamByName(QStringLiteral("KNRSTR")).SetAsString(QStringLiteral("01200"));
+        sql.ParamByName(QStringLiteral("BANKNR")).SetAsInteger(nr);
+        sql.ParamByName(QStringLiteral("BEW")).SetAsInteger(1);
+        sql.ExecQuery();
+        Main_DM->IBTransaction1.CommitRetaining();
+
+        sql.Close();
+        sql.SetSQL(QStringLiteral("insert into objbanken (ONR, KNR, BANKNR) values (:IONR,:IKNR,:IBNR)"));
+        sql.ParamByName(QStringLiteral("IONR")).SetAsInteger(pOnr);
+        sql.ParamByName(QStringLiteral("IKNR")).SetAsInteger(1200);
+        sql.ParamByName(QStringLiteral("IBNR")).SetAsInteger(nr);
+        sql.ExecQuery();
+        Main_DM->IBTransaction1.CommitRetaining();
+
+        TIBDataSet& obj = Main_DM->ObjekteIBDataset;
+        obj.Edit();
+        obj.FieldByName(QStringLiteral("LEVBankNr2")).SetAsInteger(nr);
+        obj.FieldByName(QStringLiteral("LEVBankNr")).SetAsInteger(nr);
+        obj.Post();
+        Main_DM->IBTransaction1.CommitRetaining();
+        iAktBank = nr;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TVars::mSetDatenNeuerMieter(int pAktObj, int pAktKNR, int pENR, const QString& pFText) {
+    TIBSQL& sql = Main_DM->TempIBSQL;
+    sql.Close();
+    sql.SetSQL(QStringLiteral("insert into konten (ONR, KNR, ENR, KKLASSE, KBEZ, KKSTNR,KBEW,KUST,EA)\n"
+                              "values(:IONR, :IKNR, :IENR, 60, 'Unbelegt',1,'J',0,1)"));
+    sql.ParamByName(QStringLiteral("IONR")).SetAsInteger(pAktObj);
+    sql.ParamByName(QStringLiteral("IKNR")).SetAsInteger(pAktKNR);
+    sql.ParamByName(QStringLiteral("IENR")).SetAsInteger(pENR);
+    sql.ExecQuery();
+    const int id = Main_DM->mGetGenValue(QStringLiteral("BEW_EIG_ID_GEN"), 1);
+    sql.Close();
+    sql.SetSQL(QStringLiteral("insert into bewohner (ONR, KNR, ENR, ID, BNAME, BVNAME, FLIESSTEXT)\n"
+                              "values(:IONR, :IKNR, :IENR, :IID, '','', :SFT)"));
+    sql.ParamByName(QStringLiteral("IONR")).SetAsInteger(pAktObj);
+    sql.ParamByName(QStringLiteral("IKNR")).SetAsInteger(pAktKNR);
+    sql.ParamByName(QStringLiteral("IENR")).SetAsInteger(pENR);
+    sql.ParamByName(QStringLiteral("IID")).SetAsInteger(id);
+    sql.ParamByName(QStringLiteral("SFT")).SetAsString(pFText);
+    sql.ExecQuery();
+}
+
+void TVars::mSetBewKontoBez(int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName) {
+    const QString name =
+        pBName.isEmpty() ? QStringLiteral(" ") + pEBez : pBName + QStringLiteral(" ") + pEBez;
+    TIBSQL& sql = Main_DM->TempIBSQL;
+    sql.Close();
+    sql.SetSQL(QStringLiteral("update konten set konten.kbez = :KBEZ_NEU where ONR=:IONR and KNR=:IKNR"));
+    sql.ParamByName(QStringLiteral("KBEZ_NEU")).SetAsString(name);
+    sql.ParamByName(QStringLiteral("IONR")).SetAsInteger(pAktObj);
+    sql.ParamByName(QStringLiteral("IKNR")).SetAsInteger(pAktKNR);
+    sql.ExecQuery();
+}
+
+void TVars::SetKontenKKSTNR(int pAktObj) {
+    TIBSQL& sql = Main_DM->TempIBSQL;
+    for (const char* text : {"update konten set konten.kkstnr = 3 where ONR=:IONR and KNR >= :IKNR1 and "
+                             "KNR <= :IKNR2 and KUSCHLNR1 = -1",
+                             "update konten set konten.kkstnr = 1 where ONR=:IONR and KNR >= :IKNR1 and "
+                             "KNR <= :IKNR2 and KUSCHLNR1 <> -1"}) {
+        sql.Close();
+        sql.SetSQL(QString::fromLatin1(text));
+        sql.ParamByName(QStringLiteral("IONR")).SetAsInteger(pAktObj);
+        sql.ParamByName(QStringLiteral("IKNR1")).SetAsInteger(40000);
+        sql.ParamByName(QStringLiteral("IKNR2")).SetAsInteger(40025);
+        sql.ExecQuery();
+    }
+}
+
+void TVars::mDuplicateBewAdrTable(int pNewOnr, int pAltOnr) {
+    TIBDataSet& adr = Main_DM->BewAdrIBDataSet;
+    const QString savedSelect = adr.SelectSQL();
+    adr.Close();
+    adr.SetSelectSQL(
+        QStringLiteral("SELECT * FROM BEWADR WHERE BEWNR IN (SELECT BEWNR FROM BEWOHNER WHERE ONR = "
+                       ":iONR) ORDER BY BEWNR"));
+    adr.ParamByName(QStringLiteral("iONR")).SetAsInteger(pAltOnr);
+    adr.Open();
+    adr.DisableControls();
+    QMap<int, int> neu; // old person number -> new one
+    for (adr.First(); !adr.Eof(); adr.Next())
+        neu.insert(adr.FieldByName(QStringLiteral("BEWNR")).AsInteger(), 0);
+    for (auto it = neu.begin(); it != neu.end(); ++it) {
+        if (!adr.Locate(QStringLiteral("BewNr"), it.key())) continue;
+        const int nr = Main_DM->mGetGenValue(QStringLiteral("BEWEIG_ID_GEN"), 1);
+        DM_2->mDuplicateCurrentRecord(adr);
+        adr.FieldByName(QStringLiteral("BEWNR")).SetAsInteger(nr);
+        adr.Post();
+        adr.Locate(QStringLiteral("BewNr"), it.key());
+        it.value() = nr;
+    }
+    adr.Close();
+    adr.EnableControls();
+    adr.SetSelectSQL(savedSelect);
+    Main_DM->IBTransaction1.CommitRetaining();
+
+    TIBSQL& sql = Main_DM->TempIBSQL;
+    for (auto it = neu.cbegin(); it != neu.cend(); ++it) {
+        if (it.value() == 0) continue;
+        sql.Close();
+        sql.SetSQL(
+            QStringLiteral("UPDATE BEWOHNER SET BEWNR = :iNewBnr WHERE ONR = :iONR AND BEWNR = :iOldBnr"));
+        sql.ParamByName(QStringLiteral("iNewBnr")).SetAsInteger(it.value());
+        sql.ParamByName(QStringLiteral("iONR")).SetAsInteger(pNewOnr);
+        sql.ParamByName(QStringLiteral("iOldBnr")).SetAsInteger(it.key());
+        sql.ExecQuery();
+    }
+    Main_DM->IBTransaction1.CommitRetaining();
+}

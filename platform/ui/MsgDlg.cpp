@@ -1,0 +1,264 @@
+#include "platform/ui/MsgDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+namespace {
+
+TMsgDlgResponder& responder() {
+    static TMsgDlgResponder r;
+    return r;
+}
+
+std::function<bool(const QString&)>& urlOpener() {
+    static std::function<bool(const QString&)> f;
+    return f;
+}
+
+std::function<void(int)>& terminator() {
+    static std::function<void(int)> f;
+    return f;
+}
+
+QStyle::StandardPixmap iconOf(TMsgDlgType t) {
+    switch (t) {
+    case TMsgDlgType::mtWarning:
+        return QStyle::SP_MessageBoxWarning;
+    case TMsgDlgType::mtError:
+        return QStyle::SP_MessageBoxCritical;
+    case TMsgDlgType::mtConfirmation:
+        return QStyle::SP_MessageBoxQuestion;
+    default:
+        return QStyle::SP_MessageBoxInformation;
+    }
+}
+
+} // namespace
+
+QList<TMsgDlgBtn> TMsgDlgButtons::ordered() const {
+    QList<TMsgDlgBtn> out;
+    for (int i = 0; i <= static_cast<int>(TMsgDlgBtn::mbClose); ++i) {
+        const auto b = static_cast<TMsgDlgBtn>(i);
+        if (contains(b)) out << b;
+    }
+    return out;
+}
+
+int ModalResultOf(TMsgDlgBtn b) {
+    switch (b) {
+    case TMsgDlgBtn::mbYes:
+        return mrYes;
+    case TMsgDlgBtn::mbNo:
+        return mrNo;
+    case TMsgDlgBtn::mbOK:
+        return mrOk;
+    case TMsgDlgBtn::mbCancel:
+        return mrCancel;
+    case TMsgDlgBtn::mbAbort:
+        return mrAbort;
+    case TMsgDlgBtn::mbRetry:
+        return mrRetry;
+    case TMsgDlgBtn::mbIgnore:
+        return mrIgnore;
+    case TMsgDlgBtn::mbAll:
+        return mrAll;
+    case TMsgDlgBtn::mbNoToAll:
+        return mrNoToAll;
+    case TMsgDlgBtn::mbYesToAll:
+        return mrYesToAll;
+    case TMsgDlgBtn::mbHelp:
+        return mrHelp;
+    case TMsgDlgBtn::mbClose:
+        return mrClose;
+    }
+    return mrNone;
+}
+
+QString DefaultCaptionOf(TMsgDlgBtn b) {
+    switch (b) {
+    case TMsgDlgBtn::mbYes:
+        return QStringLiteral("Ja");
+    case TMsgDlgBtn::mbNo:
+        return QStringLiteral("Nein");
+    case TMsgDlgBtn::mbOK:
+        return QStringLiteral("OK");
+    case TMsgDlgBtn::mbCancel:
+        return QStringLiteral("Abbrechen");
+    case TMsgDlgBtn::mbAbort:
+        return QStringLiteral("Abbruch");
+    case TMsgDlgBtn::mbRetry:
+        return QStringLiteral("Wiederholen");
+    case TMsgDlgBtn::mbIgnore:
+        return QStringLiteral("Ignorieren");
+    case TMsgDlgBtn::mbAll:
+        return QStringLiteral("Alle");
+    case TMsgDlgBtn::mbNoToAll:
+        return QStringLiteral("Nein für alle");
+    case TMsgDlgBtn::mbYesToAll:
+        return QStringLiteral("Ja für alle");
+    case TMsgDlgBtn::mbHelp:
+        return QStringLiteral("Hilfe");
+    case TMsgDlgBtn::mbClose:
+        return QStringLiteral("Schließen");
+    }
+    return {};
+}
+
+QString DefaultTitleOf(TMsgDlgType t) {
+    switch (t) {
+    case TMsgDlgType::mtWarning:
+        return QStringLiteral("Warnung");
+    case TMsgDlgType::mtError:
+        return QStringLiteral("Fehler");
+    case TMsgDlgType::mtInformation:
+        return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation:
+        return QStringLiteral("Bestätigen");
+    case TMsgDlgType::mtCustom:
+        break;
+    }
+    return QStringLiteral("Tarvion");
+}
+
+QList<TMsgDlgButton> TMsgDlgRequest::MakeButtons(const TMsgDlgButtons& set) {
+    QList<TMsgDlgButton> out;
+    for (auto b : set.ordered())
+        out << TMsgDlgButton{b, DefaultCaptionOf(b), ModalResultOf(b)};
+    return out;
+}
+
+QStringList TMsgDlgRequest::Captions() const {
+    QStringList out;
+    for (const auto& b : Buttons)
+        out << b.Caption;
+    return out;
+}
+
+int ShowMsgDlg(const TMsgDlgRequest& req) {
+    if (responder()) return responder()(req);
+    return DefaultMsgDlgResponder(req);
+}
+
+void SetMsgDlgResponder(TMsgDlgResponder r) {
+    responder() = std::move(r);
+}
+
+int DefaultMsgDlgResponder(const TMsgDlgRequest& req) {
+    QDialog dlg;
+    Qt::WindowFlags flags =
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (req.StayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    dlg.setWindowFlags(flags);
+    dlg.setWindowTitle(req.Title);
+    dlg.setObjectName(QStringLiteral("MessageDlg"));
+
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel;
+    const int iconSize = dlg.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dlg.style()->standardIcon(iconOf(req.Type)).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    if (req.Type != TMsgDlgType::mtCustom) top->addWidget(icon);
+    // The program writes line breaks as carriage returns.
+    QString shown = req.Text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    auto* text = new QLabel(shown);
+    text->setObjectName(QStringLiteral("Message"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(false);
+    top->addWidget(text, 1);
+
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addLayout(top);
+
+    if (!req.LinkText.isEmpty()) {
+        auto* link = new QLabel;
+        link->setObjectName(QStringLiteral("Link"));
+        link->setTextFormat(Qt::RichText);
+        link->setText(QStringLiteral("<a href=\"%1\" style=\"color:blue; text-decoration:underline\">%2</a>")
+                          .arg(req.Link.toHtmlEscaped(), req.LinkText.toHtmlEscaped()));
+        link->setCursor(Qt::PointingHandCursor);
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        QObject::connect(link, &QLabel::linkActivated, [](const QString& url) { OpenUrlInBrowser(url); });
+        layout->addWidget(link);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (const auto& b : req.Buttons) {
+        auto* btn = new QPushButton(b.Caption);
+        btn->setObjectName(QStringLiteral("Btn%1").arg(b.ModalResult));
+        const int result = b.ModalResult;
+        QObject::connect(btn, &QPushButton::clicked, &dlg, [&dlg, result] { dlg.done(result); });
+        buttons->addWidget(btn);
+        if (buttons->count() == 2) btn->setDefault(true);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    if (!req.CheckBoxText.isEmpty()) {
+        auto* cb = new QCheckBox(req.CheckBoxText);
+        cb->setObjectName(QStringLiteral("NichtMehrAnzeigen"));
+        layout->addWidget(cb);
+    }
+
+    dlg.adjustSize();
+    if (auto* screen = QGuiApplication::primaryScreen()) {
+        const QRect g = screen->availableGeometry();
+        dlg.move(g.center() - dlg.rect().center());
+    }
+    // Closing the window (or Escape) rejects: mrCancel.
+    const int r = dlg.exec();
+    return r == QDialog::Rejected ? mrCancel : r;
+}
+
+bool OpenUrlInBrowser(const QString& url) {
+    if (urlOpener()) return urlOpener()(url);
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+void SetUrlOpener(std::function<bool(const QString&)> opener) {
+    urlOpener() = std::move(opener);
+}
+
+void TerminateProgram(int exitCode) {
+    if (terminator()) {
+        terminator()(exitCode);
+        return;
+    }
+    std::exit(exitCode);
+}
+
+void SetProgramTerminator(std::function<void(int)> t) {
+    terminator() = std::move(t);
+}
+
+TMsgDlgRecorder::TMsgDlgRecorder(QList<int> answers) : m_answers(std::move(answers)) {
+    SetMsgDlgResponder([this](const TMsgDlgRequest& req) {
+        m_requests << req;
+        if (m_answers.isEmpty()) return mrOk;
+        if (m_answers.size() == 1) return m_answers.front();
+        return m_answers.takeFirst();
+    });
+}
+
+TMsgDlgRecorder::~TMsgDlgRecorder() {
+    SetMsgDlgResponder({});
+}
+
+QStringList TMsgDlgRecorder::texts() const {
+    QStringList out;
+    for (const auto& r : m_requests)
+        out << r.Text;
+    return out;
+}
