@@ -107,6 +107,7 @@ public:
     bool mFindTableInDataBase(const QString& sTable);
     bool mFindCollationInDataBase(const QString& sCollation);
     bool mFindDataBaseField(const QString& sTable, const QString& sFeld);
+    void mAktualisiereDatenbankStruktur(); // schema upkeep at start, core/mMain_Datamod_Upkeep.cpp
     // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.
     void InitPlzTable();
     // Same, from a given file (InitPlzTable uses the program folder).
