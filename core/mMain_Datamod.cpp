@@ -150,7 +150,7 @@ void TMain_DM::setupComponents() {
     AltPIBQuery.SetSQL(QStringLiteral(
         "select a.BNAME as HName, a.BVNAME as Vorname, b.VBEGINN as Beginn, b.VENDE as Ende, b.ENR, "
         "b.KNR, b.ONR, w.EBEZ, b.BEWSTATUS, b.BEWNR as ID\n"
-        "from BEWOHNER b join BEWADR a on a.BEWNR = b.BEWNR\n"
+        "from BEWOHNER b left join BEWADR a on a.BEWNR = b.BEWNR\n"
         "left join WOHNUNG w on w.ONR = b.ONR and w.ENR = b.ENR\n"
         "where b.ONR = :IONR and b.KNR - 100000 - b.ENR * 100 > 0\n"
         "order by b.KNR"));

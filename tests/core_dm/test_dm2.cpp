@@ -2,6 +2,7 @@
 // key templates, meter consumption.
 
 #include "core/mDM_2.h"
+#include "core/mDM_3.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
@@ -263,6 +264,84 @@ TEST_F(Dm2, MeterConsumptionIsExact) {
     stand.FieldByName("ZENDE").SetAsCurrency(Currency::FromString("1400,1"));
     stand.Post();
     EXPECT_DOUBLE_EQ(stand.FieldByName("ZVERBRAUCH").AsFloat(), 165.6);
+}
+
+} // namespace
+
+namespace {
+
+// Every statement that the data modules carry prepares against the shipped schema.
+TEST_F(Dm2, AllStatementsPrepare) {
+    TMain_DM& m = *Main_DM;
+    TIBQuery* all[] = {
+        &m.ObjekteIBDataset,
+        &m.ObjekteTmpIBDataset,
+        &m.VerwalterIBDataSet,
+        &m.VorauszIBDataSet,
+        &m.EVorauszIBDataSet,
+        &m.RueckPosIBDataSet,
+        &m.RueckKontIBDataSet,
+        &m.BewohnerIBDataSet,
+        &m.EigentuemerIBDataSet,
+        &m.WohnungIBDataSet,
+        &m.AnteileIBDataSet,
+        &m.AntBackIBDataSet,
+        &m.PersonenIBDataSet,
+        &m.StaffelVZIBDataSet,
+        &m.EigUStSaetzeIBDataSet,
+        &m.BewAdrIBDataSet,
+        &m.StatusTableIBDataSet,
+        &m.HausBankIBQuery,
+        &m.AltPIBQuery,
+        &m.NKMasterIBDataSet,
+        &m.NKDetailIBDataSet,
+        &m.NKAnpassIBDataSet,
+        &m.IBDataSetFestBKonten,
+        &m.AbrVZIBQuery,
+        &m.TempRLPOSIBQuery,
+        &m.ZufRLWiplIBQuery,
+        &m.ReportIBDataSet,
+        &m.Report2IBDataSet,
+        &m.GenIBSQL,
+        &DM_2->BankOrteIBDataSet,
+        &DM_2->MusterIBDataSet,
+        &DM_2->BUschluIBDataSet,
+        &DM_2->EUschluIBDataSet,
+        &DM_2->AuftrIBDataSet,
+        &DM_2->BankIBDataSet,
+        &DM_2->NKAnpassIBDataSet,
+        &DM_2->KontenIBDataSet,
+        &DM_2->KontenHdIBDataSet,
+        &DM_2->BuchIBDataSet,
+        &DM_2->OPSplitIBQuery,
+        &DM_2->WDatumIBQuery,
+        &DM_2->NKNachzIBDataSet,
+        &DM_2->NKGuthIBDataSet,
+        &DM_2->HDBuchIBDataSet,
+        &DM_2->IBQueryBewAusnahmen,
+        &DM_2->PTIBDataSet1,
+        &DM_2->GetKostenSaldoIBQuery,
+        &DM_2->KontoSaldo_AltIBQuery,
+        &DM_2->Temp5IBQuery,
+        &DM_2->OPBetragUpdateSQL,
+        &DM_2->OPLastBankUpdateSQL,
+        &DM_2->ZahlbuInsertIBSQL,
+        &U2_DM->ObjekteIBQuery,
+        &U2_DM->EinhIBQuery,
+        &U2_DM->IBDataSetZaehlerStamm,
+        &U2_DM->IBDataSetZaehlerstand,
+        &U2_DM->VerwVergIBDataSet,
+        &DM_3->BetreutIBDataSet,
+    };
+    for (TIBQuery* q : all) {
+        ASSERT_FALSE(q->SQL().isEmpty()) << q->objectName.toStdString();
+        EXPECT_NO_THROW(q->Prepare()) << q->objectName.toStdString();
+    }
+    // The house list of the main window: every house but the templates, with its bank.
+    U2_DM->ObjekteIBQuery.Open();
+    ASSERT_EQ(U2_DM->ObjekteIBQuery.RecordCount(), 1);
+    EXPECT_EQ(U2_DM->ObjekteIBQuery.FieldByName("ONR").AsInteger(), 997);
+    EXPECT_FALSE(U2_DM->ObjekteIBQuery.FieldByName("IBAN").IsNull());
 }
 
 } // namespace

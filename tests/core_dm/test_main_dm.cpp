@@ -192,8 +192,43 @@ TEST_F(MainDm, PostcodeTable) {
     EXEPfad.clear();
 }
 
+// Edits through the editable datasets reach exactly the row of the dataset's key.
+TEST_F(MainDm, EditableDatasetsWriteTheirRowByKey) {
+    struct Case {
+        TIBDataSet* ds;
+        std::vector<std::pair<const char*, int>> params;
+        const char* table;
+        const char* column;
+    } cases[] = {
+        {&Main_DM->WohnungIBDataSet, {{"IONR", 997}, {"IENR", 2}}, "WOHNUNG", "EBEZ"},
+        {&Main_DM->BewohnerIBDataSet, {{"IONR", 997}, {"IKNR", 100200}}, "BEWOHNER", "BNAME"},
+        {&Main_DM->AnteileIBDataSet, {{"IONR", 997}, {"IKNR", 100200}}, "ANTEILE", "LKBEZ"},
+        {&Main_DM->StatusTableIBDataSet, {}, "STATUS", "GELDSYMBOL"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, value] : c.params)
+            c.ds->ParamByName(name).SetAsInteger(value);
+        c.ds->Open();
+        ASSERT_EQ(c.ds->RecordCount(), 1) << c.table;
+        c.ds->Edit();
+        c.ds->FieldByName(c.column).SetAsString(QStringLiteral("X"));
+        c.ds->Post();
+        c.ds->Close();
+    }
+    Main_DM->IBTransaction1.CommitRetaining();
+    for (const Case& c : cases)
+        EXPECT_EQ(env->data()
+                      .scalar(QStringLiteral("select count(*) from %1 where %2 = 'X'").arg(c.table, c.column))
+                      .toInt(),
+                  1)
+            << c.table;
+    EXPECT_EQ(env->data().scalar("select ENR from WOHNUNG where EBEZ = 'X'").toInt(), 2);
+}
+
 TEST(MainDmConnect, GlobConnectionIsBoundAfterEveryConnect) {
     CoreEnv env(false);
+    ASSERT_NE(GlobIBQuery, nullptr);
+    EXPECT_EQ(GlobIBQuery->Database(), &Main_DM->IBDatabase1);
     ASSERT_TRUE(GlobConnection);
     auto* conn = dynamic_cast<TDMInterBaseConnection*>(GlobConnection.get());
     ASSERT_NE(conn, nullptr);
