@@ -11,8 +11,13 @@ public:
     TU2_DM(const TU2_DM&) = delete;
     TU2_DM& operator=(const TU2_DM&) = delete;
 
-    TIBQuery ObjekteIBQuery;          // house list of the main window
-    TIBQuery EinhIBQuery;             // units with residents and owners of :IONR
+    // House list of the main window (ONR <> 0) with the direct-debit bank's BEZEICHNUNG, INHABER, IBAN
+    // and its account KNR: managers :IVERWVON..:IVERWBIS (0..100000), archive states :SARCHIV1,
+    // :SARCHIV2 ('J', 'N'); these values are set at creation.
+    TIBQuery ObjekteIBQuery;
+    // Units of house :IONR with the current resident (BEWNR, BNAME, BVNAME) and owner (EIGNR, ENAME,
+    // EVNAME).
+    TIBQuery EinhIBQuery;
     TIBDataSet IBDataSetZaehlerStamm; // :onr, :enr
     TIBDataSet IBDataSetZaehlerstand; // :onr, :knr; ZNAME and ZVERBRAUCH calculated
     TIBDataSet VerwVergIBDataSet;     // :ONR
