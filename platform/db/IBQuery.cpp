@@ -704,6 +704,7 @@ TIBTransaction* TIBQuery::Transaction() const {
 
 void TIBQuery::SetSQL(const QString& sql) {
     Close();
+    dropGenerated();
     d->setSql(sql, ParamCheck);
 }
 
@@ -776,6 +777,7 @@ void TIBQuery::ExecSQL() {
 
 void TIBQuery::runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, const Row* oldRow,
                          const Row* newRow) {
+    if (stmt && stmt->SQL() != sql) stmt.reset();
     if (!stmt) {
         stmt = std::make_unique<TIBQuery>(d->db, d->tr);
         stmt->objectName = objectName;
@@ -802,6 +804,7 @@ void TIBQuery::runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, co
 
 void TIBQuery::refreshRow(Row& row) {
     if (RefreshSQL.isEmpty()) return;
+    if (m_ref && m_ref->SQL() != RefreshSQL) m_ref.reset();
     if (!m_ref) {
         m_ref = std::make_unique<TIBQuery>(d->db, d->tr);
         m_ref->objectName = objectName;
@@ -825,7 +828,15 @@ void TIBQuery::refreshRow(Row& row) {
     m_ref->Close();
 }
 
+void TIBQuery::dropGenerated() {
+    if (m_genIns) InsertSQL.clear();
+    if (m_genMod) ModifySQL.clear();
+    if (m_genDel) DeleteSQL.clear();
+    m_genIns = m_genMod = m_genDel = false;
+}
+
 void TIBQuery::SetUpdateTable(const QString& table, const QString& keyFields) {
+    dropGenerated();
     m_updateTable = table.toUpper();
     m_keyFields = keyFields.toUpper().split(';', Qt::SkipEmptyParts);
 }
@@ -856,6 +867,9 @@ void TIBQuery::generateUpdateSQL() {
         sets << QStringLiteral("%1 = :%1").arg(c);
         params << ':' + c;
     }
+    m_genIns = InsertSQL.isEmpty();
+    m_genMod = ModifySQL.isEmpty();
+    m_genDel = DeleteSQL.isEmpty();
     if (InsertSQL.isEmpty())
         InsertSQL = QStringLiteral("insert into %1 (%2) values (%3)")
                         .arg(m_updateTable, names.join(", "), params.join(", "));

@@ -106,6 +106,8 @@ private:
     void refreshRow(Row& row);
     void generateUpdateSQL();
     QString m_updateTable;
+    bool m_genIns = false, m_genMod = false, m_genDel = false;
+    void dropGenerated();
     QStringList m_keyFields;
     std::unique_ptr<TIBQuery> m_ins, m_mod, m_del, m_ref;
 };

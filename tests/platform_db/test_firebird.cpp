@@ -256,6 +256,23 @@ TEST_F(FirebirdTest, GeneratedUpdateStatementsUseTheKey) {
     ASSERT_TRUE(ds.Locate("ID", 9));
     ds.Delete();
     EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 1);
+
+    // Pointed at another table, the dataset writes there and no longer into T.
+    t->exec("create table T2 (ID integer not null primary key, NAME varchar(40))");
+    ds.Close();
+    ds.SetSelectSQL("select ID, NAME from T2");
+    ds.SetUpdateTable("T2", "ID");
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("ID").SetAsInteger(7);
+    ds.Post();
+    EXPECT_EQ(t->scalar("select count(*) from T2").toInt(), 1);
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 1);
+    // A changed statement text is prepared anew.
+    ds.ModifySQL = "update T2 set NAME = 'fest' where ID = :OLD_ID";
+    ds.Edit();
+    ds.Post();
+    EXPECT_EQ(t->scalar("select NAME from T2").toString(), "fest");
 }
 
 TEST_F(FirebirdTest, ProcedureOutputAndCommandCursor) {
