@@ -1,0 +1,61 @@
+#pragma once
+// The core's globals on a fresh copy of TARVION.FDB (house 997 current), a settings folder of its own
+// and a QApplication for the dialogs (offscreen).
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "tests/support/CoreEnv.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace varstest {
+
+inline QApplication& app() {
+    static int argc = 1;
+    static char name[] = "core_vars_test";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication a(argc, argv);
+    return a;
+}
+
+class VarsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ASSERT_TRUE(iniDir.isValid());
+        IniPfad = iniDir.path() + QLatin1Char('/');
+        env = std::make_unique<testsupport::CoreEnv>();
+        Vars->iAktObj = 997;
+        iMieterSortierung = 1;
+    }
+    void TearDown() override {
+        env.reset();
+        IniPfad.clear();
+        iLand = 1;
+        sLandKz = QStringLiteral("D");
+        sSkinName = QStringLiteral("TheBezier");
+        sSkinPalette = QStringLiteral("Blackberry Shake");
+        iPixelsPerInch = 0;
+    }
+    // Runs a statement on the test's own connection and commits.
+    void exec(const QString& sql) { env->data().exec(sql); }
+    QVariant scalar(const QString& sql) { return env->data().scalar(sql); }
+    int bewnrOf(int knr) {
+        return scalar(QStringLiteral("select BEWNR from BEWOHNER where ONR=997 and KNR=%1").arg(knr)).toInt();
+    }
+
+    QTemporaryDir iniDir;
+    std::unique_ptr<testsupport::CoreEnv> env;
+};
+
+} // namespace varstest

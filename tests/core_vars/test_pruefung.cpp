@@ -1,0 +1,235 @@
+// Data checks before a statement, the tenant list, the unit's datasets, the deletes and the table switch.
+
+#include "VarsEnv.h"
+
+#include "core/mU2_DM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+
+using varstest::VarsTest;
+
+namespace {
+
+using Checks = VarsTest;
+using TenantList = VarsTest;
+using Deletes = VarsTest;
+
+QStringList items(const QListWidget& l) {
+    QStringList out;
+    for (int i = 0; i < l.count(); ++i)
+        out << l.item(i)->text();
+    return out;
+}
+
+TEST_F(Checks, PercentSharesOfTheUnitsAndAUnitThatMissesHundred) {
+    // 21.40 + 16.95 + 21.40 + 16.95 + 23.30 = 100.00 over the base accounts 1xx00.
+    EXPECT_NEAR(Vars->GetProzentSumme(997, 0, true), 100.00, 1e-9);
+    // Without flat 1: 100.00 - 21.40 = 78.60.
+    EXPECT_NEAR(Vars->GetProzentSumme(997, 100100, false), 78.60, 1e-9);
+    exec("update ANTEILE set S6 = 13.30 where ONR=997 and KNR=100500");
+    // 100.00 - 23.30 + 13.30 = 90.00.
+    EXPECT_NEAR(Vars->GetProzentSumme(997, 0, true), 90.00, 1e-9);
+    EXPECT_DOUBLE_EQ(Vars->GetProzentSumme(5, 0, true), 0.0); // the sum of no rows is NULL
+}
+
+TEST_F(Checks, ShareSumCountsTheUnitsBaseAccountsOnly) {
+    // A former resident's account ending in 10 must not count as a base account.
+    exec("insert into KONTEN (ONR, KNR, ENR, KKLASSE, KBEZ, KKSTNR, KBEW, KUST, EA) values (997, 100310, 3, "
+         "60, "
+         "'Früher', 1, 'J', 0, 1)");
+    exec("update ANTEILE set S3 = 68.50 where ONR=997 and KNR=100310");
+    // Area key 3: 68.50 + 54.20 + 68.50 + 54.20 + 74.60 = 320.00 (not 388.50).
+    EXPECT_NEAR(Vars->CheckAnteil(997, 3), 320.00, 1e-9);
+    // Key 5 ("Punkte") is used by no cost account with costs.
+    EXPECT_EQ(Vars->CheckAnteil(997, 5), -1.0);
+    exec("update KONTEN set KUSCHLNR1 = 5, KWBRUTTOALT = 100 where ONR=997 and KNR=40001");
+    EXPECT_EQ(Vars->CheckAnteil(997, 5), 0.0);
+}
+
+TEST_F(Checks, ProblemListNamesACostAccountWithoutKeyAndMissingShares) {
+    QListWidget list;
+    Vars->mCheckIfVerwendet(997);
+    Vars->CheckUmlageschluessel(&list);
+    EXPECT_TRUE(items(list).isEmpty()) << items(list).join('\n').toStdString();
+
+    exec("update KONTEN set KUSCHLNR1 = 0 where ONR=997 and KNR=40002");                    // no key
+    exec("update KONTEN set KUSCHLNR1 = 5, KWBRUTTOALT = 100 where ONR=997 and KNR=40001"); // points, all 0
+    exec("update ZAEHLERSTAND set ZENDE = ZANF where ONR=997");                             // no consumption
+    exec("update PERSONEN set ANZ = 0 where ONR=997 and KNR=100200");                       // no persons
+    exec("update KONTEN set KABRECHNEN = 1 where ONR=997 and KNR=100200"); // in the statement
+    Vars->mCheckIfVerwendet(997);
+    Vars->CheckUmlageschluessel(&list);
+    EXPECT_EQ(items(list), QStringList({" 40002 Hausreinigung",
+                                        "B.002.00 Elisabeth Wagner EG ... - Keine Personenzahl eingegeben",
+                                        "Keine Punkte eingegeben", "Kein Verbrauch eingegeben"}));
+    EXPECT_EQ(list.item(0)->data(Qt::UserRole).toInt(), 40002);
+}
+
+TEST_F(Checks, UsedKeysAreMarkedWithTheirCostGroup) {
+    Vars->USchlList[45].bVerwendet = true;
+    Vars->mCheckIfVerwendet(997);
+    for (int key : {2, 3, 4, 6, 7})
+        EXPECT_TRUE(Vars->USchlList[key].bVerwendet) << key;
+    EXPECT_FALSE(Vars->USchlList[45].bVerwendet);
+    EXPECT_EQ(Vars->USchlList[3].KKreis, 1);
+    exec("update KONTEN set KUSCHLNR2 = 52, KKSTNR = 2 where ONR=997 and KNR=40016");
+    Vars->mCheckIfVerwendet(997);
+    EXPECT_TRUE(Vars->USchlList[52].bVerwendet);
+    EXPECT_EQ(Vars->USchlList[52].KKreis, 2);
+}
+
+TEST_F(Checks, FieldLengthsFolderRightsAndHouseholdServices) {
+    EXPECT_EQ(Vars->CheckDbTableFieldLength("BEWADR", "BNAME"), 80);
+    EXPECT_EQ(Vars->CheckDbTableFieldLength("BEWADR", "KEINFELD"), 0);
+    EXPECT_FALSE(Vars->CheckSchluesselEinheit());
+    // Three cost accounts of 997 carry a household-services part.
+    EXPECT_FALSE(Vars->CheckKostenHD());
+    Vars->iAktObj = 5;
+    EXPECT_TRUE(Vars->CheckKostenHD());
+
+    TMsgDlgRecorder rec;
+    EXPECT_TRUE(Vars->mCheckOrdnerZugriffsRechte(IniPfad, false));
+    EXPECT_FALSE(QFile::exists(IniPfad + "TEST.INI"));
+    const QString gone = IniPfad + "weg/";
+    EXPECT_FALSE(Vars->mCheckOrdnerZugriffsRechte(gone, true));
+    EXPECT_EQ(rec.count(), 0);
+    EXPECT_FALSE(Vars->mCheckOrdnerZugriffsRechte(gone, false));
+    EXPECT_EQ(rec.texts(), QStringList({"Der Ordner:\r\r" + gone + "\r\rwurde verschoben oder entfernt."}));
+}
+
+TEST_F(TenantList, CurrentFormerAndAllResidentsInTenantNumberOrder) {
+    auto names = [] {
+        QStringList out;
+        TIBDataSet& adr = Main_DM->BewAdrIBDataSet;
+        for (adr.First(); !adr.Eof(); adr.Next())
+            out << adr.FieldByName("MIETERNR").AsString();
+        return out;
+    };
+    exec("update BEWADR set MIETERNR = '10' where MIETERNR = '6'");
+    Vars->UpdateBewListe(0, 1);
+    EXPECT_EQ(Main_DM->BewAdrIBDataSet.RecNo(), 1);
+    EXPECT_EQ(names(), QStringList({"1", "2", "4", "5", "10"})); // numeric order of the collation
+    EXPECT_EQ(Vars->iAnzEinh, 5);
+    ASSERT_TRUE(Vars->BewNrListe);
+    EXPECT_EQ(Vars->BewNrListe->size(), 5);
+    EXPECT_EQ(Vars->BewNrListe->front(), bewnrOf(100100));
+    Vars->SetMieterOrder();
+    Vars->UpdateBewListe(0, 1);
+    EXPECT_EQ(names(), QStringList({"10", "5", "4", "2", "1"}));
+    Vars->SetMieterOrder();
+    Vars->UpdateBewListe(1, 1);
+    EXPECT_EQ(names(), QStringList({"3"}));
+    Vars->UpdateBewListe(2, 1);
+    EXPECT_EQ(names().size(), 6);
+    // Houses of owners' associations have no tenant list.
+    exec("update OBJEKTE set BSONST = 1 where ONR = 997");
+    Vars->UpdateBewListe(2, 1);
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_TRUE(Vars->BewNrListe->isEmpty());
+}
+
+TEST_F(TenantList, DatasetsOfTheCurrentUnit) {
+    Vars->iAktEinh = 4;
+    Vars->iAktKNR = 100400;
+    Vars->mOpenBewEinhDataG();
+    EXPECT_EQ(Main_DM->WohnungIBDataSet.FieldByName("EBEZ").AsString(), QStringLiteral("1. OG rechts"));
+    EXPECT_EQ(Main_DM->BewohnerIBDataSet.FieldByName("KNR").AsInteger(), 100400);
+    EXPECT_NEAR(Main_DM->AnteileIBDataSet.FieldByName("S3").AsFloat(), 54.20, 1e-9);
+    EXPECT_EQ(U2_DM->IBDataSetZaehlerStamm.RecordCount(), 10);
+    // One person, two from 01.09.
+    EXPECT_EQ(Main_DM->PersonenIBDataSet.RecordCount(), 2);
+    EXPECT_FALSE(Vars->DataIsModified());
+    Main_DM->BewohnerIBDataSet.Edit();
+    EXPECT_TRUE(Vars->DataIsModified());
+    Vars->CloseDataSets();
+    EXPECT_FALSE(Vars->DataIsModified());
+    EXPECT_FALSE(Main_DM->AnteileIBDataSet.Active());
+    EXPECT_FALSE(U2_DM->IBDataSetZaehlerstand.Active());
+}
+
+TEST_F(TenantList, StatementDatasetSwitchesToTheBusinessPlanTablesOnce) {
+    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
+    Vars->pSetNKDataSetTable(m, true, true);
+    EXPECT_TRUE(m.SelectSQL().contains("NKMASTER_WIPL"));
+    Vars->pSetNKDataSetTable(m, true, true);
+    EXPECT_FALSE(m.SelectSQL().contains("NKMASTER_WIPL_WIPL"));
+    EXPECT_TRUE(m.RefreshSQL.isEmpty() || m.RefreshSQL.contains("NKMASTER_WIPL"));
+    m.ParamByName("IONR").SetAsInteger(997);
+    m.Open();
+    m.Close();
+    Vars->pSetNKDataSetTable(m, true, false);
+    EXPECT_TRUE(m.SelectSQL().contains("NKMASTER"));
+    EXPECT_FALSE(m.SelectSQL().contains("_WIPL"));
+    TIBDataSet& d = Main_DM->NKDetailIBDataSet;
+    const QString plain = d.SelectSQL();
+    Vars->pSetNKDataSetTable(d, false, false); // no business-plan name: unchanged, letter case kept
+    EXPECT_EQ(d.SelectSQL(), plain);
+}
+
+TEST_F(Deletes, FormerResidentGoesWithHisAddressUnlessAnotherTenancyUsesIt) {
+    const int hoffmann = bewnrOf(100301);
+    auto adrCount = [&](int bewnr) {
+        return scalar(QStringLiteral("select count(*) from BEWADR where BEWNR=%1").arg(bewnr)).toInt();
+    };
+    // Hoffmann also rents the new flat 6 (a later tenancy of the same person).
+    exec("insert into WOHNUNG (ONR, ENR, EBEZ) values (997, 6, 'Souterrain')");
+    exec(QStringLiteral("update BEWOHNER set BEWNR=%1 where ONR=997 and KNR=100600").arg(hoffmann));
+    Vars->UpdateBewListe(1, 1);
+    ASSERT_TRUE(Main_DM->BewAdrIBDataSet.Locate("BEWNR", hoffmann));
+    Vars->iAktKNR = 100301;
+    const QString name = Main_DM->BewAdrIBDataSet.FieldByName("BNAME").AsString();
+
+    TMsgDlgRecorder rec({mrNo});
+    EXPECT_FALSE(Vars->mMieterLoeschenEx(true));
+    EXPECT_EQ(rec.last().Text, "Möchten Sie den Bewohner " + name + " wirklich löschen?");
+    EXPECT_TRUE(Vars->CheckKNR(997, 100301));
+
+    rec.answer({mrYes});
+    EXPECT_TRUE(Vars->mMieterLoeschenEx(true));
+    EXPECT_EQ(scalar("select count(*) from KONTEN where ONR=997 and KNR=100301").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from BEWOHNER where ONR=997 and KNR=100301").toInt(), 0);
+    EXPECT_EQ(adrCount(hoffmann), 1);
+
+    // The last tenancy of the person: now the address goes too.
+    Vars->UpdateBewListe(0, 1);
+    ASSERT_TRUE(Main_DM->BewAdrIBDataSet.Locate("BEWNR", hoffmann));
+    Vars->iAktKNR = 100600;
+    EXPECT_TRUE(Vars->mMieterLoeschenEx(true));
+    EXPECT_EQ(adrCount(hoffmann), 0);
+}
+
+TEST_F(Deletes, CurrentResidentTakesTheWholeUnit) {
+    const int wagner = bewnrOf(100200);
+    Vars->UpdateBewListe(0, 1);
+    ASSERT_TRUE(Main_DM->BewAdrIBDataSet.Locate("BEWNR", wagner));
+    Vars->iAktEinh = 2;
+    Vars->iAktKNR = 100200;
+    TMsgDlgRecorder rec({mrYes});
+    EXPECT_TRUE(Vars->mMieterLoeschenEx(false));
+    EXPECT_TRUE(rec.last().Text.startsWith("Wenn Sie den Mieter Elisabeth Wagner löschen,\rwird die "
+                                           "komplette Wohneinheit inklusive früherer Mieter"));
+    EXPECT_TRUE(rec.last().Text.endsWith("eine andere Person eintragen [Nein]?"));
+    EXPECT_EQ(scalar("select count(*) from WOHNUNG where ONR=997 and ENR=2").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from KONTEN where ONR=997 and KNR in (100200, 200200)").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from ZAEHLERSTAMM where ONR=997 and ENR=2").toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from BEWADR where BEWNR=%1").arg(wagner)).toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from WOHNUNG where ONR=997").toInt(), 4);
+}
+
+TEST_F(Deletes, EmptyListShowsTheNoticeAndCostPositionIsSwitchedOff) {
+    Vars->iAktObj = 5;
+    Vars->UpdateBewListe(0, 1);
+    TMsgDlgRecorder rec;
+    EXPECT_FALSE(Vars->mMieterLoeschenEx(true));
+    EXPECT_EQ(rec.texts(), QStringList({Vars->sListLeer}));
+    EXPECT_FALSE(Vars->sListLeer.isEmpty());
+
+    EXPECT_TRUE(Vars->mKostenpositionLoeschen(997, 40000));
+    Main_DM->IBTransaction1.CommitRetaining();
+    EXPECT_EQ(scalar("select KKSTNR || '|' || KUSCHLNR1 from KONTEN where ONR=997 and KNR=40000").toString(),
+              QStringLiteral("3|-1"));
+}
+
+} // namespace
