@@ -1,0 +1,68 @@
+#pragma once
+// The statement dialog's run fields and the values of its controls, as the statement engine reads
+// them. The dialog fills the record; the engine never touches widgets. Dates are calendar days; an
+// empty date (no end) is a null QDate.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+struct TAbrAuswDaten {
+    // ---- run fields ------------------------------------------------------------------------
+    QDate dtAbrVon, dtAbrBis;             // statement period
+    QDate dtBKVon, dtBKBis;               // the house's statement period (BKVON, BKBIS)
+    QDate dtWiplVon, dtWiplBis;           // business-plan period
+    int liAbrID = 0;                      // run number (generator DOMIRA_GEN)
+    int iStatusAusgabeKonten = 7;         // 7 tenant accounts, 8 owner accounts
+    bool bGesamtAnteileBerechnet = false; // key totals computed in this dialog
+    int iLEVIndex = 0;                    // direct-debit bank of the house (LEVBANKNR)
+    int iLEVIndex2 = 0;                   // LEVBANKNR2
+    int iInklGew = 0;                     // INKLGEW of the house
+    QList<int> iKNRList;                  // accounts listed in the dialog
+    int iTempAbrTyp = 0;
+    QString sHausBericht;             // house text of HAUS_WOHNUNG
+    QString sLEVBank;                 // direct-debit bank text of the sender block
+    bool bHeizSelbst = false;         // heating costs come from a separate heating-cost statement
+    double rSelbstHeizk = 0;          // that statement's heating total, gross
+    double rSelbstHeizkNetto = 0;     // and net
+    QString sInternesHeizkostenKonto; // account text of the heating line
+    double rGesSonuml = 0;            // special levy paid by all accounts, gross
+    double rGesSonuml_Netto = 0;      // and net
+    // Special levy of owner statements: keys and amounts 1 to 5 (index 0 = iSonderUmlageSchl).
+    std::array<int, 5> iSonderUmlageSchl{};
+    std::array<double, 5> rIstSonUmlageBetrag{};
+
+    // ---- control values --------------------------------------------------------------------
+    QString HeuteMEdit;          // text of the date field (date of the statements)
+    bool EigBewCheckBox = false; // the unit's owner is the sender
+    bool RechNrCheckBox = false; // give each statement an invoice number
+    bool RechNrCheckBoxVisible = false;
+    QStringList BEinlMemo, BGuthMemo, BNachzMemo; // lines: introduction, credit, arrears
+    QStringList ENachzMemo, EGuthMemo;            // owner closing texts
+    bool IstVZRadioButton = true;                 // actual payments (else amounts owed)
+    bool BKRButton = false;                       // operating costs only, no heating line
+    bool BriefkopfCBox = false;                   // "Ohne Briefkopf"
+    bool NullCheckBox = false;                    // "Nullwerte unterdrücken"
+    bool cbNullWGKosten = false;   // "Positionen unterdrücken, deren Gesamtkosten und Anteil 0 sind"
+    bool ZaehlerCBox = false;      // "Zählerstände ausweisen"
+    bool FestbetraegeCBox = false; // "Festbeträge ausweisen"
+    bool HDBescheinigungCBox = false;
+    // Controls on pages that stay hidden.
+    bool HGBVZCheckBox = false; // "Hausgeld und Bewohner-VZ addieren"
+    bool HGBVZCheckBoxVisible = false;
+    int USchlCBox = 0; // "Verteilen nach:", item 0 = owners' key 50
+    double NumberEditHEIZKOSTEN_WEG_DIFF = 0;
+    double NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 0;
+    bool cbBGHHeiz = false;
+    bool CheckBoxPosWEG_RL = false;
+    bool CheckBoxPosWEG_RLKomprimiert = false;
+    bool CheckBoxPosWEGOffeneRL = false;
+    bool CheckBoxPosVZEIG = false;
+    bool cbBanken = false;
+    bool cbIstVZBDatum = false;
+    bool NichtUmlZuerstCheckBox = false;
+    bool CheckBoxWEGAktuelleEig = false;
+};
