@@ -156,8 +156,16 @@ TEST_F(TenantList, StatementDatasetSwitchesToTheBusinessPlanTablesOnce) {
     Vars->pSetNKDataSetTable(m, true, true);
     EXPECT_FALSE(m.SelectSQL().contains("NKMASTER_WIPL_WIPL"));
     EXPECT_TRUE(m.RefreshSQL.isEmpty() || m.RefreshSQL.contains("NKMASTER_WIPL"));
+    // A posted row goes into the business-plan table.
     m.ParamByName("IONR").SetAsInteger(997);
     m.Open();
+    m.Append();
+    m.FieldByName("ONR").SetAsInteger(997);
+    m.FieldByName("KNR").SetAsInteger(100100);
+    m.Post();
+    Main_DM->IBTransaction1.CommitRetaining();
+    EXPECT_EQ(scalar("select count(*) from NKMASTER_WIPL where ONR=997").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from NKMASTER where ONR=997").toInt(), 0);
     m.Close();
     Vars->pSetNKDataSetTable(m, true, false);
     EXPECT_TRUE(m.SelectSQL().contains("NKMASTER"));
