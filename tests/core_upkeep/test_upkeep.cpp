@@ -1,0 +1,411 @@
+// Schema upkeep on fresh copies of TARVION.FDB turned into the databases of older builds: the result
+// must match the shipped catalogue, keep every value and survive interrupted and failed runs.
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "tests/support/CoreEnv.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+
+using testsupport::CoreEnv;
+using testsupport::TestDatabase;
+
+namespace {
+
+const QString kBox =
+    QStringLiteral("Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r\r");
+
+// Rows of a select as text, columns separated by '|', one line per row.
+QStringList Rows(TIBDatabase& db, const QString& sql) {
+    TIBQuery q(&db);
+    q.SetSQL(sql);
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next()) {
+        QStringList cols;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cols << (q.Fields(i).IsNull() ? QStringLiteral("<null>") : q.Fields(i).AsString().trimmed());
+        out << cols.join('|');
+    }
+    return out;
+}
+
+// Everything of the schema the upkeep touches: columns with type, width, scale, character set,
+// collation, nullability and default; primary keys with their columns; the collation MIETERLIST.
+QMap<QString, QString> Katalog(TestDatabase& t) {
+    auto c = t.connectAgain();
+    QMap<QString, QString> k;
+    for (const QString& r : Rows(
+             *c.db, "select trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name), f.rdb$field_type, "
+                    "f.rdb$field_sub_type, f.rdb$field_length, f.rdb$field_scale, f.rdb$field_precision, "
+                    "f.rdb$character_length, f.rdb$character_set_id, "
+                    "coalesce(rf.rdb$collation_id, f.rdb$collation_id, 0), "
+                    "coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0), "
+                    "cast(coalesce(rf.rdb$default_source, f.rdb$default_source) as varchar(100)) "
+                    "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                    "join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name "
+                    "where coalesce(r.rdb$system_flag, 0) = 0"))
+        k.insert(r.section('|', 0, 0), r.section('|', 1));
+    for (const QString& r : Rows(
+             *c.db, "select trim(rc.rdb$constraint_name), trim(rc.rdb$relation_name), trim(s.rdb$field_name) "
+                    "from rdb$relation_constraints rc join rdb$index_segments s on s.rdb$index_name = "
+                    "rc.rdb$index_name where rc.rdb$constraint_type = 'PRIMARY KEY' order by 1, "
+                    "s.rdb$field_position"))
+        k[QStringLiteral("PK ") + r.section('|', 0, 0)] += r.section('|', 1) + ';';
+    for (const QString& r :
+         Rows(*c.db, "select rdb$base_collation_name, rdb$character_set_id, rdb$collation_attributes, "
+                     "cast(rdb$specific_attributes as varchar(200)) from rdb$collations "
+                     "where rdb$collation_name = 'MIETERLIST'"))
+        k.insert(QStringLiteral("COLLATION MIETERLIST"), r);
+    return k;
+}
+
+// Differences as readable lines (empty when equal).
+QStringList Unterschiede(const QMap<QString, QString>& soll, const QMap<QString, QString>& ist) {
+    QStringList d;
+    for (auto it = soll.begin(); it != soll.end(); ++it)
+        if (!ist.contains(it.key()))
+            d << "fehlt: " + it.key();
+        else if (ist[it.key()] != it.value())
+            d << it.key() + ": " + ist[it.key()] + " statt " + it.value();
+    for (auto it = ist.begin(); it != ist.end(); ++it)
+        if (!soll.contains(it.key())) d << "zu viel: " + it.key();
+    return d;
+}
+
+// Format versions of all tables: every ALTER TABLE raises the table's version.
+QStringList Formate(TestDatabase& t) {
+    auto c = t.connectAgain();
+    return Rows(*c.db, "select trim(rdb$relation_name), rdb$format from rdb$relations where "
+                       "coalesce(rdb$system_flag, 0) = 0 order by 1");
+}
+
+// The two residents whose increase percentage the tests follow.
+const char* const kErhProzWerte =
+    "select cast(IM_ERHPROZ as varchar(30)) from BEWOHNER where ONR = 997 and KNR in "
+    "(100100, 100200) order by KNR";
+const char* const kErhProzAnzahl = "select count(IM_ERHPROZ) from BEWOHNER";
+
+// Statements that give IM_ERHPROZ one decimal and the values 2.5 and 3.0.
+const QStringList kErhProzEineStelle = {
+    "ALTER TABLE BEWOHNER DROP IM_ERHPROZ",
+    "ALTER TABLE BEWOHNER ADD IM_ERHPROZ NUMERIC(18,1)",
+    "UPDATE BEWOHNER SET IM_ERHPROZ = 2.5 WHERE ONR = 997 AND KNR = 100100",
+    "UPDATE BEWOHNER SET IM_ERHPROZ = 3.0 WHERE ONR = 997 AND KNR = 100200",
+};
+
+struct TBreite {
+    const char* Tabelle;
+    const char* Spalte;
+    int iAlt;
+};
+const TBreite kSchmal[] = {
+    {"BANKEN", "BEZEICHNUNG", 40},
+    {"VERWALTER", "VERWNAME", 35},
+    {"NKMASTER", "VERW_NAME", 50},
+    {"NKGUTNA", "KNRSTR", 15},
+};
+
+// Turns a shipped copy into a database of an older build: the later columns and tables are missing,
+// four text columns are narrower, IM_ERHPROZ has one decimal.
+void MacheAlt(TestDatabase& t) {
+    // The share-row procedure of older builds did not know LKBEZ.
+    t.exec("ALTER PROCEDURE ANTEILE_ANLEGEN (IONR INTEGER, IKNR INTEGER, IID INTEGER) AS BEGIN END");
+    for (const char* s : {"OBJEKTE.OFLAECHE", "OBJEKTE.INKLGEW", "OBJEKTE.ABRCBWERTE", "BEWADR.MIETERNR",
+                          "BEWADR.BBRIEFANREDE_BK", "BEWADR.RECHNRSTR", "BEWADR.ABRMIETERNR", "BEWOHNER.BMAW",
+                          "BEWOHNER.FLIESSTEXT", "BEWOHNER.NOTIZ", "NKMASTER.ABRMNR", "ANTEILE.LKBEZ"}) {
+        const QString ts = QString::fromLatin1(s);
+        t.exec("ALTER TABLE " + ts.section('.', 0, 0) + " DROP " + ts.section('.', 1));
+    }
+    for (const TBreite& b : kSchmal) {
+        t.exec(QStringLiteral("ALTER TABLE %1 DROP %2").arg(b.Tabelle, b.Spalte));
+        t.exec(QStringLiteral("ALTER TABLE %1 ADD %2 VARCHAR(%3)").arg(b.Tabelle, b.Spalte).arg(b.iAlt));
+    }
+    for (const QString& s : kErhProzEineStelle)
+        t.exec(s);
+    for (const char* s :
+         {"DROP TABLE IOBJEKTE", "DROP TABLE IMIETER", "DROP TABLE ITERMINE", "DROP COLLATION MIETERLIST"})
+        t.exec(QString::fromLatin1(s));
+}
+
+class Upkeep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<CoreEnv>(false);
+        geliefert = Katalog(env->data());
+    }
+    void TearDown() override { env.reset(); }
+
+    // Connects the core and runs the upkeep once; the boxes it shows are recorded.
+    void Lauf() {
+        if (!Main_DM->IBDatabase1.Connected()) env->Connect();
+        Main_DM->mAktualisiereDatenbankStruktur();
+    }
+    QStringList Werte(const char* sql) {
+        auto c = env->data().connectAgain();
+        return Rows(*c.db, QString::fromLatin1(sql));
+    }
+    bool Spalte(const char* tabelle, const char* spalte) {
+        return !Werte(QStringLiteral("select 1 from rdb$relation_fields where rdb$relation_name = '%1' and "
+                                     "rdb$field_name = '%2'")
+                          .arg(tabelle, spalte)
+                          .toLatin1())
+                    .isEmpty();
+    }
+
+    std::unique_ptr<CoreEnv> env;
+    QMap<QString, QString> geliefert;
+    TMsgDlgRecorder boxen;
+};
+
+TEST_F(Upkeep, OlderDatabaseEndsInTheShippedStateWithEveryValueKept) {
+    MacheAlt(env->data());
+    const QString langerName = QString(40, 'B');
+    env->data().exec("UPDATE BANKEN SET BEZEICHNUNG = '" + langerName + "'");
+    ASSERT_FALSE(Unterschiede(geliefert, Katalog(env->data())).isEmpty());
+
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    const QStringList d = Unterschiede(geliefert, Katalog(env->data()));
+    EXPECT_TRUE(d.isEmpty()) << d.join('\n').toStdString();
+    EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+    EXPECT_EQ(Werte(kErhProzAnzahl), QStringList({"2"}));
+    EXPECT_FALSE(Spalte("BEWOHNER", "IM_ERHPROZ1"));
+    // Widened columns keep their content and take the full new width.
+    EXPECT_EQ(Werte("select distinct BEZEICHNUNG from BANKEN where BEZEICHNUNG is not null"),
+              QStringList{langerName});
+    env->data().exec("UPDATE BANKEN SET BEZEICHNUNG = '" + QString(50, 'C') + "'");
+    // The new collation sorts digit runs by value.
+    EXPECT_EQ(
+        Werte("select list(trim(x), ',') from (select x from (select '10' as x from rdb$database union all "
+              "select '9' from rdb$database) order by cast(x as varchar(3) character set utf8) collate "
+              "MIETERLIST)"),
+        QStringList{"9,10"});
+
+    // A second run finds nothing to change in the schema.
+    const QStringList formate = Formate(env->data());
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0);
+    EXPECT_EQ(Formate(env->data()), formate);
+    EXPECT_TRUE(Unterschiede(geliefert, Katalog(env->data())).isEmpty());
+    EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+}
+
+TEST_F(Upkeep, ShippedDatabaseIsLeftAsItIs) {
+    const QStringList formate = Formate(env->data());
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Formate(env->data()), formate);
+}
+
+TEST_F(Upkeep, TextColumnsAreWidenedOnlyBelowTheirWidth) {
+    struct Fall {
+        int iVorher, iNachher;
+    } faelle[] = {{40, 50}, {49, 50}, {50, 50}, {60, 60}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.iVorher);
+        env->Disconnect();
+        env->data().exec("ALTER TABLE BANKEN DROP BEZEICHNUNG");
+        env->data().exec(QStringLiteral("ALTER TABLE BANKEN ADD BEZEICHNUNG VARCHAR(%1)").arg(f.iVorher));
+        Lauf();
+        EXPECT_EQ(Werte("select rdb$character_length from rdb$relation_fields rf join rdb$fields f on "
+                        "f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = 'BANKEN' and "
+                        "rf.rdb$field_name = 'BEZEICHNUNG'"),
+                  QStringList{QString::number(f.iNachher)});
+    }
+    EXPECT_EQ(boxen.count(), 0);
+}
+
+TEST_F(Upkeep, StagingTableWithoutItsLaterColumnsGetsThem) {
+    const char* spalten[] = {"DIREKTEKOSTENTEXT",
+                             "DIREKTEKOSTEN",
+                             "DIREKTEKOSTENTEXT2",
+                             "DIREKTEKOSTEN2",
+                             "DIREKTEKOSTENTEXT3",
+                             "DIREKTEKOSTEN3",
+                             "DIREKTEKOSTENTEXT4",
+                             "DIREKTEKOSTEN4",
+                             "DIREKTEKOSTENTEXT5",
+                             "DIREKTEKOSTEN5",
+                             "BANKLEITZAHL",
+                             "BIC",
+                             "KONTONUMMER",
+                             "IBAN",
+                             "NAMEBANK",
+                             "KONTOINHABER",
+                             "TELEFON",
+                             "FAX",
+                             "MOBIL",
+                             "EMAIL",
+                             "MIETESOLL",
+                             "GARAGENMIETESOLL",
+                             "VZBKSOLL",
+                             "VZHKSOLL"};
+    for (const char* s : spalten)
+        env->data().exec(QStringLiteral("ALTER TABLE IMIETER DROP %1").arg(s));
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    const QStringList d = Unterschiede(geliefert, Katalog(env->data()));
+    EXPECT_TRUE(d.isEmpty()) << d.join('\n').toStdString();
+}
+
+TEST_F(Upkeep, FollowUpStatementsFillTheNewColumns) {
+    env->data().exec("UPDATE BEWADR SET MIETERNR = '7'");
+    // The template house -1 keeps an empty ABRCBWERTE.
+    env->data().exec("INSERT INTO OBJEKTE (ONR, OBEZ) VALUES (-1, 'Vorlage')");
+    for (const char* s :
+         {"ALTER TABLE BEWADR DROP ABRMIETERNR", "ALTER TABLE OBJEKTE DROP ABRCBWERTE",
+          "ALTER PROCEDURE ANTEILE_ANLEGEN (IONR INTEGER, IKNR INTEGER, IID INTEGER) AS BEGIN END",
+          "ALTER TABLE ANTEILE DROP LKBEZ"})
+        env->data().exec(QString::fromLatin1(s));
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Werte("select distinct coalesce(ABRMIETERNR, '-') from BEWADR"), QStringList{"7"});
+    EXPECT_EQ(
+        Werte(
+            "select distinct ONR, coalesce(ABRCBWERTE, '-') from OBJEKTE where ONR in (-1, 997) order by 1"),
+        QStringList({"-1|-", "997|0;1;0;1"}));
+    EXPECT_EQ(Werte("select distinct LKBEZ from ANTEILE where ONR = 997"),
+              QStringList{"Direkte Lohnkosten1;Direkte Lohnkosten2;Direkte Lohnkosten3;Direkte Lohnkosten4;"
+                          "Direkte Lohnkosten5"});
+}
+
+TEST_F(Upkeep, DataFixesOfTheAllocationKeys) {
+    auto& t = env->data();
+    t.exec("UPDATE BUSCHLU SET BEZ = 'Wohnfläche', EINHEIT = 'Einh.' WHERE ONR = 997 AND NR = 1");
+    t.exec("UPDATE BUSCHLU SET BEZ = 'Personenzahl' WHERE ONR = 997 AND NR = 2");
+    t.exec("UPDATE STAMMKTO SET KVERTEILUNG = 'N' WHERE ONR = 13 AND KNR = 40005");
+    t.exec("UPDATE KONTEN SET KVERTEILUNG = NULL WHERE KNR = 40005");
+    t.exec("UPDATE ANTEILE SET S47 = 0 WHERE ONR = 997");
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Werte("select BEZ, EINHEIT from BUSCHLU where ONR = 997 and NR = 1"),
+              QStringList{"Wohnfläche|m²"});
+    EXPECT_EQ(Werte("select count(*) from BUSCHLU where BEZ = 'Personenzahl' or (BEZ = 'Wohnfläche' and "
+                    "EINHEIT = 'Einh.')"),
+              QStringList{"0"});
+    EXPECT_EQ(Werte("select BEZ from BUSCHLU where ONR = 997 and NR = 2"), QStringList{"Personentage"});
+    EXPECT_EQ(Werte("select distinct KVERTEILUNG from STAMMKTO where ONR = 13 and KNR = 40005"),
+              QStringList{"J"});
+    EXPECT_EQ(Werte("select distinct KVERTEILUNG from KONTEN where KNR = 40005"), QStringList{"J"});
+    // Key 47 of every resident and unit account of a real house is 1 again; owner accounts keep theirs.
+    EXPECT_EQ(
+        Werte("select distinct cast(S47 as integer) from ANTEILE where ONR = 997 and KNR between 100000 and "
+              "199999"),
+        QStringList{"1"});
+}
+
+// States an interrupted conversion of IM_ERHPROZ can leave behind, each after one of its statements.
+struct TUnterbrochen {
+    const char* Name;
+    QStringList Sql;
+};
+
+void PrintTo(const TUnterbrochen& u, std::ostream* os) {
+    *os << u.Name;
+}
+
+class UpkeepUnterbrochen : public Upkeep, public ::testing::WithParamInterface<TUnterbrochen> {};
+
+TEST_P(UpkeepUnterbrochen, ConversionIsCompletedWithoutLosingValues) {
+    for (const QString& s : GetParam().Sql)
+        env->data().exec(s);
+    ASSERT_TRUE(Spalte("BEWOHNER", "IM_ERHPROZ1"));
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_FALSE(Spalte("BEWOHNER", "IM_ERHPROZ1"));
+    EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+    EXPECT_EQ(Werte(kErhProzAnzahl), QStringList({"2"}));
+    const QStringList d = Unterschiede(geliefert, Katalog(env->data()));
+    EXPECT_TRUE(d.isEmpty()) << d.join('\n').toStdString();
+}
+
+const QStringList kTempVoll = {"ALTER TABLE BEWOHNER ADD IM_ERHPROZ1 NUMERIC(18,2)",
+                               "UPDATE BEWOHNER SET IM_ERHPROZ1 = 2.5 WHERE ONR = 997 AND KNR = 100100",
+                               "UPDATE BEWOHNER SET IM_ERHPROZ1 = 3.0 WHERE ONR = 997 AND KNR = 100200"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Zustaende, UpkeepUnterbrochen,
+    ::testing::Values(
+        // The temporary column was added, nothing copied yet.
+        TUnterbrochen{"TempLeer",
+                      kErhProzEineStelle + QStringList{"ALTER TABLE BEWOHNER ADD IM_ERHPROZ1 NUMERIC(18,2)"}},
+        // Copied into the temporary column; the real column is still the old one.
+        TUnterbrochen{"TempKopiert",
+                      kErhProzEineStelle + QStringList{"ALTER TABLE BEWOHNER ADD IM_ERHPROZ1 NUMERIC(18,2)",
+                                                       "UPDATE BEWOHNER SET IM_ERHPROZ1 = IM_ERHPROZ"}},
+        // The real column was dropped: the values live only in the temporary column.
+        TUnterbrochen{"EchteFehlt", kTempVoll + QStringList{"ALTER TABLE BEWOHNER DROP IM_ERHPROZ"}},
+        // The real column was added again, still empty.
+        TUnterbrochen{"EchteLeer",
+                      kTempVoll + QStringList{"ALTER TABLE BEWOHNER DROP IM_ERHPROZ",
+                                              "ALTER TABLE BEWOHNER ADD IM_ERHPROZ NUMERIC(18,2)"}},
+        // Everything copied back, only the temporary column is left.
+        TUnterbrochen{"ZurueckKopiert",
+                      kTempVoll + QStringList{"UPDATE BEWOHNER SET IM_ERHPROZ = IM_ERHPROZ1"}}),
+    [](const ::testing::TestParamInfo<TUnterbrochen>& i) { return std::string(i.param.Name); });
+
+TEST_F(Upkeep, FailingStepShowsTheBoxOnceAndKeepsTheEarlierSteps) {
+    auto& t = env->data();
+    MacheAlt(t);
+    // A rule that refuses every change of OBJEKTE makes the follow-up of ABRCBWERTE fail.
+    t.exec("CREATE EXCEPTION UPKEEP_GESPERRT 'OBJEKTE ist gesperrt'");
+    t.exec(
+        "CREATE TRIGGER OBJEKTE_GESPERRT FOR OBJEKTE BEFORE UPDATE AS BEGIN EXCEPTION UPKEEP_GESPERRT; END");
+    Lauf();
+    ASSERT_EQ(boxen.count(), 1);
+    EXPECT_TRUE(boxen.last().Text.startsWith(kBox)) << boxen.last().Text.toStdString();
+    EXPECT_TRUE(boxen.last().Text.contains("OBJEKTE ist gesperrt")) << boxen.last().Text.toStdString();
+    EXPECT_EQ(boxen.last().Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(boxen.last().Captions(), QStringList{DefaultCaptionOf(TMsgDlgBtn::mbOK)});
+    // Steps before the failure stay, the column of the failed follow-up too; later steps did not run.
+    EXPECT_TRUE(Spalte("OBJEKTE", "OFLAECHE"));
+    EXPECT_TRUE(Spalte("OBJEKTE", "ABRCBWERTE"));
+    EXPECT_EQ(Werte("select rdb$character_length from rdb$relation_fields rf join rdb$fields f on "
+                    "f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = 'BANKEN' and "
+                    "rf.rdb$field_name = 'BEZEICHNUNG'"),
+              QStringList{"50"});
+    EXPECT_FALSE(Spalte("BEWADR", "MIETERNR"));
+    EXPECT_FALSE(Spalte("IOBJEKTE", "ONR"));
+    // The connection goes on working.
+    Main_DM->TempIBQuery.Close();
+    Main_DM->TempIBQuery.SetSQL(QStringLiteral("select count(*) from OBJEKTE"));
+    EXPECT_NO_THROW(Main_DM->TempIBQuery.Open());
+    Main_DM->TempIBQuery.Close();
+
+    // Without the rule the next start completes the schema; the values of IM_ERHPROZ are still there.
+    env->Disconnect();
+    t.exec("DROP TRIGGER OBJEKTE_GESPERRT");
+    t.exec("DROP EXCEPTION UPKEEP_GESPERRT");
+    boxen.clear();
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    const QStringList d = Unterschiede(geliefert, Katalog(t));
+    EXPECT_TRUE(d.isEmpty()) << d.join('\n').toStdString();
+    EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+}
+
+TEST_F(Upkeep, FailureDuringTheConversionKeepsTheValues) {
+    auto& t = env->data();
+    for (const QString& s : kErhProzEineStelle)
+        t.exec(s);
+    t.exec("CREATE EXCEPTION UPKEEP_GESPERRT 'BEWOHNER ist gesperrt'");
+    t.exec("CREATE TRIGGER BEWOHNER_GESPERRT FOR BEWOHNER BEFORE UPDATE AS BEGIN EXCEPTION UPKEEP_GESPERRT; "
+           "END");
+    Lauf();
+    ASSERT_EQ(boxen.count(), 1);
+    EXPECT_TRUE(boxen.last().Text.contains("BEWOHNER ist gesperrt")) << boxen.last().Text.toStdString();
+    EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.5", "3.0"}));
+
+    env->Disconnect();
+    t.exec("DROP TRIGGER BEWOHNER_GESPERRT");
+    t.exec("DROP EXCEPTION UPKEEP_GESPERRT");
+    boxen.clear();
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_FALSE(Spalte("BEWOHNER", "IM_ERHPROZ1"));
+    EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+}
+
+} // namespace
