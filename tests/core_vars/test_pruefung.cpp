@@ -241,3 +241,67 @@ TEST_F(Deletes, EmptyListShowsTheNoticeAndCostPositionIsSwitchedOff) {
 }
 
 } // namespace
+
+namespace {
+
+using Grids = VarsTest;
+
+TEST_F(Grids, AccountTextsUnitNamesAndNetGrossColumns) {
+    TdxMemData t;
+    t.AddField("BEWNR", TFieldType::Integer);
+    t.AddField("KNRSTR", TFieldType::String, 20);
+    t.AddField("EBEZ", TFieldType::String, 60);
+    t.AddField("NETTO", TFieldType::Float);
+    t.AddField("BRUTTO", TFieldType::Float);
+    t.Open();
+    for (int bewnr : {bewnrOf(100200), bewnrOf(100301), -5}) {
+        t.Append();
+        t.FieldByName("BEWNR").SetAsInteger(bewnr);
+        t.Post();
+    }
+    Vars->SetKNRSTR(t, "BEWNR", "KNRSTR");
+    Vars->SetEBEZ(t, "BEWNR", "EBEZ");
+    QStringList texts;
+    for (t.First(); !t.Eof(); t.Next())
+        texts << t.FieldByName("KNRSTR").AsString() + '|' + t.FieldByName("EBEZ").AsString();
+    // An unknown person has account 0: "00000".
+    EXPECT_EQ(texts, QStringList({"B.002.00|EG rechts", "B.003.01|1. OG links", "00000|"}));
+    EXPECT_EQ(Vars->rcount, 3);
+
+    t.First();
+    t.Edit();
+    t.FieldByName("NETTO").SetAsFloat(100);
+    t.Post();
+    Vars->SetNettoBruttoValue(t, 0, "NETTO", "BRUTTO", true);
+    EXPECT_NEAR(t.FieldByName("BRUTTO").AsFloat(), 119.0, 1e-9); // 100 × 1.19
+    Vars->SetNettoBruttoValues(t, "NETTO", "BRUTTO", true);
+    t.First();
+    EXPECT_NEAR(t.FieldByName("NETTO").AsFloat(), 100.0, 1e-9); // 119 / 1.19
+    t.Next();
+    EXPECT_TRUE(t.FieldByName("NETTO").IsNull()); // no gross: unchanged
+    Vars->SetNettoBruttoValues(t, "NETTO", "BRUTTO", false);
+    t.First();
+    EXPECT_EQ(t.FieldByName("NETTO").AsFloat(), 0.0);
+}
+
+TEST_F(Grids, PersonPeriodsOutsideTheTenancy) {
+    exec("insert into PERSONEN (LFNR, ONR, KNR, PTNR, AB, ANZ) values (gen_id(PERSONEN_LFNR_GEN, 1), 997, "
+         "100301, "
+         "1, '2025-08-01', 1)");
+    Vars->USchlList[2].bVerwendet = true;
+    Vars->USchlList[51].bVerwendet = true;
+    QListWidget list;
+    list.addItem("alt");
+    Vars->mPxTProbleme(&list, 7);
+    EXPECT_EQ(
+        items(list),
+        QStringList({"B.003.01 Jonas Hoffmann 1. OG... - Personen ab 01.08.2025, Auszug war am 30.06.2025"}));
+    // With the owners: their five accounts have no person count.
+    Vars->mPxTProbleme(&list, 0);
+    EXPECT_EQ(list.count(), 6);
+    EXPECT_TRUE(items(list).last().endsWith("... - Keine Personenzahl eingegeben"));
+    Vars->mPxTProbleme(&list, 8);
+    EXPECT_EQ(list.count(), 0);
+}
+
+} // namespace
