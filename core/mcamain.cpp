@@ -1,0 +1,1087 @@
+#include "core/mcamain.h"
+
+#include "Lib/Constants.h"
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/mU2_DM.h"
+#include "core/uCrashReport.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/ProcessFormats.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QToolButton>
+#include <QTranslator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TMain* Main = nullptr;
+
+const QString sTarvionWebSeite = QStringLiteral("https://www.tarvion.de/");
+const QString sTarvionHilfeDatenbank =
+    sTarvionWebSeite + QStringLiteral("blog/allgemein/verbindung-datenbank/");
+const QString sTarvionServiceDownload =
+    sTarvionWebSeite + QStringLiteral("download/2027/tarvion26_service-datei.exe");
+
+namespace {
+
+const QString kStart = QStringLiteral("START");
+const QString kGrpObjekte = QStringLiteral("Objektdaten");
+const QString kGrpMieter = QStringLiteral("Mieter");
+const QString kGrpHilfe = QStringLiteral("Hilfe / Service");
+
+QString datumText(const TField& f) {
+    if (f.IsNull()) return QString();
+    const QDateTime dt = f.AsDateTime();
+    const tsys::TFormatSettings& fs = tsys::FormatSettings();
+    if (dt.time() == QTime(0, 0)) return dt.date().toString(fs.ShortDateFormat);
+    return dt.toString(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat);
+}
+
+// Runs a statement through Main_DM->TempIBSQL.
+void execSql(const QString& sql) {
+    TIBSQL& q = Main_DM->TempIBSQL;
+    q.Close();
+    q.SetSQL(sql);
+    q.ExecQuery();
+    q.Close();
+}
+
+// First column of every row of a select through Main_DM->TempIBQuery.
+QList<int> intColumn(const QString& sql, const QList<std::pair<QString, int>>& params = {}) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(sql);
+    for (const auto& [name, value] : params)
+        q.ParamByName(name).SetAsInteger(value);
+    q.Open();
+    QList<int> values;
+    for (q.First(); !q.Eof(); q.Next())
+        values << q.Fields(0).AsInteger();
+    q.Close();
+    return values;
+}
+
+void commitRetaining() {
+    Main_DM->IBTransaction1.CommitRetaining();
+}
+
+// Window colours of the known skins; the palette name follows from the skin (settings file).
+QPalette skinPalette(const QString& skin) {
+    QPalette p = QApplication::style()->standardPalette();
+    if (skin == QLatin1String("Office2019DarkGray")) {
+        p.setColor(QPalette::Window, QColor(0x44, 0x44, 0x44));
+        p.setColor(QPalette::WindowText, Qt::white);
+        p.setColor(QPalette::Base, QColor(0x30, 0x30, 0x30));
+        p.setColor(QPalette::AlternateBase, QColor(0x3a, 0x3a, 0x3a));
+        p.setColor(QPalette::Text, Qt::white);
+        p.setColor(QPalette::Button, QColor(0x50, 0x50, 0x50));
+        p.setColor(QPalette::ButtonText, Qt::white);
+        return p;
+    }
+    static const std::map<QString, QColor> window{
+        {QStringLiteral("Basic"), QColor(0xf0, 0xf0, 0xf0)},
+        {QStringLiteral("Caramel"), QColor(0xee, 0xe2, 0xcc)},
+        {QStringLiteral("iMaginary"), QColor(0xf4, 0xf4, 0xf8)},
+        {QStringLiteral("LondonLiquidSky"), QColor(0xe4, 0xec, 0xf4)},
+        {QStringLiteral("McSkin"), QColor(0xe8, 0xe8, 0xe8)},
+        {QStringLiteral("MoneyTwins"), QColor(0xdc, 0xe6, 0xf2)},
+        {QStringLiteral("Office2019Colorful"), QColor(0xe6, 0xee, 0xf8)},
+        {QStringLiteral("Office2019White"), QColor(0xff, 0xff, 0xff)},
+        {QStringLiteral("TheBezier"), QColor(0xf2, 0xf0, 0xf4)},
+        {QStringLiteral("VS2010"), QColor(0xcf, 0xd6, 0xe5)}};
+    const auto it = window.find(skin);
+    if (it != window.end()) p.setColor(QPalette::Window, it->second);
+    return p;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- grid model
+
+void TDataSetGridModel::SetDataSet(TDataSet* ds, std::vector<Column> columns) {
+    beginResetModel();
+    m_ds = ds;
+    m_columns = std::move(columns);
+    m_fields.clear();
+    for (const Column& c : m_columns)
+        if (!c.FieldName.isEmpty()) m_fields << c.FieldName.toUpper();
+    m_texts.clear();
+    m_values.clear();
+    endResetModel();
+}
+
+void TDataSetGridModel::Reload() {
+    beginResetModel();
+    m_texts.clear();
+    m_values.clear();
+    if (m_ds && m_ds->Active() && !m_ds->IsEmpty()) {
+        const int keep = m_ds->RecNo();
+        for (m_ds->First(); !m_ds->Eof(); m_ds->Next()) {
+            QStringList texts;
+            QVariantList values;
+            for (const Column& c : m_columns) {
+                if (c.Text)
+                    texts << c.Text(*m_ds);
+                else
+                    texts << m_ds->FieldByName(c.FieldName).AsString();
+            }
+            for (const QString& f : m_fields)
+                values << m_ds->FieldByName(f).Value();
+            m_texts.push_back(texts);
+            m_values.push_back(values);
+        }
+        m_ds->SetRecNo(keep);
+    }
+    endResetModel();
+}
+
+int TDataSetGridModel::FindRow(const QString& field, const QVariant& value) const {
+    const int col = static_cast<int>(m_fields.indexOf(field.toUpper()));
+    if (col < 0) return -1;
+    for (int r = 0; r < static_cast<int>(m_values.size()); ++r)
+        if (m_values[r][col] == value) return r;
+    return -1;
+}
+
+QVariant TDataSetGridModel::ValueAt(int row, const QString& field) const {
+    const int col = static_cast<int>(m_fields.indexOf(field.toUpper()));
+    if (col < 0 || row < 0 || row >= static_cast<int>(m_values.size())) return {};
+    return m_values[row][col];
+}
+
+int TDataSetGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_texts.size());
+}
+
+int TDataSetGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    return m_texts[index.row()][index.column()];
+}
+
+QVariant TDataSetGridModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(m_columns.size()))
+        return {};
+    return m_columns[section].Caption;
+}
+
+// ---------------------------------------------------------------- creation
+
+TMain::TMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Main"));
+    buildUi();
+    FormCreate();
+}
+
+TMain::~TMain() {
+    FormDestroy();
+    if (Main == this) Main = nullptr;
+}
+
+void TMain::buildUi() {
+    setWindowTitle(QStringLiteral("Tarvion 26"));
+    resize(1200, 800);
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+
+    // Ribbon: house selector and help buttons.
+    auto* ribbon = new QHBoxLayout;
+    auto* hausBar = new QGroupBox(QStringLiteral("Objekt  wählen "), central);
+    hausBar->setObjectName(QStringLiteral("dxRibbonBarObjekt"));
+    auto* hausLayout = new QHBoxLayout(hausBar);
+    hausLayout->addWidget(new QLabel(QStringLiteral("Objekt:"), hausBar));
+    HausCBox = new QComboBox(hausBar);
+    HausCBox->setObjectName(QStringLiteral("HausCBox"));
+    HausCBox->setToolTip(QStringLiteral("Objekt wählen"));
+    HausCBox->setMinimumWidth(420);
+    hausLayout->addWidget(HausCBox);
+    ribbon->addWidget(hausBar);
+    auto* hilfeBar = new QGroupBox(QStringLiteral("Hilfe"), central);
+    hilfeBar->setObjectName(QStringLiteral("dxRibbonBarHilfe"));
+    auto* hilfeLayout = new QHBoxLayout(hilfeBar);
+    mSvcHilfestellungBtn = new QToolButton(hilfeBar);
+    mSvcHilfestellungBtn->setObjectName(QStringLiteral("mSvcHilfestellungBtn"));
+    mSvcHilfestellungBtn->setText(QStringLiteral("Häufige Fragen zur Software"));
+    mSvcSupportBtn = new QToolButton(hilfeBar);
+    mSvcSupportBtn->setObjectName(QStringLiteral("mSvcSupportBtn"));
+    mSvcSupportBtn->setText(QStringLiteral("Ich benötige Support"));
+    hilfeLayout->addWidget(mSvcHilfestellungBtn);
+    hilfeLayout->addWidget(mSvcSupportBtn);
+    ribbon->addWidget(hilfeBar);
+    ribbon->addStretch();
+    outer->addLayout(ribbon);
+
+    auto* split = new QSplitter(Qt::Horizontal, central);
+    dxNavBarMain = new QTreeWidget(split);
+    dxNavBarMain->setObjectName(QStringLiteral("dxNavBarMain"));
+    dxNavBarMain->setHeaderHidden(true);
+    dxNavBarMain->setRootIsDecorated(false);
+    dxNavBarMain->setMinimumWidth(240);
+
+    auto* right = new QWidget(split);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    PanelMieterListeHinweis = new QWidget(right);
+    PanelMieterListeHinweis->setObjectName(QStringLiteral("PanelMieterListeHinweis"));
+    auto* hinweisLayout = new QHBoxLayout(PanelMieterListeHinweis);
+    auto* hinweisText =
+        new QLabel(QStringLiteral("In dieser Übersicht sehen Sie Ihre aktuellen Wohnungen. "
+                                  "Hinweis: Frühere Mieter finden Sie unter „Mieter bearbeiten“."),
+                   PanelMieterListeHinweis);
+    hinweisText->setWordWrap(true);
+    MieterListeHinweisBtn = new QPushButton(QStringLiteral("Nicht mehr anzeigen"), PanelMieterListeHinweis);
+    MieterListeHinweisBtn->setObjectName(QStringLiteral("MieterListeHinweisBtn"));
+    hinweisLayout->addWidget(hinweisText, 1);
+    hinweisLayout->addWidget(MieterListeHinweisBtn);
+    PanelMieterListeHinweis->hide();
+    rightLayout->addWidget(PanelMieterListeHinweis);
+
+    cxGrid1 = new QStackedWidget(right);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGridDBTableViewObjekte = new QTableView(cxGrid1);
+    cxGridDBTableViewObjekte->setObjectName(QStringLiteral("cxGridDBTableViewObjekte"));
+    cxGridDBTableViewMieter = new QTableView(cxGrid1);
+    cxGridDBTableViewMieter->setObjectName(QStringLiteral("cxGridDBTableViewMieter"));
+    for (QTableView* v : {cxGridDBTableViewObjekte, cxGridDBTableViewMieter}) {
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->verticalHeader()->hide();
+        v->horizontalHeader()->setStretchLastSection(true);
+        cxGrid1->addWidget(v);
+    }
+    rightLayout->addWidget(cxGrid1, 1);
+    StatusLabel = new QLabel(right);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    rightLayout->addWidget(StatusLabel);
+    split->addWidget(dxNavBarMain);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    outer->addWidget(split, 1);
+    setCentralWidget(central);
+
+    // Status bar: date, version, unit count.
+    statusBar()->setObjectName(QStringLiteral("dxStatusBar1"));
+    dxStatusBar1Datum = new QLabel(this);
+    dxStatusBar1Datum->setObjectName(QStringLiteral("dxStatusBar1Datum"));
+    dxStatusBar1Version = new QLabel(this);
+    dxStatusBar1Version->setObjectName(QStringLiteral("dxStatusBar1Version"));
+    dxStatusBar1Version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    dxStatusBar1Einheiten = new QLabel(this);
+    dxStatusBar1Einheiten->setObjectName(QStringLiteral("dxStatusBar1Einheiten"));
+    dxStatusBar1Einheiten->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    dxStatusBar1Einheiten->hide();
+    statusBar()->addWidget(dxStatusBar1Datum, 1);
+    statusBar()->addPermanentWidget(dxStatusBar1Version);
+    statusBar()->addPermanentWidget(dxStatusBar1Einheiten);
+
+    // Lists.
+    ObjekteModel = new TDataSetGridModel(this);
+    MieterModel = new TDataSetGridModel(this);
+    cxGridDBTableViewObjekte->setModel(ObjekteModel);
+    cxGridDBTableViewMieter->setModel(MieterModel);
+    for (const char* f : {"BEWNR", "MIETERNR", "BNAME", "BVNAME", "BSTR", "BPLZORT", "BTEL"})
+        MieterListeMemData.AddField(QString::fromLatin1(f),
+                                    f == std::string("BEWNR") ? TFieldType::Integer : TFieldType::String);
+    MieterListeMemData.AddField(QStringLiteral("EBEZ"), TFieldType::String);
+    MieterModel->SetDataSet(&MieterListeMemData,
+                            {{QStringLiteral("MIETERNR"), QStringLiteral("Mieter Nr."), {}},
+                             {QStringLiteral("BNAME"), QStringLiteral("Name"), {}},
+                             {QStringLiteral("BVNAME"), QStringLiteral("Vorname"), {}},
+                             {QStringLiteral("EBEZ"), QStringLiteral("Wohnung"), {}},
+                             {QStringLiteral("BSTR"), QStringLiteral("Straße"), {}},
+                             {QStringLiteral("BPLZORT"), QStringLiteral("PLZ / Ort"), {}},
+                             {QStringLiteral("BTEL"), QStringLiteral("Telefon"), {}},
+                             {QStringLiteral("BEWNR"), QStringLiteral("Adress-Nr."), {}}});
+
+    // Navigation: only commands whose dialogs and services exist.
+    addNavGroup(kGrpObjekte, [this] { ObjektdatenGroupClick(); });
+    addNavCommand(kGrpObjekte, QStringLiteral("Löschen"), [this] { HausLoeschenClick(); });
+    addNavGroup(kGrpMieter, [this] { MieterGroupClick(); });
+    addNavCommand(kGrpMieter, QStringLiteral("Löschen"), [this] { MieterLoeschenClick(); });
+    addNavGroup(kGrpHilfe, {});
+    addNavCommand(kGrpHilfe, QStringLiteral("Hilfestellung"), [this] { HilfestellungClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Ich benötige Support"), [this] { SupportClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Aktuelle Service-Datei herunterladen"),
+                  [this] { ServiceDateiClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Info"), [this] { InfoClick(); });
+    dxNavBarMain->expandAll();
+
+    connect(dxNavBarMain, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { navItemClicked(item); });
+    connect(HausCBox, &QComboBox::currentIndexChanged, this, [this](int) { HausCBoxChange(); });
+    connect(mSvcHilfestellungBtn, &QToolButton::clicked, this, [this] { HilfestellungClick(); });
+    connect(mSvcSupportBtn, &QToolButton::clicked, this, [this] { SupportClick(); });
+    connect(MieterListeHinweisBtn, &QPushButton::clicked, this, [this] { MieterListeHinweisBtnClick(); });
+    connect(cxGridDBTableViewObjekte->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex&) { hausGridRowChanged(); });
+    connect(cxGridDBTableViewMieter->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex&) { mieterGridRowChanged(); });
+    connect(cxGridDBTableViewMieter, &QTableView::clicked, this,
+            [this](const QModelIndex&) { MieterGridCellClick(); });
+    connect(cxGridDBTableViewMieter->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) {
+                if (MieterModel->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString() ==
+                    QLatin1String("Mieter Nr."))
+                    MieterNrHeaderClick();
+            });
+}
+
+void TMain::addNavGroup(const QString& caption, std::function<void()> onClick) {
+    auto* item = new QTreeWidgetItem(dxNavBarMain, QStringList{caption});
+    QFont f = item->font(0);
+    f.setBold(true);
+    item->setFont(0, f);
+    if (onClick) m_navActions[item] = std::move(onClick);
+}
+
+void TMain::addNavCommand(const QString& group, const QString& caption, std::function<void()> action) {
+    QTreeWidgetItem* g = NavItem(group);
+    auto* item = new QTreeWidgetItem(g, QStringList{caption});
+    m_navActions[item] = std::move(action);
+}
+
+QTreeWidgetItem* TMain::NavItem(const QString& group, const QString& caption) const {
+    for (int i = 0; i < dxNavBarMain->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* g = dxNavBarMain->topLevelItem(i);
+        if (g->text(0) != group) continue;
+        if (caption.isEmpty()) return g;
+        for (int j = 0; j < g->childCount(); ++j)
+            if (g->child(j)->text(0) == caption) return g->child(j);
+    }
+    return nullptr;
+}
+
+void TMain::navItemClicked(QTreeWidgetItem* item) {
+    if (!item || item->isDisabled()) return;
+    const auto it = m_navActions.find(item);
+    if (it != m_navActions.end()) it->second();
+}
+
+int TMain::meldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    if (Vars) return Vars->MyMessageDlg(text, type, buttons, 0);
+    TMsgDlgRequest req;
+    req.Text = text;
+    req.Title = DefaultTitleOf(type);
+    req.Type = type;
+    req.Buttons = TMsgDlgRequest::MakeButtons(buttons);
+    return ShowMsgDlg(req);
+}
+
+// ---------------------------------------------------------------- create, show, close
+
+void TMain::FormCreate() {
+    // 1: skin and screen
+    sSkinName = QStringLiteral("TheBezier");
+    sSkinPalette = QStringLiteral("Blackberry Shake");
+    if (const QScreen* s = QGuiApplication::primaryScreen()) iPixelsPerInch = qRound(s->logicalDotsPerInch());
+
+    // 2: file date of the executable
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    dtExeDatei = exe.exists() ? exe.lastModified() : QDateTime::currentDateTime();
+    sExeDatum = dtExeDatei.toString(tsys::FormatSettings().ShortDateFormat);
+    sBuildYear = dtExeDatei.toString(QStringLiteral("yyyy"));
+
+    // 3: user folders
+    UserDir = tsys::DocumentsDir();
+    IniPfad = UserDir + QStringLiteral("/Tarvion/");
+    DsPfad = IniPfad + QStringLiteral("Datensicherungen/");
+
+    // 4: crash report
+    tsys::TCrashReporter& reporter = tsys::TCrashReporter::instance();
+    const QString bericht = IniPfad + QStringLiteral("Tarvion26_Statusbericht.txt");
+    reporter.SetReportFile(bericht);
+    reporter.SetTitle(mStatusberichtTitel(dtExeDatei));
+    reporter.ExceptMsg = QStringLiteral("Ein Ausnahmefall\r\n\r\n\"%exceptMsg%\"\r\n\r\n"
+                                        "ist aufgetreten. Ein Bericht zum aktuellen Status wurde unter \"") +
+                         QDir::toNativeSeparators(bericht) + QStringLiteral("\" abgelegt.");
+    reporter.OnException = [this](const tsys::TExceptInfo& e, bool& handled) {
+        MadExceptionHandler1Exception(e, handled);
+    };
+    reporter.ShowMessage = [this](const QString& text) {
+        meldung(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    };
+
+    // 5: the previous edition's user folder and settings file
+    if (QFileInfo(UserDir + QStringLiteral("/Tarvion24")).isDir()) {
+        mAltVersionUebernehmen(QStringLiteral("Ordner_Tarvion24"), UserDir + QStringLiteral("/Tarvion24"),
+                               true, UserDir + QStringLiteral("/Tarvion"));
+        mAltVersionUebernehmen(QStringLiteral("INI_TARVION2024"),
+                               UserDir + QStringLiteral("/Tarvion/TARVION2024.INI"), false,
+                               UserDir + QStringLiteral("/Tarvion/TARVION.INI"));
+    }
+
+    // 6
+    QDir().mkpath(IniPfad);
+    QDir().mkpath(DsPfad);
+
+    // 7: font
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
+                               {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setStyleHint(QFont::SansSerif);
+    if (PixelsPerInch() == 96)
+        f.setPixelSize(12);
+    else
+        f.setPointSize(9);
+    setFont(f);
+
+    // 8: database credentials
+    bool failed = false;
+    if (QFileInfo(IniPfad).isDir()) {
+        try {
+            sFBUsrNm = TConstants::FirebirdUsername();
+            sFBUsrKy = TConstants::FirebirdPasswordBK();
+            sFBPort = QStringLiteral("3060");
+        } catch (const std::exception& e) {
+            meldung(
+                QStringLiteral("Die Zugangsdaten für die Datenbank konnten nicht ermittelt werden:\r\n\r\n") +
+                    QString::fromUtf8(e.what()) +
+                    QStringLiteral("\r\n\r\nDer Start von Tarvion wird abgebrochen."),
+                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+            failed = true;
+        }
+    } else {
+        meldung(QStringLiteral("Der Start von Tarvion wird jetzt abgebrochen."), TMsgDlgType::mtInformation,
+                {TMsgDlgBtn::mbOK});
+        failed = true;
+    }
+
+    // 9: program folders and the previous edition's database files
+    if (!failed) {
+        EXEPfad = tsys::ProgramDir();
+        DatenPfad = EXEPfad + QStringLiteral("Daten/");
+        BackupPfad = DatenPfad + QStringLiteral("Backup/");
+        mAltVersionUebernehmen(QStringLiteral("FDB_Daten"), DatenPfad + QStringLiteral("TARVION2024.FDB"),
+                               false, DatenPfad + QStringLiteral("TARVION.FDB"));
+        mAltVersionUebernehmen(QStringLiteral("FDB_Backup"), BackupPfad + QStringLiteral("TARVION2024.FDB"),
+                               false, BackupPfad + QStringLiteral("TARVION.FDB"));
+        mAltVersionUebernehmen(QStringLiteral("FDB_ALTVERS"),
+                               DatenPfad + QStringLiteral("ALTVERS/TARVION2024.FDB"), false,
+                               DatenPfad + QStringLiteral("ALTVERS/TARVION.FDB"));
+        bStartOK = true;
+    } else {
+        bStartOK = false;
+    }
+
+    // 10: German texts of Qt's own dialogs
+    if (auto* app = QCoreApplication::instance()) {
+        auto* tr = new QTranslator(app);
+        if (tr->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(tr);
+        else
+            delete tr;
+    }
+}
+
+void TMain::mAltVersionUebernehmen(const QString& sName, const QString& sAlt, bool bOrdner,
+                                   const QString& sNeu) {
+    const QFileInfo alt(sAlt);
+    const QFileInfo neu(sNeu);
+    const bool altDa = bOrdner ? alt.isDir() : alt.isFile();
+    const bool neuDa = bOrdner ? neu.isDir() : neu.isFile();
+    if (!altDa) return;
+    if (!neuDa) {
+        if (bOrdner)
+            tsys::MoveFolder(sAlt, sNeu);
+        else
+            tsys::MoveFile(sAlt, sNeu);
+        return;
+    }
+    const QString q = QStringLiteral("\"");
+    QString text;
+    if (bOrdner) {
+        text = QStringLiteral("Der Ordner ") + q + QDir::toNativeSeparators(sAlt) + q +
+               QStringLiteral(" aus Tarvion 24 wurde nicht übernommen, weil der Ordner ") + q +
+               QDir::toNativeSeparators(sNeu) + q +
+               QStringLiteral(" bereits vorhanden ist. Tarvion arbeitet mit ") + q +
+               QDir::toNativeSeparators(sNeu) + q + QStringLiteral(". ") +
+               QStringLiteral(
+                   "Der alte Ordner wird nur noch für eine Datenübernahme benötigt; wenden Sie sich dazu "
+                   "bitte an den Support.");
+    } else {
+        text = QStringLiteral("Im Ordner ") + q + QDir::toNativeSeparators(alt.absolutePath()) + q +
+               QStringLiteral(" liegt noch die Datei ") + q + alt.fileName() + q +
+               QStringLiteral(" aus Tarvion 24. Sie wurde nicht übernommen, weil dort bereits ") + q +
+               neu.fileName() + q + QStringLiteral(" vorhanden ist. Tarvion arbeitet mit ") + q +
+               neu.fileName() + q + QStringLiteral(". ") +
+               QStringLiteral(
+                   "Die alte Datei wird nur noch für eine Datenübernahme benötigt; wenden Sie sich dazu "
+                   "bitte an den Support.");
+    }
+    if (!FStartHinweise) FStartHinweise = std::make_unique<QStringList>();
+    FStartHinweise->append(sName + QLatin1Char('=') + text);
+}
+
+void TMain::mStartHinweiseAnzeigen() {
+    if (!FStartHinweise) return;
+    QString msg;
+    {
+        TIniFile ini(TarvionIniDatei());
+        for (const QString& pair : *FStartHinweise) {
+            const int eq = static_cast<int>(pair.indexOf(QLatin1Char('=')));
+            const QString name = pair.left(eq);
+            const QString text = pair.mid(eq + 1);
+            Vars->mServiceLog(QStringLiteral("Start: ") + text);
+            const QString key = QStringLiteral("AltdatenHinweis_") + name;
+            if (ini.ValueExists(kStart, key)) continue;
+            if (!msg.isEmpty()) msg += QStringLiteral("\r\n\r\n");
+            msg += text;
+            ini.WriteDateTime(kStart, key, QDateTime(QDate::currentDate(), QTime(0, 0)));
+        }
+    }
+    FStartHinweise.reset();
+    if (!msg.isEmpty()) meldung(msg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+}
+
+void TMain::mSkinSetzen() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (QStyle* st = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(st);
+    QApplication::setPalette(skinPalette(sSkinName));
+}
+
+void TMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    FormShow();
+}
+
+void TMain::closeEvent(QCloseEvent* e) {
+    FormClose();
+    e->accept();
+}
+
+void TMain::FormShow() {
+    if (!bStartOK) {
+        QCoreApplication::quit();
+        return;
+    }
+    mStartHinweiseAnzeigen();
+
+    // Connection: the data lie below the program folder, or on a server PC.
+    Vars->sDatabaseName = EXEPfad + QStringLiteral("Daten/TARVION.FDB");
+    Vars->bServer = !QFileInfo::exists(Vars->sDatabaseName);
+    QString sFehler;
+    if (!Vars->bServer) {
+        if (Vars->mConnectToDataBase(false, DatenPfad, QStringLiteral("127.0.0.1"), sFBPort, sFehler) != 1) {
+            meldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+            bStartOK = false;
+        }
+    } else {
+        QString sIP, sPath;
+        Vars->ReadWriteDBIPPath(0, kStart, sIP, sPath);
+        if (!Main_DM->IBDatabase1.Connected()) {
+            Vars->mBuildPath(sIP, sPath);
+            if (Vars->mConnectToDataBase(Vars->bServer, Vars->sDatabaseName, sIP, sFBPort, sFehler) == 1) {
+                bStartOK = true;
+            } else {
+                meldung(QStringLiteral("Start von Tarvion wird abgebrochen."), TMsgDlgType::mtInformation,
+                        {TMsgDlgBtn::mbOK});
+                bStartOK = false;
+            }
+        }
+    }
+    if (!bStartOK) {
+        QCoreApplication::quit();
+        return;
+    }
+
+    setWindowTitle(windowTitle() +
+                   (Vars->bServer ? QStringLiteral(" : Netzarbeitsplatz") : QStringLiteral(" : Server")));
+    Vars->dtProgrammVersion = dtExeDatei;
+    tsys::TCrashReporter::instance().SetTitle(mStatusberichtTitel(Vars->dtProgrammVersion));
+
+    // Defaults.
+    Vars->iAlleObjekteZeigen = 1;
+    Vars->iPreviewFormSize = QSize(1024, 768);
+    Vars->bPreviewFormMaximized = true;
+
+    // Last house, lists, settings row.
+    Vars->ReadWriteObjNum(0, kStart, Vars->iAktObj);
+    mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
+    Vars->StatusLoad();
+
+    // House list and context, status bar, window position and skin.
+    mObjekteAktualisieren();
+    const QDate heute = QDate::currentDate();
+    dxStatusBar1Datum->setText(QLatin1Char(' ') +
+                               QLocale(QLocale::German).toString(heute, QStringLiteral("dddd")) +
+                               QStringLiteral(", ") + heute.toString(tsys::FormatSettings().ShortDateFormat));
+    dxStatusBar1Version->setText(QStringLiteral(" Version vom: ") +
+                                 Vars->dtProgrammVersion.toString(tsys::FormatSettings().ShortDateFormat));
+    Vars->ReadFormPosition(QStringLiteral("Main"), this);
+    mSkinSetzen();
+
+    m_startDone = true;
+    emit startAbgeschlossen();
+}
+
+void TMain::FormClose() {
+    if (Main_DM && Main_DM->IBDatabase1.Connected()) {
+        TIBDataSet& st = Main_DM->StatusTableIBDataSet;
+        st.Open();
+        if (!st.IsEmpty()) {
+            st.Edit();
+            st.Post();
+        }
+        Main_DM->IBTransaction1.CommitRetaining();
+        st.Close();
+    }
+    if (!Vars) return;
+    Vars->ReadWriteObjNum(1, kStart, Vars->iAktObj);
+    Vars->WriteFormPosition(QStringLiteral("Main"), this);
+}
+
+void TMain::FormDestroy() {
+    FStartHinweise.reset();
+}
+
+// ---------------------------------------------------------------- house selector and lists
+
+void TMain::SetGesamtAnzahlEinheiten(int n) {
+    FGesamtAnzahlEinheiten = n;
+    dxStatusBar1Einheiten->setText(QStringLiteral("Einheiten gesamt: ") + QString::number(n));
+    dxStatusBar1Einheiten->show();
+}
+
+void TMain::mSetCBoxHausWhg(int, int, bool) {
+    bDarfChange = false;
+    QStringList items;
+    const int index = DM_2->mGetHausList(items, Vars->iAktObj, -1);
+    HausCBox->clear();
+    HausCBox->addItems(items);
+    HausCBox->setCurrentIndex(index);
+
+    TIBQuery& q = DM_2->Temp2IBQuery;
+    q.Close();
+    QString sql = QStringLiteral("select count(ONR) as ANZ from objekte where ONR <> 0");
+    if (Vars->iAlleObjekteZeigen == 0)
+        sql += QStringLiteral("\nand VERWNR = ") + QString::number(Vars->iAktVerw);
+    q.SetSQL(sql);
+    q.Open();
+    Vars->iAnzObj = q.Eof() ? 0 : q.FieldByName(QStringLiteral("ANZ")).AsInteger();
+    q.Close();
+    if (Vars->iAnzObj == 0) Vars->iAktObj = 0;
+
+    TIBQuery& obj = U2_DM->ObjekteIBQuery;
+    obj.Close();
+    obj.Open();
+    mObjekteModelEinrichten();
+    ObjekteModel->Reload();
+    selectHausRow(Vars->iAktObj);
+    bDarfChange = true;
+    mEinheitenZaehlen();
+}
+
+void TMain::mObjekteAktualisieren() {
+    TIBQuery& obj = U2_DM->ObjekteIBQuery;
+    obj.Close();
+    obj.ParamByName(QStringLiteral("IVERWVON")).SetAsInteger(0);
+    obj.ParamByName(QStringLiteral("IVERWBIS")).SetAsInteger(100000);
+    obj.ParamByName(QStringLiteral("SARCHIV1")).SetAsString(QStringLiteral("J"));
+    obj.ParamByName(QStringLiteral("SARCHIV2")).SetAsString(QStringLiteral("N"));
+    obj.Open();
+    mObjekteModelEinrichten();
+    ObjekteModel->Reload();
+    selectHausRow(Vars->iAktObj);
+    mAktuellesHausLaden();
+    mEinheitenZaehlen();
+}
+
+void TMain::mObjekteModelEinrichten() {
+    if (ObjekteModel->columnCount() > 0) return;
+    TIBQuery& obj = U2_DM->ObjekteIBQuery;
+    {
+        auto datum = [](const char* field) {
+            return
+                [name = QString::fromLatin1(field)](TDataSet& ds) { return datumText(ds.FieldByName(name)); };
+        };
+        ObjekteModel->SetDataSet(
+            &obj, {{QStringLiteral("ONR"), QStringLiteral("Nr."), {}},
+                   {QStringLiteral("OBEZ"), QStringLiteral("Bezeichnung"), {}},
+                   {QStringLiteral("OSTRASSE"), QStringLiteral("Straße"), {}},
+                   {QStringLiteral("OPLZORT"), QStringLiteral("PLZ / Ort"), {}},
+                   {QStringLiteral("ART"), QStringLiteral("Art"), {}},
+                   {QStringLiteral("BKVON"), QStringLiteral("Abrechnung von"), datum("BKVON")},
+                   {QStringLiteral("BKBIS"), QStringLiteral("Abrechnung bis"), datum("BKBIS")},
+                   {QString(), QStringLiteral("Abrechnungszeitraum"), [](TDataSet& ds) {
+                        try {
+                            return datumText(ds.FieldByName(QStringLiteral("BKVON"))) +
+                                   QStringLiteral(" - ") + datumText(ds.FieldByName(QStringLiteral("BKBIS")));
+                        } catch (const std::exception&) {
+                            return QString();
+                        }
+                    }}});
+    }
+}
+
+void TMain::selectHausRow(int onr) {
+    const int row = ObjekteModel->FindRow(QStringLiteral("ONR"), onr);
+    if (row >= 0) {
+        U2_DM->ObjekteIBQuery.SetRecNo(row + 1);
+        if (cxGridDBTableViewObjekte->currentIndex().row() != row)
+            cxGridDBTableViewObjekte->setCurrentIndex(ObjekteModel->index(row, 0));
+    }
+}
+
+void TMain::hausGridRowChanged() {
+    const int row = cxGridDBTableViewObjekte->currentIndex().row();
+    const QVariant onr = ObjekteModel->ValueAt(row, QStringLiteral("ONR"));
+    if (!onr.isValid()) return;
+    U2_DM->ObjekteIBQuery.SetRecNo(row + 1);
+    Vars->iAktObj = onr.toInt();
+    QStringList items;
+    for (int i = 0; i < HausCBox->count(); ++i)
+        items << HausCBox->itemText(i);
+    HausCBox->setCurrentIndex(DM_2->mGetCBoxIndex(items, Vars->iAktObj));
+}
+
+void TMain::mAktuellesHausLaden() {
+    TIBQuery& q = *GlobIBQuery;
+    q.Close();
+    q.SetSQL(
+        QStringLiteral("select ONR,OBEZ,OStrasse,BelNR,BSONST, RECHNR, RECHNRSTR, USTID, VERWNR, LEVBANKNR, "
+                       "LEVBANKNR2, BKVON, BKBIS, SteuerNummer, Finanzamt,SEPA_CI,SEPA_MANDAT_STD,SEPA_CI2 "
+                       "from objekte where ONR=") +
+        QString::number(Vars->iAktObj));
+    q.Open();
+    if (!q.Eof()) {
+        auto cut = [](const QString& s) { return s.size() > 30 ? s.left(30) + QStringLiteral("...") : s; };
+        Vars->sHausName = QStringLiteral("%1").arg(q.FieldByName(QStringLiteral("ONR")).AsInteger(), 3, 10,
+                                                   QLatin1Char('0')) +
+                          QStringLiteral("  ") + cut(q.FieldByName(QStringLiteral("OBEZ")).AsString()) +
+                          QLatin1Char(' ') + cut(q.FieldByName(QStringLiteral("OSTRASSE")).AsString());
+        Vars->iAktVerw = q.FieldByName(QStringLiteral("VERWNR")).AsInteger();
+        Vars->iAktBank = q.FieldByName(QStringLiteral("LEVBANKNR")).AsInteger();
+    }
+    q.Close();
+    Vars->iKNR = Vars->mGetAktObjBankKNR(Vars->iAktObj, Vars->iAktBank);
+    Vars->UpdateUSchlList(Vars->iAktObj, false);
+
+    q.SetSQL(
+        QStringLiteral("select NR, USTID, SteuerNummer, Finanzamt from Verwalter where NR = (select verwnr "
+                       "from Objekte where ONR=") +
+        QString::number(Vars->iAktObj) + QLatin1Char(')'));
+    q.Open();
+    if (!q.Eof()) {
+        Vars->sUstId = q.FieldByName(QStringLiteral("USTID")).AsString();
+        Vars->sObjSteuerNr = q.FieldByName(QStringLiteral("STEUERNUMMER")).AsString();
+        Vars->sObjFinanzamt = q.FieldByName(QStringLiteral("FINANZAMT")).AsString();
+    }
+    q.Close();
+}
+
+void TMain::mEinheitenZaehlen() {
+    TIBQuery& q = DM_2->Temp2IBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select count(*) as ANZ from wohnung where ONR < 997"));
+    q.Open();
+    const int n = q.Eof() ? 0 : q.FieldByName(QStringLiteral("ANZ")).AsInteger();
+    q.Close();
+    SetGesamtAnzahlEinheiten(n);
+}
+
+int TMain::mNachbarNr(int iNr, bool bObjekt) {
+    TIBQuery& q = Main_DM->Temp2IBQuery;
+    const QString kleiner = bObjekt ? QStringLiteral("select onr as nr from objekte where ONR<:IONR")
+                                    : QStringLiteral("select enr as nr from wohnung where ONR=") +
+                                          QString::number(Vars->iAktObj) + QStringLiteral(" and ENR<:ENR");
+    const QString groesser = bObjekt ? QStringLiteral("select onr as nr from objekte where ONR>:IONR")
+                                     : QStringLiteral("select enr as nr from wohnung where ONR=") +
+                                           QString::number(Vars->iAktObj) + QStringLiteral(" and ENR>:ENR");
+    const QString param = bObjekt ? QStringLiteral("IONR") : QStringLiteral("ENR");
+    int result = -1;
+    for (const QString& sql : {kleiner, groesser}) {
+        q.Close();
+        q.SetSQL(sql + QStringLiteral(" order by 1"));
+        q.ParamByName(param).SetAsInteger(iNr);
+        q.Open();
+        if (!q.IsEmpty()) {
+            if (sql == kleiner)
+                q.Last();
+            else
+                q.First();
+            result = q.FieldByName(QStringLiteral("NR")).AsInteger();
+        }
+        q.Close();
+        if (result != -1) break;
+    }
+    return result;
+}
+
+void TMain::HausCBoxChange() {
+    if (!bDarfChange || HausCBox->currentIndex() < 0) return;
+    Vars->iAktObj = HausCBox->currentText().left(3).toInt();
+    mAktuellesHausLaden();
+    selectHausRow(Vars->iAktObj);
+    if (cxGrid1->currentWidget() == cxGridDBTableViewMieter) {
+        Vars->UpdateBewListe(0, iMieterSortierung);
+        mMieterListeFuellen();
+    }
+}
+
+void TMain::mHausGridZeigen() {
+    cxGrid1->setCurrentWidget(cxGridDBTableViewObjekte);
+    PanelMieterListeHinweis->hide();
+}
+
+void TMain::ObjektdatenGroupClick() {
+    mHausGridZeigen();
+    mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
+}
+
+void TMain::mMieterListeFuellen() {
+    TIBDataSet& adr = Main_DM->BewAdrIBDataSet;
+    const int keep = adr.Active() ? adr.RecNo() : 0;
+    MieterListeMemData.Close();
+    MieterListeMemData.Open();
+    if (adr.Active()) {
+        for (adr.First(); !adr.Eof(); adr.Next()) {
+            MieterListeMemData.Append();
+            for (const char* f : {"BEWNR", "MIETERNR", "BNAME", "BVNAME", "BSTR", "BPLZORT", "BTEL"})
+                MieterListeMemData.FieldByName(QString::fromLatin1(f))
+                    .Assign(adr.FieldByName(QString::fromLatin1(f)).value());
+            MieterListeMemData.Post();
+        }
+        if (keep > 0) adr.SetRecNo(keep);
+    }
+    Vars->SetEBEZ(MieterListeMemData, QStringLiteral("BEWNR"), QStringLiteral("EBEZ"));
+    MieterModel->Reload();
+    if (adr.Active() && !adr.IsEmpty()) selectMieterRow(adr.FieldByName(QStringLiteral("BEWNR")).AsInteger());
+    FocusChanged = false;
+}
+
+void TMain::selectMieterRow(int bewnr) {
+    const int row = MieterModel->FindRow(QStringLiteral("BEWNR"), bewnr);
+    if (row >= 0) cxGridDBTableViewMieter->setCurrentIndex(MieterModel->index(row, 0));
+}
+
+void TMain::mMieterKontextUebernehmen() {
+    TIBDataSet& adr = Main_DM->BewAdrIBDataSet;
+    if (!adr.Active() || adr.IsEmpty()) return;
+    const int bewnr = adr.FieldByName(QStringLiteral("BEWNR")).AsInteger();
+    Vars->iBewNr = bewnr;
+    Vars->iAktKNR = Vars->mGetAktKNR(Vars->iAktObj, bewnr);
+    Vars->iAktEinh = Vars->mGetAktEinh(Vars->iAktObj, bewnr);
+}
+
+void TMain::MieterGroupClick() {
+    iMieterSortierung = 1;
+    Vars->UpdateBewListe(0, 1);
+    mMieterListeFuellen();
+    mMieterKontextUebernehmen();
+    cxGrid1->setCurrentWidget(cxGridDBTableViewMieter);
+    PanelMieterListeHinweis->setVisible(Vars->iMLHinweis == 1);
+}
+
+void TMain::mieterGridRowChanged() {
+    const int row = cxGridDBTableViewMieter->currentIndex().row();
+    const QVariant bewnr = MieterModel->ValueAt(row, QStringLiteral("BEWNR"));
+    if (!bewnr.isValid()) return;
+    // The tenant commands work on the current row of the address dataset.
+    Main_DM->BewAdrIBDataSet.Locate(QStringLiteral("BEWNR"), bewnr);
+    FocusChanged = true;
+}
+
+void TMain::MieterGridCellClick() {
+    if (!FocusChanged) return;
+    mMieterKontextUebernehmen();
+    FocusChanged = false;
+}
+
+void TMain::MieterNrHeaderClick() {
+    Vars->SetMieterOrder();
+    Vars->UpdateBewListe(0, iMieterSortierung);
+    mMieterListeFuellen();
+}
+
+void TMain::MieterListeHinweisBtnClick() {
+    PanelMieterListeHinweis->hide();
+    Vars->iMLHinweis = 0;
+    TIniFile(TarvionIniDatei()).WriteInteger(kStart, QStringLiteral("MieterListeHinweis"), 0);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TMain::MieterLoeschenClick() {
+    if (!Vars->mMieterLoeschenEx(false)) return;
+    mEinheitenZaehlen();
+    Vars->UpdateBewListe(0, iMieterSortierung);
+    mMieterListeFuellen();
+}
+
+void TMain::HausLoeschenClick() {
+    const int n = Vars->iAktObj;
+    if (Vars->iAnzObj < 1) {
+        meldung(QStringLiteral("Noch kein Haus angelegt."), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        return;
+    }
+    QTreeWidgetItem* cmd = NavItem(kGrpObjekte, QStringLiteral("Löschen"));
+    cmd->setDisabled(true);
+    struct Enable {
+        QTreeWidgetItem* item;
+        ~Enable() { item->setDisabled(false); }
+    } enable{cmd};
+
+    if (meldung(QStringLiteral("Die Stammdaten des Objektes ") + QString::number(n) +
+                    QStringLiteral(", der Wohnungen und die eingetragenen Kosten werden gelöscht."),
+                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
+        return;
+    if (meldung(QStringLiteral("Haus ") + QString::number(n) + QStringLiteral(" wirklich löschen?"),
+                TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
+        return;
+    const QString whereOnr = QStringLiteral(" where ONR=") + QString::number(n);
+
+    // Direct-debit links of the house's bookings.
+    for (int lbnr : intColumn(QStringLiteral("select distinct lbnr from buchung where lbnr is not null and "
+                                             "(onrsoll=:IONR or onrhaben=:IONR1)"),
+                              {{QStringLiteral("IONR"), n}, {QStringLiteral("IONR1"), n}})) {
+        execSql(QStringLiteral("update buchung set lbnr = null where lbnr = ") + QString::number(lbnr));
+        execSql(QStringLiteral("delete from slevbuch where lbnr = ") + QString::number(lbnr));
+    }
+    commitRetaining();
+
+    // Split bookings.
+    const QList<int> split =
+        intColumn(QStringLiteral("select distinct splitbuch.bnr from splitbuch, buchung where "
+                                 "splitbuch.bnr = buchung.splitnr and (buchung.onrsoll=:ONR1 "
+                                 "or buchung.onrhaben=:ONR2)"),
+                  {{QStringLiteral("ONR1"), n}, {QStringLiteral("ONR2"), n}});
+    {
+        TIBSQL& del = Main_DM->TempIBSQL;
+        del.Close();
+        del.SetSQL(QStringLiteral("delete from splitbuch where BNR=:BNR"));
+        int count = 0;
+        for (int bnr : split) {
+            del.ParamByName(QStringLiteral("BNR")).SetAsInteger(bnr);
+            del.ExecQuery();
+            if (++count % 501 == 0) commitRetaining();
+        }
+        del.Close();
+        commitRetaining();
+    }
+
+    // The house's rows of the tables without rules of their own.
+    for (const char* t :
+         {"A_EXP", "HK_KOSTEN", "SET_D", "SET_A", "SET_W", "SET_B", "HK_WOHN", "abranteile", "bghumstell",
+          "buchvorl", "hddetail", "kontaktonr", "nkdetail", "nkarchiv", "nkmaster"})
+        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
+    auto deleteWipl = [&] {
+        if (Main_DM->mFindTableInDataBase(QStringLiteral("NKMASTER_WIPL")))
+            execSql(QStringLiteral("delete from nkmaster_wipl where ONR = ") + QString::number(n));
+        if (Main_DM->mFindTableInDataBase(QStringLiteral("NKDETAIL_WIPL")))
+            execSql(QStringLiteral("delete from nkdetail_wipl where ONR = ") + QString::number(n));
+    };
+    deleteWipl();
+    for (const char* t : {"nkgutna", "slevbuch", "zaehlerstamm"})
+        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
+    execSql(QStringLiteral("delete from ztermin where HAUS=") + QString::number(n));
+    commitRetaining();
+    execSql(QStringLiteral("delete from fotos where ONR=") + QString::number(n));
+    commitRetaining();
+
+    // Addresses used by no other house.
+    for (int bewnr : intColumn(QStringLiteral("select distinct bewnr from bewohner where onr = ") +
+                               QString::number(n) + QStringLiteral(" and BEWNR <> -1"))) {
+        if (!intColumn(QStringLiteral("select onr from bewohner where bewnr = ") + QString::number(bewnr) +
+                       QStringLiteral(" and onr <> ") + QString::number(n))
+                 .isEmpty())
+            continue;
+        execSql(QStringLiteral("update bewohner set bewnr = -1 where onr = ") + QString::number(n) +
+                QStringLiteral(" and BEWNR = ") + QString::number(bewnr));
+        try {
+            execSql(QStringLiteral("delete from bewadr where BEWNR = ") + QString::number(bewnr));
+        } catch (const EDatabaseError&) {
+        }
+    }
+
+    for (const char* t : {"ONLBLERN", "BAUSZUG940", "NKMASTER", "NKDETAIL"})
+        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
+    deleteWipl();
+    execSql(QStringLiteral("delete from AUFTRAG") + whereOnr);
+    commitRetaining();
+
+    // The house row; the database's rules remove what belongs to it.
+    TIBDataSet& obj = Main_DM->ObjekteTmpIBDataset;
+    obj.Close();
+    obj.ParamByName(QStringLiteral("IONR")).SetAsInteger(n);
+    obj.Open();
+    if (!obj.IsEmpty()) obj.Delete();
+    obj.Close();
+    commitRetaining();
+
+    const QString sAlterName = Vars->sHausName;
+    bDarfChange = false;
+    Vars->iAnzObj -= 1;
+    if (Vars->iAnzObj > 0) {
+        Vars->iAktObj = mNachbarNr(n, true);
+    } else {
+        Vars->iAktEinh = 0;
+        Vars->iAnzEinh = 0;
+        Vars->sHausName.clear();
+        U2_DM->EinhIBQuery.Close();
+        U2_DM->EinhIBQuery.ParamByName(QStringLiteral("IONR")).SetAsInteger(0);
+        U2_DM->EinhIBQuery.Open();
+        U2_DM->ObjekteIBQuery.Close();
+        U2_DM->ObjekteIBQuery.Open();
+    }
+    mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
+    mAktuellesHausLaden();
+    bDarfClick = false;
+    mEinheitenZaehlen();
+    meldung(QStringLiteral("Haus ") + sAlterName + QStringLiteral(" wurde gelöscht."),
+            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    bDarfChange = true;
+}
+
+void TMain::openWebPage(const QString& path) {
+    const QString url = sTarvionWebSeite + path;
+    if (Vars->fCheckLink(url, true)) OpenUrlInBrowser(url);
+}
+
+void TMain::HilfestellungClick() {
+    openWebPage(QStringLiteral("faq/"));
+}
+
+void TMain::SupportClick() {
+    openWebPage(QStringLiteral("support/"));
+}
+
+void TMain::ServiceDateiClick() {
+    if (!OpenUrlInBrowser(sTarvionServiceDownload))
+        meldung(QStringLiteral("Der Standardbrowser konnte nicht geöffnet werden.\r\n\r\n"
+                               "Bitte rufen Sie die Service-Datei manuell über folgende Adresse ab:\r\n") +
+                    sTarvionServiceDownload,
+                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+}
+
+void TMain::InfoClick() {
+    Vars->AppTerm(QStringLiteral("Tarvion\r\nVersion 26.0 vom ") + sExeDatum +
+                      QStringLiteral("\r\nRelease 1.0\r\n") + QStringLiteral("Internet ") + sTarvionWebSeite,
+                  sTarvionServiceDownload, {QStringLiteral("Ok"), QStringLiteral("Service-Datei")}, 1, true);
+}

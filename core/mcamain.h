@@ -1,0 +1,175 @@
+#pragma once
+// The main window: start-up and shut-down of the program, the house selector, the navigation bar with
+// the program's commands, the house and tenant lists and the status bar.
+
+#include "platform/db/IBQuery.h"
+#include "platform/memdata/MemData.h"
+#include "platform/sys/CrashReport.h"
+#include "platform/ui/MsgDlg.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Addresses of the maker's web site.
+extern const QString sTarvionWebSeite;        // "https://…/" with trailing slash
+extern const QString sTarvionHilfeDatenbank;  // help page on the database connection
+extern const QString sTarvionServiceDownload; // download of the current service file
+
+// Rows of a dataset as a table model; the rows are read at Reload().
+class TDataSetGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString FieldName; // empty for a calculated column
+        QString Caption;
+        // Display text of the row (calculated columns, formats); empty: the field's text.
+        std::function<QString(TDataSet&)> Text;
+    };
+    explicit TDataSetGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void SetDataSet(TDataSet* ds, std::vector<Column> columns);
+    // Reads all rows of the dataset (an inactive dataset gives none) and keeps its position.
+    void Reload();
+    // Row whose field has the value; -1 when none.
+    int FindRow(const QString& field, const QVariant& value) const;
+    QVariant ValueAt(int row, const QString& field) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+private:
+    TDataSet* m_ds = nullptr;
+    std::vector<Column> m_columns;
+    QStringList m_fields;             // fields kept per row for lookups
+    std::vector<QStringList> m_texts; // display texts
+    std::vector<QVariantList> m_values;
+};
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs FormCreate.
+    explicit TMain(QWidget* parent = nullptr);
+    // Runs FormDestroy.
+    ~TMain() override;
+
+    // ---- start-up and shut-down --------------------------------------------------------------
+    bool bStartOK = false;
+    QString sFBUsrNm, sFBUsrKy; // database user and password
+    QString sFBPort;            // "3060"
+    // Start hints as name=text pairs; created on demand.
+    std::unique_ptr<QStringList> FStartHinweise;
+    QString sExeDatum; // file date of the executable as text
+    QDateTime dtExeDatei;
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void mAltVersionUebernehmen(const QString& sName, const QString& sAlt, bool bOrdner, const QString& sNeu);
+    void mStartHinweiseAnzeigen();
+    void mSkinSetzen();
+    // True once the start sequence has run to its end.
+    bool StartAbgeschlossen() const { return m_startDone; }
+
+    // ---- house selector, lists and status bar -------------------------------------------------
+    bool bDarfChange = false;
+    bool FocusChanged = false;
+    bool bDarfClick = false;
+    int GesamtAnzahlEinheiten() const { return FGesamtAnzahlEinheiten; }
+    void SetGesamtAnzahlEinheiten(int n);
+
+    void mSetCBoxHausWhg(int iONr, int iENr, bool bAlways);
+    void mObjekteAktualisieren();
+    void mAktuellesHausLaden();
+    int mNachbarNr(int iNr, bool bObjekt);
+    void mEinheitenZaehlen();
+
+    // ---- crash-report handler -----------------------------------------------------------------
+    void MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, bool& Handled);
+    void mFatalBeenden(const QString& sText);
+
+    // ---- components ---------------------------------------------------------------------------
+    QComboBox* HausCBox = nullptr;
+    QToolButton* mSvcHilfestellungBtn = nullptr;
+    QToolButton* mSvcSupportBtn = nullptr;
+    QTreeWidget* dxNavBarMain = nullptr;
+    QStackedWidget* cxGrid1 = nullptr;
+    QTableView* cxGridDBTableViewObjekte = nullptr;
+    QTableView* cxGridDBTableViewMieter = nullptr;
+    QWidget* PanelMieterListeHinweis = nullptr;
+    QPushButton* MieterListeHinweisBtn = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QLabel* dxStatusBar1Datum = nullptr;
+    QLabel* dxStatusBar1Version = nullptr;
+    QLabel* dxStatusBar1Einheiten = nullptr;
+    TDataSetGridModel* ObjekteModel = nullptr;
+    TDataSetGridModel* MieterModel = nullptr;
+    // The tenant list with its unit column, filled from Main_DM->BewAdrIBDataSet.
+    TdxMemData MieterListeMemData;
+
+    // The navigation item of a command (or of a group when `caption` is empty); nullptr when absent.
+    QTreeWidgetItem* NavItem(const QString& group, const QString& caption = QString()) const;
+
+    // ---- commands -----------------------------------------------------------------------------
+    void HausCBoxChange();
+    void ObjektdatenGroupClick();
+    void MieterGroupClick();
+    void HausLoeschenClick();
+    void MieterLoeschenClick();
+    void HilfestellungClick();
+    void SupportClick();
+    void ServiceDateiClick();
+    void InfoClick();
+    void MieterListeHinweisBtnClick();
+    void MieterNrHeaderClick();
+    void MieterGridCellClick();
+
+signals:
+    // The start sequence ran to its end.
+    void startAbgeschlossen();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void addNavGroup(const QString& caption, std::function<void()> onClick);
+    void addNavCommand(const QString& group, const QString& caption, std::function<void()> action);
+    void navItemClicked(QTreeWidgetItem* item);
+    int meldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+    void mMieterListeFuellen();
+    void mMieterKontextUebernehmen();
+    void mHausGridZeigen();
+    void mObjekteModelEinrichten();
+    void hausGridRowChanged();
+    void mieterGridRowChanged();
+    void selectHausRow(int onr);
+    void selectMieterRow(int bewnr);
+    void openWebPage(const QString& path);
+
+    int FGesamtAnzahlEinheiten = 0;
+    bool m_shownOnce = false;
+    bool m_startDone = false;
+    std::map<QTreeWidgetItem*, std::function<void()>> m_navActions;
+};
+
+// The global instance, created first by the program block.
+extern TMain* Main;
