@@ -1,0 +1,62 @@
+#pragma once
+// Settings dialog "Voreinstellungen": the skin of the user interface, and option boxes that other
+// units read as process-wide options. Plain routines of the unit: a field of a separated text, a test
+// whether a file is in use, and the Qt look of a skin.
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+class TEinstellungenDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Runs FormCreate.
+    explicit TEinstellungenDlg(QWidget* parent = nullptr);
+
+    QWidget* SkinsPanel = nullptr;
+    QComboBox* ComboBox1 = nullptr; // the skin names of SkinNamen, in their order
+    QPushButton* SpeichernBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    // Options read by other units. They lie on a panel that is never shown, so they keep their state
+    // (off) for the whole run; cbCH_Rappen is hidden besides.
+    QWidget* OptionenPanel = nullptr;
+    QCheckBox* cbCH_Rappen = nullptr;
+    QCheckBox* cxCheckBoxFeldZusatzNeueZeile = nullptr;
+    QCheckBox* cxCheckBoxFeldZusatzUebernehmen = nullptr;
+    QGroupBox* gbEigBewSchl = nullptr;
+    QLabel* lblEigBewSchl = nullptr;
+    QCheckBox* cbEigBewSchl = nullptr;
+
+    void FormCreate();
+    // Selects the entry of the current skin (sSkinName); none when it is not in the list.
+    void FormShow();
+    // The chosen entry becomes the current skin at once.
+    void ComboBox1Change();
+    // A known skin is stored as "Skin" of "START" (with the palette that belongs to it) and the dialog
+    // closes with OK; otherwise it stays open.
+    void SpeichernBtnClick();
+    void CancelBtnClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Created by the program block at start, kept for the whole process.
+extern TEinstellungenDlg* EinstellungenDlg;
+
+// The iNr-th field (from 1) of sText split at cTrenner; empty when there is no such field.
+QString fTeilText(const QString& sText, QChar cTrenner, int iNr);
+
+// True when the file exists and cannot be opened, or another process holds a lock on it.
+bool fDateiInBenutzung(const QString& sFileName);
+
+// Applies the look of a skin to the application: a Qt style and a palette. Unknown names get the
+// look of "TheBezier"; sSkinPalette matters for "TheBezier" only ("Blackberry Shake").
+void pSkinAnwenden(const QString& sSkinName, const QString& sSkinPalette);

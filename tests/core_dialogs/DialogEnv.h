@@ -1,0 +1,59 @@
+#pragma once
+// The core's globals (connections closed), a settings folder of its own and a QApplication for the
+// dialogs (offscreen).
+
+#include "core/mGlobvars.h"
+#include "tests/support/CoreEnv.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace dialogtest {
+
+inline QApplication& app() {
+    static int argc = 1;
+    static char name[] = "core_dialogs_test";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication a(argc, argv);
+    return a;
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ASSERT_TRUE(iniDir.isValid());
+        IniPfad = iniDir.path() + QLatin1Char('/');
+        env = std::make_unique<testsupport::CoreEnv>(false);
+    }
+    void TearDown() override {
+        env.reset();
+        IniPfad.clear();
+    }
+
+    // Runs `start` (which shows `dlg` modally) and, once the dialog is up, `actions`; a dialog that is
+    // still open afterwards is cancelled, so a failed step cannot hang the test.
+    static int Modal(QDialog& dlg, const std::function<int()>& start, const std::function<void()>& actions) {
+        QTimer::singleShot(0, &dlg, [&dlg, actions] {
+            actions();
+            if (dlg.isVisible()) dlg.reject();
+        });
+        return start();
+    }
+
+    QTemporaryDir iniDir;
+    std::unique_ptr<testsupport::CoreEnv> env;
+};
+
+} // namespace dialogtest

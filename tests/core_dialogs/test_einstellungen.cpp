@@ -1,0 +1,213 @@
+// The settings dialog "Voreinstellungen" run for real: skin list, choice, saving to the settings file,
+// the hidden option boxes; the unit's text and file routines and the Qt look of the skins.
+
+#include "DialogEnv.h"
+#include "core/mEinstellungenDlg.h"
+#include "platform/ini/IniFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+class Einstellungen : public dialogtest::DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        sSkinName = QStringLiteral("TheBezier");
+        sSkinPalette = QStringLiteral("Blackberry Shake");
+        dlg = std::make_unique<TEinstellungenDlg>();
+    }
+    void TearDown() override {
+        dlg.reset();
+        DialogTest::TearDown();
+    }
+    template <class T> T* Teil(const char* name) {
+        T* w = dlg->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    int Zeigen(const std::function<void()>& actions) {
+        return Modal(
+            *dlg, [this] { return dlg->exec(); }, actions);
+    }
+    QString IniSkin() {
+        return TIniFile(TarvionIniDatei())
+            .ReadString(QStringLiteral("START"), QStringLiteral("Skin"), "<fehlt>");
+    }
+    std::unique_ptr<TEinstellungenDlg> dlg;
+};
+
+TEST_F(Einstellungen, ShowsTheElevenSkinsAndSelectsTheCurrentOne) {
+    auto* combo = Teil<QComboBox>("ComboBox1");
+    ASSERT_EQ(combo->count(), 11);
+    EXPECT_EQ(combo->itemText(0), "Basic");
+    EXPECT_EQ(combo->itemText(10), "VS2010");
+    EXPECT_EQ(dlg->windowTitle(), "Voreinstellungen");
+    int index = -2;
+    Zeigen([&] { index = combo->currentIndex(); });
+    EXPECT_EQ(index, 9); // "TheBezier", the tenth entry
+
+    // A name the list does not hold exactly selects nothing.
+    sSkinName = QStringLiteral("thebezier");
+    Zeigen([&] { index = combo->currentIndex(); });
+    EXPECT_EQ(index, -1);
+}
+
+TEST_F(Einstellungen, ChoiceSetsTheSkinAtOnceAndCancelKeepsTheFile) {
+    auto* combo = Teil<QComboBox>("ComboBox1");
+    const int r = Zeigen([&] {
+        combo->setCurrentIndex(combo->findText("Caramel"));
+        QTest::mouseClick(Teil<QPushButton>("CancelBtn"), Qt::LeftButton);
+    });
+    EXPECT_EQ(r, QDialog::Rejected);
+    EXPECT_EQ(sSkinName, "Caramel");
+    EXPECT_EQ(IniSkin(), "<fehlt>");
+}
+
+TEST_F(Einstellungen, SpeichernStoresTheSkinThatTheNextStartReadsBack) {
+    auto* combo = Teil<QComboBox>("ComboBox1");
+    const int r = Zeigen([&] {
+        QTest::keyClick(combo, Qt::Key_Down); // TheBezier -> VS2010
+        QTest::mouseClick(Teil<QPushButton>("SpeichernBtn"), Qt::LeftButton);
+    });
+    EXPECT_EQ(r, QDialog::Accepted);
+    EXPECT_EQ(IniSkin(), "VS2010");
+    EXPECT_EQ(sSkinPalette, "Default");
+
+    // The next start reads the skin with the main window's position.
+    sSkinName = QStringLiteral("Basic");
+    QWidget main;
+    Vars->ReadFormPosition(QStringLiteral("Main"), &main);
+    EXPECT_EQ(sSkinName, "VS2010");
+    EXPECT_EQ(sSkinPalette, "Default");
+    int index = -2;
+    Zeigen([&] { index = combo->currentIndex(); });
+    EXPECT_EQ(combo->itemText(index), "VS2010");
+
+    // Back to TheBezier: its palette comes with it.
+    Zeigen([&] {
+        combo->setCurrentIndex(combo->findText("TheBezier"));
+        QTest::mouseClick(Teil<QPushButton>("SpeichernBtn"), Qt::LeftButton);
+    });
+    EXPECT_EQ(IniSkin(), "TheBezier");
+    EXPECT_EQ(sSkinPalette, "Blackberry Shake");
+}
+
+TEST_F(Einstellungen, SpeichernWithoutAKnownSkinKeepsTheDialogOpen) {
+    sSkinName = QStringLiteral("Unbekannt");
+    bool offen = false;
+    const int r = Zeigen([&] {
+        QTest::mouseClick(Teil<QPushButton>("SpeichernBtn"), Qt::LeftButton);
+        offen = dlg->isVisible();
+    });
+    EXPECT_TRUE(offen);
+    EXPECT_EQ(r, QDialog::Rejected);
+    EXPECT_EQ(IniSkin(), "<fehlt>");
+    EXPECT_EQ(sSkinName, "Unbekannt");
+}
+
+TEST_F(Einstellungen, EscapeCancels) {
+    bool offen = true;
+    const int r = Zeigen([&] {
+        QTest::keyClick(dlg.get(), Qt::Key_Escape, Qt::ShiftModifier);
+        const bool nachShift = dlg->isVisible();
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        offen = nachShift && dlg->isVisible();
+        EXPECT_TRUE(nachShift);
+    });
+    EXPECT_FALSE(offen);
+    EXPECT_EQ(r, QDialog::Rejected);
+}
+
+TEST_F(Einstellungen, OptionBoxesAreOffAndNeverShown) {
+    bool gesehen = true;
+    Zeigen([&] {
+        gesehen = false;
+        for (const char* name : {"cbCH_Rappen", "cxCheckBoxFeldZusatzNeueZeile",
+                                 "cxCheckBoxFeldZusatzUebernehmen", "cbEigBewSchl"}) {
+            auto* cb = Teil<QCheckBox>(name);
+            EXPECT_FALSE(cb->isChecked()) << name;
+            gesehen = gesehen || cb->isVisible();
+        }
+        EXPECT_TRUE(Teil<QWidget>("SkinsPanel")->isVisible());
+    });
+    EXPECT_FALSE(gesehen);
+    EXPECT_TRUE(dlg->cbCH_Rappen->isHidden());
+    EXPECT_EQ(dlg->cxCheckBoxFeldZusatzNeueZeile->text(),
+              "Feld \"Zusatz\" im Adressblock in einer neuen Zeile ausweisen *");
+    // The form lives for the whole run: a box set by the program keeps its state between openings.
+    dlg->cbEigBewSchl->setChecked(true);
+    Zeigen([] {});
+    EXPECT_TRUE(dlg->cbEigBewSchl->isChecked());
+}
+
+TEST(TeilText, FieldsOfASeparatedLine) {
+    struct Fall {
+        const char* text;
+        char trenner;
+        int nr;
+        const char* erwartet;
+    } faelle[] = {
+        {"1\t10115\tBerlin", '\t', 3, "Berlin"},
+        {"1\t10115\tBerlin", '\t', 4, ""},
+        {"1\t10115\tBerlin", '\t', 1, "1"},
+        {"a;;c", ';', 2, ""},
+        {"a;;c", ';', 3, "c"},
+        {"a;b;", ';', 3, ""},
+        {"abc", ';', 1, "abc"},
+        {"abc", ';', 0, ""},
+        {"", ';', 1, ""},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(fTeilText(QString::fromUtf8(f.text), QChar(f.trenner), f.nr), QString::fromUtf8(f.erwartet))
+            << f.text << " / " << f.nr;
+}
+
+TEST(DateiInBenutzung, LockedFileIsInUseMissingOneIsNot) {
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/export.pdf";
+    EXPECT_FALSE(fDateiInBenutzung(name));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    EXPECT_FALSE(fDateiInBenutzung(name));
+    // Another program holding the file with an exclusive lock.
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(fDateiInBenutzung(name));
+    ::close(fd);
+    EXPECT_FALSE(fDateiInBenutzung(name));
+}
+
+TEST(SkinAnwenden, SkinsBecomeQtStylesAndPalettes) {
+    dialogtest::app();
+    pSkinAnwenden("Office2019DarkGray", "Default");
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200);
+
+    pSkinAnwenden("TheBezier", "Blackberry Shake");
+    const QColor bezier = QApplication::palette().color(QPalette::Highlight);
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 200);
+    pSkinAnwenden("Caramel", "Default");
+    EXPECT_NE(QApplication::palette().color(QPalette::Highlight), bezier);
+    // An unknown name looks like the default skin.
+    pSkinAnwenden("Gibtsnicht", "Default");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), bezier);
+
+    pSkinAnwenden("Basic", "Default");
+    EXPECT_EQ(QApplication::style()->name().toLower(), "windows");
+}
+
+} // namespace
