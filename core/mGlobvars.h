@@ -240,6 +240,9 @@ public:
     QMenu* dxRibbonPopupMenuGridSetup();
     void dxRibbonPopupMenuGridSetupPopup();
     void dxBarButtonGridSetupClick();
+    // Writes the open queries and datasets of the data modules with their statements and parameters to
+    // IniPfad + iONR + "_OpenCompo_" + time + ".txt" (nothing when none is open).
+    void GetOffeneQueriesUndDatasets(int iONR);
 
     // ---- settings file and window positions ---------------------------------------------------
     void ReadFormPosition(const QString& IniName, QWidget* AForm);

@@ -707,3 +707,57 @@ void TVars::SetNettoBruttoValues(TDataSet& tv, const QString& NettoCol, const QS
         tv.Post();
     }
 }
+
+void TVars::GetOffeneQueriesUndDatasets(int iONR) {
+    std::vector<TIBQuery*> all = {
+        &Main_DM->ObjekteIBDataset,   &Main_DM->ObjekteTmpIBDataset,  &Main_DM->VerwalterIBDataSet,
+        &Main_DM->VorauszIBDataSet,   &Main_DM->EVorauszIBDataSet,    &Main_DM->RueckPosIBDataSet,
+        &Main_DM->RueckKontIBDataSet, &Main_DM->BewohnerIBDataSet,    &Main_DM->EigentuemerIBDataSet,
+        &Main_DM->WohnungIBDataSet,   &Main_DM->AnteileIBDataSet,     &Main_DM->AntBackIBDataSet,
+        &Main_DM->PersonenIBDataSet,  &Main_DM->StaffelVZIBDataSet,   &Main_DM->EigUStSaetzeIBDataSet,
+        &Main_DM->BewAdrIBDataSet,    &Main_DM->StatusTableIBDataSet, &Main_DM->HausBankIBQuery,
+        &Main_DM->AltPIBQuery,        &Main_DM->NKMasterIBDataSet,    &Main_DM->NKDetailIBDataSet,
+        &Main_DM->NKAnpassIBDataSet,  &Main_DM->IBDataSetFestBKonten, &Main_DM->IBQueryGetABRNREig,
+        &Main_DM->VZBetraegeIBQuery,  &Main_DM->ZufRLWiplIBQuery,     &Main_DM->TempRLPOSIBQuery,
+        &Main_DM->AbrVZIBQuery,       &Main_DM->ABRVZ2IBQuery,        &Main_DM->AbrVZ_ABIBQuery,
+        &Main_DM->VZIBQuery,          &Main_DM->IBQueryISGewerblich,  &Main_DM->ZaehlerAnteilIBQuery,
+        &Main_DM->TempIBQuery,        &Main_DM->Temp2IBQuery,         &Main_DM->Temp3IBQuery,
+        &Main_DM->Temp4IBQuery,       &Main_DM->Temp5IBQuery,         &Main_DM->Temp6IBQuery,
+        &Main_DM->Temp7IBQuery,       &Main_DM->Temp8IBQuery,         &Main_DM->Temp9IBQuery};
+    if (GlobIBQuery) all.push_back(GlobIBQuery);
+    if (Glob2IBQuery) all.push_back(Glob2IBQuery);
+    QStringList lines;
+    const QString dashes = QStringLiteral("------------------------------");
+    auto params = [&lines](TIBQuery& q) {
+        for (int i = 0; i < q.ParamCount(); ++i)
+            lines << QStringLiteral("Parameter %1 -> %2").arg(i).arg(q.Param(i).AsString());
+    };
+    for (TIBQuery* q : all) {
+        if (!q->Active()) continue;
+        if (dynamic_cast<TIBDataSet*>(q)) {
+            lines << QStringLiteral("IBDataset -> ") + q->objectName;
+            switch (q->State()) {
+            case TDataSetState::Insert:
+                lines << QStringLiteral("State -> dsInsert")
+                      << QStringLiteral("InsertSQL -> ") + q->InsertSQL;
+                break;
+            case TDataSetState::Edit:
+                lines << QStringLiteral("State -> dsEdit") << QStringLiteral("ModifySQL -> ") + q->ModifySQL;
+                break;
+            default:
+                lines << QStringLiteral("State -> dsBrowse") << QStringLiteral("SelectSQL -> ") + q->SQL();
+                break;
+            }
+        } else {
+            lines << QStringLiteral("IBQuery -> ") + q->objectName << QStringLiteral("SQL -> ") + q->SQL();
+        }
+        params(*q);
+        lines << dashes;
+    }
+    if (lines.isEmpty()) return;
+    QFile f(IniPfad + QString::number(iONR) + QStringLiteral("_OpenCompo_") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hhmmss")) +
+            QStringLiteral(".txt"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Text))
+        f.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+}

@@ -4,9 +4,13 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -172,6 +176,49 @@ TEST_F(MsgDlg, FormsAreCreatedOnceAndReleased) {
     EXPECT_FALSE(watch->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MsgDlg, EnterMovesToTheNextControl) {
+    QDialog dlg;
+    auto* a = new QLineEdit(&dlg);
+    auto* b = new QLineEdit(&dlg);
+    auto* l = new QVBoxLayout(&dlg);
+    l->addWidget(a);
+    l->addWidget(b);
+    dlg.show();
+    a->setFocus();
+    QApplication::processEvents();
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_FALSE(TVars::mNextTab(a, &other, &dlg));
+    EXPECT_EQ(dlg.focusWidget(), a);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(TVars::mNextTab(a, &enter, &dlg));
+    EXPECT_EQ(dlg.focusWidget(), b);
+}
+
+TEST_F(MsgDlg, FolderChooserGivesTheFolderWithASeparator) {
+    QTemporaryDir dir;
+    QString chosen = "unverändert";
+    QString title;
+    auto answer = [&title](bool accept) {
+        QTimer::singleShot(50, [&title, accept] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            title = dlg->windowTitle();
+            QMetaObject::invokeMethod(dlg, accept ? "accept" : "reject");
+        });
+    };
+    answer(false);
+    EXPECT_FALSE(vars->BrowseForFolder("egal", dir.path(), chosen, true, 1));
+    EXPECT_EQ(chosen, QStringLiteral("unverändert"));
+    EXPECT_EQ(title, QStringLiteral("Verzeichnis auswählen ..."));
+    answer(true);
+    EXPECT_TRUE(vars->BrowseForFolder("egal", dir.path(), chosen, true, 1));
+    EXPECT_EQ(chosen, dir.path() + '/');
 }
 
 } // namespace

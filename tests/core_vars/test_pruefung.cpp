@@ -305,3 +305,28 @@ TEST_F(Grids, PersonPeriodsOutsideTheTenancy) {
 }
 
 } // namespace
+
+namespace {
+
+using Diagnostics = VarsTest;
+
+TEST_F(Diagnostics, OpenQueriesAreWrittenToAFile) {
+    auto files = [] { return QDir(IniPfad).entryList({"997_OpenCompo_*.txt"}, QDir::Files); };
+    Vars->CloseDataSets();
+    Vars->GetOffeneQueriesUndDatasets(997);
+    EXPECT_TRUE(files().isEmpty());
+    TIBDataSet& b = Main_DM->BewohnerIBDataSet;
+    b.ParamByName("IONR").SetAsInteger(997);
+    b.ParamByName("IKNR").SetAsInteger(100100);
+    b.Open();
+    Vars->GetOffeneQueriesUndDatasets(997);
+    ASSERT_EQ(files().size(), 1);
+    QFile f(IniPfad + files().front());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"IBDataset -> BewohnerIBDataSet", "State -> dsBrowse",
+                                  "SelectSQL -> " + b.SelectSQL(), "Parameter 0 -> 997",
+                                  "Parameter 1 -> 100100", "------------------------------"}));
+}
+
+} // namespace
