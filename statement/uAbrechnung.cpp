@@ -1,0 +1,171 @@
+#include "statement/uAbrechnung.h"
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "statement/mAbrEngine.h"
+#include "statement/uAbrechnung_intern.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <cmath>
+
+QString sOptBriefkopf;
+QString sOptNullwerte;
+QString sOptZaehler;
+QString sOptFestbetraege;
+bool bZahlungVollerBetrag = false;
+
+namespace abr_intern {
+
+void setDate(TIBQuery& q, const QString& name, const QDate& d) {
+    TParam& p = q.ParamByName(name);
+    if (d.isValid())
+        p.SetAsDate(d);
+    else
+        p.Clear();
+}
+
+QDate dateOf(TField& f) {
+    if (f.IsNull()) return {};
+    return f.AsDate();
+}
+
+bool periodeGueltig(const QDate& dtVon, const QDate& dtBis) {
+    const QDate kNullDatum(1899, 12, 30);
+    return dtVon.isValid() && dtBis.isValid() && dtVon != kNullDatum && dtBis != kNullDatum && dtVon <= dtBis;
+}
+
+void meldeUngueltigePeriode() {
+    Vars->MyMessageDlg(
+        QStringLiteral("Der Abrechnungszeitraum des Objekts ist nicht vollständig oder endet vor "
+                       "seinem Beginn.\r\nEs werden keine Jahresendbuchungen und keine "
+                       "Vorauszahlungsbuchungen erstellt. Bitte prüfen Sie den "
+                       "Abrechnungszeitraum in den Hausdaten."),
+        TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+}
+
+double endlich(double x) {
+    return std::isfinite(x) ? x : 0.0;
+}
+
+void aufHauptverbindung(TIBQuery& q, const char* name) {
+    q.SetDatabase(&Main_DM->IBDatabase1);
+    q.SetTransaction(&Main_DM->IBTransaction1);
+    q.objectName = QString::fromLatin1(name);
+}
+
+TSanduhr::TSanduhr() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_aktiv = true;
+    }
+}
+
+TSanduhr::~TSanduhr() {
+    if (m_aktiv) QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace abr_intern
+
+using namespace abr_intern;
+
+void mAbrCommit() {
+    Main_DM->IBTransaction1.CommitRetaining();
+}
+
+bool mAbrImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAbrVon, QDate& dtIhrAbrBis,
+                    int& iIhrAbrTage) {
+    return AbrEngine->mImZeitraum(dtAbrVon, dtAbrBis, dtIhrAbrVon, dtIhrAbrBis, iIhrAbrTage);
+}
+
+bool mHoleObjektBankZeitraum(int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew, QDate& dtBKVon,
+                             QDate& dtBKBis) {
+    TIBQuery& q = *GlobIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral(
+        "select objekte.*, banken.inhaber, banken.bezeichnung, banken.iban, objbanken.knr from objekte, "
+        "banken, objbanken where objekte.ONR=:IONR and banken.nr = objekte.LEVBankNr and (objbanken.onr = "
+        "objekte.onr and objbanken.banknr = objekte.LEVBankNr)"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    q.Open();
+    const bool bGefunden = !q.IsEmpty();
+    if (bGefunden) {
+        q.First();
+        iLEVBankNr = q.FieldByName(QStringLiteral("LEVBANKNR")).AsInteger();
+        iLEVBankNr2 = q.FieldByName(QStringLiteral("LEVBANKNR2")).AsInteger();
+        iInklGew = q.FieldByName(QStringLiteral("INKLGEW")).AsInteger();
+        dtBKVon = dateOf(q.FieldByName(QStringLiteral("BKVON")));
+        dtBKBis = dateOf(q.FieldByName(QStringLiteral("BKBIS")));
+    } else {
+        iLEVBankNr = iLEVBankNr2 = iInklGew = 0;
+        dtBKVon = dtBKBis = QDate();
+    }
+    q.Close();
+    if (!bGefunden)
+        Vars->MyMessageDlg(QStringLiteral("Für dieses Objekt ist keine Bank für den Lastschrifteinzug "
+                                          "hinterlegt. Ohne sie ergibt sich kein Abrechnungszeitraum.\r\nDie "
+                                          "Jahresendbuchungen und die Vorauszahlungsbuchungen werden nicht "
+                                          "erstellt. Bitte hinterlegen Sie die Bank des Objekts in den "
+                                          "Hausdaten und starten Sie die Abrechnung erneut."),
+                           TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+    return bGefunden;
+}
+
+namespace {
+
+// The lines of a memo holding the text s (CR LF, LF or CR separate lines; a final break adds none).
+QStringList memoZeilen(const QString& s) {
+    if (s.isEmpty()) return {};
+    QStringList l = s.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (l.last().isEmpty()) l.removeLast();
+    return l;
+}
+
+} // namespace
+
+void mLadeAbrTexte(QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo) {
+    TIBQuery& q = *GlobIBQuery;
+    q.Close();
+    q.SetSQL(
+        QStringLiteral("select ONR, ABRNKEINLTEXT, ABRNKABSCHLTEXTGUTH, ABRNKABSCHLTEXTNACHZ, ABRCBWERTE "
+                       "from objekte where ONR = :IONR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    q.Open();
+    if (q.IsEmpty()) {
+        q.Close();
+        aEinlMemo.clear();
+        aGuthMemo.clear();
+        aNachzMemo.clear();
+        return;
+    }
+    q.First();
+    aEinlMemo = memoZeilen(q.FieldByName(QStringLiteral("ABRNKEINLTEXT")).AsString());
+    aGuthMemo = memoZeilen(q.FieldByName(QStringLiteral("ABRNKABSCHLTEXTGUTH")).AsString());
+    aNachzMemo = memoZeilen(q.FieldByName(QStringLiteral("ABRNKABSCHLTEXTNACHZ")).AsString());
+    const QString sWerte = q.FieldByName(QStringLiteral("ABRCBWERTE")).AsString();
+    q.Close();
+
+    const QStringList l = sWerte.isEmpty() ? QStringList() : sWerte.split(QLatin1Char(';'));
+    QString* opt[4] = {&sOptBriefkopf, &sOptNullwerte, &sOptZaehler, &sOptFestbetraege};
+    for (int i = 0; i < 4 && i < l.size(); ++i)
+        *opt[i] = l[i];
+}
+
+void mSpeichereAbrTexte(const QString& sEinl, const QString& sGuth, const QString& sNachz) {
+    TIBSQL& sql = Main_DM->TempIBSQL;
+    sql.Close();
+    sql.SetSQL(QStringLiteral("update objekte set ABRNKEINLTEXT = :pEinl, ABRNKABSCHLTEXTGUTH = :pGuth, "
+                              "ABRNKABSCHLTEXTNACHZ = :pNachz, ABRCBWERTE = :pCbWerte where ONR=:iONR"));
+    sql.ParamByName(QStringLiteral("pEinl")).SetAsMemo(sEinl);
+    sql.ParamByName(QStringLiteral("pGuth")).SetAsMemo(sGuth);
+    sql.ParamByName(QStringLiteral("pNachz")).SetAsMemo(sNachz);
+    sql.ParamByName(QStringLiteral("pCbWerte"))
+        .SetAsString(
+            QStringList{sOptBriefkopf, sOptNullwerte, sOptZaehler, sOptFestbetraege}.join(QLatin1Char(';')));
+    sql.ParamByName(QStringLiteral("iONR")).SetAsInteger(Vars->iAktObj);
+    sql.ExecQuery();
+    sql.Close();
+    mAbrCommit();
+}

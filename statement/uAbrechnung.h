@@ -1,0 +1,178 @@
+#pragma once
+// Preparation of a statement run, called by the statement dialog: the house's bank, period, letter
+// texts and options; the year-end bookings of the cost accounts and the automatic advance-payment
+// bookings with their booking primitives (debit positions, payment allocation, deletes); the
+// household-services tables; the fixed amounts and their part in the 16 % half year of 2020; and the
+// persons, meter and wage-cost texts that the statement report prints.
+//
+// Everything works on the main connection and transaction of Main_DM and the context of Vars
+// (current house iAktObj, bank account iKNR, bank iAktBank, manager iAktVerw, statement type).
+// Dates are calendar days; an empty date is a null QDate. Messages go through Vars->MyMessageDlg.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+struct VZArten_Typ;
+class TDataSet;
+
+// ==== options, texts, bank and period (uAbrechnung.cpp) =========================================
+
+// The four statement options of the house loaded last, "1" on and "0" off: letterhead suppressed,
+// zero values suppressed, meter readings shown, fixed amounts shown (stored in OBJEKTE.ABRCBWERTE).
+extern QString sOptBriefkopf;
+extern QString sOptNullwerte;
+extern QString sOptZaehler;
+extern QString sOptFestbetraege;
+
+// The payment allocation takes a booking's full amount instead of its open amount (the dialog keeps
+// it False).
+extern bool bZahlungVollerBetrag;
+
+// Retaining commit of the main transaction.
+void mAbrCommit();
+
+// The own period clipped to the statement period (see TAbrEngine::mImZeitraum).
+bool mAbrImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAbrVon, QDate& dtIhrAbrBis,
+                    int& iIhrAbrTage);
+
+// Direct-debit banks, INKLGEW and statement period of the current house. A house without a
+// direct-debit bank (or without its OBJBANKEN row) has no statement period: all values are 0 or
+// null, a message says so and the result is False; the dialog then books nothing.
+bool mHoleObjektBankZeitraum(int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew, QDate& dtBKVon,
+                             QDate& dtBKBis);
+
+// The three letter texts of the current house as memo lines, and the four options from ABRCBWERTE
+// (a missing item leaves its option as it was).
+void mLadeAbrTexte(QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo);
+
+// Stores the three texts and the four options (joined by ";") into the current house; commits.
+void mSpeichereAbrTexte(const QString& sEinl, const QString& sGuth, const QString& sNachz);
+
+// ==== booking primitives (uAbrechnung_Buchungen.cpp) ============================================
+
+// Amounts per advance-payment position 1..48 (index 0 unused).
+using rPosBetraege_Typ = std::array<double, 49>;
+
+// The parts of one split debit position by position slot 1..48, as mSplitLesen reads them.
+struct SplitPositionen_Typ {
+    rPosBetraege_Typ rBetrag{}; // open amount of the part
+    rPosBetraege_Typ rMwst{};   // VAT rate in percent
+    std::array<int, 49> iBNR{};
+    std::array<int, 49> iKNR{};
+    std::array<int, 49> iONR{};
+    std::array<int, 49> iArt{}; // kind (ARTOP) of the part
+    std::array<QString, 49> sText{};
+    void Clear();
+};
+
+// The state of the payment allocation, kept between calls.
+struct OPZuordnung_Typ {
+    int iObjekt = 0; // house of the last open item handled
+    int iKSoll = 0, iKHaben = 0;
+    int iKlasseSoll = 0, iKlasseHaben = 0;
+    int iBankNrSoll = 0, iBankNrHaben = 0; // -1: the side is no bank
+    QDate dtWDatum;
+    int iLetzteZahlung = 0; // BNR of the payment booked last
+    bool bSplit = false;    // a payment on a split is being booked
+};
+
+extern SplitPositionen_Typ OPPositionen;
+extern OPZuordnung_Typ OPZuordnung;
+
+// Books a debit position on account iKNR of house iONR over the positions of aVZArten whose kind is
+// in use; returns the split head's BNR (several parts), the single booking's BNR, or 0.
+int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate& dtDatum, int iMwstIndex,
+                        double rGesamt, QString sLastschrift, const QString& sText, int iLastBank,
+                        const VZArten_Typ& aVZArten, const rPosBetraege_Typ& aBetraege);
+
+// Reads the parts of split iSplitNr into aPos and returns the sum of their open amounts.
+double mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos);
+
+// Books a payment of rBetrag on the current open item of aOffenePosten (a row of
+// OFFENE_SOLLSTELLUNGEN_DIREKT); iModus 2: received into the direct-debit bank iLEVBankNr, whose
+// booking account is returned in iBankKNR. A split item is settled part by part from OPPositionen.
+bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR, const QDate& dtDatum,
+                              double rBetrag, const QString& sText, int iModus);
+
+// Writes one booking between the sides of OPZuordnung (kind 5, a payment) and lowers the open
+// amount of item iOPNr (-1: none); returns the new BNR. Values below 0 (iArtOP, iKNROP, rMwstOP) and
+// -1 (iLBNR) are left empty.
+int mBuchungSchreiben(int iArt, const QDate& dtDatum, double rBetrag, double rMwst, int iOPNr, int iArtOP,
+                      int iKNROP, double rMwstOP, int iGN, const QString& sNichtUmlegen, int iLBNR,
+                      const QString& sText);
+
+// Deletes a booking; one that belongs to an open item takes the whole item along (split head, its
+// parts and the payments that settled it). False when the database refused (nothing is shown).
+bool mBuchungLoeschen(int iBNR);
+
+// Deletes the rows of table sTabelle whose column sFeld equals iWert; commits.
+void mDatensaetzeLoeschen(const QString& sTabelle, const QString& sFeld, int iWert);
+
+// ==== year-end and advance-payment bookings (uAbrechnung_Jahresende.cpp) ========================
+
+// Replaces the year-end bookings of the current house's cost accounts 40000..40036 in the period by
+// one booking per account ("Jahresendbuchung", amount KWBRUTTOALT, on dtBis) and its
+// household-services row. False (with a message, nothing booked) for an empty or reversed period.
+bool mJahresendbuchungenErstellen(int iInklGew, const QDate& dtVon, const QDate& dtBis);
+// The deleting step alone: the year-end bookings with their allocations and household-services rows.
+void mJahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis);
+// Writes one year-end booking and returns its BNR.
+int mJahresendbuchung(int iInklGew, int iKNR, const QDate& dtDatum, double rKosten, double rNetto);
+// (rBrutto / rNetto - 1) * 100; 0 when rNetto is 0.
+double mProzentAusBruttoNetto(double rBrutto, double rNetto);
+
+// Replaces the advance-payment bookings of the listed resident accounts in the period: per account a
+// debit position of BEWOHNER.Z3/Z4 at positions 3 and 4 on dtBis and a payment that settles it.
+// Stops with a message and returns False when the period is empty or an old booking of an account
+// cannot be deleted (its advance payments are then not booked a second time).
+bool mVorauszahlungenBuchen(const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
+                            const QDate& dtBis);
+// Deletes the current house's bookings with KSOLL = iKNR dated in the period; False when one failed.
+bool mKontoBuchungenLoeschen(int iKNR, const QDate& dtVon, const QDate& dtBis);
+// Z3 and Z4 of the resident account.
+void mHoleVorauszahlungen(double& rZ3, double& rZ4, int iONR, int iKNR);
+
+// ==== household services (uAbrechnung_HD.cpp) ==================================================
+
+// Replaces the HDBUCH row of booking iBNR (labour part rLohn of the whole amount rGesamt).
+void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLohn);
+
+// Rebuilds HDDETAIL of the current house from its household-services bookings in the period, the
+// statement rows (NKMASTER) and the key shares (ABRANTEILE) of the last run. Heating costs are shared
+// by ABRANTEILE.HEIZK against rSelbstHeizk; rSelbstHeizkNetto is not used. False when a booking's
+// cost account has no allocation mark (a message explains it and nothing further is written).
+bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& dtBis, double rSelbstHeizk,
+                                 double rSelbstHeizkNetto);
+
+// Names of keys 1 and 2 ("name1/name2"; "Heizkostenabr." when there is none).
+void mUmlageschluesselBez(int iKUSchlNr1, int iKUSchlNr2, QString& sBez);
+
+// ==== fixed amounts and the 16 % half year (uAbrechnung_Festbetraege.cpp) =======================
+
+// The gate before a statement run: brings OPBETRAG, FESTBPROZ, MAW and NBK_16KOSTEN of the cost
+// accounts with a key of type 3 or 4 up to date (iStatusAusgabeKonten 7 tenant, 8 owner, 9 both
+// accounts). True unless a database error is raised; does nothing for statement types 4 and above.
+bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, const QDate& dtBis);
+// FESTBPROZ of every row of Main_DM->IBDataSetFestBKonten from the period's gross and net balance.
+void mFestbetragProzentNeu(const QDate& dtVon, const QDate& dtBis);
+// MAW of every row of Main_DM->IBDataSetFestBKonten and, for German tenant statements touching the
+// half year, KONTEN.NBK_16KOSTEN; always True.
+bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis);
+// 01.07.2020..31.12.2020 clipped to the period; True when at least one end of it lies in the period.
+bool mSechzehnProzentFenster(QDate& dtVon16, QDate& dtBis16, const QDate& dtVon, const QDate& dtBis);
+
+// ==== texts of the statement report (uAbrechnung_Texte.cpp) =====================================
+
+// Person periods of the account (persons, days, persons x days), 1-3 in sText1, 4-6 in sText2.
+void mPersonenTageText(QString& sText1, QString& sText2, int iONR, const QDate& dtAbrVon, int iKNR);
+// Meter readings of unit iENR for the account, meters 1-5 in sText1, 6-10 in sText2.
+void mZaehlerstaendeText(QString& sText1, QString& sText2, int iONR, int iKNR, int iENR);
+// Names and amounts of the account's direct wage costs 1 to 5.
+void mLohnkostenListe(QStringList& slNames, QStringList& slValues, int iONR, int iKNR);
+// One line of each block in fixed columns.
+QString mPersonenZeile(const QDate& dtVon, const QDate& dtBis, double rPersonen, int iTage);
+QString mZaehlerZeile(const QString& sName, double rAnf, double rEnde, double rVerbrauch);

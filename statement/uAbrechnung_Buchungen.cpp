@@ -1,0 +1,375 @@
+// Booking primitives of the statement preparation: debit positions over advance-payment positions,
+// the payment that settles an open item, and deletes.
+
+#include "statement/uAbrechnung.h"
+
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "statement/uAbrechnung_intern.h"
+
+#include <QRegularExpression>
+
+using namespace abr_intern;
+
+SplitPositionen_Typ OPPositionen;
+OPZuordnung_Typ OPZuordnung;
+
+void SplitPositionen_Typ::Clear() {
+    *this = SplitPositionen_Typ();
+}
+
+namespace {
+
+int neueBNR() {
+    return Main_DM->mGetGenValue(QStringLiteral("BUCHUNG_BNR_GEN"), 1);
+}
+
+// Opens DM_2->BuchIBDataSet empty for appending when it is closed; true when it was opened here.
+bool buchDataSetOeffnen() {
+    TIBDataSet& ds = DM_2->BuchIBDataSet;
+    if (ds.Active()) return false;
+    ds.ParamByName(QStringLiteral("IBNR")).SetAsInteger(-1);
+    ds.Open();
+    return true;
+}
+
+QString stripPrefix(QString s, const QString& prefix) {
+    if (s.startsWith(prefix)) s.remove(0, prefix.size());
+    return s;
+}
+
+} // namespace
+
+int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate& dtDatum, int iMwstIndex,
+                        double rGesamt, QString sLastschrift, const QString& sText, int iLastBank,
+                        const VZArten_Typ& aVZArten, const rPosBetraege_Typ& aBetraege) {
+    const bool bSelbst = buchDataSetOeffnen();
+    TIBDataSet& ds = DM_2->BuchIBDataSet;
+
+    // VAT rate r in percent and whether it applies.
+    double r = 0;
+    bool bMwst = false;
+    if (sMwstKz.startsWith(QLatin1Char('E'))) {
+        try {
+            r = GermanStrToFloat(sMwstKz.mid(1));
+        } catch (const EDatabaseError&) {
+            r = 0;
+        }
+        bMwst = true;
+    } else if (sLastschrift.isEmpty() || sMwstKz.isEmpty() || iLastBank == -1) {
+        TIBQuery q;
+        aufHauptverbindung(q, "SollbuchArtMwstQuery");
+        q.SetSQL(QStringLiteral("select * from SOLLBUCH_GET_ART_MWST(:IONR, :IKNR)"));
+        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+        q.Open();
+        if (!q.IsEmpty()) {
+            if (sLastschrift.isEmpty()) sLastschrift = q.FieldByName(QStringLiteral("ISLASTSCHR")).AsString();
+            bMwst = q.FieldByName(QStringLiteral("ISGEWERBLICH")).AsString() == QLatin1String("J") ||
+                    sMwstKz == QLatin1String("AUSTRIA");
+            const int idx = q.FieldByName(QStringLiteral("MWSTSATZ")).AsInteger();
+            r = (idx >= 1 && idx <= 8) ? Vars->Mwst_Saetze[idx] * 100.0 : 0.0;
+            if (iLastBank == -1) iLastBank = q.FieldByName(QStringLiteral("GKONTO")).AsInteger();
+        }
+        q.Close();
+    } else if (sMwstKz == QLatin1String("J")) {
+        r = (iMwstIndex >= 1 && iMwstIndex <= 8) ? Vars->Mwst_Saetze[iMwstIndex] * 100.0 : 0.0;
+        bMwst = true;
+    }
+
+    int n = 0;
+    for (int p = 1; p <= 48; ++p)
+        if (aBetraege[p] != 0) ++n;
+
+    int iKopf = 0, iEinzel = 0;
+    for (int p = 1; p <= 48; ++p) {
+        const double rBetrag = aBetraege[p];
+        if (!aVZArten.bSoll[p] || rBetrag == 0) continue;
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ONRSOLL")).SetAsInteger(iONR);
+        ds.FieldByName(QStringLiteral("ONRHABEN")).SetAsInteger(iONR);
+        ds.FieldByName(QStringLiteral("KSOLL")).SetAsInteger(iKNR);
+        ds.FieldByName(QStringLiteral("KHABEN")).SetAsInteger(aVZArten.KNR[p]);
+        ds.FieldByName(QStringLiteral("GN")).SetAsInteger(0);
+        ds.FieldByName(QStringLiteral("DATUM")).SetAsDate(dtDatum);
+        ds.FieldByName(QStringLiteral("WDATUM")).SetAsDate(dtDatum);
+        ds.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(rBetrag);
+        ds.FieldByName(QStringLiteral("OPBETRAG")).SetAsFloat(rBetrag);
+        ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(bMwst ? r : 0.0);
+        ds.FieldByName(QStringLiteral("TEXT")).SetAsString(sText.left(70));
+        ds.FieldByName(QStringLiteral("LASTBANK")).SetAsInteger(iLastBank);
+        if (sLastschrift == QLatin1String("J"))
+            ds.FieldByName(QStringLiteral("LASTERZEUGT")).SetAsInteger(0);
+        else if (sLastschrift == QLatin1String("1"))
+            ds.FieldByName(QStringLiteral("LASTERZEUGT")).SetAsInteger(1);
+        const int iBNR = neueBNR();
+        ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
+        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(Vars->iAktVerw);
+        if (n >= 2) {
+            if (iKopf == 0) {
+                iKopf = iBNR;
+                TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+                sql.objectName = QStringLiteral("SplitBuchInsertSQL");
+                sql.SetSQL(QStringLiteral(
+                    "insert into splitbuch (BNR, Betrag, OPBetrag) Values (:BNR, :Betrag, :OPBetrag)"));
+                sql.ParamByName(QStringLiteral("BNR")).SetAsInteger(iKopf);
+                sql.ParamByName(QStringLiteral("Betrag")).SetAsFloat(rGesamt);
+                sql.ParamByName(QStringLiteral("OPBetrag")).SetAsFloat(rGesamt);
+                sql.ExecQuery();
+            }
+            ds.FieldByName(QStringLiteral("SPLITNR")).SetAsInteger(iKopf);
+            ds.FieldByName(QStringLiteral("OPNR")).SetAsInteger(iKopf);
+        } else {
+            ds.FieldByName(QStringLiteral("OPNR")).SetAsInteger(iBNR);
+            iEinzel = iBNR;
+        }
+        ds.Post();
+    }
+    if (bSelbst) ds.Close();
+    return n >= 2 ? iKopf : iEinzel;
+}
+
+double mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos) {
+    aPos.Clear();
+    TIBQuery& q = DM_2->OPSplitIBQuery;
+    q.Close();
+    q.ParamByName(QStringLiteral("SPLITNR")).SetAsInteger(iSplitNr);
+    q.Open();
+    double rSumme = 0;
+    int iSlot = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int iArtSoll = q.FieldByName(QStringLiteral("ARTSOLL")).AsInteger();
+        int iKNR, iONR, iArt;
+        if (iArtSoll >= 60 && iArtSoll <= 64) {
+            iKNR = q.FieldByName(QStringLiteral("KHABEN")).AsInteger();
+            iONR = q.FieldByName(QStringLiteral("ONRHABEN")).AsInteger();
+            iArt = q.FieldByName(QStringLiteral("ARTHABEN")).AsInteger();
+            iSlot = Vars->mGetPos(iKNR);
+        } else {
+            iKNR = q.FieldByName(QStringLiteral("KSOLL")).AsInteger();
+            iONR = q.FieldByName(QStringLiteral("ONRSOLL")).AsInteger();
+            iArt = iArtSoll;
+            ++iSlot;
+        }
+        const double rBetrag = bZahlungVollerBetrag ? q.FieldByName(QStringLiteral("BETRAG")).AsFloat()
+                                                    : q.FieldByName(QStringLiteral("OPBETRAG")).AsFloat();
+        rSumme += rBetrag;
+        if (iSlot < 1 || iSlot > 48) continue;
+        aPos.rBetrag[iSlot] = rBetrag;
+        aPos.rMwst[iSlot] = q.FieldByName(QStringLiteral("MWST")).AsFloat();
+        aPos.iBNR[iSlot] = q.FieldByName(QStringLiteral("BNR")).AsInteger();
+        aPos.iKNR[iSlot] = iKNR;
+        aPos.iONR[iSlot] = iONR;
+        aPos.iArt[iSlot] = iArt;
+        aPos.sText[iSlot] = q.FieldByName(QStringLiteral("TEXT")).AsString();
+    }
+    q.Close();
+    return rSumme;
+}
+
+bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR, const QDate& dtDatum,
+                              double rBetrag, const QString& sText, int iModus) {
+    TDataSet& op = aOffenePosten;
+    if (!op.Active() || op.Eof() || op.IsEmpty()) return false;
+    if (!op.FieldByName(QStringLiteral("LBNR")).IsNull()) return false;
+
+    const int iONR = op.FieldByName(QStringLiteral("ONR")).AsInteger();
+    if (iONR != OPZuordnung.iObjekt) {
+        OPZuordnung.iObjekt = iONR;
+        Vars->mVZArten(iONR);
+    }
+    if (iModus == 2) iBankKNR = Vars->mGetAktObjBankKNR(Vars->iAktObj, iLEVBankNr);
+
+    const int iKNR = op.FieldByName(QStringLiteral("KNR")).AsInteger();
+    const int iKKlasse = op.FieldByName(QStringLiteral("KKLASSE")).AsInteger();
+    if (op.FieldByName(QStringLiteral("ISDEBITOR")).AsInteger() == 2 && iModus == 2) {
+        OPZuordnung.iKSoll = iKNR;
+        OPZuordnung.iKlasseSoll = iKKlasse;
+        OPZuordnung.iKHaben = iBankKNR;
+        OPZuordnung.iKlasseHaben = 20;
+        OPZuordnung.iBankNrHaben = iLEVBankNr;
+        OPZuordnung.iBankNrSoll = -1;
+    } else {
+        OPZuordnung.iKSoll = iBankKNR;
+        OPZuordnung.iKlasseSoll = 20;
+        OPZuordnung.iBankNrSoll = iLEVBankNr;
+        OPZuordnung.iKHaben = iKNR;
+        OPZuordnung.iKlasseHaben = iKKlasse;
+        OPZuordnung.iBankNrHaben = -1;
+    }
+
+    const int iArtOP = op.FieldByName(QStringLiteral("ARTOP")).AsInteger();
+    const int iKNROP = op.FieldByName(QStringLiteral("KNROP")).AsInteger();
+    const double rMwstOP = op.FieldByName(QStringLiteral("MWST")).AsFloat();
+    const QString sZText = stripPrefix(stripPrefix(sText, QStringLiteral("OP ")), QStringLiteral("Soll "));
+    const int iOPBNR = op.FieldByName(QStringLiteral("BNR")).AsInteger();
+    const int iGN = op.FieldByName(QStringLiteral("GN")).AsInteger();
+
+    if (TField* wd = op.FindField(QStringLiteral("WDATUM"))) {
+        OPZuordnung.dtWDatum = dateOf(*wd);
+    } else {
+        OPZuordnung.dtWDatum = dateOf(op.FieldByName(QStringLiteral("DATUM")));
+        TIBQuery& q = DM_2->WDatumIBQuery;
+        q.Close();
+        q.ParamByName(QStringLiteral("bnr")).SetAsInteger(iOPBNR);
+        q.Open();
+        if (!q.IsEmpty()) {
+            const QDate d = dateOf(q.FieldByName(QStringLiteral("WDATUM")));
+            if (d.isValid() && d > QDate(1900, 1, 1)) OPZuordnung.dtWDatum = d;
+        }
+        q.Close();
+    }
+
+    if (op.FieldByName(QStringLiteral("SPLITNR")).IsNull()) {
+        mBuchungSchreiben(5, dtDatum, rBetrag, 0, iOPBNR, iArtOP, iKNROP, rMwstOP, iGN, QStringLiteral("N"),
+                          -1, sZText);
+        return true;
+    }
+
+    OPZuordnung.bSplit = true;
+    {
+        TIBQuery& q = DM_2->WDatumIBQuery;
+        q.Close();
+        q.ParamByName(QStringLiteral("bnr")).SetAsInteger(iOPBNR);
+        q.Open();
+        if (!q.IsEmpty()) OPZuordnung.dtWDatum = dateOf(q.FieldByName(QStringLiteral("WDATUM")));
+        q.Close();
+    }
+    int iZahlung = 0;
+    try {
+        iZahlung =
+            mBuchungSchreiben(5, dtDatum, rBetrag, 0, iOPBNR, 0, 0, 0, iGN, QStringLiteral("N"), -1, sZText);
+    } catch (...) {
+        OPZuordnung.bSplit = false;
+        throw;
+    }
+    OPZuordnung.bSplit = false;
+
+    const int iLastBank = op.FieldByName(QStringLiteral("LASTBANK")).AsInteger();
+    const bool bLastBankNull = op.FieldByName(QStringLiteral("LASTBANK")).IsNull();
+    TIBSQL& ins = DM_2->ZahlbuInsertIBSQL;
+    TIBSQL& opUpd = DM_2->OPBetragUpdateSQL;
+    TIBSQL& lbUpd = DM_2->OPLastBankUpdateSQL;
+    for (int p = 1; p <= 48; ++p) {
+        const double rTeil = OPPositionen.rBetrag[p];
+        if (rTeil == 0) continue;
+        ins.Close();
+        ins.ParamByName(QStringLiteral("BNR")).SetAsInteger(iZahlung);
+        ins.ParamByName(QStringLiteral("KNR")).SetAsInteger(OPPositionen.iKNR[p]);
+        ins.ParamByName(QStringLiteral("Betrag")).SetAsFloat(rTeil);
+        ins.ParamByName(QStringLiteral("OPNR")).SetAsInteger(OPPositionen.iBNR[p]);
+        ins.ParamByName(QStringLiteral("ARTOP")).SetAsInteger(OPPositionen.iArt[p]);
+        ins.ParamByName(QStringLiteral("MWSTOP")).SetAsFloat(OPPositionen.rMwst[p]);
+        ins.ExecQuery();
+        opUpd.Close();
+        opUpd.ParamByName(QStringLiteral("RBETRAG")).SetAsFloat(rTeil);
+        opUpd.ParamByName(QStringLiteral("BNR")).SetAsInteger(OPPositionen.iBNR[p]);
+        opUpd.ExecQuery();
+        if ((bLastBankNull || iLastBank != iLEVBankNr) && iLEVBankNr != -1) {
+            lbUpd.Close();
+            lbUpd.ParamByName(QStringLiteral("LBANK")).SetAsInteger(iLEVBankNr);
+            lbUpd.ParamByName(QStringLiteral("BNR")).SetAsInteger(OPPositionen.iBNR[p]);
+            lbUpd.ExecQuery();
+        }
+    }
+    return true;
+}
+
+int mBuchungSchreiben(int iArt, const QDate& dtDatum, double rBetrag, double rMwst, int iOPNr, int iArtOP,
+                      int iKNROP, double rMwstOP, int iGN, const QString& sNichtUmlegen, int iLBNR,
+                      const QString& sText) {
+    Q_UNUSED(iArt);
+    const QString sT = sText.trimmed();
+    const OPZuordnung_Typ& z = OPZuordnung;
+
+    if (iOPNr != -1) {
+        const bool bPlus = z.iKlasseSoll == 71 || (z.iKlasseHaben >= 60 && z.iKlasseHaben <= 64);
+        TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        sql.objectName = QStringLiteral("OPBetragSQL");
+        sql.SetSQL(z.bSplit
+                       ? QStringLiteral("update splitbuch set OPBetrag = OPBetrag - :RB where BNR = :BNR")
+                       : QStringLiteral("update buchung set OPBetrag = OPBetrag -:RB where BNR = :BNR"));
+        sql.ParamByName(QStringLiteral("RB")).SetAsFloat(bPlus ? rBetrag : -rBetrag);
+        sql.ParamByName(QStringLiteral("BNR")).SetAsInteger(iOPNr);
+        sql.ExecQuery();
+    }
+
+    const bool bSelbst = buchDataSetOeffnen();
+    TIBDataSet& ds = DM_2->BuchIBDataSet;
+    try {
+        auto ohneHaus = [](int iKlasse, int iKonto) {
+            return iKlasse == 71 || iKonto == 98000 || iKonto == 99990;
+        };
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ONRSOLL"))
+            .SetAsInteger(ohneHaus(z.iKlasseSoll, z.iKSoll) ? 0 : z.iObjekt);
+        ds.FieldByName(QStringLiteral("ONRHABEN"))
+            .SetAsInteger(ohneHaus(z.iKlasseHaben, z.iKHaben) ? 0 : z.iObjekt);
+        ds.FieldByName(QStringLiteral("KSOLL")).SetAsInteger(z.iKSoll);
+        ds.FieldByName(QStringLiteral("KHABEN")).SetAsInteger(z.iKHaben);
+        ds.FieldByName(QStringLiteral("DATUM")).SetAsDate(dtDatum);
+        if (z.dtWDatum.isValid()) ds.FieldByName(QStringLiteral("WDATUM")).SetAsDate(z.dtWDatum);
+        ds.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(rBetrag);
+        ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(rMwst);
+        ds.FieldByName(QStringLiteral("NICHTUMLEGEN")).SetAsString(sNichtUmlegen);
+        if (iOPNr != -1) ds.FieldByName(QStringLiteral("OPNR")).SetAsInteger(iOPNr);
+        if (iArtOP >= 0) ds.FieldByName(QStringLiteral("ARTOP")).SetAsInteger(iArtOP);
+        if (iKNROP >= 0) ds.FieldByName(QStringLiteral("KNROP")).SetAsInteger(iKNROP);
+        if (rMwstOP >= 0) ds.FieldByName(QStringLiteral("MWSTOP")).SetAsFloat(rMwstOP);
+        if (z.iBankNrSoll != -1) ds.FieldByName(QStringLiteral("BANKNRSOLL")).SetAsInteger(z.iBankNrSoll);
+        if (z.iBankNrHaben != -1) ds.FieldByName(QStringLiteral("BANKNRHABEN")).SetAsInteger(z.iBankNrHaben);
+        ds.FieldByName(QStringLiteral("TEXT")).SetAsString(sT.left(70));
+        if (iLBNR != -1) ds.FieldByName(QStringLiteral("LBNR")).SetAsInteger(iLBNR);
+        ds.FieldByName(QStringLiteral("BRENNSTMENGE")).SetAsFloat(0);
+        const int iBNR = neueBNR();
+        ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
+        ds.FieldByName(QStringLiteral("GN")).SetAsInteger(iGN);
+        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(Vars->iAktVerw);
+        ds.Post();
+        OPZuordnung.iLetzteZahlung = iBNR;
+        if (bSelbst) ds.Close();
+        return iBNR;
+    } catch (...) {
+        if (ds.State() == TDataSetState::Insert) ds.Cancel();
+        if (bSelbst) ds.Close();
+        throw;
+    }
+}
+
+bool mBuchungLoeschen(int iBNR) {
+    TIBDataSet& ds = DM_2->BuchIBDataSet;
+    try {
+        ds.Close();
+        ds.ParamByName(QStringLiteral("IBNR")).SetAsInteger(iBNR);
+        ds.Open();
+        const bool bOhneOP = ds.IsEmpty() || ds.FieldByName(QStringLiteral("OPNR")).IsNull();
+        const int iOPNR = bOhneOP ? 0 : ds.FieldByName(QStringLiteral("OPNR")).AsInteger();
+        ds.Close();
+        if (bOhneOP) {
+            mDatensaetzeLoeschen(QStringLiteral("BUCHUNG"), QStringLiteral("BNR"), iBNR);
+        } else {
+            // The bookings first: when the database refuses them, the split head stays with them.
+            mDatensaetzeLoeschen(QStringLiteral("BUCHUNG"), QStringLiteral("OPNR"), iOPNR);
+            mDatensaetzeLoeschen(QStringLiteral("SPLITBUCH"), QStringLiteral("BNR"), iOPNR);
+        }
+        return true;
+    } catch (...) {
+        if (ds.State() == TDataSetState::Insert || ds.State() == TDataSetState::Edit) ds.Cancel();
+        ds.Close();
+        return false;
+    }
+}
+
+void mDatensaetzeLoeschen(const QString& sTabelle, const QString& sFeld, int iWert) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!name.match(sTabelle).hasMatch() || !name.match(sFeld).hasMatch())
+        throw EDatabaseError(
+            QStringLiteral("Ungültiger Tabellen- oder Feldname: %1.%2").arg(sTabelle, sFeld));
+    TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    sql.objectName = QStringLiteral("DatensaetzeLoeschenSQL");
+    sql.SetSQL(QStringLiteral("delete from %1 where %2 = :IWERT").arg(sTabelle, sFeld));
+    sql.ParamByName(QStringLiteral("IWERT")).SetAsInteger(iWert);
+    sql.ExecQuery();
+    Main_DM->IBTransaction1.CommitRetaining();
+}

@@ -1,0 +1,195 @@
+// The gate before a statement run: fixed amounts of the cost accounts with a value or meter key, their
+// VAT percentage and net amount, and their net costs in the 16 % half year 01.07.2020 to 31.12.2020.
+
+#include "statement/uAbrechnung.h"
+
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
+#include "statement/uAbrechnung_intern.h"
+
+#include <cmath>
+
+using namespace abr_intern;
+
+bool mSechzehnProzentFenster(QDate& dtVon16, QDate& dtBis16, const QDate& dtVon, const QDate& dtBis) {
+    dtVon16 = QDate::fromString(QStringLiteral("01.07.2020"), QStringLiteral("dd.MM.yyyy"));
+    dtBis16 = QDate::fromString(QStringLiteral("31.12.2020"), QStringLiteral("dd.MM.yyyy"));
+    bool bErgebnis = false;
+    if (dtVon <= dtVon16 && dtVon16 <= dtBis)
+        bErgebnis = true;
+    else
+        dtVon16 = dtVon;
+    if (dtVon <= dtBis16 && dtBis16 <= dtBis)
+        bErgebnis = true;
+    else
+        dtBis16 = dtBis;
+    return bErgebnis;
+}
+
+bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis) {
+    TIBSQL upd(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    upd.objectName = QStringLiteral("NBK16UpdateSQL");
+    upd.SetSQL(QStringLiteral("update konten set NBK_16KOSTEN=:NBK_16KOSTEN where onr=:onr and knr=:knr"));
+    TIBDataSet& ds = Main_DM->IBDataSetFestBKonten;
+    try {
+        ds.CheckBrowseMode();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            const double rProz = ds.FieldByName(QStringLiteral("FESTBPROZ")).AsFloat();
+            const double rOP = ds.FieldByName(QStringLiteral("OPBETRAG")).AsFloat();
+            // Within 1 of -100 the account had no gross balance.
+            const double rMAW = (rProz >= -101 && rProz <= -99) ? 0.0 : endlich(rOP / (rProz / 100 + 1));
+            ds.FieldByName(QStringLiteral("MAW")).SetAsFloat(rMAW);
+
+            QDate dtVon16, dtBis16;
+            if (Vars->iAbrTyp == 1 && iLand == 1 && mSechzehnProzentFenster(dtVon16, dtBis16, dtVon, dtBis)) {
+                const int iONR = ds.FieldByName(QStringLiteral("ONR")).AsInteger();
+                const int iKNR = ds.FieldByName(QStringLiteral("KNR")).AsInteger();
+                double r = 0;
+                if (std::fabs(rProz - 19) < 1e-9) {
+                    r = 0;
+                } else if (std::fabs(rProz - 16) < 1e-9) {
+                    r = rMAW;
+                } else {
+                    double rNetto = 0;
+                    const double s = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon, dtBis, true, rNetto);
+                    if (std::fabs(rOP - s) < 0.01) {
+                        double rNetto16 = 0;
+                        DM_2->mGetKostenSaldoNurUml(Vars->iAktObj, iKNR, dtVon16, dtBis16, true, rNetto16);
+                        r = rNetto16;
+                    } else {
+                        const int iTage = dtVon.daysTo(dtBis) + 1;
+                        const int iTage16 = dtVon16.daysTo(dtBis16) + 1;
+                        r = iTage > 0 ? rMAW / iTage * iTage16 : 0.0;
+                    }
+                }
+                upd.Close();
+                upd.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsFloat(MyRound(endlich(r)));
+                upd.ParamByName(QStringLiteral("onr")).SetAsInteger(iONR);
+                upd.ParamByName(QStringLiteral("knr")).SetAsInteger(iKNR);
+                upd.ExecQuery();
+            }
+            ds.Post();
+        }
+        ds.Close();
+        upd.Close();
+        Main_DM->IBTransaction1.CommitRetaining();
+    } catch (...) {
+        if (ds.State() == TDataSetState::Edit) ds.Cancel();
+        ds.Close();
+        Main_DM->IBTransaction1.CommitRetaining();
+        throw;
+    }
+    return true;
+}
+
+void mFestbetragProzentNeu(const QDate& dtVon, const QDate& dtBis) {
+    TIBDataSet& ds = Main_DM->IBDataSetFestBKonten;
+    ds.CheckBrowseMode();
+    ds.DisableControls();
+    try {
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            double n = 0;
+            const double s = DM_2->mGetKostenSaldo(
+                Vars->iAktObj, ds.FieldByName(QStringLiteral("KNR")).AsInteger(), dtVon, dtBis, true, n);
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("FESTBPROZ")).SetAsFloat(n == 0 ? 0.0 : MyRound(s / n * 100) - 100);
+            ds.Post();
+        }
+    } catch (...) {
+        if (ds.State() == TDataSetState::Edit) ds.Cancel();
+        ds.EnableControls();
+        throw;
+    }
+    ds.EnableControls();
+    ds.First();
+}
+
+bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, const QDate& dtBis) {
+    if (Vars->iAbrTyp >= 4) return true;
+
+    auto auswahl = [](const char* uschlu, const char* kbew) {
+        return QStringList{
+            QStringLiteral(
+                "select onr, knr, kuschlnr1, kuschlproz1, kuschlnr2, kuschlproz2,kklasse,FESTBPROZ,MAW,"
+                "OPBETRAG,KBEZ,KSTANDABRECHNEN from konten where ONR=:ONR and KNR in ("),
+            QStringLiteral("select konten.knr from konten,%1").arg(QLatin1String(uschlu)),
+            QStringLiteral("where konten.onr=:IONR and KBEW='%1' and KNR<100000").arg(QLatin1String(kbew)),
+            QStringLiteral("and konten.onr = %1.onr").arg(QLatin1String(uschlu)),
+            QStringLiteral("and (konten.kuschlnr1 = %1.nr or konten.kuschlnr2 = %1.nr)")
+                .arg(QLatin1String(uschlu)),
+            QStringLiteral("and (%1.art=3 or %1.art=4))").arg(QLatin1String(uschlu))};
+    };
+    QStringList sql;
+    const bool bMieter = iStatusAusgabeKonten == 7 || iStatusAusgabeKonten == 9;
+    const bool bEigentuemer = iStatusAusgabeKonten == 8 || iStatusAusgabeKonten == 9;
+    if (bMieter) sql << auswahl("buschlu", "J");
+    if (bMieter && bEigentuemer) sql << QStringLiteral("union");
+    if (bEigentuemer) sql << auswahl("euschlu", "N");
+
+    TIBDataSet& ds = Main_DM->IBDataSetFestBKonten;
+    ds.Close();
+    ds.SetSelectSQL(sql.join(QLatin1Char('\n')));
+    for (const char* p : {"ONR", "IONR"})
+        ds.ParamByName(QString::fromLatin1(p)).SetAsInteger(Vars->iAktObj);
+    ds.Open();
+
+    bool bMwstAusw = false;
+    if (Vars->iAbrTyp >= 1 && Vars->iAbrTyp <= 3) {
+        QStringList m;
+        if (bMieter)
+            m << QStringLiteral("select bmwstausw as anz from bewohner where ONR=:IONR and bmwstausw='J'");
+        if (bMieter && bEigentuemer) m << QStringLiteral("union");
+        if (bEigentuemer)
+            m << QStringLiteral("select emwstausw as anz from eigentuemer where ONR=:IONR and emwstausw='J'");
+        TIBQuery q;
+        aufHauptverbindung(q, "FestbMwstQuery");
+        q.SetSQL(m.join(QLatin1Char(' ')));
+        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+        q.Open();
+        bMwstAusw = !q.IsEmpty();
+        q.Close();
+    }
+
+    ds.DisableControls();
+    try {
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const int k1 = ds.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
+            const double rOP = ds.FieldByName(QStringLiteral("OPBETRAG")).AsFloat();
+            double a = k1 == 7 ? 0.0 : rOP;
+            if (k1 < 1 || k1 > 99) continue;
+            const int iKNR = ds.FieldByName(QStringLiteral("KNR")).AsInteger();
+            double rNetto = 0;
+            if (ds.FieldByName(QStringLiteral("KSTANDABRECHNEN")).AsInteger() == 1) {
+                a = DM_2->mGetKostenSaldo(Vars->iAktObj, iKNR, dtVon, dtBis, true, rNetto);
+            } else {
+                const UschlRec_Typ& s = Vars->USchlList[k1];
+                if (s.SEinh == Vars->sGeldSymbol || s.SEinh == QStringLiteral("€") ||
+                    s.SEinh == QLatin1String("EUR")) {
+                    a = s.rGesamt;
+                } else if (a == 0) {
+                    a = DM_2->mGetKostenSaldo(Vars->iAktObj, iKNR, dtVon, dtBis, true, rNetto);
+                    if (a == 0) a = s.rGesamt;
+                }
+            }
+            if (MyRound(a) != rOP) {
+                ds.Edit();
+                ds.FieldByName(QStringLiteral("OPBETRAG")).SetAsFloat(endlich(a));
+                ds.Post();
+            }
+        }
+    } catch (...) {
+        if (ds.State() == TDataSetState::Edit) ds.Cancel();
+        ds.EnableControls();
+        ds.Close();
+        throw;
+    }
+    ds.First();
+    ds.EnableControls();
+    if (bMwstAusw) mFestbetragProzentNeu(dtVon, dtBis);
+    const bool bErgebnis = mSechzehnProzentKosten(dtVon, dtBis);
+    ds.Close();
+    return bErgebnis;
+}
