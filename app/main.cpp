@@ -2,6 +2,7 @@
 
 #include "core/mDM_2.h"
 #include "core/mDM_3.h"
+#include "core/mEinstellungenDlg.h"
 #include "core/mGlobConn.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         DM_2 = new TDM_2();
         U2_DM = new TU2_DM();
         DM_3 = new TDM_3();
+        EinstellungenDlg = new TEinstellungenDlg();
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {
             tsys::ActivateRunningInstance("TMain");
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
         rc = 0;
     }
 
+    delete EinstellungenDlg;
+    EinstellungenDlg = nullptr;
     delete DM_3;
     DM_3 = nullptr;
     delete U2_DM;

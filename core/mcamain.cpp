@@ -2,6 +2,7 @@
 
 #include "Lib/Constants.h"
 #include "core/mDM_2.h"
+#include "core/mEinstellungenDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
@@ -25,7 +26,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QStyleFactory>
 #include <QTableView>
 #include <QToolButton>
 #include <QTranslator>
@@ -81,35 +81,6 @@ QList<int> intColumn(const QString& sql, const QList<std::pair<QString, int>>& p
 
 void commitRetaining() {
     Main_DM->IBTransaction1.CommitRetaining();
-}
-
-// Window colours of the known skins; the palette name follows from the skin (settings file).
-QPalette skinPalette(const QString& skin) {
-    QPalette p = QApplication::style()->standardPalette();
-    if (skin == QLatin1String("Office2019DarkGray")) {
-        p.setColor(QPalette::Window, QColor(0x44, 0x44, 0x44));
-        p.setColor(QPalette::WindowText, Qt::white);
-        p.setColor(QPalette::Base, QColor(0x30, 0x30, 0x30));
-        p.setColor(QPalette::AlternateBase, QColor(0x3a, 0x3a, 0x3a));
-        p.setColor(QPalette::Text, Qt::white);
-        p.setColor(QPalette::Button, QColor(0x50, 0x50, 0x50));
-        p.setColor(QPalette::ButtonText, Qt::white);
-        return p;
-    }
-    static const std::map<QString, QColor> window{
-        {QStringLiteral("Basic"), QColor(0xf0, 0xf0, 0xf0)},
-        {QStringLiteral("Caramel"), QColor(0xee, 0xe2, 0xcc)},
-        {QStringLiteral("iMaginary"), QColor(0xf4, 0xf4, 0xf8)},
-        {QStringLiteral("LondonLiquidSky"), QColor(0xe4, 0xec, 0xf4)},
-        {QStringLiteral("McSkin"), QColor(0xe8, 0xe8, 0xe8)},
-        {QStringLiteral("MoneyTwins"), QColor(0xdc, 0xe6, 0xf2)},
-        {QStringLiteral("Office2019Colorful"), QColor(0xe6, 0xee, 0xf8)},
-        {QStringLiteral("Office2019White"), QColor(0xff, 0xff, 0xff)},
-        {QStringLiteral("TheBezier"), QColor(0xf2, 0xf0, 0xf4)},
-        {QStringLiteral("VS2010"), QColor(0xcf, 0xd6, 0xe5)}};
-    const auto it = window.find(skin);
-    if (it != window.end()) p.setColor(QPalette::Window, it->second);
-    return p;
 }
 
 } // namespace
@@ -327,6 +298,7 @@ void TMain::buildUi() {
     addNavCommand(kGrpHilfe, QStringLiteral("Ich benötige Support"), [this] { SupportClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Aktuelle Service-Datei herunterladen"),
                   [this] { ServiceDateiClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Einstellungen"), [this] { EinstellungenClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Info"), [this] { InfoClick(); });
     dxNavBarMain->expandAll();
 
@@ -559,9 +531,7 @@ void TMain::mStartHinweiseAnzeigen() {
 }
 
 void TMain::mSkinSetzen() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    if (QStyle* st = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(st);
-    QApplication::setPalette(skinPalette(sSkinName));
+    pSkinAnwenden(sSkinName, sSkinPalette);
 }
 
 void TMain::showEvent(QShowEvent* e) {
@@ -610,6 +580,8 @@ void TMain::FormShow() {
         QCoreApplication::quit();
         return;
     }
+
+    Main_DM->mAktualisiereDatenbankStruktur();
 
     setWindowTitle(windowTitle() +
                    (Vars->bServer ? QStringLiteral(" : Netzarbeitsplatz") : QStringLiteral(" : Server")));
@@ -1084,4 +1056,11 @@ void TMain::InfoClick() {
     Vars->AppTerm(QStringLiteral("Tarvion\r\nVersion 26.0 vom ") + sExeDatum +
                       QStringLiteral("\r\nRelease 1.0\r\n") + QStringLiteral("Internet ") + sTarvionWebSeite,
                   sTarvionServiceDownload, {QStringLiteral("Ok"), QStringLiteral("Service-Datei")}, 1, true);
+}
+
+void TMain::EinstellungenClick() {
+    if (!EinstellungenDlg) return;
+    if (EinstellungenDlg->exec() != QDialog::Accepted) return;
+    TIniFile(TarvionIniDatei()).WriteString(kStart, QStringLiteral("Skin"), sSkinName);
+    mSkinSetzen();
 }
