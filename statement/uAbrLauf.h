@@ -1,0 +1,113 @@
+#pragma once
+// The statement options and the run context of one fill run. The fill run (statement/uAbrFuellen.h)
+// owns one AbrLauf_Typ for the run and hands it by reference to the statement loop and to every row
+// writer: the run values, the values of the current statement account, the running sums of its
+// shares, and the current rows of the resident query and of the cost-account query.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class TDataSet;
+
+// Options of a statement run, filled by the statement dialog and read (never changed) by the fill.
+struct AbrOptionen_Typ {
+    int iBKHK = 3;                     // 1 operating costs (KKSTNR 1), 2 heating costs (KKSTNR 2), 3 both
+    int iRunden = 10;                  // new advance payments rounded up to a multiple; 0 = unrounded
+    bool bNullWerteUnterdr = false;    // "Nullwerte unterdrücken"
+    bool bNullWertGeskUnterdr = false; // "Positionen unterdrücken, deren Gesamtkosten und Anteil 0 sind"
+    bool bIstVZ = true;                // settle the payments made (else paid plus still open)
+    bool bVZSUM = false;
+    bool bWEGUST = false; // VAT of owner statements (Austria)
+    QDate dtAbrVon, dtAbrBis;
+    bool bNurBK = false;      // operating costs only: no own heating costs in the totals, no heating line
+    bool bHeizSelbst = false; // OBJEKTE.HEIZEXTERN = 'N'
+    double rSelbstHeizk = 0;  // the house's own heating costs, gross
+    double rSelbstHeizkNetto = 0;
+
+    // Taken over from the statement dialog for the row writers.
+    QString HeuteMEdit;                           // date of the statements ("Abr. erstellt am:")
+    QStringList BEinlMemo, BNachzMemo, BGuthMemo; // introduction, closing text arrears, credit
+    QString sHausBericht;
+    QString sInternesHeizkostenKonto;
+    QString sLEVBank, sLEVBank2;
+    bool EigBewCheckBox = false; // the unit's owner is the sender
+    bool RechNrCheckBox = false; // invoice numbers (ticked and visible)
+    bool RechNrCheckBoxVisible = false;
+    std::array<double, 5> rIstSonUmlageBetrag{}; // special levy parts 1..5 (index 0 = part 1)
+    std::array<int, 5> iSonderUmlageSchl{};
+    double rGesSonuml = 0; // special levy of all accounts, gross and net
+    double rGesSonuml_Netto = 0;
+};
+
+// Run context of one fill run.
+struct AbrLauf_Typ {
+    AbrOptionen_Typ Optionen;
+
+    // ---- run values ----------------------------------------------------------------------------
+    double rMAW = 2.0;               // rent-loss risk rate in percent (INI "MAWagnis"/"MAW")
+    bool bMAWagnis = false;          // STATUS.VERWWWW = 'J': rent-loss risk on, on operating costs only
+    double rIntHKUstSatz = 0;        // VAT rate of the house's own heating costs in percent (INI "INTHK")
+    int iAbrTage = 0;                // days of the statement period, both ends counted
+    int iAbrNr = 1;                  // number of the current statement (NKDETAIL.ABRNR)
+    bool bWipl = false;              // business-plan tables (statement types 4 and 5)
+    bool bBewohner = true;           // resident pass (keys 1..49); owner pass otherwise
+    TDataSet* Bewohner = nullptr;    // resident query, positioned on the statement account
+    TDataSet* Kostenkonto = nullptr; // cost-account query, positioned on the cost account in hand
+
+    // ---- pass values (cost-account amounts and house totals) -------------------------------------
+    bool bAnteilSchluessel = false; // the cost account in hand is allocated by share keys only
+    double rBKGes = 0;              // gross operating costs of the house (BKGES)
+    double rHKGes = 0;              // gross heating costs incl. own heating (HKGES)
+    double rNettoGes = 0;           // net costs of the settled groups (HAUSGES_NETTO); 0 in Austria
+    double rGesMitUml = 0;          // GESAMTMITNUML
+    double rGesMitUmlNetto = 0;     // GESAMTMITNUMLNETTO
+    double rHausgGes = 0;           // house money (HAUSGGES); 0 in the resident pass
+    QString sLetztesKBEW;           // KBEW of the last cost account of the list (heating line)
+
+    // ---- statement account ---------------------------------------------------------------------
+    bool bMwstAusw = false;       // VAT shown: MWSTAUSW = 'J'
+    double rMwstSatz = 0;         // the resident's rate as a fraction; 0 when not shown
+    int iIhrAbrTage = 0;          // own days IHRABRVON..IHRABRBIS, both ends counted
+    QDate dtVon16, dtBis16;       // statement period clipped to 01.07.–31.12.2020
+    int iAbrTage16Proz = 0;       // and its days (0 without overlap or without VAT shown)
+    QDate dtIhrVon16, dtIhrBis16; // own period clipped to the same half-year
+    int iIhrAbrTage16Proz = 0;
+    std::array<double, 100> rKontoAnteil{}; // share of key 1..99 (ABRANTEILE.S1..S99), index 0 unused
+    double rHeizK = 0;                      // heating share (ABRANTEILE.HEIZK)
+    int iFestbNettoKey = -1;                // key of net fixed amounts of the cost account in hand, -1 none
+
+    // ---- running sums of the statement account (reset per account) -------------------------------
+    double rBKAnt = 0;        // operating-cost share, gross
+    double rBKAntNetto = 0;   // net (Austria)
+    double rHKAnt = 0;        // heating share, gross
+    double rHKAntNetto = 0;   // net (Austria)
+    double rHausgAnt = 0;     // house-money share (HAUSGANT); 0 for residents
+    double rUstAnt = 0;       // VAT of the lines
+    double rBKAnt16 = 0;      // gross part of the 16 % half-year in the operating-cost share
+    double rHKAnt16 = 0;      // the same in the heating share
+    double rKGesamtSumme = 0; // sum of the line totals (Austria)
+    double rUstBK = 0;        // VAT of the shares by operating-cost and heating rate (Austria)
+    double rUstHK = 0;
+
+    // Resets the running sums before the lines of a statement account.
+    void mKontoSummenLoeschen() {
+        rBKAnt = rBKAntNetto = rHKAnt = rHKAntNetto = rHausgAnt = rUstAnt = 0;
+        rBKAnt16 = rHKAnt16 = rKGesamtSumme = rUstBK = rUstHK = 0;
+    }
+};
+
+// ---- the 16 % half-year and the payments at reduced rates (statement/uAbrZahlungen.cpp) ----------
+
+// The part of dtAbrVon..dtAbrBis within 01.07.2020–31.12.2020 into dtVon16..dtBis16. True when the
+// statement period contains 01.07.2020 or 31.12.2020; a period wholly inside the half-year gives
+// False. Without a start inside, dtVon16 := dtAbrVon; without an end inside, dtBis16 := dtAbrBis.
+bool mIm16ProzentZeitraum(QDate& dtVon16, QDate& dtBis16, const QDate& dtAbrVon, const QDate& dtAbrBis);
+
+// Adds the statement account's advance payments of position iZPos (11 operating costs, 12 heating)
+// booked at rates other than 19 % to NEUVZ5 (net) and NEUVZ6 (VAT) of the master row in hand of
+// Main_DM->NKMasterIBDataSet (which is in insert or edit state). Paid amounts when
+// aLauf.Optionen.bIstVZ, else the debit positions. Uses Main_DM->Temp9IBQuery.
+void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos);
