@@ -24,8 +24,9 @@ inline QApplication& app() {
     static char name[] = "core_vars_test";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    // Lives until the process ends; destroying it after main() returned would outlive Qt's own statics.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 class VarsTest : public ::testing::Test {
