@@ -20,14 +20,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace dialogtest {
 
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "core_dialogs_test";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
+// The test program's main() creates the application object (tests/support/QtTestMain.cpp).
+inline QApplication& app() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 class DialogTest : public ::testing::Test {
 protected:

@@ -19,15 +19,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace varstest {
 
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "core_vars_test";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Lives until the process ends; destroying it after main() returned would outlive Qt's own statics.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+// The test program's main() creates the application object (tests/support/QtTestMain.cpp).
+inline QApplication& app() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 class VarsTest : public ::testing::Test {
 protected:
