@@ -1,0 +1,26 @@
+#pragma once
+// Address block and salutation of a statement row: the recipient's address lines, the block for the
+// letter window, the letter salutation, the short name line of the following pages, and a postal
+// address elsewhere (another resident address, an owner address or a contact). Line breaks inside
+// the fields are a line feed followed by a carriage return.
+
+#include <QString>
+
+class TDataSet;
+
+// Fills the address fields of Main_DM->NKMasterIBDataSet (in insert or edit state, ONR and KNR set)
+// from the current row of aIBQuery, the account query of the statement run (read by column name:
+// Str, PLZOrt, LAND, VName, Name, Anrede, ..., ADR_NR_POSTANSCHRIFT, POSTANSCHRIFT_ART, AnredeBK; a
+// tenant query also has BEWSTATUS). Does not post.
+void mMakeAdresseNKMASTER(TDataSet& aIBQuery);
+
+// Overwrite ADR_1, ADR_2, Strasse, PLZ_Ort and ADR of aIBDataSet with resident address liNR (BEWADR),
+// owner address liNR (EIGADR) or contact liNR (LIEFERAN). An address that does not exist leaves the
+// fields as they are. They read through Main_DM->Temp6IBQuery.
+void mMakeAdresseNKMASTER_AusBewList(int liNR, TDataSet& aIBDataSet);
+void mMakeAdresseNKMASTER_AusEigList(int liNR, TDataSet& aIBDataSet);
+void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet);
+
+// Letter salutation with the title: sBriefAn + " " + sTitel when a title is given, the salutation is
+// not "Firma" and sBriefAn addresses a man or woman ("Herr", "Herrn", "Frau"); else sBriefAn.
+QString mAnredeMitTitel(const QString& sBriefAn, const QString& sTitel, const QString& sAnrede);
