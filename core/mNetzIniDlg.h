@@ -1,0 +1,87 @@
+#pragma once
+// Network set-up of a workstation: the server PC's IPv4 address and the program folder on that PC,
+// checked (form, reachability of the database port, a test connection to both database files) and
+// stored as "DBIP" and "DBPath" of section "START" of the settings file.
+
+#include <QDialog>
+#include <QString>
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TmNetzIniDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TmNetzIniDlg(QWidget* parent = nullptr);
+    ~TmNetzIniDlg() override;
+
+    // First set-up at start (the connection failed); on OK the real connection is open and the values
+    // are stored. Returns the modal result (mrOk or mrCancel).
+    int mNeu(bool pHinweis);
+    // Editing from the command "Netzwerkeinstellungen"; on OK the values are stored, effective at the
+    // next start. Returns the modal result.
+    int mBearbeiten();
+
+    bool bNeu = false;        // first set-up mode
+    bool bVerteileIP = false; // the program fills the address parts; their change is ignored
+    QString DBip;             // the four parts joined by "."
+    QString DBPath;           // program folder on the server PC (an absolute path there)
+    // Port of the database server: the main window's, "3060" without one.
+    QString sFBPort;
+
+    QLabel* lblIPTitel = nullptr;
+    QLineEdit* edIP1 = nullptr;
+    QLineEdit* edIP2 = nullptr;
+    QLineEdit* edIP3 = nullptr;
+    QLineEdit* edIP4 = nullptr;
+    QLabel* lblIPHinweis = nullptr;
+    QLabel* lblPfadTitel = nullptr;
+    QLineEdit* edPfad = nullptr;
+    QLabel* lblPfadHinweis = nullptr;
+    QLabel* lblStatus = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* TestBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+    // Kinds of status lines.
+    static constexpr int stFortschritt = 0; // window text colour
+    static constexpr int stFehler = 1;      // red
+    static constexpr int stErfolg = 2;      // green
+
+    void FormShow();
+    void OKBtnClick();
+    void TestBtnClick();
+    void CancelBtnClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Key filter of the address parts; true when the key is consumed.
+    bool edIPKeyPress(int p, QKeyEvent* key);
+    void edIPPropertiesChange(int p);
+    // Focus address part p and select its text (posted).
+    void mFokusTeil(int p);
+    // Distribute the text of address part p over all four parts (posted).
+    void mVerteileIP(int p);
+
+    void mLaden();
+    void mSpeichern();
+    void mUebernehmen();
+    bool mPruefen();
+    bool mVerbindungTesten();
+    bool mPortTest(const QString& sIP, QString& sFehler);
+    bool mDatenbankTest(const QString& sIP, const QString& sPath, QString& sFehler);
+    void mStatus(const QString& sText, int iArt);
+    void mStatusAus();
+    void mBeschaeftigt(bool bJa);
+
+    // Address part p (0 to 3).
+    QLineEdit* edIP(int p) const { return m_teile[p]; }
+    std::array<QLineEdit*, 4> m_teile{};
+    bool m_busyCursor = false;
+};
