@@ -107,7 +107,7 @@ void mZaehlerstaendeText(QString& sText1, QString& sText2, int iONR, int iKNR, i
         "select stm.ID, stm.ZAEHLNAM as ZNAME, std.ZANF as ZANF, std.ZENDE as ZENDE, (std.ZENDE "
         "- std.ZANF) as ZVERBRAUCH from zaehlerstamm stm, zaehlerstand std where std.onr=:onr "
         "and std.knr=:knr and std.ID_ZAEHLER = stm.ID and stm.ENR = :enr and (std.ZANF <> 0 or "
-        "std.ZENDE <> 0)"));
+        "std.ZENDE <> 0) order by stm.ID"));
     q.ParamByName(QStringLiteral("onr")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("knr")).SetAsInteger(iKNR);
     q.ParamByName(QStringLiteral("enr")).SetAsInteger(iENR);

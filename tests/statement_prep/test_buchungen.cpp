@@ -1,0 +1,249 @@
+// Year-end bookings and automatic advance-payment bookings on the example house 500 (period 2023).
+
+#include "PrepEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBuchungenDesHauses =
+    QStringLiteral("select count(*) from BUCHUNG where ONRSOLL = 500 or ONRHABEN = 500");
+
+// Bookings of the house without their numbers, for comparing two runs.
+const QString kBuchungsbild = QStringLiteral(
+    "select KSOLL, KHABEN, BETRAG, OPBETRAG, DATUM, WDATUM, TEXT, MWST, ARTOP, KNROP, BANKNRSOLL, "
+    "BANKNRHABEN, "
+    "iif(SPLITNR is null, 'N', 'J'), iif(OPNR is null, 'N', 'J') from BUCHUNG where ONRSOLL = 500 "
+    "order by KSOLL, KHABEN, DATUM, BETRAG");
+
+// Rows whose partner is missing (allocations, split heads, household-services rows).
+const QString kVerwaiste = QStringLiteral(
+    "select (select count(*) from BUCHZAHL z where not exists (select 1 from BUCHUNG b where b.BNR = z.BNR) "
+    "or not exists (select 1 from BUCHUNG b where b.BNR = z.OPNR)) + "
+    "(select count(*) from SPLITBUCH s where not exists (select 1 from BUCHUNG b where b.BNR = s.BNR)) + "
+    "(select count(*) from HDBUCH h where not exists (select 1 from BUCHUNG b where b.BNR = h.BNR)) from "
+    "rdb$database");
+
+double saldo(PrepEnv& e, int iKNR) {
+    return e
+        .scalar(QStringLiteral("select SALDO from KONTOSALDO(500, %1, '2023-01-01', '2023-12-31', 'J')")
+                    .arg(iKNR))
+        .toDouble();
+}
+
+void mitHaushaltsnahemAnteil(TestDatabase& db) {
+    // 300.00 of the garden costs 1200.00 are labour (household services).
+    db.exec(QStringLiteral("update KONTEN set KUST = 300 where ONR = 500 and KNR = 40000"));
+}
+
+} // namespace
+
+TEST(Jahresendbuchungen, ReplaceTheInvoicesOfThePeriodByOneBookingPerCostAccount) {
+    PrepEnv e([](TestDatabase& db) {
+        mitHaushaltsnahemAnteil(db);
+        // An invoice of the previous year stays.
+        db.exec(
+            QStringLiteral("insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, "
+                           "WDATUM, TEXT, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 40000, "
+                           "500, 1200, 77, 0, '2022-12-15', '2022-12-15', 'Rechnung 2022', 'N', 0)"));
+    });
+    ASSERT_TRUE(mJahresendbuchungenErstellen(0, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+
+    // KWBRUTTOALT of the three cost accounts, credited to the bank account 1200 on the period end;
+    // INKLGEW 0 gives no VAT.
+    const QString bank = QString::number(e.iBank);
+    EXPECT_EQ(
+        e.rows(QStringLiteral("select KSOLL, KHABEN, BETRAG, MWST, DATUM, WDATUM, TEXT, ARTSOLL, ARTHABEN, "
+                              "BANKNRHABEN, NICHTUMLEGEN, GN from BUCHUNG where ONRSOLL = 500 and KSOLL "
+                              "between 40000 and 40036 order by KSOLL, DATUM")),
+        (QStringList{QStringLiteral("40000|1200|77|0|15.12.2022|15.12.2022|Rechnung 2022|1|20||N|0"),
+                     "40000|1200|1200|0|31.12.2023|31.12.2023|Jahresendbuchung|1|20|" + bank + "|N|0",
+                     "40004|1200|1919|0|31.12.2023|31.12.2023|Jahresendbuchung|1|20|" + bank + "|N|0",
+                     "40020|1200|500|0|31.12.2023|31.12.2023|Jahresendbuchung|1|20|" + bank + "|N|0"}));
+    // Household services of the garden account: labour 300.00, material 1200.00 - 300.00 = 900.00.
+    EXPECT_EQ(
+        e.rows(QStringLiteral("select h.BETRAG, h.BETRAG_GES, h.BETRAG_MATERIAL, h.ART, h.TEXT, b.KSOLL "
+                              "from HDBUCH h join BUCHUNG b on b.BNR = h.BNR")),
+        QStringList{QStringLiteral("300|1200|900|4|Gartenarbeiten|40000")});
+    // The balances of the cost accounts stay what was invoiced.
+    EXPECT_DOUBLE_EQ(saldo(e, 40004), 1919.00);
+    EXPECT_DOUBLE_EQ(saldo(e, 40020), 500.00);
+}
+
+TEST(Jahresendbuchungen, GrossCostsCarryTheRateOfGrossOverNet) {
+    PrepEnv e([](TestDatabase& db) {
+        db.exec(QStringLiteral(
+            "update KONTEN set KWBRUTTOALT = 119, KWBRUTTO = 100 where ONR = 500 and KNR = 40000"));
+        db.exec(QStringLiteral("update KONTEN set KWBRUTTO = 0 where ONR = 500 and KNR = 40004"));
+        db.exec(QStringLiteral("update KONTEN set KWBRUTTO = 467.29 where ONR = 500 and KNR = 40020"));
+    });
+    ASSERT_TRUE(mJahresendbuchungenErstellen(1, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    // (119 / 100 - 1) x 100 = 19; no net amount: 0 (no division); (500 / 467.29 - 1) x 100 = 6.99994 -> 7.00.
+    EXPECT_EQ(
+        e.rows(QStringLiteral("select KSOLL, BETRAG, MWST from BUCHUNG where ONRSOLL = 500 and KSOLL between "
+                              "40000 and 40036 order by KSOLL")),
+        (QStringList{QStringLiteral("40000|119|19"), QStringLiteral("40004|1919|0"),
+                     QStringLiteral("40020|500|7")}));
+}
+
+TEST(Vorauszahlungsbuchungen, OneSplitDebitPositionAndOnePaymentPerResident) {
+    PrepEnv e;
+    ASSERT_EQ(e.count(kBuchungenDesHauses), 149);
+    ASSERT_TRUE(e.vorbereiten());
+
+    // Z3 / Z4: A 1200.00 / 600.00, B 240.00 / 120.00, C 810.00 / 540.00, D 1428.00 / 714.00, booked on
+    // 31.12.2023 against 60020 (position 3) and 60030 (position 4), fully settled.
+    EXPECT_EQ(
+        e.rows(QStringLiteral("select KSOLL, KHABEN, BETRAG, OPBETRAG, DATUM, TEXT, MWST from BUCHUNG where "
+                              "ONRSOLL = 500 and KSOLL between 100000 and 199999 order by KSOLL, KHABEN")),
+        (QStringList{"100100|60020|1200|0|31.12.2023|Zahlung|0", "100100|60030|600|0|31.12.2023|Zahlung|0",
+                     "100200|60020|810|0|31.12.2023|Zahlung|0", "100200|60030|540|0|31.12.2023|Zahlung|0",
+                     "100201|60020|240|0|31.12.2023|Zahlung|0", "100201|60030|120|0|31.12.2023|Zahlung|0",
+                     "100300|60020|1428|0|31.12.2023|Zahlung|0", "100300|60030|714|0|31.12.2023|Zahlung|0"}));
+    // One payment per resident into the direct-debit bank: 1800.00, 1350.00, 360.00, 2142.00; beside it
+    // D's settlement of 25.00, which is no debit-side booking of the resident and stays.
+    const QString bank = QString::number(e.iBank);
+    EXPECT_EQ(
+        e.rows(QStringLiteral("select KSOLL, KHABEN, BETRAG, BANKNRSOLL, DATUM, TEXT, GN from BUCHUNG where "
+                              "ONRSOLL = 500 and KSOLL = 1200 and KHABEN between 100000 and 199999 order by "
+                              "KHABEN, BETRAG")),
+        (QStringList{"1200|100100|1800|" + bank + "|31.12.2023|Zahlung|0",
+                     "1200|100200|1350|" + bank + "|31.12.2023|Zahlung|0",
+                     "1200|100201|360|" + bank + "|31.12.2023|Zahlung|0",
+                     QStringLiteral("1200|100300|25||20.01.2023|Nachzahlung Betriebskosten 2022|1"),
+                     "1200|100300|2142|" + bank + "|31.12.2023|Zahlung|0"}));
+    // Each payment settles its resident's split head part by part.
+    EXPECT_EQ(e.rows(QStringLiteral(
+                  "select s.BETRAG, s.OPBETRAG, h.KSOLL from SPLITBUCH s join BUCHUNG h on h.BNR = "
+                  "s.BNR order by h.KSOLL")),
+              (QStringList{"1800|0|100100", "1350|0|100200", "360|0|100201", "2142|0|100300"}));
+    EXPECT_EQ(
+        e.rows(QStringLiteral("select p.KHABEN, z.KNR, z.BETRAG, z.ARTOP, z.MWSTOP, t.KHABEN from BUCHZAHL z "
+                              "join BUCHUNG p on p.BNR = z.BNR join BUCHUNG t on t.BNR = z.OPNR where "
+                              "p.OPNR = t.SPLITNR order by p.KHABEN, z.KNR")),
+        (QStringList{"100100|60020|1200|11|0|60020", "100100|60030|600|12|0|60030",
+                     "100200|60020|810|11|0|60020", "100200|60030|540|12|0|60030",
+                     "100201|60020|240|11|0|60020", "100201|60030|120|12|0|60030",
+                     "100300|60020|1428|11|0|60020", "100300|60030|714|12|0|60030"}));
+    // The monthly bookings and A's rent of January (also a debit-side booking) are gone.
+    EXPECT_EQ(
+        e.count(QStringLiteral("select count(*) from BUCHUNG where ONRSOLL = 500 and (TEXT starting with "
+                               "'Soll ' or TEXT starting with 'Zahlung ')")),
+        0);
+    // 3 year-end + 4 x (2 parts + 1 payment) + the settlement = 16.
+    EXPECT_EQ(e.count(kBuchungenDesHauses), 16);
+    // Balances: the residents owe nothing, D has the 25.00 settlement to its credit; the bank holds
+    // 5652.00 + 25.00 received - 3619.00 costs = 2058.00.
+    for (int knr : {AbrFixture::KNR_A, AbrFixture::KNR_B, AbrFixture::KNR_C})
+        EXPECT_DOUBLE_EQ(saldo(e, knr), 0.0) << knr;
+    EXPECT_DOUBLE_EQ(saldo(e, AbrFixture::KNR_D), -25.00);
+    EXPECT_DOUBLE_EQ(saldo(e, 1200), 2058.00);
+}
+
+TEST(Vorauszahlungsbuchungen, ShowingTheDialogTwiceGivesTheSameBookings) {
+    PrepEnv e([](TestDatabase& db) {
+        mitHaushaltsnahemAnteil(db);
+        // A debit position of A before the period stays untouched.
+        db.exec(QStringLiteral("insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, "
+                               "OPBETRAG, MWST, DATUM, WDATUM, "
+                               "TEXT, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 100100, 500, 60020, 100, "
+                               "100, 0, '2022-12-01', "
+                               "'2022-12-01', 'Vorjahr', 0)"));
+        db.exec(QStringLiteral("update BUCHUNG set OPNR = BNR where TEXT = 'Vorjahr'"));
+    });
+    const auto anzahl = [&e] {
+        return QStringList{e.scalar(kBuchungenDesHauses).toString(),
+                           e.scalar(QStringLiteral("select count(*) from BUCHZAHL")).toString(),
+                           e.scalar(QStringLiteral("select count(*) from SPLITBUCH")).toString(),
+                           e.scalar(QStringLiteral("select count(*) from HDBUCH")).toString()};
+    };
+    ASSERT_TRUE(e.vorbereiten());
+    const QStringList bild1 = e.rows(kBuchungsbild);
+    // 16 as above + the debit position of 2022; 8 allocations, 4 split heads, 1 household-services row.
+    EXPECT_EQ(anzahl(), (QStringList{"17", "8", "4", "1"}));
+
+    ASSERT_TRUE(e.vorbereiten());
+    EXPECT_EQ(anzahl(), (QStringList{"17", "8", "4", "1"}));
+    EXPECT_EQ(e.rows(kBuchungsbild), bild1);
+    EXPECT_EQ(e.count(kVerwaiste), 0);
+    EXPECT_EQ(e.msgs.count(), 0) << e.msgs.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Vorauszahlungsbuchungen, OnlyAHeatingAdvanceGivesOneDebitPositionWithoutSplit) {
+    PrepEnv e([](TestDatabase& db) {
+        db.exec(QStringLiteral("update BEWOHNER set Z3 = 0 where ONR = 500 and KNR = 100200"));
+    });
+    ASSERT_TRUE(e.vorbereiten());
+    // C: 540.00 at position 4 alone, its own open item, settled by a payment of kind 12.
+    EXPECT_EQ(
+        e.rows(QStringLiteral("select KHABEN, BETRAG, OPBETRAG, iif(OPNR = BNR, 'eigen', 'fremd'), "
+                              "coalesce(SPLITNR, 0) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100200")),
+        QStringList{QStringLiteral("60030|540|0|eigen|0")});
+    EXPECT_EQ(
+        e.rows(QStringLiteral("select p.BETRAG, p.ARTOP, p.KNROP, p.MWSTOP from BUCHUNG p join BUCHUNG s on "
+                              "s.BNR = p.OPNR where p.ONRSOLL = 500 and p.KSOLL = 1200 and p.KHABEN = 100200 "
+                              "and s.KSOLL = 100200")),
+        QStringList{QStringLiteral("540|12|60030|0")});
+    EXPECT_EQ(e.count(QStringLiteral("select count(*) from SPLITBUCH")), 3);
+    EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHZAHL z join BUCHUNG p on p.BNR = z.BNR where "
+                                     "p.ONRSOLL = 500 and p.KHABEN = 100200")),
+              0);
+}
+
+TEST(Vorauszahlungsbuchungen, AHouseWithoutDirectDebitBankStopsWithAMessage) {
+    PrepEnv e([](TestDatabase& db) {
+        db.exec(QStringLiteral("update OBJEKTE set LEVBANKNR = null where ONR = 500"));
+    });
+
+    int iLEV = -5, iLEV2 = -5, iInklGew = -5;
+    QDate dtVon(2000, 1, 1), dtBis(2000, 1, 1);
+    EXPECT_FALSE(mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis));
+    EXPECT_EQ(iLEV, 0);
+    EXPECT_FALSE(dtVon.isValid());
+    EXPECT_FALSE(dtBis.isValid());
+    ASSERT_EQ(e.msgs.count(), 1);
+    EXPECT_TRUE(e.msgs.last().Text.contains(QStringLiteral("keine Bank für den Lastschrifteinzug")));
+
+    // Neither the dialog's flow nor a direct call with the empty period (or 30.12.1899) books anything.
+    EXPECT_FALSE(e.vorbereiten());
+    EXPECT_FALSE(mJahresendbuchungenErstellen(0, QDate(), QDate()));
+    EXPECT_FALSE(mJahresendbuchungenErstellen(0, QDate(1899, 12, 30), QDate(1899, 12, 30)));
+    EXPECT_FALSE(mVorauszahlungenBuchen({AbrFixture::KNR_A}, 0, QDate(), QDate()));
+    EXPECT_FALSE(mVorauszahlungenBuchen({AbrFixture::KNR_A}, 0, AbrFixture::AbrBis(), AbrFixture::AbrVon()));
+    EXPECT_EQ(e.count(kBuchungenDesHauses), 149);
+    EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHUNG where DATUM < '1900-01-01'")), 0);
+    EXPECT_EQ(e.msgs.count(), 6);
+    EXPECT_TRUE(e.msgs.last().Text.contains(QStringLiteral("Abrechnungszeitraum")));
+}
+
+TEST(Vorauszahlungsbuchungen, AFailedDeleteStopsBeforeTheAdvancesAreBookedAgain) {
+    PrepEnv e([](TestDatabase& db) {
+        // The database refuses to delete B's bookings.
+        db.exec(QStringLiteral("create exception E_GESPERRT 'Buchung gesperrt'"));
+        db.exec(QStringLiteral("create trigger T_GESPERRT for BUCHUNG before delete as begin if (old.KSOLL = "
+                               "100201) then exception E_GESPERRT; end"));
+    });
+    EXPECT_FALSE(e.vorbereiten());
+    ASSERT_EQ(e.msgs.count(), 1);
+    EXPECT_EQ(e.msgs.last().Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(e.msgs.last().Text.contains(QStringLiteral("B.002.01")));
+    EXPECT_TRUE(e.msgs.last().Text.contains(QStringLiteral("nicht gelöscht")));
+
+    // B keeps its 6 monthly debit positions and 5 payments (320.00) and gets no second set.
+    EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100201")),
+              6);
+    EXPECT_EQ(
+        e.rows(QStringLiteral(
+            "select count(*), sum(BETRAG) from BUCHUNG where ONRSOLL = 500 and KSOLL = 1200 and KHABEN = "
+            "100201")),
+        QStringList{QStringLiteral("5|320")});
+    // A (first in the list) was rebooked; C and D after B were left as they were.
+    EXPECT_EQ(
+        e.count(QStringLiteral(
+            "select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100100 and TEXT = 'Zahlung'")),
+        2);
+    EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100200")),
+              18);
+    EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100300")),
+              24);
+}
