@@ -1,8 +1,13 @@
 #include "statement/mAbrEngine.h"
 
 #include "core/DateProc.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+
+#include <QStringList>
 
 #include <cmath>
+#include <memory>
 
 TAbrEngine* AbrEngine = nullptr;
 
@@ -15,14 +20,67 @@ bool istLeer(const QDate& d) {
     return !d.isValid() || d == kNullDatum;
 }
 
+QString datumText(const QDate& d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
 // Days from dtVon to dtBis, both counted, through the date routines on the German texts.
 int tageInklusive(const QDate& dtVon, const QDate& dtBis) {
-    return DateStrDiff(dtBis.toString(QStringLiteral("dd.MM.yyyy")),
-                       dtVon.toString(QStringLiteral("dd.MM.yyyy"))) +
-           1;
+    return DateStrDiff(datumText(dtBis), datumText(dtVon)) + 1;
+}
+
+void setSql(TIBQuery& q, const QStringList& lines) {
+    q.Close();
+    q.SetSQL(lines.join(QLatin1Char('\n')));
+}
+
+// Every parameter of that name (a name may occur more than once in a statement).
+TIBQuery& setInt(TIBQuery& q, const QString& name, int value) {
+    const QString n = name.toUpper();
+    for (int i = 0; i < q.ParamCount(); ++i)
+        if (q.Param(i).Name().toUpper() == n) q.Param(i).SetAsInteger(value);
+    return q;
+}
+
+void setDate(TIBQuery& q, const QString& name, const QDate& value) {
+    const QString n = name.toUpper();
+    for (int i = 0; i < q.ParamCount(); ++i)
+        if (q.Param(i).Name().toUpper() == n) q.Param(i).SetAsDate(value);
+}
+
+void setStr(TIBQuery& q, const QString& name, const QString& value) {
+    const QString n = name.toUpper();
+    for (int i = 0; i < q.ParamCount(); ++i)
+        if (q.Param(i).Name().toUpper() == n) q.Param(i).SetAsString(value);
+}
+
+bool istPersonenTageSchluessel(int k) {
+    return k == 2 || k == 48 || k == 49 || k == 51 || k == 98 || k == 99;
+}
+
+int personenTyp(int k) {
+    if (k == 48 || k == 98) return 2;
+    if (k == 49 || k == 99) return 3;
+    return 1;
+}
+
+// Business-plan statement types.
+bool istWipl() {
+    return Vars->iAbrTyp == 4 || Vars->iAbrTyp == 5;
+}
+
+QString sp(int k) {
+    return QStringLiteral("S%1").arg(k);
+}
+
+// Value rounded to the key decimals, as the exact decimal that a NUMERIC(18,4) column takes.
+Currency alsAnteil(long double r) {
+    return Currency::FromDouble(static_cast<double>(Vars->RoundX(r, Vars->iAbrNachkommastellen)));
 }
 
 } // namespace
+
+// ---- period, key number, rounding, shares ---------------------------------------------------------
 
 bool TAbrEngine::mImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAbrVon,
                              QDate& dtIhrAbrBis, int& iIhrAbrTage) const {
@@ -46,4 +104,605 @@ double TAbrEngine::mRundenAuf(int iRunden, double r) const {
     const double q = r / iRunden;
     const double t = std::trunc(q);
     return q - t > 0 ? iRunden * (t + 1) : iRunden * t;
+}
+
+double TAbrEngine::mAnteilQuote(double rAnteil, double rGesamt) const {
+    if (rGesamt == 0) return 0;
+    const double q = rAnteil / rGesamt;
+    return std::isfinite(q) ? q : 0;
+}
+
+// ---- graduated advance payments ---------------------------------------------------------------------
+
+double TAbrEngine::mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
+                                     const QDate& dtSollDatum, double rTeiler) {
+    std::array<bool, 49> zaehlt{};
+    const VZArten_Typ& arten = iKNR < 200000 ? Vars->BewVZArten : Vars->EigVZArten;
+    for (int i = 1; i <= 48; ++i) {
+        rZ[i] = 0;
+        rZDatum[i] = QDate();
+        zaehlt[i] = arten.bSoll[i];
+    }
+    QStringList sql;
+    for (int i = 1; i <= 10; ++i)
+        sql << QStringLiteral(
+                   "select zpos, datum%1 as datum, betrag%1 as betrag from staffelvz where onr=:onr and "
+                   "knr=:knr and datum%1 is not null and betrag%1 is not null%2")
+                   .arg(i)
+                   .arg(i < 10 ? QStringLiteral(" union") : QString());
+    sql << QStringLiteral("order by 1, 2, 3");
+    TIBQuery& q = Main_DM->VZBetraegeIBQuery;
+    setSql(q, sql);
+    setInt(q, QStringLiteral("onr"), iONR);
+    setInt(q, QStringLiteral("knr"), iKNR);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int pos = q.FieldByName(QStringLiteral("ZPOS")).AsInteger();
+        if (pos < 1 || pos > 48 || !zaehlt[pos]) continue;
+        const QDate dt = q.FieldByName(QStringLiteral("DATUM")).AsDate();
+        if (dt > dtSollDatum) continue;
+        rZ[pos] = Vars->MyRound(q.FieldByName(QStringLiteral("BETRAG")).AsFloat() * rTeiler);
+        rZDatum[pos] = dt;
+    }
+    q.Close();
+    double rSumme = 0;
+    for (int i = 1; i <= 48; ++i)
+        rSumme += rZ[i];
+    return rSumme;
+}
+
+// ---- house totals of the keys -------------------------------------------------------------------------
+
+void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbrVon, const QDate& dtAbrBis,
+                                                    const QDate& dtWiplBis) {
+    UschlList_Typ& list = Vars->USchlList;
+    const int nk = Vars->iAbrNachkommastellen;
+    const bool bWipl = istWipl();
+    TIBQuery& q = Main_DM->TempIBQuery;
+    auto summe = [&q]() {
+        q.Open();
+        const double r = q.Eof() ? 0 : q.FieldByName(QStringLiteral("ERG")).AsFloat();
+        q.Close();
+        return r;
+    };
+    auto gerundet = [&](double r) { return nk == 2 ? Vars->MyRound(r) : r; };
+    auto inPass = [&list](int k, int art) { return list[k].bVerwendet && list[k].SArt == art; };
+
+    for (int k = 1; k <= 99; ++k)
+        list[k].rGesamt = 0;
+
+    // Fixed shares: the base accounts of the key's side.
+    for (int k = 1; k <= 99; ++k) {
+        if (!inPass(k, 1)) continue;
+        setSql(q, {QStringLiteral("select Sum(S%1) As Erg from anteile where ONR=:IONR").arg(k),
+                   QStringLiteral("and (KNR>=:IKNR1 and KNR<=:IKNR2)"),
+                   QStringLiteral("and KNR - 100000 - ((KNR - 100000) /100) * 100 = 0")});
+        setInt(q, QStringLiteral("IONR"), iONR);
+        setInt(q, QStringLiteral("IKNR1"), k <= 49 ? 100000 : 200000);
+        setInt(q, QStringLiteral("IKNR2"), k <= 49 ? 199999 : 299999);
+        list[k].rGesamt = static_cast<double>(Vars->RoundX(summe(), nk));
+    }
+
+    // Values per account: all marked accounts of the key's side.
+    for (int k = 1; k <= 99; ++k) {
+        if (!inPass(k, 3)) continue;
+        setSql(q, {QStringLiteral("select Sum(S%1) As Erg from anteile where ONR=:IONR").arg(k),
+                   QStringLiteral("and KNR IN (select KNR from konten where ONR=:IONR1 and (KABRECHNEN=1 or "
+                                  "KABRECHNEN=2 or KABRECHNEN=3) and KNR%1)")
+                       .arg(k <= 49 ? QStringLiteral("<200000") : QStringLiteral(">200000"))});
+        setInt(q, QStringLiteral("IONR"), iONR);
+        setInt(q, QStringLiteral("IONR1"), iONR);
+        list[k].rGesamt = gerundet(summe());
+    }
+
+    // Meters in place during the period, readings of accounts marked 1 or 3.
+    bool bZaehlerVorbereitet = false;
+    for (int k = 1; k <= 99; ++k) {
+        if (!inPass(k, 4)) continue;
+        if (!bZaehlerVorbereitet) {
+            setSql(q,
+                   {QStringLiteral(
+                        "select sum((zende-zanf)*zumrech) as erg from zaehlerstamm, zaehlerstand, konten"),
+                    QStringLiteral("where zaehlerstamm.onr=:onr and (uschlu1=:uschl1 or uschlu2=:uschl2)"),
+                    QStringLiteral("and (aussbaudatum is null or aussbaudatum>:DAT1)"),
+                    QStringLiteral("and (einbaudatum is null or  einbaudatum<=:DAT2)"),
+                    QStringLiteral("and (kabrechnen=1 or kabrechnen=3)"),
+                    QStringLiteral("and zaehlerstamm.id = zaehlerstand.id_zaehler"),
+                    QStringLiteral("and zaehlerstamm.onr = konten.onr and zaehlerstand.knr = konten.knr")});
+            q.Prepare();
+            bZaehlerVorbereitet = true;
+        }
+        setInt(q, QStringLiteral("onr"), iONR);
+        setDate(q, QStringLiteral("DAT1"), dtAbrVon);
+        setDate(q, QStringLiteral("DAT2"), dtAbrBis);
+        setInt(q, QStringLiteral("uschl1"), k);
+        setInt(q, QStringLiteral("uschl2"), k);
+        list[k].rGesamt = gerundet(summe());
+    }
+
+    // Time-weighted keys.
+    for (int k = 1; k <= 99; ++k) {
+        if (!inPass(k, 2)) continue;
+        double rTotal = 0;
+        if (istPersonenTageSchluessel(k)) {
+            QStringList sql{
+                QStringLiteral("select anz, ab, ihrabrvon, ihrabrbis, personen.knr from personen, konten"),
+                QStringLiteral("where konten.onr=:IONR and (konten.kabrechnen=1 or konten.kabrechnen=2 or "
+                               "konten.kabrechnen=3) and konten.kbew=:KB and ptnr=:IPTNR"),
+                QStringLiteral("and personen.onr=konten.onr and personen.knr=konten.knr")};
+            if (bWipl) sql << QStringLiteral("and ab <= :dtAbrBis");
+            sql << QStringLiteral("order by konten.knr, ab");
+            setSql(q, sql);
+            setInt(q, QStringLiteral("IONR"), iONR);
+            setStr(q, QStringLiteral("KB"), k <= 49 ? QStringLiteral("J") : QStringLiteral("N"));
+            setInt(q, QStringLiteral("IPTNR"), personenTyp(k));
+            if (bWipl) setDate(q, QStringLiteral("dtAbrBis"), dtWiplBis);
+            q.Open();
+            q.First();
+            while (!q.Eof()) {
+                const QDate dtAb = q.FieldByName(QStringLiteral("AB")).AsDate();
+                const QDate dtIhrVon = q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
+                const QDate dtIhrBis = q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+                const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
+                const double rAnz = q.FieldByName(QStringLiteral("ANZ")).AsFloat();
+                q.Next();
+                const bool bLetzte = q.Eof() || q.FieldByName(QStringLiteral("KNR")).AsInteger() != iKNR;
+                if (bWipl) {
+                    // Business plans: the last row of a base account over the account's whole period.
+                    const int iBasis = k <= 49 ? 100000 : 200000;
+                    if (bLetzte && (iKNR - iBasis) % 100 == 0)
+                        rTotal += tageInklusive(dtIhrVon, dtIhrBis) * rAnz;
+                    continue;
+                }
+                QDate dtVon = dtAb;
+                QDate dtBis =
+                    bLetzte ? dtAbrBis
+                            : QDate::fromString(
+                                  DateStrAddDays(datumText(q.FieldByName(QStringLiteral("AB")).AsDate()), -1),
+                                  QStringLiteral("dd.MM.yyyy"));
+                int iTage = 0;
+                if (mImZeitraum(dtIhrVon, dtIhrBis, dtVon, dtBis, iTage)) rTotal += iTage * rAnz;
+            }
+            q.Close();
+        } else if (bWipl) {
+            setSql(q, {QStringLiteral(
+                           "select sum(s%1) as SCHL, wibegin, wiende from anteile, objekte where "
+                           "anteile.onr=:onr and objekte.onr=anteile.onr and knr<200000 and (KNR - 100000 - "
+                           "(((KNR - 100000) /100) * 100)) = 0 group by wibegin, wiende union")
+                           .arg(k),
+                       QStringLiteral(
+                           "select sum(s%1) as SCHL, wibegin, wiende from anteile, objekte where "
+                           "anteile.onr=:onr and objekte.onr=anteile.onr and knr>200000 and (KNR - 200000 - "
+                           "(((KNR - 200000) /100) * 100)) = 0 group by wibegin, wiende")
+                           .arg(k)});
+            setInt(q, QStringLiteral("onr"), iONR);
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next())
+                rTotal += q.FieldByName(QStringLiteral("SCHL")).AsFloat() *
+                          tageInklusive(q.FieldByName(QStringLiteral("WIBEGIN")).AsDate(),
+                                        q.FieldByName(QStringLiteral("WIENDE")).AsDate());
+            q.Close();
+        } else {
+            setSql(q, {QStringLiteral(
+                           "select kb.knr, vbeginn as DEBVON, vende as DEBBIS, s%1 SCHL from bewohner b, "
+                           "konten kb, anteile ab where b.ONR=kb.onr and b.KNR=kb.knr and ab.ONR=kb.onr and "
+                           "ab.KNR=kb.knr and b.ONR=:onr and kabrechnen in (1,2,3) union")
+                           .arg(k),
+                       QStringLiteral(
+                           "select ke.knr, ezbeginn, ezende, s%1 SCHL from eigentuemer e, konten ke, anteile "
+                           "ae where e.ONR=ke.onr and e.KNR=ke.knr and ae.ONR=ke.onr and ae.KNR=ke.knr and "
+                           "e.ONR=:onr and kabrechnen in (1,2,3)")
+                           .arg(k)});
+            setInt(q, QStringLiteral("onr"), iONR);
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next()) {
+                QDate dtVon = q.FieldByName(QStringLiteral("DEBVON")).AsDate();
+                QDate dtBis = q.FieldByName(QStringLiteral("DEBBIS")).AsDate();
+                int iTage = 0;
+                if (mImZeitraum(dtAbrVon, dtAbrBis, dtVon, dtBis, iTage))
+                    rTotal += q.FieldByName(QStringLiteral("SCHL")).AsFloat() * iTage;
+            }
+            q.Close();
+        }
+        list[k].rGesamt = rTotal;
+    }
+}
+
+// ---- shares per account ---------------------------------------------------------------------------------
+
+double TAbrEngine::mPersonenTage(int k, int iONR, int iKNR, const QDate& dtIhrAbrVon,
+                                 const QDate& dtIhrAbrBis, const QDate& dtAbrBis, const QDate& dtWiplBis,
+                                 bool bWipl) {
+    TIBQuery& q = Main_DM->Temp5IBQuery;
+    QStringList sql{QStringLiteral("select ANZ, AB, PTNR from personen"),
+                    QStringLiteral("where ONR=:IONR and KNR=:IKNR and PTNR=:IPTNR")};
+    if (bWipl) sql << QStringLiteral("and ab <= :dtAbrBis");
+    sql << QStringLiteral("order by AB");
+    setSql(q, sql);
+    setInt(q, QStringLiteral("IONR"), iONR);
+    setInt(q, QStringLiteral("IKNR"), iKNR);
+    setInt(q, QStringLiteral("IPTNR"), personenTyp(k));
+    if (bWipl) setDate(q, QStringLiteral("dtAbrBis"), dtWiplBis);
+    q.Open();
+    double rSumme = 0;
+    q.First();
+    while (!q.Eof()) {
+        const QDate dtAb = q.FieldByName(QStringLiteral("AB")).AsDate();
+        const double rAnz = q.FieldByName(QStringLiteral("ANZ")).AsFloat();
+        q.Next();
+        if (bWipl) {
+            // Business plans: the last row over the account's whole period.
+            if (q.Eof()) rSumme = tageInklusive(dtIhrAbrVon, dtIhrAbrBis) * rAnz;
+            continue;
+        }
+        QDate dtVon = dtAb;
+        QDate dtBis = q.Eof()
+                          ? dtAbrBis
+                          : QDate::fromString(
+                                DateStrAddDays(datumText(q.FieldByName(QStringLiteral("AB")).AsDate()), -1),
+                                QStringLiteral("dd.MM.yyyy"));
+        int iTage = 0;
+        if (mImZeitraum(dtIhrAbrVon, dtIhrAbrBis, dtVon, dtBis, iTage)) rSumme += iTage * rAnz;
+    }
+    q.Close();
+    return rSumme;
+}
+
+bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const QDate& dtAbrBis,
+                                                  const QDate& dtWiplBis, int liAbrID,
+                                                  int iStatusAusgabeKonten, bool bNurAktuelleEig) {
+    UschlList_Typ& list = Vars->USchlList;
+    const int iONR = Vars->iAktObj;
+    const int nk = Vars->iAbrNachkommastellen;
+    const bool bWipl = istWipl();
+    const bool bEigZeitraum = bNurAktuelleEig && (Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3);
+    TIBQuery& q = Main_DM->TempIBQuery;
+    TIBQuery& q2 = Main_DM->Temp2IBQuery;
+    TIBSQL& cmd = Main_DM->TempIBSQL;
+    TIBQuery& qz = Main_DM->ZaehlerAnteilIBQuery;
+
+    // Units of the run.
+    QStringList einheiten;
+    setSql(q2, {QStringLiteral("select distinct ENR from konten"),
+                QStringLiteral("where konten.ONR=:IONR and KABRECHNEN>1")});
+    setInt(q2, QStringLiteral("IONR"), iONR);
+    q2.Open();
+    for (q2.First(); !q2.Eof(); q2.Next())
+        einheiten << q2.Fields(0).AsString();
+    q2.Close();
+
+    // Copy of the fixed shares from each unit's base account to its further accounts.
+    QList<int> festeSchl;
+    for (int k = 1; k <= 99; ++k)
+        if (list[k].bVerwendet && list[k].SArt == 1) festeSchl << k;
+    if (!festeSchl.isEmpty() && !einheiten.isEmpty()) {
+        QStringList spalten, zuweisungen;
+        for (int k : festeSchl) {
+            spalten << sp(k);
+            zuweisungen << QStringLiteral("%1=:%1").arg(sp(k));
+        }
+        QStringList sql{QStringLiteral("select konten.onr, konten.knr, ") +
+                            spalten.join(QStringLiteral(", ")),
+                        QStringLiteral("from konten, anteile"),
+                        QStringLiteral("where konten.ONR=:IONR and ENR IN(") +
+                            einheiten.join(QStringLiteral(", ")) + QLatin1Char(')')};
+        if (iStatusAusgabeKonten == 7) sql << QStringLiteral("and konten.kbew='J'");
+        if (iStatusAusgabeKonten == 8) sql << QStringLiteral("and konten.kbew='N'");
+        sql << QStringLiteral("and konten.KNR - 100000 - ((konten.KNR - 100000) /100) * 100 = 0")
+            << QStringLiteral("and konten.onr=anteile.onr and konten.knr=anteile.knr");
+        setSql(q2, sql);
+        setInt(q2, QStringLiteral("IONR"), iONR);
+        q2.Open();
+        setSql(cmd, {QStringLiteral("update anteile set ") + zuweisungen.join(QStringLiteral(", ")),
+                     QStringLiteral("where ONR=:IONR"), QStringLiteral("and (KNR>=:IKNR1 and KNR<=:IKNR2)")});
+        for (q2.First(); !q2.Eof(); q2.Next()) {
+            const int iKNR = q2.FieldByName(QStringLiteral("KNR")).AsInteger();
+            for (int k : festeSchl)
+                cmd.ParamByName(sp(k)).Assign(q2.FieldByName(sp(k)).value());
+            setInt(cmd, QStringLiteral("IONR"), iONR);
+            setInt(cmd, QStringLiteral("IKNR1"), iKNR + 1);
+            setInt(cmd, QStringLiteral("IKNR2"), iKNR + 99);
+            cmd.ExecQuery();
+        }
+        q2.Close();
+        Main_DM->IBTransaction1.CommitRetaining();
+    }
+
+    // Share query over the used keys of types 1 to 4.
+    QList<int> schl;
+    for (int k = 1; k <= 99; ++k)
+        if (list[k].bVerwendet && list[k].SArt >= 1 && list[k].SArt <= 4) schl << k;
+    QStringList spalten;
+    for (int k : schl)
+        spalten << sp(k);
+    if (spalten.isEmpty()) spalten << sp(1);
+    setSql(
+        q,
+        {QStringLiteral("select konten.onr, konten.knr, IhrAbrBis-IhrAbrVon+1 as tage, IhrAbrVon, IhrAbrBis, "
+                        "Heizk, WiplHeizk, ") +
+             spalten.join(QStringLiteral(", ")),
+         QStringLiteral("from konten, anteile"), QStringLiteral("where konten.ONR=:IONR and KABRECHNEN>1"),
+         QStringLiteral("and konten.onr=anteile.onr and konten.knr=anteile.knr")});
+    setInt(q, QStringLiteral("IONR"), iONR);
+    q.Open();
+
+    bool bZaehlerVorbereitet = false;
+    auto zaehlerAnteil = [&](int k, int iKNR) {
+        if (!bZaehlerVorbereitet) {
+            QStringList sql{
+                bWipl ? QStringLiteral("select sum((zende-zanf)*zumrech) as erg from zaehlerstamm, "
+                                       "zaehlerstand, konten, objekte")
+                      : QStringLiteral("select sum((zende-zanf)*zumrech) as erg from zaehlerstamm, "
+                                       "zaehlerstand, konten"),
+                QStringLiteral("where zaehlerstamm.onr=:onr"), QStringLiteral("and konten.knr=:IKNR"),
+                QStringLiteral("and (uschlu1=:uschl1 or uschlu2=:uschl2)")};
+            if (bWipl)
+                sql << QStringLiteral("and (aussbaudatum is null or aussbaudatum>WIALTBEGIN)")
+                    << QStringLiteral("and (einbaudatum is null or  einbaudatum<=WIALTENDE)")
+                    << QStringLiteral("and objekte.onr=zaehlerstamm.onr");
+            else
+                sql << QStringLiteral("and (aussbaudatum is null or aussbaudatum>IhrAbrVon)")
+                    << QStringLiteral("and (einbaudatum is null or  einbaudatum<=IhrAbrBis)");
+            sql << QStringLiteral("and zaehlerstamm.id = zaehlerstand.id_zaehler")
+                << QStringLiteral("and zaehlerstamm.onr = konten.onr and zaehlerstand.knr = konten.knr");
+            setSql(qz, sql);
+            qz.Prepare();
+            bZaehlerVorbereitet = true;
+        }
+        qz.Close();
+        setInt(qz, QStringLiteral("onr"), iONR);
+        setInt(qz, QStringLiteral("IKNR"), iKNR);
+        setInt(qz, QStringLiteral("uschl1"), k);
+        setInt(qz, QStringLiteral("uschl2"), k);
+        qz.Open();
+        const double r = qz.Eof() ? 0 : qz.FieldByName(QStringLiteral("ERG")).AsFloat();
+        qz.Close();
+        return r;
+    };
+
+    // The insert, prepared once.
+    QStringList insSpalten{QStringLiteral("ID"), QStringLiteral("ONR"), QStringLiteral("KNR")};
+    for (int k = 1; k <= 99; ++k)
+        insSpalten << sp(k);
+    insSpalten << QStringLiteral("ENR") << QStringLiteral("HEIZK") << QStringLiteral("WIPLHEIZK");
+    QStringList insParams;
+    for (const QString& s : insSpalten)
+        insParams << QLatin1Char(':') + s;
+    auto ins = std::make_unique<TIBSQL>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    ins->SetSQL(QStringLiteral("insert into ABRANTEILE (") + insSpalten.join(QStringLiteral(", ")) +
+                QStringLiteral(") values (") + insParams.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    ins->Prepare();
+
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
+        QDate dtIhrVon = q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
+        QDate dtIhrBis = q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        int iTage = tageInklusive(dtIhrVon, dtIhrBis);
+        if (bEigZeitraum) {
+            // The own period from the tenancy or the ownership.
+            setSql(q2, {iKNR <= 200000
+                            ? QStringLiteral("select VBEGINN as ANF, VENDE as ENDE from bewohner where "
+                                             "onr=:onr and knr=:knr")
+                            : QStringLiteral("select ezbeginn as ANF, ezende as ENDE from eigentuemer "
+                                             "where onr=:onr and knr=:knr")});
+            setInt(q2, QStringLiteral("onr"), iONR);
+            setInt(q2, QStringLiteral("knr"), iKNR);
+            q2.Open();
+            if (!q2.Eof()) {
+                const QDate dtAnf = q2.FieldByName(QStringLiteral("ANF")).AsDate();
+                const QDate dtEnde = q2.FieldByName(QStringLiteral("ENDE")).AsDate();
+                dtIhrVon = dtAnf > dtAbrVon ? dtAnf : dtAbrVon;
+                dtIhrBis = (istLeer(dtEnde) || dtEnde > dtAbrBis) ? dtAbrBis : dtEnde;
+                mImZeitraum(dtAbrVon, dtAbrBis, dtIhrVon, dtIhrBis, iTage);
+            }
+            q2.Close();
+        }
+        const bool bEigenesKonto = iKNR < 200000;
+        for (int k : schl) {
+            UschlRec_Typ& e = list[k];
+            const bool bEigeneSeite = (k <= 49 && bEigenesKonto) || (k >= 50 && iKNR > 200000);
+            if (e.SArt == 4) {
+                e.rAnteil = zaehlerAnteil(k, iKNR);
+                if (Vars->iAbrTyp == 5)
+                    e.rAnteil = bEigeneSeite ? static_cast<double>(Vars->RoundX(e.rAnteil, nk)) : 0;
+                continue;
+            }
+            e.rAnteil = q.FieldByName(sp(k)).AsFloat();
+            if (e.SArt == 2 && bEigeneSeite) {
+                if (istPersonenTageSchluessel(k))
+                    e.rAnteil = mPersonenTage(k, iONR, iKNR, dtIhrVon, dtIhrBis, dtAbrBis, dtWiplBis, bWipl);
+                else
+                    e.rAnteil =
+                        static_cast<double>(Vars->RoundX(static_cast<long double>(iTage) * e.rAnteil, nk));
+            }
+        }
+        for (int i = 0; i < ins->ParamCount(); ++i)
+            ins->Param(i).Clear();
+        ins->ParamByName(QStringLiteral("ID")).SetAsInteger(liAbrID);
+        ins->ParamByName(QStringLiteral("ONR"))
+            .SetAsInteger(q.FieldByName(QStringLiteral("ONR")).AsInteger());
+        ins->ParamByName(QStringLiteral("KNR")).SetAsInteger(iKNR);
+        for (int k : schl)
+            ins->ParamByName(sp(k)).SetAsCurrency(alsAnteil(list[k].rAnteil));
+        bool bAlt = false;
+        int iENR = 0;
+        Vars->mGetWhgNr(iKNR, bAlt, iENR);
+        ins->ParamByName(QStringLiteral("ENR")).SetAsInteger(iENR);
+        ins->ParamByName(QStringLiteral("HEIZK")).Assign(q.FieldByName(QStringLiteral("HEIZK")).value());
+        ins->ParamByName(QStringLiteral("WIPLHEIZK"))
+            .Assign(q.FieldByName(QStringLiteral("WIPLHEIZK")).value());
+        ins->ExecQuery();
+    }
+    q.Close();
+    ins.reset();
+    Main_DM->IBTransaction1.CommitRetaining();
+
+    // Business plans and current owners: the unit's sums on its base accounts.
+    if (bWipl || bNurAktuelleEig) {
+        QList<int> summenSchl;
+        for (int k = 1; k <= 99; ++k)
+            if (list[k].bVerwendet &&
+                (list[k].SArt == 3 || list[k].SArt == 4 || (bNurAktuelleEig && list[k].SArt == 2)))
+                summenSchl << k;
+        if (!summenSchl.isEmpty()) {
+            QList<int> iEinheiten;
+            setSql(q2, {QStringLiteral("select distinct ENR from konten"),
+                        QStringLiteral("where konten.ONR=:IONR and KABRECHNEN=3")});
+            setInt(q2, QStringLiteral("IONR"), iONR);
+            q2.Open();
+            for (q2.First(); !q2.Eof(); q2.Next())
+                iEinheiten << q2.Fields(0).AsInteger();
+            q2.Close();
+            QStringList summen, zuweisungen;
+            for (int k : summenSchl) {
+                summen << QStringLiteral("Sum(%1) as %1").arg(sp(k));
+                zuweisungen << QStringLiteral("%1=:%1").arg(sp(k));
+            }
+            for (int iENR : iEinheiten) {
+                setSql(q2,
+                       {QStringLiteral("select ") + summen.join(QStringLiteral(", ")),
+                        QStringLiteral("from abranteile"), QStringLiteral("where ONR=:IONR and ENR=:IENR")});
+                setInt(q2, QStringLiteral("IONR"), iONR);
+                setInt(q2, QStringLiteral("IENR"), iENR);
+                q2.Open();
+                setSql(cmd,
+                       {QStringLiteral("update abranteile set ") + zuweisungen.join(QStringLiteral(", ")),
+                        QStringLiteral("where ONR=:IONR"), QStringLiteral("and (KNR=:IKNE or KNR=:IKNRB)")});
+                for (int k : summenSchl)
+                    cmd.ParamByName(sp(k)).Assign(q2.FieldByName(sp(k)).value());
+                q2.Close();
+                setInt(cmd, QStringLiteral("IONR"), iONR);
+                setInt(cmd, QStringLiteral("IKNE"), 200000 + iENR * 100);
+                setInt(cmd, QStringLiteral("IKNRB"), 100000 + iENR * 100);
+                cmd.ExecQuery();
+            }
+            Main_DM->IBTransaction1.CommitRetaining();
+        }
+    }
+    return true;
+}
+
+// ---- advance payments per account -----------------------------------------------------------------------
+
+void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QDate& dtAbrVon,
+                                               const QDate& dtAbrBis, bool bIstVZ, bool bBDatum,
+                                               bool bWohneinheitAbrechnen) {
+    TIBQuery& vz = Main_DM->AbrVZIBQuery;
+    TdxMemData& md = Main_DM->dxMemDataVZ;
+    const int iONR = Vars->iAktObj;
+    vz.Close();
+    vz.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    vz.ParamByName(QStringLiteral("DTVON")).SetAsDateTime(dtAbrVon.startOfDay());
+    vz.ParamByName(QStringLiteral("DTBIS")).SetAsDateTime(dtAbrBis.startOfDay());
+    const int iVon = iObjektArt == 0 ? 100000 : iObjektArt == 1 ? 200000 : 100000;
+    const int iBis = iObjektArt == 0 ? 199999 : 299999;
+    vz.ParamByName(QStringLiteral("VONKTO")).SetAsInteger(iVon);
+    vz.ParamByName(QStringLiteral("BISKTO")).SetAsInteger(iBis);
+    vz.ParamByName(QStringLiteral("BWOHNEINHEIT"))
+        .SetAsString(bWohneinheitAbrechnen ? QStringLiteral("J") : QStringLiteral("N"));
+    vz.ParamByName(QStringLiteral("BWDATUM"))
+        .SetAsString(bBDatum ? QStringLiteral("N") : QStringLiteral("J"));
+    vz.Open();
+
+    rEigHGIstGesamt = 0;
+    rEigHGSollGesamt = 0;
+    rEigRLIstGesamt = 0;
+    rEigRLSollGesamt = 0;
+    rGesamtEntRL = 0;
+    aAbrAusw.rGesSonuml = 0;
+    aAbrAusw.rGesSonuml_Netto = 0;
+
+    // One row per marked account, every amount 0.
+    {
+        TIBQuery konten(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        konten.SetSQL(
+            QStringLiteral("select knr, kabrechnen, ihrabrvon, ihrabrbis from konten where ONR=:ONR and "
+                           "KABRECHNEN>=1 order by KABRECHNEN"));
+        konten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+        konten.Open();
+        for (konten.First(); !konten.Eof(); konten.Next()) {
+            md.Append();
+            for (int i = 0; i < md.FieldCount(); ++i) {
+                TField& f = md.Fields(i);
+                if (f.DataType() == TFieldType::Numeric) f.SetAsCurrency(Currency());
+            }
+            md.FieldByName(QStringLiteral("KNR"))
+                .SetAsInteger(konten.FieldByName(QStringLiteral("KNR")).AsInteger());
+            md.Post();
+        }
+    }
+
+    const int iAbrTyp = Vars->iAbrTyp;
+    auto plus = [&md](const QString& feld, Currency c) {
+        TField& f = md.FieldByName(feld);
+        f.SetAsCurrency(f.AsCurrency() + c);
+    };
+    for (vz.First(); !vz.Eof(); vz.Next()) {
+        if (!md.Locate(QStringLiteral("KNR"), vz.FieldByName(QStringLiteral("KNR")).AsInteger())) continue;
+        const int iVZPos = vz.FieldByName(QStringLiteral("VZPOS")).AsInteger();
+        const int iGN = vz.FieldByName(QStringLiteral("GN")).AsInteger();
+        const Currency cVZ = vz.FieldByName(QStringLiteral("SUM_VZ")).AsCurrency();
+        const Currency cVZNetto = vz.FieldByName(QStringLiteral("SUM_VZ_NETTO")).AsCurrency();
+        const Currency cSoll = vz.FieldByName(QStringLiteral("SUM_VZ_SOLL")).AsCurrency();
+        const Currency cSollNetto = vz.FieldByName(QStringLiteral("SUM_VZ_NETTO_SOLL")).AsCurrency();
+        const double rVZ = cVZ.ToDouble();
+        const double rSoll = cSoll.ToDouble();
+        auto addVZ = [&](const QString& feld) {
+            if (bIstVZ) {
+                const bool bZaehlt = iAbrTyp == 1 ? iGN == 0 : iAbrTyp > 1;
+                if (!bZaehlt) return;
+                plus(feld, cVZ);
+                plus(feld + QStringLiteral("_NETTO"), cVZNetto);
+            } else {
+                plus(feld, cSoll);
+                plus(feld + QStringLiteral("_NETTO"), cSollNetto);
+            }
+        };
+        md.Edit();
+        md.FieldByName(QStringLiteral("ENR")).SetAsInteger(vz.FieldByName(QStringLiteral("ENR")).AsInteger());
+        if (iVZPos == 11 || iVZPos == 12) {
+            addVZ(iVZPos == 11 ? QStringLiteral("BK") : QStringLiteral("HK"));
+            if (iAbrTyp > 1 && aAbrAusw.HGBVZCheckBoxVisible && aAbrAusw.HGBVZCheckBox)
+                rEigHGIstGesamt += rVZ;
+        } else if (iVZPos == 15) {
+            if (iGN == 0) {
+                addVZ(QStringLiteral("Hausgeld"));
+                plus(QStringLiteral("HG_IST"), cVZ);
+                plus(QStringLiteral("HG_SOLL"), cSoll);
+                rEigHGIstGesamt += rVZ;
+                rEigHGSollGesamt += rSoll;
+            }
+        } else if (iVZPos == 17) {
+            if (iGN == 0) {
+                addVZ(QStringLiteral("SONUML"));
+                aAbrAusw.rGesSonuml += md.FieldByName(QStringLiteral("SonUml")).AsFloat();
+                aAbrAusw.rGesSonuml_Netto += md.FieldByName(QStringLiteral("SonUml_Netto")).AsFloat();
+                if (!bIstVZ) md.FieldByName(QStringLiteral("OFFENE_SONUML")).SetAsCurrency(cSoll - cVZ);
+            }
+        } else if (iVZPos >= 110 && iVZPos <= 580) {
+            const QString rl = QStringLiteral("RL%1").arg((iVZPos - 100) / 10);
+            if (iGN == 0) {
+                plus(rl, cVZ);
+                plus(rl + QStringLiteral("_NETTO"), cVZNetto);
+                plus(rl + QStringLiteral("_SOLL"), cSoll);
+                plus(QStringLiteral("HG_IST"), cVZ);
+                plus(QStringLiteral("HG_SOLL"), cSoll);
+                rEigRLIstGesamt += rVZ;
+                rEigRLSollGesamt += rSoll;
+            } else if (iGN == 1) {
+                plus(rl + QStringLiteral("_NZ"), cVZ);
+            }
+        }
+        md.Post();
+    }
+}
+
+// ---- progress ---------------------------------------------------------------------------------------------
+
+void TAbrEngine::mFortschrittBeginn(const QString& sUeberschrift, int iMax) {
+    if (Fortschritt.Beginn) Fortschritt.Beginn(sUeberschrift, iMax);
+}
+
+void TAbrEngine::mFortschrittSchritt(const QString& sUeberschrift) {
+    if (Fortschritt.Schritt) Fortschritt.Schritt(sUeberschrift);
 }

@@ -12,11 +12,19 @@
 #include <array>
 #include <functional>
 
-class TDataSet;
+class TIBQuery;
 
 // Amount and valid-from date per advance-payment position 1..48 (index 0 unused).
 using rZ_Typ = std::array<double, 49>;
 using rZDatum_Typ = std::array<QDate, 49>;
+
+// Progress of a long run: the progress window binds these, a run without a window leaves them empty.
+struct TAbrFortschritt {
+    // Heading and number of items; shows the display.
+    std::function<void(const QString& sUeberschrift, int iMax)> Beginn;
+    // Heading of the next item; advances by one and lets pending events run.
+    std::function<void(const QString& sUeberschrift)> Schritt;
+};
 
 class TAbrEngine {
 public:
@@ -24,6 +32,7 @@ public:
     TAbrEngine(const TAbrEngine&) = delete;
     TAbrEngine& operator=(const TAbrEngine&) = delete;
 
+    // ---- period, key number, rounding, shares ---------------------------------------------------
     // Clips the own period dtIhrAbrVon..dtIhrAbrBis to dtAbrVon..dtAbrBis in place. An empty own end
     // (null or 30.12.1899) becomes 01.01.3000 and stays so even when the periods do not overlap.
     // True when they overlap; iIhrAbrTage then holds the clipped days, both ends counted (else 0).
@@ -33,6 +42,55 @@ public:
     bool misKUSchlNrValid(int iKUSchlNr) const;
     // iRunden 0: r unchanged; else the smallest multiple of iRunden not below r.
     double mRundenAuf(int iRunden, double r) const;
+    // The account's fraction rAnteil / rGesamt of a house total; 0 when the total is 0 (nobody in
+    // the house carries the key), so that no share is charged and nothing becomes infinite.
+    double mAnteilQuote(double rAnteil, double rGesamt) const;
+
+    // ---- graduated advance payments ---------------------------------------------------------------
+    // Per position 1..48 whose advance-payment kind is in use (tenant kinds below account 200000,
+    // owner kinds from there), the amount of STAFFELVZ with the latest date on or before dtSollDatum
+    // (among equal dates the largest), times rTeiler and rounded to cents, and its date; returns the
+    // sum. Uses Main_DM.VZBetraegeIBQuery.
+    double mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum, const QDate& dtSollDatum,
+                             double rTeiler);
+
+    // ---- allocation keys --------------------------------------------------------------------------
+    // House totals of all used keys for the period into Vars->USchlList[k].rGesamt (0 for the others).
+    // dtWiplBis counts for the business-plan statement types 4 and 5 only. Uses Main_DM.TempIBQuery.
+    void mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbrVon, const QDate& dtAbrBis,
+                                            const QDate& dtWiplBis);
+    // The shares of every account marked 2 or 3 of the current house: copies the fixed shares of each
+    // unit's base account to the unit's further accounts (ANTEILE, restricted to tenant accounts for
+    // iStatusAusgabeKonten 7, owner accounts for 8) and writes one ABRANTEILE row per account under
+    // liAbrID. Commits retaining after each phase. Always true.
+    bool mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const QDate& dtAbrBis,
+                                          const QDate& dtWiplBis, int liAbrID, int iStatusAusgabeKonten,
+                                          bool bNurAktuelleEig);
+
+    // ---- advance payments ---------------------------------------------------------------------------
+    // Fills the open Main_DM.dxMemDataVZ with one row per marked account of the current house and its
+    // advance payments of the period from ABR_VZ_BE: paid amounts (bIstVZ) or amounts owed; by
+    // booking date (bBDatum) or value date; per unit (bWohneinheitAbrechnen). Sums the special levy
+    // into aAbrAusw.rGesSonuml/rGesSonuml_Netto and reads its HGBVZCheckBox.
+    void mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QDate& dtAbrVon, const QDate& dtAbrBis,
+                                       bool bIstVZ, bool bBDatum, bool bWohneinheitAbrechnen);
+
+    // Totals of the last advance-payment run (owners' housing money and reserves).
+    double rEigHGIstGesamt = 0;
+    double rEigHGSollGesamt = 0;
+    double rEigRLIstGesamt = 0;
+    double rEigRLSollGesamt = 0;
+    double rGesamtEntRL = 0;
+
+    // ---- progress -----------------------------------------------------------------------------------
+    TAbrFortschritt Fortschritt;
+    void mFortschrittBeginn(const QString& sUeberschrift, int iMax);
+    void mFortschrittSchritt(const QString& sUeberschrift);
+
+private:
+    // Person-days of one account for key k within its own period (the statement end closes the last row).
+    double mPersonenTage(int k, int iONR, int iKNR, const QDate& dtIhrAbrVon, const QDate& dtIhrAbrBis,
+                         const QDate& dtAbrBis, const QDate& dtWiplBis, bool bWipl);
 };
 
 // The global instance, created after Main_DM.

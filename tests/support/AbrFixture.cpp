@@ -8,68 +8,92 @@ namespace testsupport {
 
 namespace {
 
-QString datum(const QDate& d) {
-    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
-}
-
 QString betrag(double r) {
     return QString::number(r, 'f', 2);
 }
 
-int neueBnr(TestDatabase& db) {
-    return db.scalar(QStringLiteral("select gen_id(BUCHUNG_BNR_GEN, 1) from rdb$database")).toInt();
+// One statement of the build; the build commits once at its end.
+void run(TestDatabase& db, const QString& sql) {
+    TIBQuery q(&db.db());
+    q.SetSQL(sql);
+    q.ExecSQL();
 }
 
-// A debit position of kind account `kind` on account `knr`, dated `dt`; with `bBezahlt` a payment on
-// the third of the month from the bank 1200 settles it.
-void vorauszahlung(TestDatabase& db, int knr, int kind, const QDate& dt, double r, int iMwst, bool bBezahlt,
-                   const QString& sText) {
-    const int soll = neueBnr(db);
-    db.exec(QStringLiteral(
-                "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, OPBETRAG, MWST, "
-                "DATUM, WDATUM, TEXT, GN, OPNR) values (%1, %2, %3, %2, %4, %5, %6, %7, %8, %8, '%9', 0, %1)")
-                .arg(soll)
-                .arg(AbrFixture::ONR)
-                .arg(knr)
-                .arg(kind)
-                .arg(betrag(r), betrag(bBezahlt ? 0 : r))
-                .arg(iMwst)
-                .arg(datum(dt), QStringLiteral("Soll ") + sText));
-    if (!bBezahlt) return;
-    const int artop = kind == 60000 ? 10 : kind == 60020 ? 11 : 12;
-    db.exec(QStringLiteral(
-                "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, WDATUM, "
-                "TEXT, ARTOP, KNROP, MWSTOP, OPNR, NICHTUMLEGEN, GN) values (%1, %2, 1200, %2, %3, %4, 0, "
-                "%5, %5, '%6', %7, %8, %9, %10, 'N', 0)")
-                .arg(neueBnr(db))
-                .arg(AbrFixture::ONR)
-                .arg(knr)
-                .arg(betrag(r))
-                .arg(datum(dt.addDays(2)), QStringLiteral("Zahlung ") + sText)
-                .arg(artop)
-                .arg(kind)
-                .arg(iMwst)
-                .arg(soll));
-}
-
-// Monthly operating-cost and heating advances of one tenancy, months m1..m2 of 2023.
-void monatlich(TestDatabase& db, int knr, int m1, int m2, double rBK, double rHK, int iMwst,
-               int iOffenHKMonat = 0) {
-    for (int m = m1; m <= m2; ++m) {
-        const QDate dt(2023, m, 1);
-        const QString mm = dt.toString(QStringLiteral("MM/yyyy"));
-        vorauszahlung(db, knr, 60020, dt, rBK, iMwst, true,
-                      QStringLiteral("Betriebskostenvorauszahlung ") + mm);
-        vorauszahlung(db, knr, 60030, dt, rHK, iMwst, m != iOffenHKMonat,
-                      QStringLiteral("Heizkostenvorauszahlung ") + mm);
+// Advance-payment bookings through prepared statements.
+class Vorauszahlungen {
+public:
+    explicit Vorauszahlungen(TestDatabase& db) : m_gen(&db.db()), m_soll(&db.db()), m_zahlung(&db.db()) {
+        m_gen.SetSQL(QStringLiteral("select gen_id(BUCHUNG_BNR_GEN, 1) from rdb$database"));
+        m_soll.SetSQL(QStringLiteral(
+            "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, OPBETRAG, MWST, "
+            "DATUM, WDATUM, TEXT, GN, OPNR) values (:BNR, :ONR, :KNR, :ONR2, :KIND, :BETRAG, "
+            ":OPBETRAG, :MWST, :DATUM, :WDATUM, :TEXT, 0, :OPNR)"));
+        m_zahlung.SetSQL(
+            QStringLiteral("insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, "
+                           "DATUM, WDATUM, TEXT, ARTOP, KNROP, MWSTOP, OPNR, NICHTUMLEGEN, GN) values "
+                           "(:BNR, :ONR, 1200, :ONR2, :KNR, :BETRAG, 0, :DATUM, :WDATUM, :TEXT, :ARTOP, "
+                           ":KIND, :MWST, :OPNR, 'N', 0)"));
     }
-}
+
+    // A debit position of kind account `kind` on account `knr`, dated `dt`; with `bBezahlt` a payment
+    // on the third of the month from the bank 1200 settles it (OPNR).
+    void buchen(int knr, int kind, const QDate& dt, double r, int iMwst, bool bBezahlt,
+                const QString& sText) {
+        const int soll = neueBnr();
+        setzen(m_soll, soll, knr, kind, dt, r, iMwst, QStringLiteral("Soll ") + sText);
+        m_soll.ParamByName(QStringLiteral("OPBETRAG")).SetAsCurrency(Currency::FromDouble(bBezahlt ? 0 : r));
+        m_soll.ParamByName(QStringLiteral("OPNR")).SetAsInteger(soll);
+        m_soll.ExecSQL();
+        if (!bBezahlt) return;
+        setzen(m_zahlung, neueBnr(), knr, kind, dt.addDays(2), r, iMwst, QStringLiteral("Zahlung ") + sText);
+        m_zahlung.ParamByName(QStringLiteral("ARTOP"))
+            .SetAsInteger(kind == 60000   ? 10
+                          : kind == 60020 ? 11
+                                          : 12);
+        m_zahlung.ParamByName(QStringLiteral("OPNR")).SetAsInteger(soll);
+        m_zahlung.ExecSQL();
+    }
+
+    // Monthly operating-cost and heating advances of one tenancy, months m1..m2 of 2023.
+    void monatlich(int knr, int m1, int m2, double rBK, double rHK, int iMwst, int iOffenHKMonat = 0) {
+        for (int m = m1; m <= m2; ++m) {
+            const QDate dt(2023, m, 1);
+            const QString mm = dt.toString(QStringLiteral("MM/yyyy"));
+            buchen(knr, 60020, dt, rBK, iMwst, true, QStringLiteral("Betriebskostenvorauszahlung ") + mm);
+            buchen(knr, 60030, dt, rHK, iMwst, m != iOffenHKMonat,
+                   QStringLiteral("Heizkostenvorauszahlung ") + mm);
+        }
+    }
+
+private:
+    int neueBnr() {
+        m_gen.Close();
+        m_gen.Open();
+        const int bnr = m_gen.Fields(0).AsInteger();
+        m_gen.Close();
+        return bnr;
+    }
+    static void setzen(TIBQuery& q, int bnr, int knr, int kind, const QDate& dt, double r, int iMwst,
+                       const QString& sText) {
+        q.ParamByName(QStringLiteral("BNR")).SetAsInteger(bnr);
+        q.ParamByName(QStringLiteral("ONR")).SetAsInteger(AbrFixture::ONR);
+        q.ParamByName(QStringLiteral("ONR2")).SetAsInteger(AbrFixture::ONR);
+        q.ParamByName(QStringLiteral("KNR")).SetAsInteger(knr);
+        q.ParamByName(QStringLiteral("KIND")).SetAsInteger(kind);
+        q.ParamByName(QStringLiteral("BETRAG")).SetAsCurrency(Currency::FromDouble(r));
+        q.ParamByName(QStringLiteral("MWST")).SetAsInteger(iMwst);
+        q.ParamByName(QStringLiteral("DATUM")).SetAsDate(dt);
+        q.ParamByName(QStringLiteral("WDATUM")).SetAsDate(dt);
+        q.ParamByName(QStringLiteral("TEXT")).SetAsString(sText);
+    }
+    TIBQuery m_gen, m_soll, m_zahlung;
+};
 
 } // namespace
 
 void AbrFixture::Build(TestDatabase& db) {
     const QString o = QString::number(ONR);
-    auto x = [&db](const QString& sql) { db.exec(sql); };
+    auto x = [&db](const QString& sql) { run(db, sql); };
 
     // Landlord and bank; the house with its statement period 2023. OBJEKTE_AI gives it the template
     // advance-payment kinds (60000 rent, 60010 garage, 60020 operating costs, 60030 heating).
@@ -281,12 +305,13 @@ void AbrFixture::Build(TestDatabase& db) {
     //   B Jan–Mar  80.00 / 40.00        paid  240.00 / 80.00 (March heating open), owed 240.00 / 120.00
     //   C Apr–Dec  90.00 / 60.00        paid  810.00 / 540.00
     //   D Jan–Dec 119.00 / 59.50 gross  paid 1428.00 / 714.00, net 1200.00 / 600.00 (19 %)
-    monatlich(db, KNR_A, 1, 12, 100.00, 50.00, 0);
-    monatlich(db, KNR_B, 1, 3, 80.00, 40.00, 0, 3);
-    monatlich(db, KNR_C, 4, 12, 90.00, 60.00, 0);
-    monatlich(db, KNR_D, 1, 12, 119.00, 59.50, 19);
+    Vorauszahlungen vz(db);
+    vz.monatlich(KNR_A, 1, 12, 100.00, 50.00, 0);
+    vz.monatlich(KNR_B, 1, 3, 80.00, 40.00, 0, 3);
+    vz.monatlich(KNR_C, 4, 12, 90.00, 60.00, 0);
+    vz.monatlich(KNR_D, 1, 12, 119.00, 59.50, 19);
     // Rent of January (kind 10, no advance payment).
-    vorauszahlung(db, KNR_A, 60000, QDate(2023, 1, 1), 400.00, 0, true, QStringLiteral("Miete 01/2023"));
+    vz.buchen(KNR_A, 60000, QDate(2023, 1, 1), 400.00, 0, true, QStringLiteral("Miete 01/2023"));
     // D settles last year's operating-cost arrears (settlement, GN 1).
     x(QStringLiteral(
           "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, WDATUM, TEXT, "
@@ -294,6 +319,7 @@ void AbrFixture::Build(TestDatabase& db) {
           "25.00, 0, '2023-01-20', '2023-01-20', 'Nachzahlung Betriebskosten 2022', 11, 60020, 0, 'N', 1)")
           .arg(o)
           .arg(KNR_D));
+    db.tr().CommitRetaining();
 }
 
 void AbrFixture::Mark(TestDatabase& db, int iMark) {

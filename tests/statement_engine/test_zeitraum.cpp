@@ -1,0 +1,98 @@
+// Period clipping, key numbers, rounding up and the share of a house total.
+
+#include "statement/mAbrEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QDate d(const char* s) {
+    return s ? QDate::fromString(QString::fromLatin1(s), QStringLiteral("dd.MM.yyyy")) : QDate();
+}
+
+struct ZeitraumFall {
+    const char* name;
+    const char *von, *bis; // own period (nullptr = empty)
+    bool ergebnis;
+    const char *erwVon, *erwBis; // own period afterwards
+    int tage;
+};
+
+class ImZeitraumTest : public ::testing::TestWithParam<ZeitraumFall> {};
+
+TEST_P(ImZeitraumTest, BeschneidetAufDenAbrechnungszeitraum) {
+    const ZeitraumFall& f = GetParam();
+    TAbrEngine e;
+    QDate von = d(f.von), bis = d(f.bis);
+    int tage = -1;
+    EXPECT_EQ(e.mImZeitraum(d("01.01.2023"), d("31.12.2023"), von, bis, tage), f.ergebnis);
+    EXPECT_EQ(von, d(f.erwVon));
+    EXPECT_EQ(bis, d(f.erwBis));
+    EXPECT_EQ(tage, f.tage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, ImZeitraumTest,
+    ::testing::Values(
+        // From 15.03.: 17 + 30 + 31 + 30 + 31 + 31 + 30 + 31 + 30 + 31 + 31 = 292 days.
+        ZeitraumFall{"AbMitteMaerz", "15.03.2023", "31.12.2023", true, "15.03.2023", "31.12.2023", 292},
+        ZeitraumFall{"GanzesJahr", "01.01.2023", "31.12.2023", true, "01.01.2023", "31.12.2023", 365},
+        ZeitraumFall{"UeberDasJahrHinaus", "01.06.2020", "30.06.2025", true, "01.01.2023", "31.12.2023", 365},
+        // Open end: to the statement end, 184 days from 01.07.
+        ZeitraumFall{"OffenesEnde", "01.07.2023", nullptr, true, "01.07.2023", "31.12.2023", 184},
+        ZeitraumFall{"NulldatumAlsEnde", "01.07.2023", "30.12.1899", true, "01.07.2023", "31.12.2023", 184},
+        // Edges count: both ends are days of the period.
+        ZeitraumFall{"EndetAmErstenTag", "01.06.2022", "01.01.2023", true, "01.01.2023", "01.01.2023", 1},
+        ZeitraumFall{"BeginntAmLetztenTag", "31.12.2023", "31.03.2024", true, "31.12.2023", "31.12.2023", 1},
+        ZeitraumFall{"EinTagInDerMitte", "30.06.2023", "30.06.2023", true, "30.06.2023", "30.06.2023", 1},
+        // Tenant change on 31.03.: old tenant 90 days, new tenant from 01.04. 275 days.
+        ZeitraumFall{"AlterMieterBis3103", "01.01.2018", "31.03.2023", true, "01.01.2023", "31.03.2023", 90},
+        ZeitraumFall{"NeuerMieterAb0104", "01.04.2023", nullptr, true, "01.04.2023", "31.12.2023", 275},
+        // No overlap: the dates stay, an open end becomes 01.01.3000 nevertheless.
+        ZeitraumFall{"Vorjahr", "01.01.2022", "31.12.2022", false, "01.01.2022", "31.12.2022", 0},
+        ZeitraumFall{"EndetAmVortag", "01.01.2022", "31.12.2022", false, "01.01.2022", "31.12.2022", 0},
+        ZeitraumFall{"Folgejahr", "01.01.2024", "31.12.2024", false, "01.01.2024", "31.12.2024", 0},
+        ZeitraumFall{"FolgejahrOffen", "01.01.2024", nullptr, false, "01.01.2024", "01.01.3000", 0},
+        // An empty start lies before every period.
+        ZeitraumFall{"OhneBeginn", nullptr, "31.05.2023", true, "01.01.2023", "31.05.2023", 151}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImZeitraum, LeapYearCountsItsDay) {
+    TAbrEngine e;
+    QDate von(2024, 1, 1), bis;
+    int tage = 0;
+    EXPECT_TRUE(e.mImZeitraum(QDate(2024, 1, 1), QDate(2024, 12, 31), von, bis, tage));
+    EXPECT_EQ(tage, 366);
+}
+
+TEST(SchluesselNummer, GueltigVon1Bis99) {
+    TAbrEngine e;
+    for (int k : {-1, 0, 100, 1000})
+        EXPECT_FALSE(e.misKUSchlNrValid(k)) << k;
+    for (int k : {1, 49, 50, 99})
+        EXPECT_TRUE(e.misKUSchlNrValid(k)) << k;
+}
+
+TEST(RundenAuf, NaechstesVielfachesNichtUnterDemBetrag) {
+    TAbrEngine e;
+    // 600.00 / 365 x 365 / 12 = 50.00; 610.00 / 12 = 50.83.. -> 55 with steps of 5.
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 600.0 / 12), 50);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 610.0 / 12), 55);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, 610.0 / 12), 610.0 / 12);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0.01), 10);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(1, 12), 12);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0), 0);
+}
+
+TEST(AnteilQuote, EinGesamtwertVonNullBelastetNichts) {
+    TAbrEngine e;
+    EXPECT_DOUBLE_EQ(e.mAnteilQuote(50, 200), 0.25);
+    EXPECT_DOUBLE_EQ(e.mAnteilQuote(0, 0), 0);
+    EXPECT_DOUBLE_EQ(e.mAnteilQuote(70, 0), 0);
+    EXPECT_DOUBLE_EQ(e.mAnteilQuote(-5, 0), 0);
+    EXPECT_TRUE(std::isfinite(e.mAnteilQuote(1, 1e-320)));
+}
+
+} // namespace
