@@ -99,12 +99,7 @@ struct AbrLauf_Typ {
     }
 };
 
-// ---- the 16 % half-year and the payments at reduced rates (statement/uAbrZahlungen.cpp) ----------
-
-// The part of dtAbrVon..dtAbrBis within 01.07.2020–31.12.2020 into dtVon16..dtBis16. True when the
-// statement period contains 01.07.2020 or 31.12.2020; a period wholly inside the half-year gives
-// False. Without a start inside, dtVon16 := dtAbrVon; without an end inside, dtBis16 := dtAbrBis.
-bool mIm16ProzentZeitraum(QDate& dtVon16, QDate& dtBis16, const QDate& dtAbrVon, const QDate& dtAbrBis);
+// ---- payments at reduced rates (statement/uAbrFuellen_Zahlungen.cpp) ---------------------------
 
 // Adds the statement account's advance payments of position iZPos (11 operating costs, 12 heating)
 // booked at rates other than 19 % to NEUVZ5 (net) and NEUVZ6 (VAT) of the master row in hand of

@@ -1,0 +1,498 @@
+// The fill run: run values, the resident pass over the statement accounts, the cost-account amounts
+// and house totals, and the raw values of the point key.
+
+#include "statement/uAbrFuellen.h"
+
+#include "core/DateProc.h"
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
+#include "platform/ini/IniFile.h"
+#include "statement/mAbrEngine.h"
+#include "statement/mSerienbrSplash.h"
+#include "statement/uAbrZeilen.h"
+#include "statement/uAbrechnung.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace {
+
+QString datumText(const QDate& d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// Days from dtVon to dtBis, both ends counted, as the date routines count them.
+int tage(const QDate& dtVon, const QDate& dtBis) {
+    return DateStrDiff(datumText(dtBis), datumText(dtVon)) + 1;
+}
+
+// Key k is valid and allocates by shares (type 1 fixed, 2 time-weighted).
+bool istAnteilSchluessel(int k) {
+    return AbrEngine->misKUSchlNrValid(k) && (Vars->USchlList[k].SArt == 1 || Vars->USchlList[k].SArt == 2);
+}
+
+// The progress window of the pass; none without a widget application (batch runs).
+class Fortschritt {
+public:
+    Fortschritt() {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+        TVars::pCreateForm(SerienbrSplashForm);
+        SerienbrSplashForm->cxButtonAbbruch->setEnabled(false);
+        m_bFenster = true;
+    }
+    ~Fortschritt() {
+        if (m_bFenster) TVars::pFormRelease(SerienbrSplashForm);
+    }
+    Fortschritt(const Fortschritt&) = delete;
+    Fortschritt& operator=(const Fortschritt&) = delete;
+    void Beginn(const QString& s, int iMax) {
+        if (!m_bFenster) return;
+        SerienbrSplashForm->mBeginn(s, iMax);
+        SerienbrSplashForm->repaint();
+        QApplication::processEvents();
+    }
+    void Schritt(const QString& s) {
+        if (m_bFenster) SerienbrSplashForm->mSchritt(s);
+    }
+
+private:
+    bool m_bFenster = false;
+};
+
+const char* const kBewohnerSQL =
+    "select k.ONR, k.KNR, k.MAWAGNIS, k.KBEZ, k.KNRSTR, k.KKLASSE, k.IHRABRVON, k.IHRABRBIS,\n"
+    "b.BMWSTAUSW as MWSTAUSW, b.BMWSTSATZ as MWSTSATZ, b.Z1, b.Z2, b.Z3, b.Z4, b.Z5, b.Z6, b.Z7, b.Z8,\n"
+    "b.STAFFEL, b.MIETE1, b.MIETE2, b.MIETE3, b.MIETE4, b.MIETE5, b.MIETE6, b.MIETE7, b.MIETE8, b.MIETE9,\n"
+    "b.MIETE10, b.MIETDATUM1, b.MIETDATUM2, b.MIETDATUM3, b.MIETDATUM4, b.MIETDATUM5, b.MIETDATUM6,\n"
+    "b.MIETDATUM7, b.MIETDATUM8, b.MIETDATUM9, b.MIETDATUM10, b.BEWSTATUS, a.KOMMUNIKATIONSKANAL,\n"
+    "a.BFIRMA as Firma, a.BFIRMANAME as FirmaName, a.ADR_NR_POSTANSCHRIFT, a.POSTANSCHRIFT_ART,\n"
+    "a.BNAME as Name, a.BNAME2 as Name2, a.BANREDE as Anrede, a.BANREDE2 as Anrede2, a.BVNAME as VName,\n"
+    "a.BVNAME2 as VName2, a.BSTR as Str, a.BPLZORT as PLZOrt, a.BBRIEFAN as BriefAn,\n"
+    "a.BBRIEFAN2 as BriefAn2, a.BBRIEFANREDE_BK as AnredeBK, a.BTITEL as Titel, a.BTITEL2 as Titel2,\n"
+    "a.BZUSATZ as Zusatz, a.BZUSATZ2 as Zusatz2, a.BEMAIL as EMAIL, a.BFAX as FAX, a.EMAIL_JA,\n"
+    "a.BLAND as LAND, a.ABRMIETERNR as ABRMNR, w.EBEZ, w.ART, w.ENR\n"
+    "from KONTEN k, BEWOHNER b, BEWADR a, WOHNUNG w\n"
+    "where b.BEWNR = a.BEWNR and k.ONR = b.ONR and k.KNR = b.KNR and k.ONR = w.ONR and k.ENR = w.ENR\n"
+    "and k.ONR = :IONR and k.KABRECHNEN = 2 and k.KNR >= 100000 and k.KNR < 200000\n"
+    "order by k.ONR, k.KNR";
+
+const char* const kEigentuemerSQL =
+    "select e.EIGNR, e.KNR, e.BANKID, e.EZBEGINN, e.EZENDE, e.RECHNR, e.RECHNRSTR, e.USTID,\n"
+    "e.STEUERNUMMER, e.FINANZAMT, a.ETITEL, a.EVNAME, a.ENAME, a.ETITEL2, a.EVNAME2, a.ENAME2,\n"
+    "a.EZUSATZ, a.EZUSATZ2, a.ESTR, a.EPLZORT, a.ETEL1, a.EFAX, a.ELAND,\n"
+    "a.ADR_NR_POSTANSCHRIFT, a.EFIRMA, a.EFIRMANAME, g.BANK as EBANK, g.BLZ as EBLZ,\n"
+    "g.KONTO as EKONTO, g.BIC as EBIC, g.IBAN as EIBAN, g.KONTOINH as EKONTOINH\n"
+    "from EIGENTUEMER e join EIGADR a on a.EIGNR = e.EIGNR\n"
+    "left join EIGBANKEN g on g.EIGNR = e.EIGNR and g.ID = e.BANKID\n"
+    "where e.ONR = :IONR and e.ENR = :IENR\n"
+    "order by e.KNR";
+
+} // namespace
+
+// ---- fill run ---------------------------------------------------------------------------------------
+
+void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
+    TMain_DM& dm = *Main_DM;
+    const int iONR = Vars->iAktObj;
+
+    AbrLauf_Typ lauf;
+    lauf.Optionen = Optionen;
+    lauf.rKontoAnteil.fill(0);
+
+    {
+        const TIniFile ini(TarvionIniDatei());
+        lauf.rMAW =
+            ini.ReadFloat(QStringLiteral("MAWagnis"), QStringLiteral("MAW"), IniDefaults::MAWagnis_MAW);
+        const QDate heute = QDate::currentDate();
+        const bool bHalbjahr = heute >= QDate(2020, 7, 1) && heute <= QDate(2020, 12, 31);
+        const QString sText = ini.ReadString(QStringLiteral("INTHK"), QString::number(iONR),
+                                             bHalbjahr ? IniDefaults::INTHK_16 : IniDefaults::INTHK_19);
+        double r = 0;
+        lauf.rIntHKUstSatz = TIniFile::StrToFloat(sText, r) ? r : 0;
+    }
+
+    if (iLand == 2) {
+        TIBQuery& q = dm.Temp4IBQuery;
+        q.Close();
+        q.SetSQL(
+            QStringLiteral("select MWSTSATZ_G, MWSTSATZ_P from VORAUSZ where ONR=:IONR and KKLASSE=:IKK"));
+        auto satz = [&](int iKKlasse, double& rG, double& rP) {
+            q.Close();
+            q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+            q.ParamByName(QStringLiteral("IKK")).SetAsInteger(iKKlasse);
+            q.Open();
+            rG = q.Eof() ? 0 : q.FieldByName(QStringLiteral("MWSTSATZ_G")).AsFloat();
+            rP = q.Eof() ? 0 : q.FieldByName(QStringLiteral("MWSTSATZ_P")).AsFloat();
+            q.Close();
+        };
+        satz(11, Vars->rMwstSatzAustria_BK, Vars->rMwstSatzAustria_BK_Privat);
+        satz(12, Vars->rMwstSatzAustria_HK, Vars->rMwstSatzAustria_HK_Privat);
+        for (auto [r, rStandard] :
+             {std::pair{&Vars->rMwstSatzAustria_BK, 0.2}, std::pair{&Vars->rMwstSatzAustria_BK_Privat, 0.1},
+              std::pair{&Vars->rMwstSatzAustria_HK, 0.2}, std::pair{&Vars->rMwstSatzAustria_HK_Privat, 0.2}})
+            if (*r == 0) *r = rStandard;
+    }
+
+    // The settings row may be open for the main window; then it stays open.
+    TIBDataSet& st = dm.StatusTableIBDataSet;
+    const bool bStatusOffen = st.Active();
+    if (!bStatusOffen) st.Open();
+    lauf.bMAWagnis = st.FieldByName(QStringLiteral("VERWWWW")).AsString() == QStringLiteral("J");
+    if (!bStatusOffen) st.Close();
+
+    dm.VorauszIBDataSet.Close();
+    dm.VorauszIBDataSet.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    dm.VorauszIBDataSet.Open();
+
+    TIBDataSet& nachz = DM_2->NKNachzIBDataSet;
+    nachz.Close();
+    nachz.SetSelectSQL(QStringLiteral("select * from NKGUTNA where ONR =:IONR"));
+    nachz.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+
+    lauf.bWipl = Vars->iAbrTyp == 4 || Vars->iAbrTyp == 5;
+    lauf.iAbrTage = tage(Optionen.dtAbrVon, Optionen.dtAbrBis);
+    lauf.iAbrNr = 1;
+
+    dm.dxMemDataAusnahmen.Close();
+    dm.dxMemDataAusnahmen.Open();
+
+    // Only the tenant statement has a pass here: no command starts the owner statement types.
+    if (Vars->iAbrTyp == 1) mKontenAbrechnen(lauf, true);
+
+    dm.dxMemDataAusnahmen.Close();
+    dm.VorauszIBDataSet.Close();
+    dm.NKAnpassIBDataSet.Close();
+    nachz.Close();
+    nachz.SetSelectSQL(QStringLiteral("select * from NKGUTNA where ONR =:IONR\nand GesErg<=0"));
+}
+
+// ---- resident pass ----------------------------------------------------------------------------------
+
+bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
+    TMain_DM& dm = *Main_DM;
+    const int iONR = Vars->iAktObj;
+    const AbrOptionen_Typ& opt = aLauf.Optionen;
+    aLauf.bBewohner = bBewohner;
+
+    Fortschritt fortschritt;
+
+    // Allocation exceptions of the accounts in the statement.
+    {
+        TIBQuery& q = dm.Temp4IBQuery;
+        q.Close();
+        q.SetSQL(QStringLiteral("select umlageausnahme.* from umlageausnahme,konten where "
+                                "umlageausnahme.onr=:ionr and umlageausnahme.onr=konten.onr and "
+                                "umlageausnahme.beknr=konten.knr and kabrechnen>0"));
+        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        q.Open();
+        TdxMemData& aus = dm.dxMemDataAusnahmen;
+        for (; !q.Eof(); q.Next()) {
+            aus.Append();
+            aus.FieldByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+            aus.FieldByName(QStringLiteral("KNR"))
+                .SetAsInteger(q.FieldByName(QStringLiteral("KNR")).AsInteger());
+            aus.FieldByName(QStringLiteral("BKNR"))
+                .SetAsInteger(q.FieldByName(QStringLiteral("BEKNR")).AsInteger());
+            aus.Post();
+        }
+        q.Close();
+    }
+
+    mKostenkontenBetraege(aLauf);
+    TIBQuery& konten = dm.TempIBQuery;
+
+    TIBQuery& bew = dm.Temp2IBQuery;
+    bew.Close();
+    bew.SetSQL(QString::fromLatin1(kBewohnerSQL));
+    bew.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+
+    TIBQuery& eig = dm.Temp7IBQuery;
+    eig.Close();
+    eig.SetSQL(QString::fromLatin1(kEigentuemerSQL));
+    eig.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+
+    Vars->pSetNKDataSetTable(dm.NKMasterIBDataSet, true, aLauf.bWipl);
+    Vars->pSetNKDataSetTable(dm.NKDetailIBDataSet, false, aLauf.bWipl);
+    for (TIBDataSet* ds : {&dm.NKDetailIBDataSet, &dm.NKMasterIBDataSet}) {
+        ds->Close();
+        ds->ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        ds->Open();
+    }
+
+    TIBQuery& ant = dm.Temp3IBQuery;
+    ant.Close();
+    ant.SetSQL(QStringLiteral("select * from abranteile where ONR=:IONR and KNR=:IKNR"));
+    ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+
+    bew.Open(); // reads all rows
+    aLauf.Bewohner = &bew;
+    aLauf.Kostenkonto = &konten;
+    int iVorigeKNR = bew.Eof() ? 0 : bew.FieldByName(QStringLiteral("KNR")).AsInteger();
+
+    fortschritt.Beginn(QStringLiteral("Abrechnung wird erstellt..."), bew.RecordCount());
+
+    const QDate dtHalbVon(2020, 7, 1), dtHalbBis(2020, 12, 31);
+    while (!bew.Eof()) {
+        const int iKNR = bew.FieldByName(QStringLiteral("KNR")).AsInteger();
+        fortschritt.Schritt(QStringLiteral("Abrechnung wird erstellt für ") +
+                            bew.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
+                            bew.FieldByName(QStringLiteral("KBEZ")).AsString());
+        if (iLand == 2) aLauf.rNettoGes = 0;
+
+        aLauf.bMwstAusw = bew.FieldByName(QStringLiteral("MWSTAUSW")).AsString() == QStringLiteral("J");
+        if (!aLauf.bMwstAusw) {
+            aLauf.rMwstSatz = 0;
+        } else if (iLand == 2) {
+            aLauf.rMwstSatz = opt.iBKHK == 2 ? Vars->rMwstSatzAustria_HK : Vars->rMwstSatzAustria_BK;
+        } else {
+            const int i = bew.FieldByName(QStringLiteral("MWSTSATZ")).AsInteger();
+            aLauf.rMwstSatz = i >= 1 && i <= 8 ? Vars->Mwst_Saetze[i] : 0;
+        }
+
+        const QDate dtIhrVon = bew.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
+        const QDate dtIhrBis = bew.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        aLauf.iIhrAbrTage = tage(dtIhrVon, dtIhrBis);
+
+        aLauf.iAbrTage16Proz = 0;
+        aLauf.iIhrAbrTage16Proz = 0;
+        if (iLand == 1 && aLauf.bMwstAusw) {
+            aLauf.dtVon16 = opt.dtAbrVon;
+            aLauf.dtBis16 = opt.dtAbrBis;
+            AbrEngine->mImZeitraum(dtHalbVon, dtHalbBis, aLauf.dtVon16, aLauf.dtBis16, aLauf.iAbrTage16Proz);
+            aLauf.dtIhrVon16 = dtIhrVon;
+            aLauf.dtIhrBis16 = dtIhrBis;
+            AbrEngine->mImZeitraum(dtHalbVon, dtHalbBis, aLauf.dtIhrVon16, aLauf.dtIhrBis16,
+                                   aLauf.iIhrAbrTage16Proz);
+        }
+
+        konten.First();
+        aLauf.mKontoSummenLoeschen();
+
+        ant.Close();
+        ant.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+        ant.Open();
+        for (int k = 1; k <= 49; ++k)
+            aLauf.rKontoAnteil[k] = ant.Eof() ? 0 : ant.FieldByName(QStringLiteral("S%1").arg(k)).AsFloat();
+        aLauf.rHeizK =
+            ant.Eof() ? 0
+                      : ant.FieldByName(aLauf.bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK"))
+                            .AsFloat();
+        ant.Close();
+
+        if (iLand == 2) aLauf.rNettoGes = 0;
+        dm.dxMemDataVZ.Locate(QStringLiteral("KNR"), iKNR);
+
+        for (konten.First(); !konten.Eof(); konten.Next())
+            mKostenkontoUmlegen(aLauf);
+        mHeizkostenZeileSchreiben(aLauf);
+        mNKMasterZeileSchreiben(aLauf);
+        mNKGutNaZeileSchreiben(aLauf, iKNR);
+
+        bew.Next();
+        if (!bew.Eof()) {
+            const int iNeu = bew.FieldByName(QStringLiteral("KNR")).AsInteger();
+            if (iNeu != iVorigeKNR) {
+                if (++aLauf.iAbrNr == 4) ++aLauf.iAbrNr;
+                iVorigeKNR = iNeu;
+            }
+        }
+    }
+
+    konten.Close();
+    bew.Close();
+    dm.IBTransaction1.CommitRetaining();
+    return true;
+}
+
+// ---- cost-account amounts and house totals ----------------------------------------------------------
+
+void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
+    TMain_DM& dm = *Main_DM;
+    const int iONR = Vars->iAktObj;
+    const AbrOptionen_Typ& opt = aLauf.Optionen;
+    const int iVon = opt.iBKHK == 3 ? 1 : opt.iBKHK;
+    const int iBis = opt.iBKHK == 3 ? 2 : opt.iBKHK;
+
+    TIBQuery& konten = dm.TempIBQuery;
+    auto oeffnen = [&] {
+        konten.Close();
+        konten.SetSQL(QStringLiteral("select * from Konten where ONr=:ONR\n"
+                                     "and KKstNr>=:KNRVON and KKstNr<=:KNRBIS\n"
+                                     "and KNr<100000\n"
+                                     "and (KBEW='J')\n"
+                                     "order by KNr"));
+        konten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+        konten.ParamByName(QStringLiteral("KNRVON")).SetAsInteger(iVon);
+        konten.ParamByName(QStringLiteral("KNRBIS")).SetAsInteger(iBis);
+        konten.Open();
+    };
+    oeffnen();
+
+    TIBSQL& updAnteil = dm.TempIBSQL;
+    updAnteil.Close();
+    updAnteil.SetSQL(QStringLiteral("update konten set OPBETRAG=:KW1, MAW=:KW2, KGESAMTMITNUML=:KNL, "
+                                    "KGESAMTMITNUMLNETTO=:KNLNETTO, NBK_16KOSTEN=:NBK_16KOSTEN\n"
+                                    "where ONR=:IONR and KNR=:IKNR"));
+    updAnteil.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    TIBSQL& updSonst = dm.Temp3IBSQL;
+    updSonst.Close();
+    updSonst.SetSQL(QStringLiteral("update konten set KGESAMTMITNUML=:BETR1,KGESAMTMITNUMLNETTO=:BETR2 where "
+                                   "ONR=:IONR and KNR=:IKNR"));
+    updSonst.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+
+    auto betrag = [](double r) { return Currency::FromDouble(MyRound(r)); };
+    QDate dtVon16, dtBis16;
+    const bool bHalbjahr =
+        iLand == 1 && mSechzehnProzentFenster(dtVon16, dtBis16, opt.dtAbrVon, opt.dtAbrBis);
+
+    for (; !konten.Eof(); konten.Next()) {
+        const int iKNR = konten.FieldByName(QStringLiteral("KNR")).AsInteger();
+        const int iProz1 = konten.FieldByName(QStringLiteral("KUSCHLPROZ1")).AsInteger();
+        const int iProz2 = konten.FieldByName(QStringLiteral("KUSCHLPROZ2")).AsInteger();
+        const int iSchl1 = konten.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
+        const int iSchl2 = konten.FieldByName(QStringLiteral("KUSCHLNR2")).AsInteger();
+        // Every key with a positive percentage must be a share key; an account without a first
+        // percentage is judged by its second key alone.
+        if (iProz1 > 0) {
+            aLauf.bAnteilSchluessel = istAnteilSchluessel(iSchl1);
+            if (aLauf.bAnteilSchluessel && iProz2 > 0) aLauf.bAnteilSchluessel = istAnteilSchluessel(iSchl2);
+        } else {
+            aLauf.bAnteilSchluessel = iProz2 > 0 && istAnteilSchluessel(iSchl2);
+        }
+
+        if (aLauf.bAnteilSchluessel) {
+            double rNetto = 0, rGesNetto = 0, rHalb = 0;
+            const double rBrutto =
+                DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rNetto);
+            double rGesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesNetto);
+            if (bHalbjahr) DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, rHalb);
+            if (konten.FieldByName(QStringLiteral("KKLASSE")).AsInteger() == 19) rGesamt = -rGesamt;
+            updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(betrag(rBrutto));
+            updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(betrag(rNetto));
+            updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(Currency::FromDouble(rGesamt));
+            updAnteil.ParamByName(QStringLiteral("KNLNETTO")).SetAsCurrency(Currency::FromDouble(rGesNetto));
+            updAnteil.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsCurrency(betrag(rHalb));
+            updAnteil.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+            updAnteil.ExecSQL();
+        } else {
+            double rGesNetto = 0;
+            const double rGesamt =
+                DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesNetto);
+            if (rGesamt == 0) {
+                updSonst.ParamByName(QStringLiteral("BETR1"))
+                    .SetAsCurrency(konten.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency());
+                updSonst.ParamByName(QStringLiteral("BETR2"))
+                    .SetAsCurrency(konten.FieldByName(QStringLiteral("MAW")).AsCurrency());
+            } else {
+                updSonst.ParamByName(QStringLiteral("BETR1")).SetAsCurrency(Currency::FromDouble(rGesamt));
+                updSonst.ParamByName(QStringLiteral("BETR2")).SetAsCurrency(Currency::FromDouble(rGesNetto));
+            }
+            updSonst.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+            updSonst.ExecSQL();
+        }
+    }
+
+    // The row writers read the stored amounts from the list.
+    konten.Close();
+    dm.IBTransaction1.CommitRetaining();
+    oeffnen();
+    aLauf.sLetztesKBEW.clear();
+    if (!konten.IsEmpty()) {
+        konten.Last();
+        aLauf.sLetztesKBEW = konten.FieldByName(QStringLiteral("KBEW")).AsString();
+        konten.First();
+    }
+
+    // House totals of classes 1 and 19 per cost group.
+    aLauf.rBKGes = aLauf.rHKGes = aLauf.rNettoGes = aLauf.rGesMitUml = aLauf.rGesMitUmlNetto = 0;
+    aLauf.rHausgGes = 0;
+    struct Summe {
+        double rBrutto = 0, rNetto = 0, rGesBrutto = 0, rGesNetto = 0;
+    };
+    auto summe = [&](TIBQuery& q, int iKlasse, int iKKst) {
+        q.Close();
+        q.SetSQL(QStringLiteral("select sum(OPBETRAG) as Brutto, Sum(MAW) as Netto,SUM(KGESAMTMITNUML) as "
+                                "GESBRUTTO,SUM(KGESAMTMITNUMLNETTO) as GESNETTO from Konten where ONr=:ONR\n"
+                                "and KKstNr=:KKST\n"
+                                "and KNr<100000\n"
+                                "and KKLASSE=%1\n"
+                                "and (KBEW='J')")
+                     .arg(iKlasse));
+        q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+        q.ParamByName(QStringLiteral("KKST")).SetAsInteger(iKKst);
+        q.Open();
+        Summe s;
+        if (!q.Eof()) {
+            s.rBrutto = q.FieldByName(QStringLiteral("Brutto")).AsFloat();
+            s.rNetto = q.FieldByName(QStringLiteral("Netto")).AsFloat();
+            s.rGesBrutto = q.FieldByName(QStringLiteral("GESBRUTTO")).AsFloat();
+            s.rGesNetto = q.FieldByName(QStringLiteral("GESNETTO")).AsFloat();
+        }
+        q.Close();
+        return s;
+    };
+    auto gruppe = [&](int iKKst, double& rGes) {
+        const Summe a = summe(dm.Temp2IBQuery, 1, iKKst);
+        const Summe b = summe(dm.Temp3IBQuery, 19, iKKst);
+        rGes = a.rBrutto + b.rBrutto;
+        aLauf.rNettoGes += a.rNetto + b.rNetto;
+        aLauf.rGesMitUml += a.rGesBrutto + b.rGesBrutto;
+        aLauf.rGesMitUmlNetto += a.rGesNetto + b.rGesNetto;
+    };
+    if (opt.iBKHK == 1 || opt.iBKHK == 3) gruppe(1, aLauf.rBKGes);
+    if (opt.iBKHK == 2 || opt.iBKHK == 3) gruppe(2, aLauf.rHKGes);
+    if (!opt.bNurBK && opt.bHeizSelbst) {
+        aLauf.rHKGes += opt.rSelbstHeizk;
+        aLauf.rNettoGes += opt.rSelbstHeizkNetto;
+    }
+    if (iLand == 2) aLauf.rNettoGes = 0;
+}
+
+// ---- point key ----------------------------------------------------------------------------------
+
+void mNKDetailPunkteRohWerteSchreiben(int iONR) {
+    int k = 0;
+    for (int i = 1; i <= 99 && k == 0; ++i) {
+        const UschlRec_Typ& s = Vars->USchlList[i];
+        if (s.bVerwendet && s.SArt == 2 && s.SBez == QStringLiteral("Punkte")) k = i;
+    }
+    if (k == 0) return;
+    TMain_DM& dm = *Main_DM;
+    const QString sSpalte = QStringLiteral("S%1").arg(k);
+
+    TIBQuery& q = dm.TempIBQuery;
+    q.Close();
+    q.SetSQL(
+        QStringLiteral("select sum(a.") + sSpalte +
+        QStringLiteral(") as RG from ANTEILE a, KONTEN k where a.ONR=:IONR and k.ONR=a.ONR and k.KNR=a.KNR "
+                       "and k.KABRECHNEN in (1,2,3)"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.Open();
+    const double rRG = q.Eof() ? 0 : q.FieldByName(QStringLiteral("RG")).AsFloat();
+    q.Close();
+
+    TIBSQL& u = dm.TempIBSQL;
+    u.Close();
+    u.SetSQL(QStringLiteral("update NKDETAIL d set d.SANTEIL = (select a.") + sSpalte +
+             QStringLiteral(
+                 " from ANTEILE a where a.ONR=d.ONR and a.KNR=d.KNR) where d.ONR=:IONR and d.SART=2 and "
+                 "d.SNAME='Punkte'"));
+    u.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    u.ExecSQL();
+    u.Close();
+    u.SetSQL(QStringLiteral("update NKDETAIL set SGESAMT=:RG where ONR=:IONR and SART=2 and SNAME='Punkte'"));
+    u.ParamByName(QStringLiteral("RG")).SetAsFloat(rRG);
+    u.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    u.ExecSQL();
+    u.Close();
+    dm.IBTransaction1.CommitRetaining();
+
+    TIBDataSet& det = dm.NKDetailIBDataSet;
+    if (det.Active()) {
+        det.Close();
+        det.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        det.Open();
+    }
+}

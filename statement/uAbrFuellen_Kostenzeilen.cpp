@@ -1,0 +1,295 @@
+// The cost lines of a statement: one NKDETAIL row per cost account and key slot with the house
+// total, the account's share, value-added tax, the part in the 16 % half-year and the allocation
+// exceptions.
+
+#include "statement/uAbrFuellen.h"
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
+#include "statement/mAbrEngine.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+const QString kVerwalterabr2 = QStringLiteral("Verwalterabr. 2");
+const QString kHeizkosten = QStringLiteral("Heizkosten");
+
+QString feld(const char* s) {
+    return QString::fromLatin1(s);
+}
+
+// A value that would not be a finite amount is written as 0.
+double endlich(double r) {
+    return std::isfinite(r) ? r : 0.0;
+}
+
+} // namespace
+
+void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
+    QCoreApplication::processEvents();
+    TDataSet& k = *aLauf.Kostenkonto;
+    const int iProz1 = k.FieldByName(feld("KUSCHLPROZ1")).AsInteger();
+    const int iProz2 = k.FieldByName(feld("KUSCHLPROZ2")).AsInteger();
+    const int iFestbNetto = k.FieldByName(feld("FESTB_NETTO")).AsInteger();
+
+    aLauf.iFestbNettoKey = -1;
+    if (iProz1 > 0 && AbrEngine->misKUSchlNrValid(iFestbNetto) && Vars->USchlList[iFestbNetto].SArt == 3)
+        aLauf.iFestbNettoKey = iFestbNetto;
+
+    if (iProz1 > 0) {
+        int iSchl = k.FieldByName(feld("KUSCHLNR1")).AsInteger();
+        const int iSollInNK = k.FieldByName(feld("SOLL_IN_NK")).AsInteger();
+        if (iObjektArt == 2 && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
+        if (AbrEngine->misKUSchlNrValid(iSchl)) mKostenzeileSchreiben(aLauf, iSchl, 1, iProz1 / 100.0);
+    }
+    const int iSchl2 = k.FieldByName(feld("KUSCHLNR2")).AsInteger();
+    if (iProz2 > 0 && AbrEngine->misKUSchlNrValid(iSchl2))
+        mKostenzeileSchreiben(aLauf, iSchl2, 2, iProz2 / 100.0);
+}
+
+void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rProz) {
+    TMain_DM& dm = *Main_DM;
+    TDataSet& kk = *aLauf.Kostenkonto;
+    TDataSet& bw = *aLauf.Bewohner;
+    TIBDataSet& d = dm.NKDetailIBDataSet;
+    const AbrOptionen_Typ& opt = aLauf.Optionen;
+
+    auto kf = [&](const char* name) -> TField& { return kk.FieldByName(feld(name)); };
+    auto df = [&](const char* name) -> TField& { return d.FieldByName(feld(name)); };
+    // rProz percent of a column of the cost account, rounded to cents.
+    auto anteil = [&](const char* name) { return MyRound(rProz * kf(name).AsFloat() / 100); };
+    auto setBetrag = [&](const char* name, double r) { df(name).SetAsFloat(endlich(r)); };
+
+    const bool bRuecklage = !kf("RLPOS").IsNull();
+    const int iKKst = kf("KKSTNR").AsInteger();
+    const int iKKlasse = kf("KKLASSE").AsInteger();
+    const bool bMwst = aLauf.bMwstAusw;
+
+    d.Append();
+    double r16 = 0;
+    df("ONR").SetAsInteger(Vars->iAktObj);
+    df("HAUPT_NR").SetAsInteger(1);
+
+    QString sName = kf("KBEZ").AsString();
+    if (rProz < 100)
+        sName += QStringLiteral(" (") + QString::number(iNr) + QStringLiteral(") ") +
+                 QLocale(QLocale::German).toString(rProz, 'f', 2) + QLatin1Char('%');
+    df("KNAME").SetAsString(sName.left(80));
+    df("FESTBPROZ").Assign(kf("FESTBPROZ").value());
+    df("KANRS").SetAsString(kf("KNRSTR").AsString().left(8));
+
+    const int k = (iSchlNr == 0 || iSchlNr == -1) ? 1 : iSchlNr;
+    const UschlRec_Typ& s = Vars->USchlList[k];
+    const bool bSonder2 = s.SBez == kVerwalterabr2;
+    const bool bHeizSchl = s.SBez == kHeizkosten;
+    const double rGesamt = s.rGesamt;
+    const int iNK = Vars->iAbrNachkommastellen;
+
+    // Key values.
+    if (bSonder2) {
+        const double r =
+            static_cast<double>(RoundX(bMwst ? kf("KWBRUTTO").AsFloat() : kf("KWBRUTTOALT").AsFloat(), iNK));
+        setBetrag("SGESAMT", r);
+        setBetrag("SANTEIL", r);
+    } else {
+        double rG = rGesamt, rA = aLauf.rKontoAnteil[k];
+        if (bMwst && s.SArt == 3 && !bHeizSchl) {
+            rG /= 1.19;
+            rA /= 1.19;
+        }
+        setBetrag("SGESAMT", static_cast<double>(RoundX(rG, iNK)));
+        setBetrag("SANTEIL", static_cast<double>(RoundX(rA, iNK)));
+    }
+    df("KKLASSE").SetAsInteger(iKKlasse);
+    df("SEINH").SetAsString(s.SEinh.left(5));
+
+    // Line totals.
+    double rKGesamt = 0, rKGesamtMitUml = 0;
+    bool bMitUmlGesetzt = true;
+    if (iLand == 2) {
+        const bool bUst = opt.bWEGUST && kf("OSI_STFREI").AsString() != QStringLiteral("J");
+        if (!bUst) {
+            df("MWST1").SetAsFloat(0);
+            aLauf.rMwstSatz = 0;
+            rKGesamt = anteil("OPBETRAG");
+        } else if (bRuecklage) {
+            aLauf.rMwstSatz = 0;
+            rKGesamt = rProz * kf("OPBETRAG").AsFloat() / 100;
+        } else {
+            const QString sKBew = kf("KBEW").AsString();
+            const bool bBetrieb =
+                (sKBew != QStringLiteral("N") && iKKst == 1) ||
+                (sKBew == QStringLiteral("N") && kf("BHEIZ").AsString() != QStringLiteral("J") &&
+                 kf("IHEIZK").AsInteger() <= 0 && kf("IHEIZEXT").AsInteger() <= 0);
+            if (bMwst)
+                aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_HK;
+            else
+                aLauf.rMwstSatz =
+                    bBetrieb ? Vars->rMwstSatzAustria_BK_Privat : Vars->rMwstSatzAustria_HK_Privat;
+            rKGesamt = rProz * kf("MAW").AsFloat() / 100;
+        }
+        aLauf.rKGesamtSumme += rKGesamt;
+        if (bUst) df("MWST1").SetAsFloat(endlich(aLauf.rMwstSatz * 100));
+        bMitUmlGesetzt = false;
+    } else {
+        const bool bA = (s.SArt == 1 || s.SArt == 2) && iObjektArt == 0;
+        if (bMwst) {
+            if (bA) {
+                rKGesamt = anteil("MAW");
+                rKGesamtMitUml = anteil("KGESAMTMITNUMLNETTO");
+            } else {
+                if (bSonder2)
+                    rKGesamt = kf("KWBRUTTO").AsFloat();
+                else if (s.SArt == 3 && !bHeizSchl)
+                    rKGesamt = MyRound(rProz * (kf("MAW").AsFloat() / 1.19) / 100);
+                else
+                    rKGesamt = anteil("MAW");
+                rKGesamtMitUml = iObjektArt == 0 ? anteil("KGESAMTMITNUMLNETTO") : anteil("MAW");
+            }
+        } else if (bA) {
+            rKGesamt = anteil("OPBETRAG");
+            rKGesamtMitUml = anteil("KGESAMTMITNUML");
+        } else {
+            rKGesamtMitUml = iObjektArt == 0 ? anteil("KGESAMTMITNUML") : anteil("OPBETRAG");
+            rKGesamt = bSonder2 ? kf("KWBRUTTOALT").AsFloat() : anteil("OPBETRAG");
+        }
+    }
+    double rKBruttoGesamt = bSonder2 ? kf("KWBRUTTOALT").AsFloat() : anteil("OPBETRAG");
+    if (s.SArt == 3 && (!bMitUmlGesetzt || rKGesamtMitUml == 0)) {
+        rKGesamtMitUml = rKGesamt;
+        bMitUmlGesetzt = true;
+    }
+
+    // The resident's share. A house total of 0 charges nothing, also for the special key.
+    const double rNBK16 = anteil("NBK_16KOSTEN");
+    const bool bHalbjahr =
+        aLauf.Optionen.dtAbrVon == QDate(2020, 7, 1) && aLauf.Optionen.dtAbrBis == QDate(2020, 12, 31);
+    double rKAnteil = 0, rKBruttoAnteil = 0;
+    if (rGesamt == 0 && !bSonder2) {
+        rKBruttoGesamt = 0;
+    } else {
+        double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
+        if (s.SArt == 1) {
+            rQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
+            if (iLand == 3) {
+                rKAnteil = MyCHRound(rKGesamt * rQuote);
+                rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
+            } else {
+                rKAnteil = MyRound(rKGesamt * rQuote);
+                if (iLand == 1) r16 = bHalbjahr ? MyRound(rNBK16 * rQuote) : 0;
+                rKBruttoAnteil = MyRound(rKBruttoGesamt * rQuote);
+            }
+        } else if (iLand == 3) {
+            rKAnteil = MyCHRound(rKGesamt * rQuote);
+            rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
+        } else {
+            const bool bSonderFest = bSonder2 && s.SArt == 3;
+            rKAnteil = bSonderFest ? rKGesamt : MyRound(rKGesamt * rQuote);
+            if (iLand == 1) r16 = (s.SArt != 2 || bHalbjahr) ? MyRound(rNBK16 * rQuote) : 0;
+            rKBruttoAnteil = bSonderFest ? rKBruttoGesamt : MyRound(rKBruttoGesamt * rQuote);
+            const int n = aLauf.iFestbNettoKey;
+            if (bMwst && n > 0 && aLauf.rKontoAnteil[n] != 0) {
+                rKAnteil = AbrEngine->mAnteilQuote(rKBruttoGesamt, rGesamt) * aLauf.rKontoAnteil[n];
+                if (iLand == 1)
+                    r16 = MyRound(AbrEngine->mAnteilQuote(rNBK16, rGesamt) * aLauf.rKontoAnteil[n]);
+            }
+        }
+    }
+
+    // Value-added tax.
+    const double f16 = std::trunc(aLauf.rMwstSatz * 100) == 7 ? 1.05 : 1.16;
+    if (iLand == 2) {
+        rKBruttoAnteil = MyRound(rKAnteil * (1 + aLauf.rMwstSatz));
+        if (aLauf.rMwstSatz != 0) {
+            if (std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001)
+                aLauf.rUstHK += rKBruttoAnteil - rKAnteil;
+            else
+                aLauf.rUstBK += rKBruttoAnteil - rKAnteil;
+        }
+    } else if (bMwst) {
+        if (iLand == 3) {
+            rKAnteil = MyCHRound(rKAnteil * (1 + aLauf.rMwstSatz));
+        } else {
+            setBetrag("NETTO6", rKAnteil);
+            rKAnteil = MyRound((rKAnteil - r16) * (1 + aLauf.rMwstSatz)) + MyRound(r16 * f16);
+        }
+    }
+
+    // Identification.
+    const int iKNR = bw.FieldByName(feld("KNR")).AsInteger();
+    df("KNR").SetAsInteger(iKNR);
+    const QString sKBez = bw.FieldByName(feld("KBEZ")).AsString();
+    df("KBBEZ").SetAsString(sKBez.isEmpty() ? QStringLiteral("Unbelegt") : sKBez.left(30));
+    df("KBNRS").SetAsString(bw.FieldByName(feld("KNRSTR")).AsString().left(8));
+    df("KKST").SetAsInteger(iKKst);
+    if (iKKlasse == 1)
+        df("EAR").SetAsInteger(1);
+    else if (iKKlasse == 19)
+        df("EAR").SetAsInteger(3);
+    if (iLand == 1 && (bRuecklage || kf("ZU_RL").AsString() == QStringLiteral("J"))) {
+        df("ABRNR").SetAsInteger(4);
+        df("EAR").SetAsInteger(4);
+    } else {
+        df("ABRNR").SetAsInteger(aLauf.iAbrNr);
+    }
+
+    // Running sums.
+    const double r16Brutto = MyRound(r16 * f16);
+    if (iLand == 2) {
+        if (iKKst == 1) {
+            aLauf.rBKAnt += rKBruttoAnteil;
+            aLauf.rBKAntNetto += rKAnteil;
+        } else {
+            aLauf.rHKAnt += rKBruttoAnteil;
+            aLauf.rHKAntNetto += rKAnteil;
+        }
+    } else {
+        (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += endlich(rKAnteil);
+        if (iLand == 1) (iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += endlich(r16Brutto);
+    }
+
+    df("KBEW").SetAsString(kf("KBEW").AsString());
+    df("SART").SetAsInteger(s.SArt);
+    df("SNAME").SetAsString(s.SArt == 3 && s.SBez != QStringLiteral("Verwalterabr.")
+                                ? QStringLiteral("Festbetrag")
+                                : s.SBez.left(15));
+
+    // Allocation exception: the line is shown, not charged.
+    double rNichtUml = 0;
+    TdxMemData& aus = dm.dxMemDataAusnahmen;
+    if (aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
+                                   QVariantList{Vars->iAktObj, iKNR, kf("KNR").AsInteger()})) {
+        if (iKKst == 1) {
+            aLauf.rBKAnt -= endlich(rKAnteil);
+            if (iLand == 1) aLauf.rBKAnt16 -= endlich(r16Brutto);
+        } else {
+            aLauf.rHKAnt -= endlich(rKAnteil);
+            if (iLand == 1) aLauf.rHKAnt16 -= endlich(r16Brutto);
+        }
+        rNichtUml = rKBruttoAnteil;
+        rKAnteil = 0;
+        rKBruttoAnteil = 0;
+        if (!df("NETTO6").IsNull()) setBetrag("NETTO6", 0);
+    }
+
+    setBetrag("KGESAMT", rKGesamt);
+    if (bMitUmlGesetzt) setBetrag("KGESAMTMITUML", rKGesamtMitUml);
+    setBetrag("KBRUTTOGESAMT", rKBruttoGesamt);
+    setBetrag("KANTEIL", rKAnteil);
+    setBetrag("KBRUTTOANTEIL", rKBruttoAnteil);
+    setBetrag("KANTEIL_NICHTUML", rNichtUml);
+
+    df("NR").SetAsInteger(dm.mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+    const double rGespeichert = MyRound(endlich(rKAnteil));
+    const bool bNull = rGespeichert == 0 && MyRound(rNichtUml) == 0;
+    if ((opt.bNullWerteUnterdr && bNull) ||
+        (!opt.bNullWerteUnterdr && opt.bNullWertGeskUnterdr && bNull && MyRound(endlich(rKGesamt)) == 0))
+        d.Cancel();
+    else
+        d.Post();
+}

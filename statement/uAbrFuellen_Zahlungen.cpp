@@ -1,0 +1,77 @@
+// Advance payments of a statement account booked at rates other than 19 %, split into net and VAT
+// for the master row (the 16 % half-year of 2020 keeps them apart).
+
+#include "statement/uAbrLauf.h"
+
+#include "core/mMain_Datamod.h"
+
+namespace {
+
+// Paid amounts: payments on the account (credit side) count, refunds (debit side) count negative;
+// bookings of a payment allocation (ARTOP 0) count by their BUCHZAHL parts.
+const char* const kIstSQL =
+    "select MWST, sum(NETTO) as NETTO, sum(UST) as UST from (\n"
+    "  select b.MWSTOP as MWST, -cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWSTOP, 0)) as "
+    "NETTO,\n"
+    "         -b.BETRAG + cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWSTOP, 0)) as UST\n"
+    "  from BUCHUNG b where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP = :ZPOS\n"
+    "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
+    "  union all\n"
+    "  select b.MWSTOP, cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWSTOP, 0)),\n"
+    "         b.BETRAG - cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWSTOP, 0))\n"
+    "  from BUCHUNG b where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP = :ZPOS\n"
+    "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
+    "  union all\n"
+    "  select z.MWSTOP, -cast(z.BETRAG as double precision) * 100 / (100 + coalesce(z.MWSTOP, 0)),\n"
+    "         -z.BETRAG + cast(z.BETRAG as double precision) * 100 / (100 + coalesce(z.MWSTOP, 0))\n"
+    "  from BUCHUNG b join BUCHZAHL z on z.BNR = b.BNR\n"
+    "  where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP = 0 and z.ARTOP = :ZPOS\n"
+    "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
+    "  union all\n"
+    "  select z.MWSTOP, cast(z.BETRAG as double precision) * 100 / (100 + coalesce(z.MWSTOP, 0)),\n"
+    "         z.BETRAG - cast(z.BETRAG as double precision) * 100 / (100 + coalesce(z.MWSTOP, 0))\n"
+    "  from BUCHUNG b join BUCHZAHL z on z.BNR = b.BNR\n"
+    "  where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP = 0 and z.ARTOP = :ZPOS\n"
+    "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
+    ") where coalesce(MWST, 0) <> 19\n"
+    "group by MWST order by 3";
+
+// Amounts owed: the debit positions of the account and their reversals.
+const char* const kSollSQL =
+    "select MWST, sum(NETTO) as NETTO, sum(UST) as UST from (\n"
+    "  select b.MWST, cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWST, 0)) as NETTO,\n"
+    "         b.BETRAG - cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWST, 0)) as UST\n"
+    "  from BUCHUNG b where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ONRHABEN = :IONR\n"
+    "  and b.ARTHABEN = :ZPOS and b.OPNR is not null and b.OPBETRAG is not null\n"
+    "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
+    "  union all\n"
+    "  select b.MWST, -cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWST, 0)),\n"
+    "         -b.BETRAG + cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWST, 0))\n"
+    "  from BUCHUNG b where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ONRSOLL = :IONR\n"
+    "  and b.ARTSOLL = :ZPOS and b.OPNR is not null and b.OPBETRAG is not null\n"
+    "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
+    ") where coalesce(MWST, 0) <> 19\n"
+    "group by MWST order by 3";
+
+} // namespace
+
+void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
+    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
+    TIBQuery& q = Main_DM->Temp9IBQuery;
+    q.Close();
+    const QString sql = QString::fromLatin1(aLauf.Optionen.bIstVZ ? kIstSQL : kSollSQL);
+    if (q.SQL() != sql) q.SetSQL(sql);
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m.FieldByName(QStringLiteral("ONR")).AsInteger());
+    q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(m.FieldByName(QStringLiteral("KNR")).AsInteger());
+    q.ParamByName(QStringLiteral("ZPOS")).SetAsInteger(iZPos);
+    q.ParamByName(QStringLiteral("DTVONWDATUM")).SetAsDate(m.FieldByName(QStringLiteral("ABRVON")).AsDate());
+    q.ParamByName(QStringLiteral("DTBISWDATUM")).SetAsDate(m.FieldByName(QStringLiteral("ABRBIS")).AsDate());
+    q.Open();
+    TField& netto = m.FieldByName(QStringLiteral("NEUVZ5"));
+    TField& ust = m.FieldByName(QStringLiteral("NEUVZ6"));
+    for (; !q.Eof(); q.Next()) {
+        netto.SetAsFloat(netto.AsFloat() + q.FieldByName(QStringLiteral("NETTO")).AsFloat());
+        ust.SetAsFloat(ust.AsFloat() + q.FieldByName(QStringLiteral("UST")).AsFloat());
+    }
+    q.Close();
+}
