@@ -94,7 +94,9 @@ double mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos);
 
 // Books a payment of rBetrag on the current open item of aOffenePosten (a row of
 // OFFENE_SOLLSTELLUNGEN_DIREKT); iModus 2: received into the direct-debit bank iLEVBankNr, whose
-// booking account is returned in iBankKNR. A split item is settled part by part from OPPositionen.
+// booking account is returned in iBankKNR. A split item is settled part by part from OPPositionen
+// (filled by mSplitLesen for it). False when there is no current row or it belongs to a bank-statement
+// line (nothing is booked).
 bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR, const QDate& dtDatum,
                               double rBetrag, const QString& sText, int iModus);
 
