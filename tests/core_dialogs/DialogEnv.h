@@ -21,7 +21,9 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace dialogtest {
 
 // The test program's main() creates the application object (tests/support/QtTestMain.cpp).
-inline QApplication& app() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
+inline QApplication& app() {
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
 
 class DialogTest : public ::testing::Test {
 protected:

@@ -232,7 +232,7 @@ TEST_F(NetzIni, PastedAddressFillsAllParts) {
     EXPECT_EQ(Feld("edIP4")->text(), "5");
     EXPECT_EQ(dlg->focusWidget(), Feld("edPfad"));
 
-    // Not four pieces: nothing is distributed.
+    // Not four parts: nothing is distributed.
     Feld("edIP2")->clear();
     QApplication::clipboard()->setText("1.2.3");
     Feld("edIP2")->paste();
