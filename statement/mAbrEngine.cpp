@@ -29,6 +29,11 @@ int tageInklusive(const QDate& dtVon, const QDate& dtBis) {
     return DateStrDiff(datumText(dtBis), datumText(dtVon)) + 1;
 }
 
+// The day before the next person row's date, through the date routines.
+QDate vortag(const QDate& d) {
+    return QDate::fromString(DateStrAddDays(datumText(d), -1), QStringLiteral("dd.MM.yyyy"));
+}
+
 void setSql(TIBQuery& q, const QStringList& lines) {
     q.Close();
     q.SetSQL(lines.join(QLatin1Char('\n')));
@@ -255,11 +260,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
                     continue;
                 }
                 QDate dtVon = dtAb;
-                QDate dtBis =
-                    bLetzte ? dtAbrBis
-                            : QDate::fromString(
-                                  DateStrAddDays(datumText(q.FieldByName(QStringLiteral("AB")).AsDate()), -1),
-                                  QStringLiteral("dd.MM.yyyy"));
+                QDate dtBis = bLetzte ? dtAbrBis : vortag(q.FieldByName(QStringLiteral("AB")).AsDate());
                 int iTage = 0;
                 if (mImZeitraum(dtIhrVon, dtIhrBis, dtVon, dtBis, iTage)) rTotal += iTage * rAnz;
             }
@@ -336,11 +337,7 @@ double TAbrEngine::mPersonenTage(int k, int iONR, int iKNR, const QDate& dtIhrAb
             continue;
         }
         QDate dtVon = dtAb;
-        QDate dtBis = q.Eof()
-                          ? dtAbrBis
-                          : QDate::fromString(
-                                DateStrAddDays(datumText(q.FieldByName(QStringLiteral("AB")).AsDate()), -1),
-                                QStringLiteral("dd.MM.yyyy"));
+        QDate dtBis = q.Eof() ? dtAbrBis : vortag(q.FieldByName(QStringLiteral("AB")).AsDate());
         int iTage = 0;
         if (mImZeitraum(dtIhrAbrVon, dtIhrAbrBis, dtVon, dtBis, iTage)) rSumme += iTage * rAnz;
     }
