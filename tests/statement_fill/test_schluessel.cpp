@@ -1,0 +1,131 @@
+// Keys in the fill run: a key that nobody in the house carries, and the raw values of the point key.
+
+#include "FillEnv.h"
+
+#include <cmath>
+
+namespace filltest {
+
+namespace {
+
+// Cost account 40006 "Aufzugskosten" with 300.00 on key 6 of type 1 named `sName`, which no account
+// carries (S6 is empty everywhere): its house total is 0.
+void schluesselOhneAnteile(TestDatabase& db, const QString& sName) {
+    db.exec(QStringLiteral("update BEWOHNER set BMWSTAUSW = 'N' where ONR = 500 and KNR = 100300"));
+    db.exec(
+        QStringLiteral("insert into BUSCHLU (LFDNR, NR, ONR, BEZ, EINHEIT, ART, WEG, ZAEHLER, ZSUMME) values "
+                       "(gen_id(BUSCHLU_LFDNR_GEN, 1), 6, 500, '%1', 'Ant.', 1, 'N', 'N', 0)")
+            .arg(sName));
+    db.exec(QStringLiteral("insert into KONTEN (ONR, KNR, KBEZ, KVERTEILUNG, KKSTNR, KUSCHLNR1, KUSCHLNR2, "
+                           "KUSCHLPROZ1, KBEW, KNRSTR, "
+                           "KKLASSE, EA, KBRUTTOWJ, RFREI1, KUST, KWBRUTTO, KWBRUTTOALT) values (500, 40006, "
+                           "'Aufzugskosten', 'J', 1, 6, "
+                           "-1, 10000, 'J', '40006', 1, 1, 300, 0, 0, 300, 300)"));
+    db.exec(QStringLiteral(
+        "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, WDATUM, TEXT, "
+        "ARTSOLL, "
+        "ARTHABEN, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 40006, 500, 1200, 300.00, 0, "
+        "'2023-05-31', '2023-05-31', 'Aufzugswartung 2023', 1, 20, 'N', 0)"));
+}
+
+} // namespace
+
+// A key whose house total is 0 charges nothing, also the manager's special key "Verwalterabr. 2":
+// the lines show the account's 300.00 as total and 0 as share, every account keeps its other shares
+// (A 1230.00, B 243.56, C 1200.44, D 945.00) and no amount is infinite or undefined.
+class SchluesselOhneGesamtTest : public FillTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SchluesselOhneGesamtTest, BerechnetNichts) {
+    const QString sName = QString::fromUtf8(GetParam());
+    aufbauen([&sName](TestDatabase& db) { schluesselOhneAnteile(db, sName); });
+    abrechnen(optionen());
+    EXPECT_DOUBLE_EQ(Vars->USchlList[6].rGesamt, 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500 and KANRS = '40006'")), 4);
+    const struct {
+        int knr;
+        double bkant;
+    } rows[] = {{A, 1230.00}, {B, 243.56}, {C, 1200.44}, {D, 945.00}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.knr);
+        EXPECT_NEAR(kanteil(r.knr, QStringLiteral("40006")), 0, 0.001);
+        EXPECT_NEAR(
+            zahl(QStringLiteral("select KBRUTTOANTEIL from NKDETAIL where ONR = 500 and KNR = %1 and KANRS = "
+                                "'40006'")
+                     .arg(r.knr)),
+            0, 0.001);
+        EXPECT_NEAR(
+            zahl(QStringLiteral("select KGESAMT from NKDETAIL where ONR = 500 and KNR = %1 and KANRS = "
+                                "'40006'")
+                     .arg(r.knr)),
+            300.00, 0.001);
+        EXPECT_NEAR(master(r.knr, "BKANT"), r.bkant, 0.001);
+    }
+    // Every amount written is a finite number of ordinary size.
+    for (const char* col : {"KANTEIL", "KBRUTTOANTEIL", "KGESAMT", "KBRUTTOGESAMT", "SANTEIL", "SGESAMT"})
+        EXPECT_LT(zahl(QStringLiteral("select max(abs(coalesce(%1, 0))) from NKDETAIL where ONR = 500")
+                           .arg(QString::fromLatin1(col))),
+                  1e6)
+            << col;
+    for (const char* col : {"BKANT", "BKERG", "GESERG", "BKNEUVZ"})
+        EXPECT_LT(zahl(QStringLiteral("select max(abs(%1)) from NKMASTER where ONR = 500")
+                           .arg(QString::fromLatin1(col))),
+                  1e6)
+            << col;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schluessel, SchluesselOhneGesamtTest, ::testing::Values("Aufzug", "Verwalterabr. 2"),
+                         [](const auto& info) {
+                             return std::string(info.param[0] == 'A' ? "Normal" : "Verwalter");
+                         });
+
+// The used type-2 key named exactly "Punkte" shows the raw points: account share S5 of ANTEILE and the
+// listed accounts' sum A 10 + B 5 + C 12.5 + D 20 = 47.5. Any other spelling keeps the time-weighted
+// values: A 10 × 365 = 3650 of 10 × 365 + 5 × 90 + 12.5 × 275 + 20 × 365 = 14837.5.
+struct PunkteFall {
+    const char* name;
+    double santeilA, santeilC, sgesamt;
+};
+
+void PrintTo(const PunkteFall& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class PunkteTest : public FillTest, public ::testing::WithParamInterface<PunkteFall> {};
+
+TEST_P(PunkteTest, RohwerteNurFuerPunkte) {
+    const PunkteFall& p = GetParam();
+    aufbauen([&p](TestDatabase& db) {
+        db.exec(QStringLiteral("update BEWOHNER set BMWSTAUSW = 'N' where ONR = 500 and KNR = 100300"));
+        db.exec(QStringLiteral(
+                    "insert into BUSCHLU (LFDNR, NR, ONR, BEZ, EINHEIT, ART, WEG, ZAEHLER, ZSUMME) values "
+                    "(gen_id(BUSCHLU_LFDNR_GEN, 1), 5, 500, '%1', 'Pkt.', 2, 'N', 'N', 0)")
+                    .arg(QString::fromLatin1(p.name)));
+        for (auto [knr, s] : {std::pair{A, 10.0}, std::pair{B, 5.0}, std::pair{C, 12.5}, std::pair{D, 20.0}})
+            db.exec(
+                QStringLiteral("update ANTEILE set S5 = %1 where ONR = 500 and KNR = %2").arg(s).arg(knr));
+        db.exec(QStringLiteral("update KONTEN set KUSCHLNR1 = 5 where ONR = 500 and KNR = 40004"));
+    });
+    abrechnen(optionen());
+    auto spalte = [&](const char* col, int knr) {
+        return zahl(QStringLiteral("select %1 from NKDETAIL where ONR = 500 and KNR = %2 and KANRS = '40004'")
+                        .arg(QString::fromLatin1(col))
+                        .arg(knr));
+    };
+    EXPECT_NEAR(spalte("SANTEIL", A), p.santeilA, 0.001);
+    EXPECT_NEAR(spalte("SANTEIL", C), p.santeilC, 0.001);
+    for (int knr : {A, B, C, D})
+        EXPECT_NEAR(spalte("SGESAMT", knr), p.sgesamt, 0.001) << knr;
+    // The dataset of the report shows the new values.
+    ASSERT_TRUE(Main_DM->NKDetailIBDataSet.Active());
+    ASSERT_TRUE(Main_DM->NKDetailIBDataSet.Locate(QStringLiteral("KNR;KANRS"), {A, QStringLiteral("40004")}));
+    EXPECT_NEAR(Main_DM->NKDetailIBDataSet.FieldByName(QStringLiteral("SANTEIL")).AsFloat(), p.santeilA,
+                0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Punkte, PunkteTest,
+                         ::testing::Values(PunkteFall{"Punkte", 10, 12.5, 47.5},
+                                           // C: 12.5 × 275 = 3437.5
+                                           PunkteFall{"punkte", 3650, 3437.5, 14837.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace filltest
