@@ -1,0 +1,654 @@
+// Row writers of the statement loop: heating line, master row with its adjustment rows and special
+// levy, credit/arrears row.
+
+#include "statement/uAbrZeilen.h"
+
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "statement/mAbrEngine.h"
+#include "statement/uAbrAdresse.h"
+#include "statement/uAbrZeilen_intern.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <cmath>
+
+using namespace abrzeilen;
+
+namespace {
+
+const QDate kHalbjahrVon(2020, 7, 1);
+const QDate kHalbjahrBis(2020, 12, 31);
+const QString kCRLF = QStringLiteral("\r\n");
+
+// Degree days per month (per mille of a year) and their labels.
+constexpr double kGradtage[13] = {0, 170, 150, 130, 80, 40, 13.33, 13.33, 13.34, 30, 80, 120, 160};
+const char* const kMonat[13] = {"",     "Jan.", "Feb.", "Mrz.", "Apr.", "Mai", "Jun.",
+                                "Jul.", "Aug.", "Sep.", "Okt.", "Nov.", "Dez."};
+
+// a / b; 0 when b is 0 (a total nobody carries, no days) or the quotient is not a finite number.
+double teile(double a, double b) {
+    if (b == 0) return 0;
+    const double q = a / b;
+    return std::isfinite(q) ? q : 0;
+}
+
+// "#,##0.00" and "0.00" in the German number format.
+QString betragText(double r) {
+    return QLocale(QLocale::German, QLocale::Germany).toString(r, 'f', 2);
+}
+
+QString zahlText(double r) {
+    QLocale l(QLocale::German, QLocale::Germany);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(r, 'f', 2);
+}
+
+// The date of the date field "Abr. erstellt am:" (dd.mm.yyyy); invalid when it is no date.
+QDate heuteDatum(const AbrOptionen_Typ& o) {
+    return QDate::fromString(o.HeuteMEdit.trimmed(), QStringLiteral("dd.MM.yyyy"));
+}
+
+// The rate is the reduced one of 7 % (rates are kept with four decimals).
+bool istSieben(double rMwstSatz) {
+    return std::trunc(std::round(rMwstSatz * 10000.0) / 100.0) == 7;
+}
+
+// Factor of the rates of 01.07.–31.12.2020: 1.05 in place of 7 %, else 1.16.
+double faktor16(double rMwstSatz) {
+    return istSieben(rMwstSatz) ? 1.05 : 1.16;
+}
+
+// Line n (1..3) of a memo, at most 120 characters.
+QString memoZeile(const QStringList& memo, int n) {
+    return memo.value(n - 1).left(120);
+}
+
+// Title, first name and name joined by blanks.
+QString personName(const QString& sTitel, const QString& sVName, const QString& sName) {
+    QStringList namen;
+    for (const QString& s : {sTitel, sVName, sName})
+        if (!s.trimmed().isEmpty()) namen << s.trimmed();
+    return namen.join(QLatin1Char(' '));
+}
+
+// The unit's owner as sender of the statement; false when none is taken.
+bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
+    TIBQuery& eig = Main_DM->Temp7IBQuery;
+    eig.Close();
+    eig.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    eig.ParamByName(QStringLiteral("IENR")).SetAsInteger(iENr);
+    eig.Open();
+    const QDate dtIhrVon = datum(r, QStringLiteral("IHRABRVON"));
+    const QDate dtIhrBis = datum(r, QStringLiteral("IHRABRBIS"));
+    bool gefunden = false;
+    for (eig.First(); !eig.Eof(); eig.Next()) {
+        QDate von = datum(eig, QStringLiteral("EZBEGINN"));
+        QDate bis = datum(eig, QStringLiteral("EZENDE"));
+        if (!von.isValid()) von = aLauf.Optionen.dtAbrVon;
+        if (!bis.isValid()) bis = aLauf.Optionen.dtAbrBis;
+        if (von <= dtIhrBis && bis >= dtIhrVon) {
+            gefunden = true;
+            break;
+        }
+    }
+    if (!gefunden && eig.RecordCount() == 1) {
+        eig.First();
+        gefunden = true;
+    }
+    if (!gefunden) {
+        eig.Close();
+        return false;
+    }
+    const bool bZweite = !txt(eig, QStringLiteral("EName2")).trimmed().isEmpty() ||
+                         !txt(eig, QStringLiteral("EVName2")).trimmed().isEmpty();
+    QString sName = personName(txt(eig, QStringLiteral("ETitel")), txt(eig, QStringLiteral("EVName")),
+                               txt(eig, QStringLiteral("EName")))
+                        .left(40);
+    if (bZweite) sName += QLatin1Char(',');
+    setText(r, QStringLiteral("VERW_NAME"), sName);
+    setText(r, QStringLiteral("VERW_ZUSATZ"),
+            personName(txt(eig, QStringLiteral("ETitel2")), txt(eig, QStringLiteral("EVName2")),
+                       txt(eig, QStringLiteral("EName2"))),
+            40);
+    setText(r, QStringLiteral("VERW_STRASSE"), txt(eig, QStringLiteral("EStr")), 40);
+    setText(r, QStringLiteral("VERW_PLZ_ORT"), txt(eig, QStringLiteral("EPLZOrt")), 40);
+    setText(r, QStringLiteral("VERW_TEL"), txt(eig, QStringLiteral("ETel1")), 25);
+    setText(r, QStringLiteral("VERW_FAX"), txt(eig, QStringLiteral("EFax")), 25);
+    setText(r, QStringLiteral("VERW_BANK"),
+            txt(eig, QStringLiteral("EBank")) + QStringLiteral(", IBAN ") +
+                txt(eig, QStringLiteral("EIBAN")) + QStringLiteral(", BIC ") +
+                txt(eig, QStringLiteral("EBIC")) + QStringLiteral(", ") +
+                txt(eig, QStringLiteral("EKONTOINH")),
+            100);
+    setText(r, QStringLiteral("UST_ID"), txt(eig, QStringLiteral("USTID")));
+    setText(r, QStringLiteral("STEUERNUMMER"), txt(eig, QStringLiteral("STEUERNUMMER")));
+    setText(r, QStringLiteral("FINANZAMT"), txt(eig, QStringLiteral("FINANZAMT")));
+    if (aLauf.Optionen.RechNrCheckBox && aLauf.Optionen.RechNrCheckBoxVisible)
+        setText(r, QStringLiteral("RECHNR"),
+                txt(eig, QStringLiteral("RECHNRSTR")) +
+                    QString::number(ganz(eig, QStringLiteral("RECHNR")) + 1));
+    eig.Close();
+    return true;
+}
+
+// The house's manager as sender.
+void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
+    TIBQuery& q = Main_DM->Temp8IBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral(
+        "select verwalter.* from verwalter, objekte where verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
+    q.ParamByName(QStringLiteral("onr")).SetAsInteger(Vars->iAktObj);
+    q.Open();
+    setText(r, QStringLiteral("VERW_NAME"), txt(q, QStringLiteral("VerwName")), 70);
+    setText(r, QStringLiteral("VERW_ZUSATZ"), txt(q, QStringLiteral("VerwFirma")), 40);
+    setText(r, QStringLiteral("VERW_STRASSE"), txt(q, QStringLiteral("VerwStr")), 40);
+    setText(r, QStringLiteral("VERW_PLZ_ORT"), txt(q, QStringLiteral("VerwOrt")), 40);
+    setText(r, QStringLiteral("VERW_TEL"), txt(q, QStringLiteral("VerwTel")));
+    setText(r, QStringLiteral("VERW_FAX"), txt(q, QStringLiteral("VerwFax")));
+    q.Close();
+    setText(r, QStringLiteral("UST_ID"), Vars->sUstId);
+    setText(r, QStringLiteral("FINANZAMT"), Vars->sObjFinanzamt, 40);
+    setText(r, QStringLiteral("STEUERNUMMER"), Vars->sObjSteuerNr, 20);
+    setText(r, QStringLiteral("VERW_BANK"), aLauf.Optionen.sLEVBank, 100);
+    if (aLauf.Optionen.RechNrCheckBox && aLauf.Optionen.RechNrCheckBoxVisible) {
+        ++Vars->iRechNr;
+        setText(r, QStringLiteral("RECHNR"), Vars->sRechNr + QString::number(Vars->iRechNr));
+    }
+}
+
+// Explanation of a new heating advance computed from degree days.
+QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, double rHKAnt, double rHKNeuVZ) {
+    QString liste;
+    for (int m = 1; m <= 12; ++m)
+        liste +=
+            QString::fromLatin1(kMonat[m]) + QLatin1Char('=') + zahlText(kGradtage[m]) + QStringLiteral("; ");
+    liste.chop(2);
+    return QStringLiteral("Erläuterung zur Berechnung der neuen Heizkostenvorauszahlung auf Grundlage der "
+                          "Gradtage:") +
+           kCRLF + kCRLF + QStringLiteral("Für ein Jahr gelten 1000 Gradtage (") + liste + QLatin1Char(')') +
+           kCRLF + kCRLF + QStringLiteral("Ihre Gradtage vom ") +
+           QStringLiteral("%1").arg(m1, 2, 10, QLatin1Char('0')) + QLatin1Char('.') + QString::number(jahr1) +
+           QStringLiteral(" bis ") + QStringLiteral("%1").arg(m2, 2, 10, QLatin1Char('0')) +
+           QLatin1Char('.') + QString::number(jahr2) + QStringLiteral(" ergeben ") + betragText(G) +
+           QStringLiteral(" Gradtage. Daraus ergibt sich folgende Formel ((((Heizkosten / Ihre Gradtage) * "
+                          "Gesamt-Gradtage) / Anzahl Monate im Jahr)): ") +
+           kCRLF + QStringLiteral("(((") + betragText(rHKAnt) + QStringLiteral(" / ") + betragText(G) +
+           QStringLiteral(") * 1000) / 12) = ") + betragText(rHKNeuVZ) +
+           QStringLiteral(" (gegebenenfalls gerundet auf runde Beträge)");
+}
+
+// VAT in an advance payment rBrutto: Austria by the rate of the cost kind, elsewhere gross − net.
+double vzUst(double rBrutto, double rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
+    if (iLand == 2) {
+        if (rBrutto == 0) return 0;
+        return rBrutto - rBrutto / (1 + (bMwstAusw ? rSatz : rSatzPrivat));
+    }
+    return rBrutto - rNetto;
+}
+
+} // namespace
+
+double mGradtage(int m1, int m2) {
+    if (m1 < 1 || m1 > 12 || m2 < 1 || m2 > 12) return 0;
+    double G = 0;
+    if (m2 >= m1) {
+        for (int m = m1; m <= m2; ++m)
+            G += kGradtage[m];
+    } else {
+        for (int m = m1; m <= 12; ++m)
+            G += kGradtage[m];
+        for (int m = 1; m <= m2; ++m)
+            G += kGradtage[m];
+    }
+    return G;
+}
+
+// ---- heating line -------------------------------------------------------------------------------
+
+void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    if (o.bNurBK || !o.bHeizSelbst) return;
+    TDataSet& q = *aLauf.Bewohner;
+    TIBDataSet& d = Main_DM->NKDetailIBDataSet;
+    const double H = aLauf.rHeizK;
+    const double rGesamt = Vars->MyRound(o.rSelbstHeizk);
+
+    d.Append();
+    setGanz(d, QStringLiteral("ONR"), Vars->iAktObj);
+    setGanz(d, QStringLiteral("HAUPT_NR"), 1);
+    setText(d, QStringLiteral("KNAME"), QStringLiteral("Heizkosten siehe Heizk.-Abr."));
+    setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rGesamt);
+    setZahl(d, QStringLiteral("SGESAMT"), rGesamt);
+
+    double rKGesamt = 0;
+    double rKAnteil = Vars->MyRound(H);
+    if (iLand == 2) {
+        if (o.bWEGUST) {
+            const double rSatz = Vars->rMwstSatzAustria_HK;
+            rKGesamt = o.rSelbstHeizk / (1 + rSatz);
+            setZahl(d, QStringLiteral("MWST1"), 100 * rSatz);
+            aLauf.rMwstSatz = rSatz;
+            rKAnteil = Vars->MyRound(H / (1 + rSatz));
+            const double rBrutto = Vars->MyRound(H);
+            setZahl(d, QStringLiteral("SANTEIL"), rBrutto);
+            setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rBrutto);
+            aLauf.rUstHK += rBrutto - rKAnteil;
+            aLauf.rHKAnt += rBrutto;
+        } else {
+            setZahl(d, QStringLiteral("MWST1"), 0);
+            aLauf.rMwstSatz = 0;
+            rKGesamt = rGesamt;
+            setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
+            setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
+            aLauf.rHKAnt += rKAnteil;
+        }
+        aLauf.rKGesamtSumme += rKGesamt;
+        aLauf.rHKAntNetto += rKAnteil;
+    } else {
+        rKGesamt = aLauf.bMwstAusw ? Vars->MyRound(o.rSelbstHeizkNetto) : rGesamt;
+        setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
+        setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
+        if (aLauf.bMwstAusw && iLand == 1) {
+            const bool b7 = istSieben(aLauf.rMwstSatz);
+            if (o.dtAbrBis >= kHalbjahrVon && o.dtAbrBis <= kHalbjahrBis) {
+                aLauf.rHKAnt16 += H;
+                setZahl(d, QStringLiteral("NETTO6"), rKAnteil / (b7 ? 1.05 : 1.16));
+            } else {
+                setZahl(d, QStringLiteral("NETTO6"), rKAnteil / (b7 ? 1.07 : 1.19));
+            }
+        }
+    }
+    setZahl(d, QStringLiteral("KGESAMT"), rKGesamt);
+    setZahl(d, QStringLiteral("KANTEIL"), rKAnteil);
+
+    setText(d, QStringLiteral("SNAME"), QStringLiteral("Heizk. Abr."));
+    setText(d, QStringLiteral("SEINH"), Vars->sGeldSymbol);
+    setText(d, QStringLiteral("KBEW"), aLauf.sLetztesKBEW);
+    setGanz(d, QStringLiteral("KKST"), 2);
+    setGanz(d, QStringLiteral("SART"), 3);
+    setZahl(d, QStringLiteral("FESTBPROZ"), aLauf.rIntHKUstSatz);
+    setText(d, QStringLiteral("KANRS"), o.sInternesHeizkostenKonto);
+    setGanz(d, QStringLiteral("EAR"), 1);
+    setGanz(d, QStringLiteral("KKLASSE"), 1);
+    setGanz(d, QStringLiteral("KNR"), ganz(q, QStringLiteral("KNR")));
+    setText(d, QStringLiteral("KBBEZ"), txt(q, QStringLiteral("KBEZ")), 30);
+    setText(d, QStringLiteral("KBNRS"), txt(q, QStringLiteral("KNRSTR")));
+    setGanz(d, QStringLiteral("ABRNR"), aLauf.iAbrNr);
+    setGanz(d, QStringLiteral("NR"), Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+
+    // A line of share 0 (or, with the second option, of share and total 0) is not kept.
+    if (o.bNullWerteUnterdr ? rKAnteil == 0 : o.bNullWertGeskUnterdr && rKAnteil == 0 && rKGesamt == 0)
+        d.Cancel();
+    else
+        d.Post();
+
+    if (iLand != 2 && H != 0) aLauf.rHKAnt += rKAnteil;
+}
+
+// ---- adjustments of advance payments ----------------------------------------------------------------
+
+void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag) {
+    if (!Vars->CheckWechsel(iKNR)) return;
+    const int iONR = Vars->iAktObj;
+    TIBDataSet& a = Main_DM->NKAnpassIBDataSet;
+    if (!a.Active()) {
+        a.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        a.Open();
+    }
+    if (a.Locate(QStringLiteral("ONR;KNR;ART"), {iONR, iKNR, iArt}))
+        a.Edit();
+    else
+        a.Append();
+    setGanz(a, QStringLiteral("ONR"), iONR);
+    setGanz(a, QStringLiteral("KNR"), iKNR);
+    setGanz(a, QStringLiteral("ART"), iArt);
+    setZahl(a, QStringLiteral("BETRAG"), rBetrag);
+    setDatum(a, QStringLiteral("ABRVON"), aLauf.Optionen.dtAbrVon);
+    setDatum(a, QStringLiteral("ABRBIS"), aLauf.Optionen.dtAbrBis);
+    setText(a, QStringLiteral("STATUS"), QStringLiteral("N"));
+    a.FieldByName(QStringLiteral("SOLLGEST")).Clear();
+    a.FieldByName(QStringLiteral("RUECKLBEZ")).Clear();
+    setText(a, QStringLiteral("NAME"), txt(Main_DM->NKMasterIBDataSet, QStringLiteral("NAME")), 30);
+    TDataSet& q = *aLauf.Bewohner;
+    setText(a, QStringLiteral("WOHNUNG"),
+            txt(q, QStringLiteral("ART")) + QLatin1Char(' ') + txt(q, QStringLiteral("ENR")) +
+                QLatin1Char(' ') + txt(q, QStringLiteral("EBEZ")),
+            36);
+    a.Post();
+}
+
+// ---- special levy ---------------------------------------------------------------------------------
+
+void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
+    if (Vars->iAbrTyp != 2 && Vars->iAbrTyp != 3) return;
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const bool bAusZahlungen = o.rIstSonUmlageBetrag[0] == -1;
+    double rGesamt = 0;
+    if (bAusZahlungen) {
+        rGesamt = o.rGesSonuml;
+    } else {
+        for (double r : o.rIstSonUmlageBetrag)
+            rGesamt += r;
+    }
+    if (rGesamt == 0) return;
+
+    TDataSet& r = Main_DM->NKMasterIBDataSet;
+    const int iKNR = ganz(r, QStringLiteral("KNR"));
+    TdxMemData& vz = Main_DM->dxMemDataVZ;
+    const bool bVZ = vz.Active() && vz.Locate(QStringLiteral("KNR"), iKNR);
+    double rAnteil = 0, rNetto = 0;
+    if (bVZ && zahl(vz, QStringLiteral("SonUml")) != 0 && bAusZahlungen) {
+        rAnteil = zahl(vz, QStringLiteral("SonUml"));
+        rNetto = zahl(vz, QStringLiteral("SonUml_Netto"));
+    } else {
+        for (int i = 0; i < 5; ++i) {
+            const int k = o.iSonderUmlageSchl[i];
+            const double rBetrag = o.rIstSonUmlageBetrag[i];
+            if (!AbrEngine->misKUSchlNrValid(k) || Vars->USchlList[k].rGesamt == 0 || rBetrag <= 0) continue;
+            double rTeil = Vars->MyRound(teile(aLauf.rKontoAnteil[k], Vars->USchlList[k].rGesamt) * rBetrag);
+            if (Vars->USchlList[k].SArt == 1) rTeil = teile(rTeil * aLauf.iIhrAbrTage, aLauf.iAbrTage);
+            rAnteil += rTeil;
+        }
+        rNetto = rAnteil / (1 + aLauf.rMwstSatz);
+    }
+    setZahl(r, QStringLiteral("SONUML_GESAMT"), rGesamt);
+    setZahl(r, QStringLiteral("SONUML_ANTEIL"), rAnteil);
+    setZahl(r, QStringLiteral("SONUML_UST"), o.bWEGUST ? rAnteil - rNetto : 0);
+}
+
+// ---- master row ---------------------------------------------------------------------------------------
+
+void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    TDataSet& q = *aLauf.Bewohner;
+    TIBDataSet& r = Main_DM->NKMasterIBDataSet;
+    const int iONR = Vars->iAktObj;
+    const int iKNR = ganz(q, QStringLiteral("KNR"));
+    const bool bBK = o.iBKHK == 1 || o.iBKHK == 3;
+    const bool bHK = o.iBKHK == 2 || o.iBKHK == 3;
+
+    // 1–2: keys, former resident, vacancy.
+    r.Append();
+    setGanz(r, QStringLiteral("ONR"), iONR);
+    setGanz(r, QStringLiteral("KNR"), iKNR);
+    setText(r, QStringLiteral("ABRMNR"), txt(q, QStringLiteral("ABRMNR")));
+    setZahl(r, QStringLiteral("SONUML_ANTEIL"), 0);
+    setText(r, QStringLiteral("HKNEUVZ_INFO"), QString());
+    bool bAlt = false;
+    int iENr = 0;
+    Vars->mGetWhgNr(iKNR, bAlt, iENr);
+    const bool bLeer =
+        iKNR < 200000 && feld(q, QStringLiteral("BEWSTATUS")) && ganz(q, QStringLiteral("BEWSTATUS")) == 1;
+    setText(r, QStringLiteral("ALT"), bAlt || bLeer ? QStringLiteral("J") : QStringLiteral("N"));
+    setGanz(r, QStringLiteral("ENR"), iENr);
+
+    // 3–5: date, own period, contact, current monthly amounts, periods and days, house text.
+    const QDate dtHeute = heuteDatum(o);
+    setText(r, QStringLiteral("ORT_DATUM"), o.HeuteMEdit, 40);
+    setDatum(r, QStringLiteral("ERSTELLTAM"), dtHeute);
+    const QDate dtIhrVon = datum(q, QStringLiteral("IHRABRVON"));
+    const QDate dtIhrBis = datum(q, QStringLiteral("IHRABRBIS"));
+    setDatum(r, QStringLiteral("IHRABRVON"), dtIhrVon);
+    setDatum(r, QStringLiteral("IHRABRBIS"), dtIhrBis);
+    if (TField* f = feld(q, QStringLiteral("KOMMUNIKATIONSKANAL")); f && !f->IsNull())
+        setGanz(r, QStringLiteral("KOMMUNIKATIONSKANAL"), f->AsInteger());
+    if (txt(q, QStringLiteral("EMAIL_JA")) == QStringLiteral("J"))
+        setText(r, QStringLiteral("EMAIL"), txt(q, QStringLiteral("EMAIL")));
+    setText(r, QStringLiteral("FAX"), txt(q, QStringLiteral("FAX")));
+    double rHGAlt = 0;
+    for (int i = 1; i <= 8; ++i)
+        rHGAlt += zahl(q, QStringLiteral("Z%1").arg(i));
+    setZahl(r, QStringLiteral("HGALT"), rHGAlt);
+    setDatum(r, QStringLiteral("ABRVON"), o.dtAbrVon);
+    setDatum(r, QStringLiteral("ABRBIS"), o.dtAbrBis);
+    setGanz(r, QStringLiteral("ABRTAGE"), aLauf.iAbrTage);
+    setGanz(r, QStringLiteral("IHRABRTAGE"), aLauf.iIhrAbrTage);
+    setText(r, QStringLiteral("HAUS_WOHNUNG"),
+            QStringLiteral("für ") + o.sHausBericht + QStringLiteral(",  ") + txt(q, QStringLiteral("EBEZ")),
+            250);
+
+    // 6: rent-loss risk, on the operating-cost share only.
+    const double rMAWagnis =
+        txt(q, QStringLiteral("MAWAGNIS")) == QStringLiteral("J") && iKNR < 200000 && aLauf.bMAWagnis
+            ? aLauf.rBKAnt * aLauf.rMAW / 100
+            : 0;
+    setZahl(r, QStringLiteral("MAWAGNIS"), rMAWagnis);
+
+    // 7–8: house totals, shares, the own days in the half-year of 2020.
+    setZahl(r, QStringLiteral("HAUSGGES"), aLauf.rHausgGes);
+    setZahl(r, QStringLiteral("BKGES"), aLauf.rBKGes);
+    setZahl(r, QStringLiteral("HKGES"), aLauf.rHKGes);
+    setZahl(r, QStringLiteral("GESAMTMITNUML"), aLauf.rGesMitUml);
+    setZahl(r, QStringLiteral("GESAMTMITNUMLNETTO"), aLauf.rGesMitUmlNetto);
+    setZahl(r, QStringLiteral("HAUSGANT"), aLauf.rHausgAnt);
+    setZahl(r, QStringLiteral("BKANT"), aLauf.rBKAnt);
+    setZahl(r, QStringLiteral("HKANT"), aLauf.rHKAnt);
+    for (int i = 4; i <= 8; ++i)
+        setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
+    if (iLand == 1 && aLauf.bMwstAusw) {
+        QDate von = dtIhrVon, bis = dtIhrBis;
+        int iTage = 0;
+        if (AbrEngine->mImZeitraum(kHalbjahrVon, kHalbjahrBis, von, bis, iTage))
+            setZahl(r, QStringLiteral("NEUVZ4"), iTage);
+    }
+    setZahl(r, QStringLiteral("BKVZ"), 0);
+    setZahl(r, QStringLiteral("HKVZ"), 0);
+
+    // 10: VAT in the shares.
+    const double S = aLauf.rBKAnt + aLauf.rHKAnt;
+    double rNKAntUst = 0;
+    if (iLand == 2) {
+        rNKAntUst = S - (aLauf.rBKAntNetto + aLauf.rHKAntNetto);
+    } else if (aLauf.bMwstAusw && iLand == 1) {
+        const double A = aLauf.rBKAnt16 + aLauf.rHKAnt16;
+        const double X = S - A;
+        const double f = faktor16(aLauf.rMwstSatz);
+        rNKAntUst = X - X / (1 + aLauf.rMwstSatz) + (A - A / f);
+        setZahl(r, QStringLiteral("NEUVZ8"), A - A / f);
+        setZahl(r, QStringLiteral("NEUVZ7"), A / f);
+        if (bBK) mZahlungenNettoUst(aLauf, 11);
+        if (bHK) mZahlungenNettoUst(aLauf, 12);
+    } else if (aLauf.bMwstAusw) {
+        rNKAntUst = S - S / (1 + aLauf.rMwstSatz);
+    }
+    setZahl(r, QStringLiteral("NKANTUST"), rNKAntUst);
+
+    // 11–13: net total, rate shown, currency.
+    setZahl(r, QStringLiteral("HAUSGES_NETTO"), aLauf.rNettoGes);
+    double rMwstAus = 0;
+    if (iLand == 2) {
+        if (o.bWEGUST) {
+            if (o.iBKHK == 2)
+                rMwstAus =
+                    100 * (aLauf.bMwstAusw ? Vars->rMwstSatzAustria_HK : Vars->rMwstSatzAustria_HK_Privat);
+            else
+                rMwstAus =
+                    100 * (aLauf.bMwstAusw ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_BK_Privat);
+        }
+    } else if (aLauf.bMwstAusw) {
+        rMwstAus = 100 * aLauf.rMwstSatz;
+    }
+    setZahl(r, QStringLiteral("MWSTAUS"), rMwstAus);
+    setText(r, QStringLiteral("WSYMBOL"), Vars->sGeldSymbol.trimmed(), 3);
+
+    // 14: address block and salutation.
+    mMakeAdresseNKMASTER(q);
+    Main_DM->IBTransaction1.CommitRetaining();
+
+    // 15: advance payments of the account; none when the run has no row for it.
+    TdxMemData& vz = Main_DM->dxMemDataVZ;
+    const bool bVZ = vz.Active() && vz.Locate(QStringLiteral("KNR"), iKNR);
+    auto vzWert = [&](const char* name) { return bVZ ? zahl(vz, QString::fromLatin1(name)) : 0.0; };
+
+    const bool bMwst2006 =
+        iLand == 1 && o.dtAbrBis == QDate(2006, 12, 31) && std::fabs(aLauf.rMwstSatz) > 0.00001;
+    auto neueVZ = [&](double rAnteil) {
+        double rMonat = teile(rAnteil, aLauf.iIhrAbrTage) * 365 / 12;
+        if (bMwst2006) rMonat *= 1.025862;
+        return AbrEngine->mRundenAuf(o.iRunden, rMonat);
+    };
+
+    // 16: operating costs.
+    double rBKVZ = 0, rHKVZ = 0, rBKErg = 0, rHKErg = 0;
+    if (bBK) {
+        rBKVZ = vzWert("BK");
+        setZahl(r, QStringLiteral("BKVZ"), rBKVZ);
+        setZahl(r, QStringLiteral("BKVZUST"),
+                vzUst(rBKVZ, vzWert("BK_NETTO"), aLauf.bMwstAusw, Vars->rMwstSatzAustria_BK,
+                      Vars->rMwstSatzAustria_BK_Privat));
+        rBKErg = rBKVZ - (rMAWagnis + aLauf.rBKAnt);
+        setZahl(r, QStringLiteral("BKERG"), rBKErg);
+        const double rBKNeuVZ = neueVZ(aLauf.rBKAnt);
+        setZahl(r, QStringLiteral("BKNEUVZ"), rBKNeuVZ);
+        mNKAnpassZeileSchreiben(aLauf, 1, iKNR, rBKNeuVZ);
+    }
+
+    // 17: heating costs; a current resident who moved in or out during the period gets the new
+    // advance by degree days.
+    if (bHK) {
+        rHKVZ = vzWert("HK");
+        setZahl(r, QStringLiteral("HKVZ"), rHKVZ);
+        setZahl(r, QStringLiteral("HKVZUST"),
+                vzUst(rHKVZ, vzWert("HK_NETTO"), aLauf.bMwstAusw, Vars->rMwstSatzAustria_HK,
+                      Vars->rMwstSatzAustria_HK_Privat));
+        rHKErg = o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - aLauf.rHKAnt : rHKVZ - (rMAWagnis + aLauf.rHKAnt);
+        setZahl(r, QStringLiteral("HKERG"), rHKErg);
+        double rHKNeuVZ = 0;
+        if (iLand != 1 || o.dtAbrBis == QDate(2006, 12, 31) || bAlt || aLauf.iAbrTage == aLauf.iIhrAbrTage) {
+            rHKNeuVZ = neueVZ(aLauf.rHKAnt);
+        } else {
+            const int m1 = dtIhrVon.month(), m2 = dtIhrBis.month();
+            const double G = mGradtage(m1, m2);
+            rHKNeuVZ = AbrEngine->mRundenAuf(o.iRunden, teile(aLauf.rHKAnt, G) * 1000 / 12);
+            setText(r, QStringLiteral("HKNEUVZ_INFO"),
+                    gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, aLauf.rHKAnt, rHKNeuVZ));
+        }
+        setZahl(r, QStringLiteral("HKNEUVZ"), rHKNeuVZ);
+        mNKAnpassZeileSchreiben(aLauf, 2, iKNR, rHKNeuVZ);
+    }
+
+    // 18: result (positive: credit).
+    const double rGesErg = rBKErg + rHKErg;
+    setZahl(r, QStringLiteral("GESERG"), rGesErg);
+
+    mSonderumlageSchreiben(aLauf);
+
+    // 19: sender.
+    if (!(o.EigBewCheckBox && eigentuemerAlsAbsender(aLauf, r, iENr))) verwalterAlsAbsender(aLauf, r);
+
+    // 20: letter lines; the closing text follows the result. The payments of a resident who shows VAT
+    // are gross amounts like the shares, so the result needs no VAT added.
+    for (int i = 1; i <= 3; ++i)
+        setText(r, QStringLiteral("EINL_ZEILE%1").arg(i), memoZeile(o.BEinlMemo, i));
+    const QStringList& abschluss = rGesErg < 0 ? o.BNachzMemo : o.BGuthMemo;
+    for (int i = 1; i <= 3; ++i)
+        setText(r, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memoZeile(abschluss, i));
+
+    // 21: current rent and advance payments of the graduated amounts.
+    rZ_Typ rZ{};
+    rZDatum_Typ rZDatum{};
+    AbrEngine->mHoleStaffelundVZ(iONR, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(),
+                                 1);
+    TIBDataSet& arten = Main_DM->VorauszIBDataSet;
+    if (!arten.Active()) {
+        arten.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        arten.Open();
+    }
+    double rMiete = 0, rBKSumme = 0, rHKSumme = 0;
+    QString sMiete;
+    int iMietTeile = 0;
+    int i = 1;
+    for (arten.First(); !arten.Eof() && i <= 48; arten.Next(), ++i) {
+        if (ganz(arten, QStringLiteral("SOLL")) != 1) continue;
+        const int iKlasse = ganz(arten, QStringLiteral("KKLASSE"));
+        if (iKlasse == 10) {
+            rMiete += rZ[i];
+            if (rZ[i] > 0) {
+                sMiete += txt(arten, QStringLiteral("BEZ")).trimmed() + QStringLiteral(" (") +
+                          betragText(rZ[i]) + QLatin1Char(' ') + Vars->sGeldSymbol + QStringLiteral(") ");
+                ++iMietTeile;
+            }
+        } else if (iKlasse == 11) {
+            rBKSumme += rZ[i];
+        } else if (iKlasse == 12) {
+            rHKSumme += rZ[i];
+        }
+    }
+    if (iMietTeile < 2 && sMiete.indexOf(QLatin1Char(' ')) >= 0)
+        sMiete = sMiete.left(sMiete.indexOf(QLatin1Char(' ')));
+    setZahl(r, QStringLiteral("MIETE"), rMiete);
+    setText(r, QStringLiteral("MIETTEXT"), sMiete.trimmed().left(120) + QLatin1Char(':'));
+    if (o.iBKHK == 1) setZahl(r, QStringLiteral("HKNEUVZ"), rHKSumme);
+    if (o.iBKHK == 2) setZahl(r, QStringLiteral("BKNEUVZ"), rBKSumme);
+
+    // 22.
+    setText(r, QStringLiteral("KNRSTR"), txt(q, QStringLiteral("KNRSTR")));
+    setText(r, QStringLiteral("KBEZ"), txt(q, QStringLiteral("KBEZ")), 25);
+    r.Post();
+}
+
+// ---- credit and arrears ---------------------------------------------------------------------------
+
+void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
+    const int iONR = Vars->iAktObj;
+    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
+    if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
+    TIBDataSet& g = DM_2->NKNachzIBDataSet;
+    try {
+        if (!g.Active()) {
+            g.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+            g.Open();
+        }
+        g.First();
+        if (g.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR}))
+            g.Edit();
+        else
+            g.Append();
+    } catch (const EDatabaseError&) {
+        return;
+    }
+    const bool bNeu = g.State() == TDataSetState::Insert;
+
+    const double rBKAnt = zahl(m, QStringLiteral("BKANT")), rHKAnt = zahl(m, QStringLiteral("HKANT"));
+    const double rBKVZ = zahl(m, QStringLiteral("BKVZ")), rHKVZ = zahl(m, QStringLiteral("HKVZ"));
+    const double rKosten = Vars->MyRound(rBKAnt + rHKAnt + zahl(m, QStringLiteral("MAWAGNIS")));
+    // Payments and costs are both gross amounts, also for a resident who shows VAT.
+    const double rVZ = Vars->MyRound(rBKVZ + rHKVZ);
+    setGanz(g, QStringLiteral("KNR"), iKNR);
+    setGanz(g, QStringLiteral("ONR"), iONR);
+    setDatum(g, QStringLiteral("ABRVON"), datum(m, QStringLiteral("IHRABRVON")));
+    setDatum(g, QStringLiteral("ABRBIS"), datum(m, QStringLiteral("IHRABRBIS")));
+    g.FieldByName(QStringLiteral("GESERG")).Assign(m.FieldByName(QStringLiteral("GESERG")).value());
+    setText(g, QStringLiteral("KNRSTR"), txt(m, QStringLiteral("ABRMNR")));
+    setText(g, QStringLiteral("KBEZ"), txt(m, QStringLiteral("KBEZ")), 25);
+    setZahl(g, QStringLiteral("KOSTEN"), rKosten);
+    setZahl(g, QStringLiteral("VZ"), rVZ);
+    setText(g, QStringLiteral("SOLLG"), QStringLiteral("N"));
+    g.FieldByName(QStringLiteral("OPGN")).Assign(m.FieldByName(QStringLiteral("OPGN")).value());
+    setGanz(g, QStringLiteral("STATUS"), aLauf.Optionen.bIstVZ ? -1 : 0);
+    if (iKNR <= 200000) {
+        if (iLand == 2) {
+            g.FieldByName(QStringLiteral("RL1")).Assign(m.FieldByName(QStringLiteral("BKERG")).value());
+            g.FieldByName(QStringLiteral("RL2")).Assign(m.FieldByName(QStringLiteral("HKERG")).value());
+        } else if (iLand == 1 && zahl(m, QStringLiteral("NEUVZ8")) != 0) {
+            const double v5 = zahl(m, QStringLiteral("NEUVZ5")), v6 = zahl(m, QStringLiteral("NEUVZ6"));
+            const double v7 = zahl(m, QStringLiteral("NEUVZ7")), v8 = zahl(m, QStringLiteral("NEUVZ8"));
+            setZahl(g, QStringLiteral("RL1"), v5 + v6 - v7 - v8);
+            setZahl(g, QStringLiteral("RL2"), (rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8)));
+        }
+    }
+    const double rGesErg = Vars->MyRound(rVZ - rKosten);
+    setZahl(g, QStringLiteral("GESERG"), rGesErg);
+    if (rGesErg != 0) {
+        g.Post();
+    } else if (bNeu) {
+        g.Cancel();
+    } else {
+        g.Post();
+        g.Delete();
+    }
+}

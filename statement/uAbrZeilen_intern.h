@@ -1,0 +1,60 @@
+#pragma once
+// Field access of the row writers: read by column name (a missing column reads as empty or 0), write
+// texts cut to a length and to the column's width.
+
+#include "platform/db/DataSet.h"
+
+#include <QDate>
+#include <QString>
+
+namespace abrzeilen {
+
+inline TField* feld(TDataSet& ds, const QString& name) {
+    return ds.FindField(name);
+}
+
+inline QString txt(TDataSet& ds, const QString& name) {
+    TField* f = feld(ds, name);
+    return f ? f->AsString() : QString();
+}
+
+inline double zahl(TDataSet& ds, const QString& name) {
+    TField* f = feld(ds, name);
+    return f && !f->IsNull() ? f->AsFloat() : 0;
+}
+
+inline int ganz(TDataSet& ds, const QString& name) {
+    TField* f = feld(ds, name);
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+inline QDate datum(TDataSet& ds, const QString& name) {
+    TField* f = feld(ds, name);
+    return f && !f->IsNull() ? f->AsDate() : QDate();
+}
+
+// s cut to n characters (all of it for n < 0) and to the column's width.
+inline void setText(TDataSet& ds, const QString& name, const QString& s, int n = -1) {
+    TField& f = ds.FieldByName(name);
+    int w = n < 0 ? static_cast<int>(s.size()) : n;
+    if (f.Size() > 0 && f.Size() < w) w = f.Size();
+    f.SetAsString(s.left(w));
+}
+
+inline void setZahl(TDataSet& ds, const QString& name, double v) {
+    ds.FieldByName(name).SetAsFloat(v);
+}
+
+inline void setGanz(TDataSet& ds, const QString& name, int v) {
+    ds.FieldByName(name).SetAsInteger(v);
+}
+
+inline void setDatum(TDataSet& ds, const QString& name, const QDate& d) {
+    TField& f = ds.FieldByName(name);
+    if (d.isValid())
+        f.SetAsDate(d);
+    else
+        f.Clear();
+}
+
+} // namespace abrzeilen
