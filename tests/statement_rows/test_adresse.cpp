@@ -18,9 +18,6 @@ class AdresseTest : public ZeilenTest {
 protected:
     void SetUp() override {
         ZeilenTest::SetUp();
-        // The shipped file keeps ZWEITESEITE as one character; the block writes up to 150 (cut to the
-        // column otherwise), so this copy gets the width the field is meant to have.
-        exec(QStringLiteral("alter table NKMASTER alter ZWEITESEITE type varchar(150)"));
         TIBDataSet& r = Main_DM->NKMasterIBDataSet;
         r.Close();
         r.Unprepare();
