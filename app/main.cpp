@@ -8,55 +8,61 @@
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
 #include "core/mcamain.h"
-#include "platform/ini/IniFile.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/ProcessFormats.h"
 #include "platform/sys/SingleInstance.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QSaveFile>
 #include <QStyleFactory>
 #include <QTableView>
 
 namespace {
 
-// With TARVION_TESTSTATUS set, the program writes what its window shows into that file, for the
+// With TARVION_TESTSTATUS set, the program writes what its window shows into that file (JSON), for the
 // tests that start the real program.
 class TStatusProbe {
 public:
     TStatusProbe() : m_file(qEnvironmentVariable("TARVION_TESTSTATUS")) {}
-    bool active() const { return !m_file.isEmpty(); }
 
     void started() {
-        if (!active() || !Main) return;
-        TIniFile ini(m_file);
-        const QString s = QStringLiteral("Status");
+        if (m_file.isEmpty() || !Main) return;
         QStringList houses;
         for (int i = 0; i < Main->HausCBox->count(); ++i)
             houses << Main->HausCBox->itemText(i);
-        ini.WriteString(s, QStringLiteral("Titel"), Main->windowTitle());
-        ini.WriteString(s, QStringLiteral("Haeuser"), houses.join(QLatin1Char('|')));
-        ini.WriteString(s, QStringLiteral("HausAuswahl"), Main->HausCBox->currentText());
-        ini.WriteInteger(s, QStringLiteral("AktObj"), Vars->iAktObj);
-        ini.WriteInteger(s, QStringLiteral("Objektzeilen"),
-                         Main->cxGridDBTableViewObjekte->model()->rowCount());
-        ini.WriteString(s, QStringLiteral("StatusDatum"), Main->dxStatusBar1Datum->text());
-        ini.WriteString(s, QStringLiteral("StatusVersion"), Main->dxStatusBar1Version->text());
-        ini.WriteString(s, QStringLiteral("StatusEinheiten"), Main->dxStatusBar1Einheiten->text());
-        ini.WriteBool(s, QStringLiteral("Sichtbar"), Main->isVisible());
-        ini.WriteInteger(s, QStringLiteral("Pid"), static_cast<int>(QCoreApplication::applicationPid()));
-        ini.WriteBool(s, QStringLiteral("Gestartet"), true);
+        m_state[QStringLiteral("Titel")] = Main->windowTitle();
+        m_state[QStringLiteral("Haeuser")] = QJsonArray::fromStringList(houses);
+        m_state[QStringLiteral("HausAuswahl")] = Main->HausCBox->currentText();
+        m_state[QStringLiteral("AktObj")] = Vars->iAktObj;
+        m_state[QStringLiteral("Objektzeilen")] = Main->cxGridDBTableViewObjekte->model()->rowCount();
+        m_state[QStringLiteral("StatusDatum")] = Main->dxStatusBar1Datum->text();
+        m_state[QStringLiteral("StatusVersion")] = Main->dxStatusBar1Version->text();
+        m_state[QStringLiteral("StatusEinheiten")] = Main->dxStatusBar1Einheiten->text();
+        m_state[QStringLiteral("Sichtbar")] = Main->isVisible();
+        m_state[QStringLiteral("Gestartet")] = true;
+        write();
     }
 
     void activated() {
-        if (!active()) return;
-        TIniFile ini(m_file);
-        ini.WriteInteger(QStringLiteral("Status"), QStringLiteral("Aktiviert"), ++m_activations);
+        if (m_file.isEmpty()) return;
+        m_state[QStringLiteral("Aktiviert")] = m_state.value(QStringLiteral("Aktiviert")).toInt() + 1;
+        write();
     }
 
 private:
+    void write() {
+        QSaveFile f(m_file);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(QJsonDocument(m_state).toJson());
+            f.commit();
+        }
+    }
     QString m_file;
-    int m_activations = 0;
+    QJsonObject m_state;
 };
 
 } // namespace

@@ -52,17 +52,19 @@ int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const 
     Q_UNUSED(pServer);
     Q_UNUSED(sIP);
     Q_UNUSED(sPort);
+    // The callers pass sDatabaseName itself, which changes below.
+    const QString folder = sDataBaseName;
     TIBDatabase& berichte = Main_DM->IBDatabaseBerichte;
     TIBDatabase& daten = Main_DM->IBDatabase1;
     try {
         berichte.Close();
         daten.Close();
-        sDatabaseName = sDataBaseName + QStringLiteral("TARVION.FDB");
+        sDatabaseName = folder + QStringLiteral("TARVION.FDB");
         QStringList params;
         params << QStringLiteral("user_name=") + fbUser() << QStringLiteral("password=") + fbKey()
                << QStringLiteral("lc_ctype=UTF8");
         openWith(daten, sDatabaseName, params);
-        openWith(berichte, sDataBaseName + QStringLiteral("BERICHTE.FDB"), params);
+        openWith(berichte, folder + QStringLiteral("BERICHTE.FDB"), params);
         return berichte.Connected() ? 1 : 0;
     } catch (const std::exception& e) {
         sFehler =

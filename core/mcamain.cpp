@@ -5,6 +5,7 @@
 #include "core/mEinstellungenDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/mNetzIniDlg.h"
 #include "core/mU2_DM.h"
 #include "core/uCrashReport.h"
 #include "platform/ini/IniFile.h"
@@ -78,6 +79,16 @@ QList<int> intColumn(const QString& sql, const QList<std::pair<QString, int>>& p
     q.Close();
     return values;
 }
+
+// Disables a navigation command while it runs.
+class TBefehlSperre {
+public:
+    explicit TBefehlSperre(QTreeWidgetItem* item) : m_item(item) { m_item->setDisabled(true); }
+    ~TBefehlSperre() { m_item->setDisabled(false); }
+
+private:
+    QTreeWidgetItem* m_item;
+};
 
 void commitRetaining() {
     Main_DM->IBTransaction1.CommitRetaining();
@@ -298,6 +309,9 @@ void TMain::buildUi() {
     addNavCommand(kGrpHilfe, QStringLiteral("Ich benötige Support"), [this] { SupportClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Aktuelle Service-Datei herunterladen"),
                   [this] { ServiceDateiClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"),
+                  [this] { NetzwerkeinstellungenClick(); });
+    NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(true);
     addNavCommand(kGrpHilfe, QStringLiteral("Einstellungen"), [this] { EinstellungenClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Info"), [this] { InfoClick(); });
     dxNavBarMain->expandAll();
@@ -570,9 +584,13 @@ void TMain::FormShow() {
             if (Vars->mConnectToDataBase(Vars->bServer, Vars->sDatabaseName, sIP, sFBPort, sFehler) == 1) {
                 bStartOK = true;
             } else {
-                meldung(QStringLiteral("Start von Tarvion wird abgebrochen."), TMsgDlgType::mtInformation,
-                        {TMsgDlgBtn::mbOK});
-                bStartOK = false;
+                // First set-up of the workstation; on OK the dialog has connected.
+                TmNetzIniDlg dlg(this);
+                if (dlg.mNeu(!sPath.isEmpty()) != mrOk) {
+                    meldung(QStringLiteral("Start von Tarvion wird abgebrochen."), TMsgDlgType::mtInformation,
+                            {TMsgDlgBtn::mbOK});
+                    bStartOK = false;
+                }
             }
         }
     }
@@ -582,6 +600,7 @@ void TMain::FormShow() {
     }
 
     Main_DM->mAktualisiereDatenbankStruktur();
+    NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
 
     setWindowTitle(windowTitle() +
                    (Vars->bServer ? QStringLiteral(" : Netzarbeitsplatz") : QStringLiteral(" : Server")));
@@ -609,6 +628,8 @@ void TMain::FormShow() {
     Vars->ReadFormPosition(QStringLiteral("Main"), this);
     mSkinSetzen();
 
+    // The database engine may have reset the crash report's signal handlers while connecting.
+    tsys::TCrashReporter::instance().EnsureSignalHandlers();
     m_startDone = true;
     emit startAbgeschlossen();
 }
@@ -913,12 +934,7 @@ void TMain::HausLoeschenClick() {
         meldung(QStringLiteral("Noch kein Haus angelegt."), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
         return;
     }
-    QTreeWidgetItem* cmd = NavItem(kGrpObjekte, QStringLiteral("Löschen"));
-    cmd->setDisabled(true);
-    struct Enable {
-        QTreeWidgetItem* item;
-        ~Enable() { item->setDisabled(false); }
-    } enable{cmd};
+    TBefehlSperre sperre(NavItem(kGrpObjekte, QStringLiteral("Löschen")));
 
     if (meldung(QStringLiteral("Die Stammdaten des Objektes ") + QString::number(n) +
                     QStringLiteral(", der Wohnungen und die eingetragenen Kosten werden gelöscht."),
@@ -1063,4 +1079,10 @@ void TMain::EinstellungenClick() {
     if (EinstellungenDlg->exec() != QDialog::Accepted) return;
     TIniFile(TarvionIniDatei()).WriteString(kStart, QStringLiteral("Skin"), sSkinName);
     mSkinSetzen();
+}
+
+void TMain::NetzwerkeinstellungenClick() {
+    TBefehlSperre sperre(NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen")));
+    TmNetzIniDlg dlg(this);
+    dlg.mBearbeiten();
 }

@@ -136,6 +136,7 @@ public:
     void HilfestellungClick();
     void SupportClick();
     void ServiceDateiClick();
+    void NetzwerkeinstellungenClick();
     void EinstellungenClick();
     void InfoClick();
     void MieterListeHinweisBtnClick();

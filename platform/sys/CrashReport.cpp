@@ -1,11 +1,13 @@
 #include "platform/sys/CrashReport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -200,7 +202,8 @@ void fatalSignal(int sig, siginfo_t* info, void*) {
             put(fd, signalName(sig));
             put(fd, ", Signal ");
             putNum(fd, static_cast<unsigned long>(sig), 1);
-            if (info && (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE)) {
+            // Only a fault raised by the processor has an address; a signal sent by a process has none.
+            if (info && info->si_code > 0 && (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE)) {
                 put(fd, ", Adresse ");
                 putHex(fd, reinterpret_cast<uintptr_t>(info->si_addr));
             }
@@ -249,18 +252,44 @@ void TCrashReporter::prepareSignalReport() {
     g_utcOffset = QDateTime::currentDateTime().offsetFromUtc();
 }
 
+namespace {
+
+void installHandler(int sig) {
+    struct sigaction sa {};
+    sa.sa_sigaction = fatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    ::sigaction(sig, &sa, nullptr);
+}
+
+const int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS};
+
+} // namespace
+
 void TCrashReporter::InstallSignalHandlers() {
     prepareSignalReport();
     stack_t ss{};
     ss.ss_sp = g_altStack;
     ss.ss_size = sizeof g_altStack;
     ::sigaltstack(&ss, nullptr);
-    struct sigaction sa {};
-    sa.sa_sigaction = fatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS})
-        ::sigaction(sig, &sa, nullptr);
+    for (int sig : kFatalSignals)
+        installHandler(sig);
+    // The embedded database engine sets SIGSEGV, SIGFPE and SIGBUS back to their defaults after its own
+    // guarded sections; the handlers are put back whenever that happened.
+    if (!m_watch && QCoreApplication::instance()) {
+        m_watch = new QTimer(QCoreApplication::instance());
+        QObject::connect(m_watch, &QTimer::timeout, [this] { EnsureSignalHandlers(); });
+        m_watch->start(1000);
+    }
+}
+
+void TCrashReporter::EnsureSignalHandlers() {
+    if (g_inHandler) return;
+    for (int sig : kFatalSignals) {
+        struct sigaction cur {};
+        if (::sigaction(sig, nullptr, &cur) != 0) continue;
+        if (!(cur.sa_flags & SA_SIGINFO) || cur.sa_sigaction != fatalSignal) installHandler(sig);
+    }
 }
 
 bool TCrashReporter::WriteReport(const TExceptInfo& e) {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QString>
+
+class QTimer;
 #include <exception>
 #include <functional>
 
@@ -48,6 +50,9 @@ public:
     // SIGSEGV, SIGABRT, SIGFPE and SIGBUS write a short report (signal, address, time) with
     // async-signal-safe calls only, then end the process with the signal's default action.
     void InstallSignalHandlers();
+    // Puts back the handlers that other code (the embedded database engine) reset; runs every second
+    // once InstallSignalHandlers ran with an application object.
+    void EnsureSignalHandlers();
 
 private:
     TCrashReporter() = default;
@@ -55,6 +60,7 @@ private:
     QString m_reportFile;
     QString m_title;
     bool m_busy = false;
+    QTimer* m_watch = nullptr;
 };
 
 // QApplication whose event delivery hands escaping exceptions to the crash reporter.

@@ -1,0 +1,177 @@
+// The real program in a program folder of its own, offscreen: the main window with its lists, one
+// instance per user, a crash that leaves a report and frees the lock; the signal handlers of the crash
+// report.
+
+#include "tests/support/TestDb.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString loginName() {
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        prog = root.path() + "/prog/";
+        docs = root.path() + "/docs";
+        runtime = root.path() + "/run";
+        ASSERT_TRUE(QDir().mkpath(prog + "Daten") && QDir().mkpath(docs) && QDir().mkpath(runtime));
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(QFile::copy(TARVION_BUILD_DIR "/Tarvion26", prog + "Tarvion26"));
+        ASSERT_TRUE(QFile::copy(TARVION_BUILD_DIR "/deployment.ini", prog + "deployment.ini"));
+        QFile::setPermissions(prog + "deployment.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
+            const QString target = prog + "Daten/" + f;
+            ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(f), target));
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+
+    void TearDown() override {
+        for (auto& p : procs)
+            if (p->state() != QProcess::NotRunning) {
+                ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
+                p->waitForFinished(5000);
+            }
+    }
+
+    // Starts the program; it reports what its window shows in `status`.
+    QProcess& start(const QString& status) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("TARVION_DOCUMENTS_DIR", docs);
+        env.insert("TARVION_TESTSTATUS", status);
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(root.path());
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(prog + "Tarvion26", {});
+        p->waitForStarted(10000);
+        procs.push_back(std::move(p));
+        return *procs.back();
+    }
+
+    // The program's report of its window; empty while there is none.
+    static QJsonObject state(const QString& status) {
+        QFile f(status);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    // Waits until the report holds `key` with a true or positive value.
+    static bool waitFor(const QString& status, const QString& key, int ms = 60000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            const QJsonValue v = state(status).value(key);
+            if (v.toBool() || v.toInt() > 0) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QTemporaryDir root;
+    QString prog, docs, runtime;
+    std::vector<std::unique_ptr<QProcess>> procs;
+};
+
+} // namespace
+
+TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesAReportAndFreesTheLock) {
+    const QString s1 = root.path() + "/status1.ini";
+    QProcess& first = start(s1);
+    ASSERT_TRUE(waitFor(s1, "Gestartet")) << "the main window did not come up";
+    const QJsonObject st = state(s1);
+    EXPECT_TRUE(st["Sichtbar"].toBool());
+    EXPECT_TRUE(st["Titel"].toString().endsWith(" : Server"));
+    const QJsonArray houses = st["Haeuser"].toArray();
+    ASSERT_EQ(houses.size(), 1);
+    EXPECT_TRUE(houses[0].toString().startsWith("997 - Musterhaus")) << houses[0].toString().toStdString();
+    EXPECT_EQ(st["HausAuswahl"].toString(), houses[0].toString());
+    EXPECT_EQ(st["AktObj"].toInt(), 997);
+    EXPECT_EQ(st["Objektzeilen"].toInt(), 1);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(st["StatusDatum"].toString(), " " + QLocale(QLocale::German).dayName(today.dayOfWeek()) + ", " +
+                                                today.toString("dd.MM.yyyy"));
+    EXPECT_TRUE(st["StatusVersion"].toString().startsWith(" Version vom: "));
+    EXPECT_EQ(st["StatusEinheiten"].toString(), "Einheiten gesamt: 0");
+
+    // A second start raises the first one and ends with 0, showing nothing.
+    const QString s2 = root.path() + "/status2.ini";
+    QProcess& second = start(s2);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(s2));
+    EXPECT_TRUE(waitFor(s1, "Aktiviert", 5000));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // A crash: the report, and the lock is free again for the next start.
+    ::kill(static_cast<pid_t>(first.processId()), SIGSEGV);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+    QFile report(docs + "/Tarvion/Tarvion26_Statusbericht.txt");
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.startsWith("Tarvion Statusbericht, Testversion (Programmversion vom "))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("SIGSEGV")) << text.toStdString();
+    EXPECT_FALSE(text.contains(loginName())) << text.toStdString();
+    EXPECT_FALSE(text.contains(QSysInfo::machineHostName())) << text.toStdString();
+
+    const QString s3 = root.path() + "/status3.ini";
+    start(s3);
+    EXPECT_TRUE(waitFor(s3, "Gestartet")) << "after the crash the program did not start again";
+}
+
+// Every fatal signal writes its report, naming neither this computer nor the user, and the process
+// still ends by that signal.
+TEST(CrashReport, FatalSignalsWriteAReportWithoutPersonalData) {
+    QTemporaryDir dir;
+    for (auto [sig, name] : {std::pair{SIGSEGV, "SIGSEGV"}, std::pair{SIGABRT, "SIGABRT"},
+                             std::pair{SIGFPE, "SIGFPE"}, std::pair{SIGBUS, "SIGBUS"}}) {
+        const QString file = dir.path() + "/bericht_" + name + ".txt";
+        QProcess p;
+        p.start(TARVION_CRASHPROBE, {file, QString::number(sig)});
+        ASSERT_TRUE(p.waitForFinished(20000)) << name;
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << name;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.startsWith("Bericht von *** auf ***\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("Fehler: ") + name)) << text.toStdString();
+        // The local time, worked out inside the handler.
+        const QRegularExpressionMatch m =
+            QRegularExpression("Zeitpunkt: (\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d)\n").match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        const QDateTime stamp = QDateTime::fromString(m.captured(1), "dd.MM.yyyy hh:mm:ss");
+        EXPECT_LE(qAbs(stamp.secsTo(QDateTime::currentDateTime())), 120) << m.captured(1).toStdString();
+        EXPECT_FALSE(text.contains(loginName()));
+        EXPECT_FALSE(text.contains(QSysInfo::machineHostName()));
+    }
+}

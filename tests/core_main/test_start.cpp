@@ -1,0 +1,291 @@
+// The main window over a program folder of its own: start sequence, house selector, tenant list, status
+// bar, closing, the previous edition's files, failed starts and the house delete.
+
+#include "tests/core_main/MainEnv.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+
+using maintest::Direct;
+using maintest::MainTest;
+
+namespace {
+
+QStringList comboItems(const QComboBox* c) {
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i)
+        l << c->itemText(i);
+    return l;
+}
+
+QStringList column(const QTableView* v, int col) {
+    QStringList l;
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        l << v->model()->index(r, col).data().toString();
+    return l;
+}
+
+int columnOf(const QTableView* v, const QString& caption) {
+    for (int c = 0; c < v->model()->columnCount(); ++c)
+        if (v->model()->headerData(c, Qt::Horizontal).toString() == caption) return c;
+    return -1;
+}
+
+// House 5 with two units, before the sample house 997. Its first tenant lives at an address that the
+// sample house uses too (Becker), the second at one of its own.
+void addHouse5(const QString& dataFile) {
+    Direct d(dataFile);
+    d.exec("insert into OBJEKTE (ONR, OBEZ, OSTRASSE, OPLZORT, ART, BSONST, ARCHIVIERT, BKVON, BKBIS) values "
+           "(5, 'Testhaus', 'Ringstraße 1', '10115 Berlin', 'Haus', 0, 'N', '2025-01-01', '2025-12-31')");
+    d.exec("insert into WOHNUNG (ONR, ENR, ART, EBEZ) values (5, 1, 'Wohnung', 'Laden')");
+    d.exec("insert into WOHNUNG (ONR, ENR, ART, EBEZ) values (5, 2, 'Wohnung', 'Büro')");
+    d.exec(
+        "insert into BEWADR (BEWNR, MIETERNR, BNAME, BVNAME, ANONYM) values (900, '7', '', 'Nur Fünf', 'N')");
+    d.exec("update BEWOHNER set BEWNR = (select BEWNR from BEWADR where MIETERNR = '1') where ONR = 5 and "
+           "KNR = 100100");
+    d.exec("update BEWOHNER set BEWNR = 900 where ONR = 5 and KNR = 100200");
+}
+
+} // namespace
+
+TEST_F(MainTest, StartShowsHousesTenantsAndStatusBarAndClosingStoresTheContext) {
+    addHouse5(dataFile());
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen()) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(Main->bStartOK);
+    EXPECT_FALSE(Vars->bServer);
+    EXPECT_TRUE(Main->windowTitle().endsWith(" : Server"));
+    // Local: the embedded engine on the program folder's file.
+    EXPECT_EQ(Main_DM->IBDatabase1.DatabaseName, dataFile());
+    EXPECT_TRUE(Main_DM->IBDatabaseBerichte.Connected());
+
+    // No house stored yet: the first house is selected.
+    const QStringList houses = comboItems(Main->HausCBox);
+    ASSERT_EQ(houses.size(), 2);
+    EXPECT_TRUE(houses[0].startsWith("005 - Testhaus")) << houses[0].toStdString();
+    EXPECT_TRUE(houses[1].startsWith("997 - Musterhaus")) << houses[1].toStdString();
+    EXPECT_EQ(Vars->iAktObj, 5);
+    EXPECT_EQ(Main->HausCBox->currentIndex(), 0);
+    EXPECT_EQ(Vars->sHausName, "005  Testhaus Ringstraße 1");
+    EXPECT_EQ(Vars->iAnzObj, 2);
+    QTableView* hausGrid = Main->cxGridDBTableViewObjekte;
+    EXPECT_EQ(column(hausGrid, 0), QStringList({"5", "997"}));
+    EXPECT_EQ(hausGrid->currentIndex().row(), 0);
+    EXPECT_EQ(column(hausGrid, columnOf(hausGrid, "Abrechnungszeitraum"))[0], "01.01.2025 - 31.12.2025");
+
+    // Status bar: weekday and date, program date, units of the real houses (the sample house counts not).
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(Main->dxStatusBar1Datum->text(), " " + QLocale(QLocale::German).dayName(today.dayOfWeek()) +
+                                                   ", " + today.toString("dd.MM.yyyy"));
+    EXPECT_EQ(Main->dxStatusBar1Version->text(), " Version vom: " + Main->dtExeDatei.toString("dd.MM.yyyy"));
+    EXPECT_EQ(Main->dxStatusBar1Einheiten->text(), "Einheiten gesamt: 2");
+
+    // Choosing the sample house in the selector.
+    Main->HausCBox->setCurrentIndex(1);
+    EXPECT_EQ(Vars->iAktObj, 997);
+    EXPECT_TRUE(Vars->sHausName.startsWith("997  Musterhaus")) << Vars->sHausName.toStdString();
+    EXPECT_EQ(hausGrid->currentIndex().row(), 1);
+
+    // Tenant list of the sample house: the five current tenants with their flats, hint shown.
+    ClickNav("Mieter");
+    QTableView* mieter = Main->cxGridDBTableViewMieter;
+    EXPECT_EQ(Main->cxGrid1->currentWidget(), mieter);
+    EXPECT_EQ(column(mieter, columnOf(mieter, "Mieter Nr.")), QStringList({"1", "2", "4", "5", "6"}));
+    EXPECT_EQ(column(mieter, columnOf(mieter, "Wohnung")),
+              QStringList({"EG links", "EG rechts", "1. OG rechts", "Dachgeschoss", "1. OG links"}));
+    EXPECT_EQ(Vars->iAktKNR, 100100);
+    EXPECT_EQ(Vars->iAktEinh, 1);
+    EXPECT_TRUE(Main->PanelMieterListeHinweis->isVisible());
+
+    // A click on a row takes its context; the header "Mieter Nr." turns the order round.
+    const QRect row3 = mieter->visualRect(mieter->model()->index(2, 0));
+    QTest::mouseClick(mieter->viewport(), Qt::LeftButton, {}, row3.center());
+    EXPECT_EQ(Vars->iAktKNR, 100400);
+    EXPECT_EQ(Vars->iAktEinh, 4);
+    const int nrCol = columnOf(mieter, "Mieter Nr.");
+    QHeaderView* header = mieter->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(nrCol) + 5, header->height() / 2));
+    EXPECT_EQ(iMieterSortierung, 2);
+    EXPECT_EQ(column(mieter, nrCol), QStringList({"6", "5", "4", "2", "1"}));
+
+    // The hint goes away for good.
+    QTest::mouseClick(Main->MieterListeHinweisBtn, Qt::LeftButton);
+    EXPECT_FALSE(Main->PanelMieterListeHinweis->isVisible());
+    EXPECT_EQ(TIniFile(iniFile()).ReadInteger("START", "MieterListeHinweis", -1), 0);
+
+    // Back to the houses; closing stores the house and the window position.
+    ClickNav("Objektdaten");
+    EXPECT_EQ(Main->cxGrid1->currentWidget(), hausGrid);
+    Main->resize(1100, 700);
+    Main->move(40, 30);
+    Main->close();
+    TIniFile ini(iniFile());
+    EXPECT_EQ(ini.ReadInteger("START", "ObjNum", -1), 997);
+    EXPECT_FALSE(ini.ReadBool("Main", "wsMaximized", true));
+    EXPECT_EQ(ini.ReadInteger("Main", "Width", -1), 1100);
+    EXPECT_EQ(ini.ReadInteger("Main", "Height", -1), 700);
+    EXPECT_EQ(ini.ReadInteger("Main", "Left", -1), Main->x());
+    EXPECT_EQ(ini.ReadInteger("Main", "Top", -1), Main->y());
+    EXPECT_EQ(ini.ReadDateTime("START", "ExeIniDate", {}), Main->dtExeDatei);
+
+    // The next start selects the stored house.
+    Destroy();
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    EXPECT_EQ(Vars->iAktObj, 997);
+    EXPECT_EQ(Main->HausCBox->currentIndex(), 1);
+}
+
+TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSelectorAtTheEnd) {
+    addHouse5(dataFile());
+    Direct check(dataFile());
+    const QVariant becker = check.scalar("select BEWNR from BEWADR where MIETERNR = '1'");
+    TMsgDlgRecorder boxes({mrCancel});
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    ASSERT_EQ(Vars->iAktObj, 5);
+
+    // Cancel at the first question deletes nothing.
+    ClickNav("Objektdaten", "Löschen");
+    ASSERT_EQ(boxes.count(), 1) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(boxes.last().Text,
+              "Die Stammdaten des Objektes 5, der Wohnungen und die eingetragenen Kosten werden "
+              "gelöscht.");
+    EXPECT_EQ(check.scalar("select count(*) from OBJEKTE where ONR = 5").toInt(), 1);
+    EXPECT_FALSE(Main->NavItem("Objektdaten", "Löschen")->isDisabled());
+
+    boxes.clear();
+    boxes.answer({mrOk, mrYes, mrOk});
+    ClickNav("Objektdaten", "Löschen");
+    ASSERT_EQ(boxes.count(), 3) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(boxes.requests()[1].Text, "Haus 5 wirklich löschen?");
+    EXPECT_EQ(boxes.last().Text, "Haus 005  Testhaus Ringstraße 1 wurde gelöscht.");
+    check.tr.CommitRetaining();
+    EXPECT_EQ(check.scalar("select count(*) from OBJEKTE where ONR = 5").toInt(), 0);
+    EXPECT_EQ(check.scalar("select count(*) from WOHNUNG where ONR = 5").toInt(), 0);
+    EXPECT_EQ(check.scalar("select count(*) from KONTEN where ONR = 5").toInt(), 0);
+    // The address of house 5 alone goes; the one shared with the sample house stays.
+    EXPECT_EQ(check.scalar("select count(*) from BEWADR where BEWNR = 900").toInt(), 0);
+    EXPECT_EQ(check.scalar("select count(*) from BEWADR where BEWNR = " + becker.toString()).toInt(), 1);
+    // The neighbour becomes the current house.
+    EXPECT_EQ(Vars->iAktObj, 997);
+    EXPECT_EQ(Vars->iAnzObj, 1);
+    EXPECT_EQ(comboItems(Main->HausCBox).size(), 1);
+    EXPECT_TRUE(Vars->sHausName.startsWith("997  Musterhaus"));
+    EXPECT_EQ(Main->dxStatusBar1Einheiten->text(), "Einheiten gesamt: 0");
+
+    // The last house.
+    boxes.clear();
+    boxes.answer({mrOk, mrYes, mrOk});
+    ClickNav("Objektdaten", "Löschen");
+    ASSERT_EQ(boxes.count(), 3) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes.last().Text.startsWith("Haus 997  Musterhaus")) << boxes.last().Text.toStdString();
+    EXPECT_EQ(Vars->iAktObj, 0);
+    EXPECT_EQ(Vars->iAnzObj, 0);
+    EXPECT_EQ(Main->HausCBox->count(), 0);
+    EXPECT_TRUE(Vars->sHausName.isEmpty());
+    EXPECT_EQ(Main->cxGridDBTableViewObjekte->model()->rowCount(), 0);
+    EXPECT_FALSE(Main->NavItem("Objektdaten", "Löschen")->isDisabled());
+
+    // Without a house the command only says so.
+    boxes.clear();
+    ClickNav("Objektdaten", "Löschen");
+    EXPECT_EQ(boxes.texts(), QStringList({"Noch kein Haus angelegt."}));
+}
+
+// The previous edition's user folder: moved when the new one is missing, else a hint shown once.
+TEST_F(MainTest, PreviousEditionsFolderIsMovedOrReportedOnce) {
+    const QString alt = docs.path() + "/Tarvion24";
+    QDir().mkpath(alt);
+    TIniFile(alt + "/TARVION2024.INI").WriteInteger("START", "ObjNum", 997);
+    QFile::copy(dataFile(), progDir + "Daten/TARVION2024.FDB");
+    {
+        TMsgDlgRecorder boxes;
+        Create();
+        EXPECT_FALSE(QFileInfo::exists(alt));
+        EXPECT_EQ(TIniFile(iniFile()).ReadInteger("START", "ObjNum", 0), 997);
+        EXPECT_FALSE(QFileInfo::exists(docs.path() + "/Tarvion/TARVION2024.INI"));
+        // Both database files exist: nothing moved, a hint for later.
+        EXPECT_TRUE(QFileInfo::exists(progDir + "Daten/TARVION2024.FDB"));
+        Main->show();
+        ASSERT_TRUE(Main->StartAbgeschlossen());
+        ASSERT_EQ(boxes.count(), 1) << boxes.texts().join("\n").toStdString();
+        EXPECT_EQ(boxes.last().Text,
+                  "Im Ordner \"" + QDir::toNativeSeparators(progDir + "Daten") +
+                      "\" liegt noch die Datei \"TARVION2024.FDB\" aus Tarvion 24. Sie wurde "
+                      "nicht übernommen, weil dort bereits \"TARVION.FDB\" vorhanden ist. "
+                      "Tarvion arbeitet mit \"TARVION.FDB\". Die alte Datei wird nur noch für "
+                      "eine Datenübernahme benötigt; wenden Sie sich dazu bitte an den Support.");
+        EXPECT_EQ(Vars->iAktObj, 997);
+        Destroy();
+    }
+
+    // Old and new user folder both present: the folder hint, once; the service log gets it every time.
+    QDir().mkpath(alt);
+    for (int run = 0; run < 2; ++run) {
+        TMsgDlgRecorder boxes;
+        Start();
+        ASSERT_TRUE(Main->StartAbgeschlossen());
+        EXPECT_TRUE(QFileInfo(alt).isDir());
+        const QString folderHint = "Der Ordner \"" + QDir::toNativeSeparators(alt) +
+                                   "\" aus Tarvion 24 wurde nicht übernommen, weil der Ordner \"" +
+                                   QDir::toNativeSeparators(docs.path() + "/Tarvion") +
+                                   "\" bereits vorhanden ist.";
+        if (run == 0) {
+            ASSERT_EQ(boxes.count(), 1) << boxes.texts().join("\n").toStdString();
+            EXPECT_TRUE(boxes.last().Text.startsWith(folderHint)) << boxes.last().Text.toStdString();
+        } else {
+            EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+        }
+        Destroy();
+    }
+    QFile log(docs.path() + "/Tarvion/service_datei.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("  Start: Der Ordner \""), 2);
+    TIniFile ini(iniFile());
+    EXPECT_TRUE(ini.ValueExists("START", "AltdatenHinweis_Ordner_Tarvion24"));
+    EXPECT_TRUE(ini.ValueExists("START", "AltdatenHinweis_FDB_Daten"));
+}
+
+// Starts that end before the main window works.
+TEST_F(MainTest, FailedStartsShowTheirBoxAndConnectNothing) {
+    {
+        // No deployment settings: no credentials.
+        QFile::remove(progDir + "deployment.ini");
+        TMsgDlgRecorder boxes;
+        Start();
+        ASSERT_EQ(boxes.count(), 1) << boxes.texts().join("\n").toStdString();
+        EXPECT_TRUE(boxes.last().Text.startsWith("Die Zugangsdaten für die Datenbank konnten nicht ermittelt "
+                                                 "werden:\r\n\r\n"));
+        EXPECT_TRUE(boxes.last().Text.endsWith("\r\n\r\nDer Start von Tarvion wird abgebrochen."));
+        EXPECT_EQ(boxes.last().Type, TMsgDlgType::mtError);
+        EXPECT_FALSE(Main->bStartOK);
+        EXPECT_FALSE(Main->StartAbgeschlossen());
+        EXPECT_FALSE(Main_DM->IBDatabase1.Connected());
+        Destroy();
+    }
+    {
+        // A damaged local database file.
+        WriteDeployment("SYSDBA", QString());
+        QFile f(dataFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("kaputt");
+        f.close();
+        TMsgDlgRecorder boxes;
+        Start();
+        ASSERT_EQ(boxes.count(), 1) << boxes.texts().join("\n").toStdString();
+        EXPECT_EQ(boxes.last().Type, TMsgDlgType::mtWarning);
+        EXPECT_TRUE(
+            boxes.last().Text.startsWith("Verbindung zur Datenbank " + dataFile() + " nicht möglich.\r\r"))
+            << boxes.last().Text.toStdString();
+        EXPECT_FALSE(Main->bStartOK);
+        EXPECT_FALSE(Main->StartAbgeschlossen());
+    }
+}
