@@ -15,7 +15,13 @@
 #include "statement/uAbrechnung.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +39,41 @@ bool istAnteilSchluessel(int k) {
     return AbrEngine->misKUSchlNrValid(k) && (Vars->USchlList[k].SArt == 1 || Vars->USchlList[k].SArt == 2);
 }
 
+// Key slots of the cost account in hand that get a cost line (see mKostenkontoUmlegen).
+int zeilenSlots(TDataSet& k, bool bBewohner) {
+    int iSchl1 = k.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
+    const int iSollInNK = k.FieldByName(QStringLiteral("SOLL_IN_NK")).AsInteger();
+    if (iObjektArt == 2 && bBewohner && iSollInNK >= 1) iSchl1 = iSollInNK;
+    int n = 0;
+    if (k.FieldByName(QStringLiteral("KUSCHLPROZ1")).AsInteger() > 0 && AbrEngine->misKUSchlNrValid(iSchl1))
+        ++n;
+    if (k.FieldByName(QStringLiteral("KUSCHLPROZ2")).AsInteger() > 0 &&
+        AbrEngine->misKUSchlNrValid(k.FieldByName(QStringLiteral("KUSCHLNR2")).AsInteger()))
+        ++n;
+    return n;
+}
+
+// The result rows are stored as posted (no defaults or rules of the database fill them in), so the
+// datasets need not read every posted row back during the pass.
+class OhneNachlesen {
+public:
+    explicit OhneNachlesen(std::initializer_list<TIBDataSet*> ds) {
+        for (TIBDataSet* d : ds) {
+            m_ds.push_back({d, d->RefreshSQL});
+            d->RefreshSQL.clear();
+        }
+    }
+    ~OhneNachlesen() {
+        for (auto& [d, sql] : m_ds)
+            d->RefreshSQL = sql;
+    }
+    OhneNachlesen(const OhneNachlesen&) = delete;
+    OhneNachlesen& operator=(const OhneNachlesen&) = delete;
+
+private:
+    std::vector<std::pair<TIBDataSet*, QString>> m_ds;
+};
+
 // The progress window of the pass; none without a widget application (batch runs).
 class Fortschritt {
 public:
@@ -49,16 +90,32 @@ public:
     Fortschritt& operator=(const Fortschritt&) = delete;
     void Beginn(const QString& s, int iMax) {
         if (!m_bFenster) return;
+        m_iMax = iMax;
         SerienbrSplashForm->mBeginn(s, iMax);
+        SerienbrSplashForm->ProgressBar->setValue(0);
         SerienbrSplashForm->repaint();
         QApplication::processEvents();
     }
+    // Heading and bar of the next account. Pending events run after every account; the window is
+    // drawn at most every 100 ms and for the last account (drawing it for each of hundreds of
+    // accounts takes longer than settling them).
     void Schritt(const QString& s) {
-        if (m_bFenster) SerienbrSplashForm->mSchritt(s);
+        if (!m_bFenster) return;
+        ++m_iPos;
+        if (!m_gezeichnet.isValid() || m_gezeichnet.elapsed() >= 100 || m_iPos == m_iMax) {
+            SerienbrSplashForm->cxLabelUeberschrift->setText(s);
+            SerienbrSplashForm->ProgressBar->setValue(m_iPos);
+            SerienbrSplashForm->repaint();
+            m_gezeichnet.start();
+        }
+        QApplication::processEvents();
     }
 
 private:
     bool m_bFenster = false;
+    int m_iPos = 0;
+    int m_iMax = 0;
+    QElapsedTimer m_gezeichnet;
 };
 
 const char* const kBewohnerSQL =
@@ -215,6 +272,8 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
     Vars->pSetNKDataSetTable(dm.NKMasterIBDataSet, true, aLauf.bWipl);
     Vars->pSetNKDataSetTable(dm.NKDetailIBDataSet, false, aLauf.bWipl);
+    const OhneNachlesen ohneNachlesen{&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet,
+                                      &DM_2->NKNachzIBDataSet};
     for (TIBDataSet* ds : {&dm.NKDetailIBDataSet, &dm.NKMasterIBDataSet}) {
         ds->Close();
         ds->ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
@@ -225,6 +284,11 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     ant.Close();
     ant.SetSQL(QStringLiteral("select * from abranteile where ONR=:IONR and KNR=:IKNR"));
     ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+
+    // One number of NKDETAIL_NR_GEN per cost line that an account can get, drawn at once per account.
+    int iSlots = 0;
+    for (konten.First(); !konten.Eof(); konten.Next())
+        iSlots += zeilenSlots(konten, bBewohner);
 
     bew.Open(); // reads all rows
     aLauf.Bewohner = &bew;
@@ -284,8 +348,13 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         if (iLand == 2) aLauf.rNettoGes = 0;
         dm.dxMemDataVZ.Locate(QStringLiteral("KNR"), iKNR);
 
+        if (iSlots > 0) {
+            aLauf.iDetailNrLetzte = dm.mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), iSlots);
+            aLauf.iDetailNrNaechste = aLauf.iDetailNrLetzte - iSlots + 1;
+        }
         for (konten.First(); !konten.Eof(); konten.Next())
             mKostenkontoUmlegen(aLauf);
+        aLauf.iDetailNrLetzte = -1;
         mHeizkostenZeileSchreiben(aLauf);
         mNKMasterZeileSchreiben(aLauf);
         mNKGutNaZeileSchreiben(aLauf, iKNR);

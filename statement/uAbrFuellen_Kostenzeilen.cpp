@@ -284,7 +284,9 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     setBetrag("KBRUTTOANTEIL", rKBruttoAnteil);
     setBetrag("KANTEIL_NICHTUML", rNichtUml);
 
-    df("NR").SetAsInteger(dm.mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+    df("NR").SetAsInteger(aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
+                              ? aLauf.iDetailNrNaechste++
+                              : dm.mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
     const double rGespeichert = MyRound(endlich(rKAnteil));
     const bool bNull = rGespeichert == 0 && MyRound(rNichtUml) == 0;
     if ((opt.bNullWerteUnterdr && bNull) ||

@@ -78,6 +78,10 @@ struct AbrLauf_Typ {
     std::array<double, 100> rKontoAnteil{}; // share of key 1..99 (ABRANTEILE.S1..S99), index 0 unused
     double rHeizK = 0;                      // heating share (ABRANTEILE.HEIZK)
     int iFestbNettoKey = -1;                // key of net fixed amounts of the cost account in hand, -1 none
+    // Numbers of NKDETAIL_NR_GEN drawn for the cost lines of the statement account (one per key
+    // slot); the cost-line writer takes them in turn and draws single numbers when they run out.
+    int iDetailNrNaechste = 0;
+    int iDetailNrLetzte = -1;
 
     // ---- running sums of the statement account (reset per account) -------------------------------
     double rBKAnt = 0;        // operating-cost share, gross

@@ -233,7 +233,8 @@ TEST_F(FillTest, UmsatzsteuerDesGewerbemieters) {
 
 // ---- credit/arrears list ------------------------------------------------------------------------
 
-// KOSTEN = BKANT + HKANT, VZ = BKVZ + HKVZ (× 1.19 for a resident showing VAT), GESERG = VZ − KOSTEN.
+// KOSTEN = BKANT + HKANT, VZ = BKVZ + HKVZ (the payments are gross like the shares, also for a
+// resident showing VAT), GESERG = VZ − KOSTEN: the master row's result.
 TEST_F(FillTest, GuthabenUndNachzahlungen) {
     aufbauen(mitUst);
     abrechnen(optionen());
@@ -244,8 +245,7 @@ TEST_F(FillTest, GuthabenUndNachzahlungen) {
         {A, 1530.00, 1800.00, 270.00}, // 1230 + 300; 1200 + 600
         {B, 293.56, 320.00, 26.44},    // 243.56 + 50; 240 + 80
         {C, 1400.44, 1350.00, -50.44}, // 1200.44 + 200; 810 + 540
-        // 1124.55 + 250 = 1374.55; (1428 + 714) × 1.19 = 2548.98; 2548.98 − 1374.55 = 1174.43
-        {D, 1374.55, 2548.98, 1174.43},
+        {D, 1374.55, 2142.00, 767.45}, // 1124.55 + 250; 1428 + 714; 2142 − 1374.55
     };
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKGUTNA where ONR = 500")), 4);
     for (const auto& r : rows) {

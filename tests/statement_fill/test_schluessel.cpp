@@ -129,3 +129,54 @@ INSTANTIATE_TEST_SUITE_P(Punkte, PunkteTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace filltest
+
+namespace filltest {
+
+// The zero-line options on the lines of the key without house total (share 0, total 300.00):
+// "Nullwerte unterdrücken" drops them; the other option alone keeps them, their total is not 0.
+TEST_F(FillTest, NullzeilenOptionen) {
+    const struct {
+        bool bNull, bGesk;
+        int nZeilen;
+    } faelle[] = {{true, false, 0}, {true, true, 0}, {false, true, 4}, {false, false, 4}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.bNull << f.bGesk);
+        aufbauen([](TestDatabase& db) { schluesselOhneAnteile(db, QStringLiteral("Aufzug")); });
+        AbrOptionen_Typ o = optionen();
+        o.bNullWerteUnterdr = f.bNull;
+        o.bNullWertGeskUnterdr = f.bGesk;
+        abrechnen(o);
+        EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500 and KANRS = '40006'")),
+                  f.nZeilen);
+        // The other lines stay: 3 cost lines and the heating line per account.
+        EXPECT_EQ(
+            anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500 and KANRS <> '40006'")), 16);
+        TearDown();
+    }
+}
+
+// An allocation exception shows A's garden line without charging it: KANTEIL 0, the gross share
+// 300.00 in KANTEIL_NICHTUML, BKANT 1230.00 − 300.00 = 930.00; "Nullwerte unterdrücken" keeps the line.
+TEST_F(FillTest, UmlageausnahmeZeigtOhneZuBerechnen) {
+    aufbauen([](TestDatabase& db) {
+        db.exec(QStringLiteral("update BEWOHNER set BMWSTAUSW = 'N' where ONR = 500 and KNR = 100300"));
+        db.exec(QStringLiteral("insert into UMLAGEAUSNAHME (ONR, BEKNR, KNR) values (500, 100100, 40000)"));
+    });
+    AbrOptionen_Typ o = optionen();
+    o.bNullWerteUnterdr = true;
+    abrechnen(o);
+    auto spalte = [&](const char* col, int knr) {
+        return zahl(QStringLiteral("select %1 from NKDETAIL where ONR = 500 and KNR = %2 and KANRS = '40000'")
+                        .arg(QString::fromLatin1(col))
+                        .arg(knr));
+    };
+    EXPECT_NEAR(spalte("KANTEIL", A), 0, 0.001);
+    EXPECT_NEAR(spalte("KBRUTTOANTEIL", A), 0, 0.001);
+    EXPECT_NEAR(spalte("KANTEIL_NICHTUML", A), 300.00, 0.001);
+    EXPECT_NEAR(master(A, "BKANT"), 930.00, 0.001);
+    // The others are charged as usual.
+    EXPECT_NEAR(spalte("KANTEIL", C), 316.44, 0.001);
+    EXPECT_NEAR(spalte("KANTEIL_NICHTUML", C), 0, 0.001);
+}
+
+} // namespace filltest
