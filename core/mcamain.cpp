@@ -291,8 +291,8 @@ void TMain::buildUi() {
     MieterListeMemData.AddField(QStringLiteral("EBEZ"), TFieldType::String);
     MieterModel->SetDataSet(&MieterListeMemData,
                             {{QStringLiteral("MIETERNR"), QStringLiteral("Mieter Nr."), {}},
-                             {QStringLiteral("BNAME"), QStringLiteral("Name"), {}},
                              {QStringLiteral("BVNAME"), QStringLiteral("Vorname"), {}},
+                             {QStringLiteral("BNAME"), QStringLiteral("Name"), {}},
                              {QStringLiteral("EBEZ"), QStringLiteral("Wohnung"), {}},
                              {QStringLiteral("BSTR"), QStringLiteral("Straße"), {}},
                              {QStringLiteral("BPLZORT"), QStringLiteral("PLZ / Ort"), {}},
@@ -686,6 +686,7 @@ void TMain::mSetCBoxHausWhg(int, int, bool) {
     obj.Open();
     mObjekteModelEinrichten();
     ObjekteModel->Reload();
+    cxGridDBTableViewObjekte->resizeColumnsToContents();
     selectHausRow(Vars->iAktObj);
     bDarfChange = true;
     mEinheitenZaehlen();
@@ -701,6 +702,7 @@ void TMain::mObjekteAktualisieren() {
     obj.Open();
     mObjekteModelEinrichten();
     ObjekteModel->Reload();
+    cxGridDBTableViewObjekte->resizeColumnsToContents();
     selectHausRow(Vars->iAktObj);
     mAktuellesHausLaden();
     mEinheitenZaehlen();
@@ -865,6 +867,8 @@ void TMain::mMieterListeFuellen() {
     }
     Vars->SetEBEZ(MieterListeMemData, QStringLiteral("BEWNR"), QStringLiteral("EBEZ"));
     MieterModel->Reload();
+    cxGridDBTableViewMieter->setColumnHidden(MieterModel->columnCount() - 1, true);
+    cxGridDBTableViewMieter->resizeColumnsToContents();
     if (adr.Active() && !adr.IsEmpty()) selectMieterRow(adr.FieldByName(QStringLiteral("BEWNR")).AsInteger());
     FocusChanged = false;
 }
