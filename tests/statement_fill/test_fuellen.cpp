@@ -66,11 +66,12 @@ struct Zeile {
 struct Stamm {
     int knr;
     double bkant, hkant, bkvz, hkvz, bkerg, hkerg, geserg;
+    double bkneu, hkneu; // new monthly advances, rounded up to 10
 };
 struct Fall {
     const char* name;
     void (*vorher)(TestDatabase&);
-    std::vector<Zeile> zeilen;
+    std::vector<Zeile> zeilen; // every cost line; the heating line's share is HKANT
     std::vector<Stamm> stamm;
     bool bVollVerteilt; // no vacant unit: every cost account is charged in full
 };
@@ -79,48 +80,55 @@ void PrintTo(const Fall& f, std::ostream* os) {
     *os << f.name;
 }
 
-const std::vector<Zeile> kGrundZeilen = {
-    {A, "40000", "", 300.00}, {B, "40000", "", 103.56}, {C, "40000", "", 316.44}, {D, "40000", "", 480.00},
-    {A, "40004", "", 730.00}, {B, "40004", "", 90.00},  {C, "40004", "", 734.00}, {D, "40004", "", 365.00},
-    {A, "40020", "", 200.00}, {B, "40020", "", 50.00},  {C, "40020", "", 150.00}, {D, "40020", "", 100.00},
-};
+// The lines of one cost account (slot) for A, B, C and D.
+std::vector<Zeile> konto(const char* kanrs, const char* ende, double a, double b, double c, double d) {
+    return {{A, kanrs, ende, a}, {B, kanrs, ende, b}, {C, kanrs, ende, c}, {D, kanrs, ende, d}};
+}
+std::vector<Zeile> zusammen(std::initializer_list<std::vector<Zeile>> teile) {
+    std::vector<Zeile> z;
+    for (const auto& t : teile)
+        z.insert(z.end(), t.begin(), t.end());
+    return z;
+}
+
+const std::vector<Zeile> kGarten = konto("40000", "", 300.00, 103.56, 316.44, 480.00);
+const std::vector<Zeile> kMuell = konto("40004", "", 730.00, 90.00, 734.00, 365.00);
+const std::vector<Zeile> kWasser = konto("40020", "", 200.00, 50.00, 150.00, 100.00);
 
 // Results: BKERG = BKVZ − BKANT, HKERG = HKVZ − HKANT, GESERG = BKERG + HKERG.
-const std::vector<Stamm> kGrundStamm = {
-    {A, 1230.00, 300, 1200, 600, -30.00, 300, 270.00},
-    {B, 243.56, 50, 240, 80, -3.56, 30, 26.44},
-    {C, 1200.44, 200, 810, 540, -390.44, 340, -50.44},
-    {D, 945.00, 250, 1428, 714, 483.00, 464, 947.00},
-};
+// New advances (share / own days × 365 / 12, up to 10): BK A 102.50 → 110, B 82.31 → 90,
+// C 132.78 → 140, D 78.75 → 80; HK A 25 → 30, B 16.90 → 20, C by degree days 30.30 → 40, D 20.83 → 30.
+const Stamm kStammA = {A, 1230.00, 300, 1200, 600, -30.00, 300, 270.00, 110, 30};
+const Stamm kStammB = {B, 243.56, 50, 240, 80, -3.56, 30, 26.44, 90, 20};
+const Stamm kStammC = {C, 1200.44, 200, 810, 540, -390.44, 340, -50.44, 140, 40};
 
 const Fall kFaelle[] = {
-    {"OhneUst", ohneUst, kGrundZeilen, kGrundStamm, true},
+    {"OhneUst",
+     ohneUst,
+     zusammen({kGarten, kMuell, kWasser}),
+     {kStammA, kStammB, kStammC, {D, 945.00, 250, 1428, 714, 483.00, 464, 947.00, 80, 30}},
+     true},
     // D shows 19 %: the net share times 1.19 — Garten 480.00 × 1.19 = 571.20, Müll 365.00 × 1.19 =
-    // 434.35, Wasser 100.00 × 1.19 = 119.00; BKANT 1124.55, BKERG 1428 − 1124.55 = 303.45. The heating
-    // line keeps the gross 250.00 of the heating statement.
+    // 434.35, Wasser 100.00 × 1.19 = 119.00; BKANT 1124.55, BKERG 1428 − 1124.55 = 303.45,
+    // new BK 1124.55 / 12 = 93.71 → 100. The heating line keeps the gross 250.00 of the heating statement.
     {"MitUst",
      mitUst,
-     {{A, "40000", "", 300.00},
-      {D, "40000", "", 571.20},
-      {D, "40004", "", 434.35},
-      {D, "40020", "", 119.00},
-      {C, "40004", "", 734.00}},
-     {kGrundStamm[0], kGrundStamm[1], kGrundStamm[2], {D, 1124.55, 250, 1428, 714, 303.45, 464, 767.45}},
+     zusammen({konto("40000", "", 300.00, 103.56, 316.44, 571.20),
+               konto("40004", "", 730.00, 90.00, 734.00, 434.35),
+               konto("40020", "", 200.00, 50.00, 150.00, 119.00)}),
+     {kStammA, kStammB, kStammC, {D, 1124.55, 250, 1428, 714, 303.45, 464, 767.45, 100, 30}},
      false},
     // Key 3 totals 260: A 1200 × 50/260 = 230.769 → 230.77; B 1200 × 70/260 × 90/365 = 79.662 → 79.66;
     // C 1200 × 70/260 × 275/365 = 243.414 → 243.41; D 1200 × 80/260 = 369.231 → 369.23 (923.07 of 1200).
+    // New BK: A 1160.77 / 12 = 96.73 → 100; B 219.66 / 90 × 365/12 = 74.24 → 80;
+    //         C 1127.41 / 275 × 365/12 = 124.70 → 130; D 834.23 / 12 = 69.52 → 70.
     {"Leerstand",
      leerstand,
-     {{A, "40000", "", 230.77},
-      {B, "40000", "", 79.66},
-      {C, "40000", "", 243.41},
-      {D, "40000", "", 369.23},
-      {A, "40004", "", 730.00},
-      {D, "40020", "", 100.00}},
-     {{A, 1160.77, 300, 1200, 600, 39.23, 300, 339.23},
-      {B, 219.66, 50, 240, 80, 20.34, 30, 50.34},
-      {C, 1127.41, 200, 810, 540, -317.41, 340, 22.59},
-      {D, 834.23, 250, 1428, 714, 593.77, 464, 1057.77}},
+     zusammen({konto("40000", "", 230.77, 79.66, 243.41, 369.23), kMuell, kWasser}),
+     {{A, 1160.77, 300, 1200, 600, 39.23, 300, 339.23, 100, 30},
+      {B, 219.66, 50, 240, 80, 20.34, 30, 50.34, 80, 20},
+      {C, 1127.41, 200, 810, 540, -317.41, 340, 22.59, 130, 40},
+      {D, 834.23, 250, 1428, 714, 593.77, 464, 1057.77, 70, 30}},
      false},
     // 30 % of 1200 = 360 by living area: A 90.00; B 360 × 0.35 × 90/365 = 31.068 → 31.07;
     // C 126 × 275/365 = 94.932 → 94.93; D 144.00 (sum 360.00).
@@ -128,21 +136,15 @@ const Fall kFaelle[] = {
     // C 840 × 734/1919 = 321.292 → 321.29; D 840 × 365/1919 = 159.771 → 159.77 (sum 840.00).
     // BKANT: A 90 + 319.54 + 730 + 200 = 1339.54; B 31.07 + 39.40 + 90 + 50 = 210.47;
     //        C 94.93 + 321.29 + 734 + 150 = 1300.22; D 144 + 159.77 + 365 + 100 = 768.77.
+    // New BK: A 111.63 → 120; B 210.47 / 90 × 365/12 = 71.13 → 80; C 143.81 → 150; D 64.06 → 70.
     {"ZweiSchluessel",
      zweiSchluessel,
-     {{A, "40000", "(1) 30,00%", 90.00},
-      {B, "40000", "(1) 30,00%", 31.07},
-      {C, "40000", "(1) 30,00%", 94.93},
-      {D, "40000", "(1) 30,00%", 144.00},
-      {A, "40000", "(2) 70,00%", 319.54},
-      {B, "40000", "(2) 70,00%", 39.40},
-      {C, "40000", "(2) 70,00%", 321.29},
-      {D, "40000", "(2) 70,00%", 159.77},
-      {B, "40004", "", 90.00}},
-     {{A, 1339.54, 300, 1200, 600, -139.54, 300, 160.46},
-      {B, 210.47, 50, 240, 80, 29.53, 30, 59.53},
-      {C, 1300.22, 200, 810, 540, -490.22, 340, -150.22},
-      {D, 768.77, 250, 1428, 714, 659.23, 464, 1123.23}},
+     zusammen({konto("40000", "(1) 30,00%", 90.00, 31.07, 94.93, 144.00),
+               konto("40000", "(2) 70,00%", 319.54, 39.40, 321.29, 159.77), kMuell, kWasser}),
+     {{A, 1339.54, 300, 1200, 600, -139.54, 300, 160.46, 120, 30},
+      {B, 210.47, 50, 240, 80, 29.53, 30, 59.53, 80, 20},
+      {C, 1300.22, 200, 810, 540, -490.22, 340, -150.22, 150, 40},
+      {D, 768.77, 250, 1428, 714, 659.23, 464, 1123.23, 70, 30}},
      true},
 };
 
@@ -173,7 +175,42 @@ TEST_P(BeispielhausFuellenTest, KostenzeilenUndStammzeilen) {
         // House totals: 1200 + 1919 + 500 operating costs; no heating cost account, the own 800.00.
         EXPECT_NEAR(master(s.knr, "BKGES"), 3619.00, 0.001);
         EXPECT_NEAR(master(s.knr, "HKGES"), 800.00, 0.001);
+        // The heating line carries the account's heating share, the only heating cost.
+        EXPECT_NEAR(
+            zahl(QStringLiteral("select KANTEIL from NKDETAIL where ONR = 500 and KNR = %1 and KNAME = "
+                                "'Heizkosten siehe Heizk.-Abr.'")
+                     .arg(s.knr)),
+            s.hkant, 0.001);
+        EXPECT_NEAR(master(s.knr, "BKNEUVZ"), s.bkneu, 0.001);
+        EXPECT_NEAR(master(s.knr, "HKNEUVZ"), s.hkneu, 0.001);
+        // Adjustment rows for the current residents (account ending in 00) only.
+        auto anpass = [&](int art) {
+            return scalar(
+                QStringLiteral("select BETRAG from NKANPASS where ONR = 500 and KNR = %1 and ART = %2")
+                    .arg(s.knr)
+                    .arg(art));
+        };
+        if (s.knr % 100 == 0) {
+            EXPECT_NEAR(anpass(1).toDouble(), s.bkneu, 0.001);
+            EXPECT_NEAR(anpass(2).toDouble(), s.hkneu, 0.001);
+        } else {
+            EXPECT_FALSE(anpass(1).isValid());
+        }
+        // Credit/arrears row: costs BKANT + HKANT, payments BKVZ + HKVZ (gross like the shares),
+        // result as in the master row.
+        auto gutna = [&](const char* col) {
+            return zahl(QStringLiteral("select %1 from NKGUTNA where ONR = 500 and KNR = %2")
+                            .arg(QString::fromLatin1(col))
+                            .arg(s.knr));
+        };
+        EXPECT_NEAR(gutna("KOSTEN"), s.bkant + s.hkant, 0.001);
+        EXPECT_NEAR(gutna("VZ"), s.bkvz + s.hkvz, 0.001);
+        EXPECT_NEAR(gutna("GESERG"), s.geserg, 0.001);
     }
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500")),
+              static_cast<int>(f.zeilen.size()) + 4);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKGUTNA where ONR = 500")), 4);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKANPASS where ONR = 500")), 6);
 
     // Every account's lines add up to its allocable amount (gross), within a cent per line.
     if (f.bVollVerteilt) {
@@ -233,35 +270,30 @@ TEST_F(FillTest, UmsatzsteuerDesGewerbemieters) {
 
 // ---- credit/arrears list ------------------------------------------------------------------------
 
-// KOSTEN = BKANT + HKANT, VZ = BKVZ + HKVZ (the payments are gross like the shares, also for a
-// resident showing VAT), GESERG = VZ − KOSTEN: the master row's result.
-TEST_F(FillTest, GuthabenUndNachzahlungen) {
-    aufbauen(mitUst);
-    abrechnen(optionen());
-    const struct {
-        int knr;
-        double kosten, vz, geserg;
-    } rows[] = {
-        {A, 1530.00, 1800.00, 270.00}, // 1230 + 300; 1200 + 600
-        {B, 293.56, 320.00, 26.44},    // 243.56 + 50; 240 + 80
-        {C, 1400.44, 1350.00, -50.44}, // 1200.44 + 200; 810 + 540
-        {D, 1374.55, 2142.00, 767.45}, // 1124.55 + 250; 1428 + 714; 2142 − 1374.55
-    };
-    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKGUTNA where ONR = 500")), 4);
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.knr);
+// Paid or owed advances: B paid 2 of 3 heating advances of 40.00, so owed its HKVZ is 120.00 instead of
+// 80.00: VZ 240 + 120 = 360.00, GESERG 360.00 − (243.56 + 50) = 66.44 (paid: 320.00 and 26.44).
+// STATUS −1 marks a run on paid advances, 0 one on owed ones.
+TEST_F(FillTest, GuthabenzeileNachIstOderSoll) {
+    for (const bool bIstVZ : {true, false}) {
+        SCOPED_TRACE(bIstVZ);
+        aufbauen(ohneUst);
+        AbrOptionen_Typ o = optionen();
+        o.bIstVZ = bIstVZ;
+        abrechnen(o);
         auto col = [&](const char* c) {
-            return zahl(QStringLiteral("select %1 from NKGUTNA where ONR = 500 and KNR = %2")
-                            .arg(QString::fromLatin1(c))
-                            .arg(r.knr));
+            return zahl(QStringLiteral("select %1 from NKGUTNA where ONR = 500 and KNR = 100201")
+                            .arg(QString::fromLatin1(c)));
         };
-        EXPECT_NEAR(col("KOSTEN"), r.kosten, 0.001);
-        EXPECT_NEAR(col("VZ"), r.vz, 0.001);
-        EXPECT_NEAR(col("GESERG"), r.geserg, 0.001);
-        EXPECT_EQ(static_cast<int>(col("STATUS")), -1); // paid advances
+        EXPECT_NEAR(col("VZ"), bIstVZ ? 320.00 : 360.00, 0.001);
+        EXPECT_NEAR(col("GESERG"), bIstVZ ? 26.44 : 66.44, 0.001);
+        EXPECT_NEAR(master(B, "HKVZ"), bIstVZ ? 80.00 : 120.00, 0.001);
+        EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKGUTNA where ONR = 500 and STATUS = %1")
+                             .arg(bIstVZ ? -1 : 0)),
+                  4);
+        // The run leaves the arrears list on its usual selection.
+        EXPECT_TRUE(DM_2->NKNachzIBDataSet.SelectSQL().contains(QStringLiteral("GesErg<=0")));
+        TearDown();
     }
-    // The run leaves the arrears list on its usual selection.
-    EXPECT_TRUE(DM_2->NKNachzIBDataSet.SelectSQL().contains(QStringLiteral("GesErg<=0")));
 }
 
 // A resident whose costs equal the advances gets no credit/arrears row.
