@@ -112,6 +112,8 @@ void TDataSet::AddCalcField(const QString& name, TFieldType type, int size, int 
 }
 
 int TDataSet::indexOf(const QString& name) const {
+    if (m_nameIndex.size() == static_cast<qsizetype>(m_defs.size()) && !m_defs.empty())
+        return m_nameIndex.value(name.toUpper(), -1);
     for (size_t i = 0; i < m_defs.size(); ++i)
         if (m_defs[i].Name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     return -1;
@@ -127,6 +129,11 @@ TDataSet::Row TDataSet::newRow() const {
 
 void TDataSet::buildFields() {
     m_fields.clear();
+    m_nameIndex.clear();
+    for (size_t i = 0; i < m_defs.size(); ++i)
+        m_nameIndex.insert(m_defs[i].Name.toUpper(), static_cast<int>(i));
+    if (m_nameIndex.size() != static_cast<qsizetype>(m_defs.size()))
+        m_nameIndex.clear(); // duplicate names: the first one wins through the linear search
     for (size_t i = 0; i < m_defs.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(this, static_cast<int>(i)));
 }
@@ -163,6 +170,7 @@ void TDataSet::Open() {
     std::vector<TFieldDef> defs;
     std::vector<Row> rows;
     DoOpen(defs, rows);
+    m_nameIndex.clear();
     m_defs = std::move(defs);
     for (const auto& d : m_calcDefs) {
         if (indexOf(d.Name) < 0) m_defs.push_back(d);

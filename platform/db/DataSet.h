@@ -4,6 +4,7 @@
 
 #include "platform/db/Value.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
@@ -161,6 +162,7 @@ protected:
 
     friend class TField;
     std::vector<TFieldDef> m_defs;
+    QHash<QString, int> m_nameIndex; // upper-case name -> field index
     std::vector<TFieldDef> m_calcDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<Row> m_rows;

@@ -766,6 +766,7 @@ void TIBQuery::ExecSQL() {
     d->run(&defs, &rows);
     if (!defs.empty() && !d->isSelect()) {
         // Output row of an executed procedure: readable through the fields.
+        m_nameIndex.clear();
         m_defs = defs;
         m_rows = rows;
         buildFields();
