@@ -8,6 +8,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
 #include "core/mcamain.h"
+#include "core/uGlobaleObjekte.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/ProcessFormats.h"
 #include "platform/sys/SingleInstance.h"
@@ -88,13 +89,7 @@ int main(int argc, char** argv) {
     TStatusProbe probe;
     int rc = 0;
     try {
-        Main = new TMain();
-        Vars = new TVars();
-        Main_DM = new TMain_DM();
-        DM_2 = new TDM_2();
-        U2_DM = new TU2_DM();
-        DM_3 = new TDM_3();
-        EinstellungenDlg = new TEinstellungenDlg();
+        mGlobaleObjekteErzeugen(true, true);
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {
             tsys::ActivateRunningInstance("TMain");
@@ -110,21 +105,7 @@ int main(int argc, char** argv) {
         rc = 0;
     }
 
-    delete EinstellungenDlg;
-    EinstellungenDlg = nullptr;
-    delete DM_3;
-    DM_3 = nullptr;
-    delete U2_DM;
-    U2_DM = nullptr;
-    delete DM_2;
-    DM_2 = nullptr;
-    delete Main_DM;
-    Main_DM = nullptr;
-    delete Vars;
-    Vars = nullptr;
-    delete Main;
-    Main = nullptr;
-    ReleaseGlobConnection();
+    mGlobaleObjekteFreigeben();
     GlobvarsFinalization();
     instance.release();
     return rc;

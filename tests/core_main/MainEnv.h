@@ -12,6 +12,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
 #include "core/mcamain.h"
+#include "core/uGlobaleObjekte.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
@@ -112,13 +113,7 @@ protected:
     // The global objects in the program block's order; the main window is not shown yet.
     void Create() {
         CreateGlobConnection();
-        Main = new TMain();
-        Vars = new TVars();
-        Main_DM = new TMain_DM();
-        DM_2 = new TDM_2();
-        U2_DM = new TU2_DM();
-        DM_3 = new TDM_3();
-        EinstellungenDlg = new TEinstellungenDlg();
+        mGlobaleObjekteErzeugen(true, true);
     }
 
     // Creates the objects and shows the main window, which runs the start sequence.
@@ -129,21 +124,7 @@ protected:
 
     void Destroy() {
         if (!Main && !Vars) return;
-        delete EinstellungenDlg;
-        EinstellungenDlg = nullptr;
-        delete DM_3;
-        DM_3 = nullptr;
-        delete U2_DM;
-        U2_DM = nullptr;
-        delete DM_2;
-        DM_2 = nullptr;
-        delete Main_DM;
-        Main_DM = nullptr;
-        delete Vars;
-        Vars = nullptr;
-        delete Main;
-        Main = nullptr;
-        ReleaseGlobConnection();
+        mGlobaleObjekteFreigeben();
     }
 
     QString dataFile() const { return progDir + QStringLiteral("Daten/TARVION.FDB"); }

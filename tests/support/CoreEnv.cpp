@@ -7,6 +7,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
+#include "core/uGlobaleObjekte.h"
 
 #include <QFileInfo>
 #include <stdexcept>
@@ -33,27 +34,13 @@ CoreEnv::CoreEnv(bool bConnect)
         TConstants::SetDeploymentFile(QStringLiteral(TARVION_PROGRAM_DIR "/deployment.ini"));
     // Order of the program's start: library bindings, global state, data modules.
     CreateGlobConnection();
-    Vars = new TVars();
-    Main_DM = new TMain_DM();
-    DM_2 = new TDM_2();
-    U2_DM = new TU2_DM();
-    DM_3 = new TDM_3();
+    mGlobaleObjekteErzeugen(false, false);
     if (bConnect) Connect();
 }
 
 CoreEnv::~CoreEnv() {
     Disconnect();
-    delete DM_3;
-    DM_3 = nullptr;
-    delete U2_DM;
-    U2_DM = nullptr;
-    delete DM_2;
-    DM_2 = nullptr;
-    delete Main_DM;
-    Main_DM = nullptr;
-    delete Vars;
-    Vars = nullptr;
-    ReleaseGlobConnection();
+    mGlobaleObjekteFreigeben();
 }
 
 void CoreEnv::Connect() {
