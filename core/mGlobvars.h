@@ -343,6 +343,9 @@ public:
 // The global instance, created second by the program block.
 extern TVars* Vars;
 
+// A message box through Vars, or the plain one while Vars does not exist yet (early start, crash handler).
+int mMeldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+
 // ---- process-wide variables ------------------------------------------------------------------
 extern QString UserDir;       // the user's documents folder
 extern QString IniPfad;       // UserDir + "/Tarvion/": INI file, service log, work files

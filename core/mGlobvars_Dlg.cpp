@@ -323,3 +323,13 @@ void TVars::dxBarButtonGridSetupClick() {
     for (QTableView* tv : views)
         applyGridLook(tv);
 }
+
+int mMeldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    if (Vars) return Vars->MyMessageDlg(text, type, buttons, 0);
+    TMsgDlgRequest req;
+    req.Text = text;
+    req.Title = DefaultTitleOf(type);
+    req.Type = type;
+    req.Buttons = TMsgDlgRequest::MakeButtons(buttons);
+    return ShowMsgDlg(req);
+}

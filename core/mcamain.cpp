@@ -367,16 +367,6 @@ void TMain::navItemClicked(QTreeWidgetItem* item) {
     if (it != m_navActions.end()) it->second();
 }
 
-int TMain::meldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    if (Vars) return Vars->MyMessageDlg(text, type, buttons, 0);
-    TMsgDlgRequest req;
-    req.Text = text;
-    req.Title = DefaultTitleOf(type);
-    req.Type = type;
-    req.Buttons = TMsgDlgRequest::MakeButtons(buttons);
-    return ShowMsgDlg(req);
-}
-
 // ---------------------------------------------------------------- create, show, close
 
 void TMain::FormCreate() {
@@ -408,7 +398,7 @@ void TMain::FormCreate() {
         MadExceptionHandler1Exception(e, handled);
     };
     reporter.ShowMessage = [this](const QString& text) {
-        meldung(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        mMeldung(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     };
 
     // 5: the previous edition's user folder and settings file
@@ -443,7 +433,7 @@ void TMain::FormCreate() {
             sFBUsrKy = TConstants::FirebirdPasswordBK();
             sFBPort = QStringLiteral("3060");
         } catch (const std::exception& e) {
-            meldung(
+            mMeldung(
                 QStringLiteral("Die Zugangsdaten für die Datenbank konnten nicht ermittelt werden:\r\n\r\n") +
                     QString::fromUtf8(e.what()) +
                     QStringLiteral("\r\n\r\nDer Start von Tarvion wird abgebrochen."),
@@ -451,8 +441,8 @@ void TMain::FormCreate() {
             failed = true;
         }
     } else {
-        meldung(QStringLiteral("Der Start von Tarvion wird jetzt abgebrochen."), TMsgDlgType::mtInformation,
-                {TMsgDlgBtn::mbOK});
+        mMeldung(QStringLiteral("Der Start von Tarvion wird jetzt abgebrochen."), TMsgDlgType::mtInformation,
+                 {TMsgDlgBtn::mbOK});
         failed = true;
     }
 
@@ -541,7 +531,7 @@ void TMain::mStartHinweiseAnzeigen() {
         }
     }
     FStartHinweise.reset();
-    if (!msg.isEmpty()) meldung(msg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    if (!msg.isEmpty()) mMeldung(msg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
 }
 
 void TMain::mSkinSetzen() {
@@ -573,7 +563,7 @@ void TMain::FormShow() {
     QString sFehler;
     if (!Vars->bServer) {
         if (Vars->mConnectToDataBase(false, DatenPfad, QStringLiteral("127.0.0.1"), sFBPort, sFehler) != 1) {
-            meldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+            mMeldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
             bStartOK = false;
         }
     } else {
@@ -587,8 +577,8 @@ void TMain::FormShow() {
                 // First set-up of the workstation; on OK the dialog has connected.
                 TmNetzIniDlg dlg(this);
                 if (dlg.mNeu(!sPath.isEmpty()) != mrOk) {
-                    meldung(QStringLiteral("Start von Tarvion wird abgebrochen."), TMsgDlgType::mtInformation,
-                            {TMsgDlgBtn::mbOK});
+                    mMeldung(QStringLiteral("Start von Tarvion wird abgebrochen."),
+                             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
                     bStartOK = false;
                 }
             }
@@ -935,17 +925,17 @@ void TMain::MieterLoeschenClick() {
 void TMain::HausLoeschenClick() {
     const int n = Vars->iAktObj;
     if (Vars->iAnzObj < 1) {
-        meldung(QStringLiteral("Noch kein Haus angelegt."), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        mMeldung(QStringLiteral("Noch kein Haus angelegt."), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
         return;
     }
     TBefehlSperre sperre(NavItem(kGrpObjekte, QStringLiteral("Löschen")));
 
-    if (meldung(QStringLiteral("Die Stammdaten des Objektes ") + QString::number(n) +
-                    QStringLiteral(", der Wohnungen und die eingetragenen Kosten werden gelöscht."),
-                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
+    if (mMeldung(QStringLiteral("Die Stammdaten des Objektes ") + QString::number(n) +
+                     QStringLiteral(", der Wohnungen und die eingetragenen Kosten werden gelöscht."),
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
         return;
-    if (meldung(QStringLiteral("Haus ") + QString::number(n) + QStringLiteral(" wirklich löschen?"),
-                TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
+    if (mMeldung(QStringLiteral("Haus ") + QString::number(n) + QStringLiteral(" wirklich löschen?"),
+                 TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
         return;
     const QString whereOnr = QStringLiteral(" where ONR=") + QString::number(n);
 
@@ -1046,8 +1036,8 @@ void TMain::HausLoeschenClick() {
     mAktuellesHausLaden();
     bDarfClick = false;
     mEinheitenZaehlen();
-    meldung(QStringLiteral("Haus ") + sAlterName + QStringLiteral(" wurde gelöscht."),
-            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    mMeldung(QStringLiteral("Haus ") + sAlterName + QStringLiteral(" wurde gelöscht."),
+             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     bDarfChange = true;
 }
 
@@ -1066,10 +1056,10 @@ void TMain::SupportClick() {
 
 void TMain::ServiceDateiClick() {
     if (!OpenUrlInBrowser(sTarvionServiceDownload))
-        meldung(QStringLiteral("Der Standardbrowser konnte nicht geöffnet werden.\r\n\r\n"
-                               "Bitte rufen Sie die Service-Datei manuell über folgende Adresse ab:\r\n") +
-                    sTarvionServiceDownload,
-                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        mMeldung(QStringLiteral("Der Standardbrowser konnte nicht geöffnet werden.\r\n\r\n"
+                                "Bitte rufen Sie die Service-Datei manuell über folgende Adresse ab:\r\n") +
+                     sTarvionServiceDownload,
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
 }
 
 void TMain::InfoClick() {

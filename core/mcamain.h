@@ -156,7 +156,6 @@ private:
     void addNavGroup(const QString& caption, std::function<void()> onClick);
     void addNavCommand(const QString& group, const QString& caption, std::function<void()> action);
     void navItemClicked(QTreeWidgetItem* item);
-    int meldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
     void mMieterListeFuellen();
     void mMieterKontextUebernehmen();
     void mHausGridZeigen();

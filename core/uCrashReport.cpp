@@ -9,20 +9,11 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <ibase.h>
 #include <optional>
 #include <vector>
 
 namespace {
-
-// Firebird error codes (ibase.h).
-constexpr long isc_bad_db_handle = 335544324L;
-constexpr long isc_deadlock = 335544336L;
-constexpr long isc_lock_conflict = 335544345L;
-constexpr long isc_update_conflict = 335544451L;
-constexpr long isc_prcmismat = 335544512L;
-constexpr long isc_net_read_err = 335544726L;
-constexpr long isc_net_write_err = 335544727L;
-constexpr long isc_concurrent_transaction = 335544878L;
 
 // The Firebird error codes of a database error; nullopt for any other exception.
 std::optional<std::vector<long>> ibCodes(const tsys::TExceptInfo& e) {
@@ -49,16 +40,6 @@ QString prozedurName(const QString& m) {
     const int eol = rest.indexOf(QLatin1Char('\n'));
     if (eol >= 0) rest.truncate(eol);
     return rest.trimmed();
-}
-
-int box(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    if (Vars) return Vars->MyMessageDlg(text, type, buttons, 0);
-    TMsgDlgRequest req;
-    req.Text = text;
-    req.Title = DefaultTitleOf(type);
-    req.Type = type;
-    req.Buttons = TMsgDlgRequest::MakeButtons(buttons);
-    return ShowMsgDlg(req);
 }
 
 } // namespace
@@ -109,7 +90,8 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
     const TAusnahmeBefund b = mAusnahmeEinordnen(exceptIntf);
     switch (b.Fall) {
     case TAusnahmeFall::Sperrkonflikt:
-        box(QStringLiteral(
+        mMeldung(
+            QStringLiteral(
                 "Ein Konflikt ist aufgetreten, weil ein anderer Benutzer diesen Datensatz auch gerade "
                 "bearbeitet. Sie können warten, bis der andere Benutzer die Bearbeitung abgeschlossen hat "
                 "und dann erneut versuchen, Ihre Änderungen zu speichern. Wenn diese Meldung mehrmals "
@@ -118,17 +100,19 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
                 "können. Wenn Sie keine oder nur minimale Änderungen vorgenommen haben, beantworten Sie die "
                 "folgende Frage mit \"Nein\", die Bearbeitung wird dann abgebrochen."),
             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-        if (box(QStringLiteral("Möchten Sie warten, bis der andere Benutzer die Bearbeitung abgeschlossen "
+        if (mMeldung(
+                QStringLiteral("Möchten Sie warten, bis der andere Benutzer die Bearbeitung abgeschlossen "
                                "hat oder die anderen Domira Benutzer Domira geschlossen haben?"),
                 TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
             break;
-        if (box(QStringLiteral("Die Bearbeitung wird abgebrochen und mögliche Änderungen werden nicht "
-                               "gespeichert. Fortfahren?"),
-                TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes) {
+        if (mMeldung(QStringLiteral("Die Bearbeitung wird abgebrochen und mögliche Änderungen werden nicht "
+                                    "gespeichert. Fortfahren?"),
+                     TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes) {
             if (Main_DM && Main_DM->IBTransaction1.InTransaction())
                 Main_DM->IBTransaction1.RollbackRetaining();
         } else {
-            box(QStringLiteral("Warten Sie, bis der andere Benutzer die Bearbeitung abgeschlossen hat und "
+            mMeldung(
+                QStringLiteral("Warten Sie, bis der andere Benutzer die Bearbeitung abgeschlossen hat und "
                                "klicken Sie erneut auf Speichern. "),
                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
         }
@@ -153,7 +137,8 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
             QStringLiteral("\r\nDas Programm muss nun beendet werden."));
         break;
     case TAusnahmeFall::Textverarbeitung:
-        box(QStringLiteral("Während der Verarbeitung ist ein Fehler beim Laden von Komponenten der internen "
+        mMeldung(
+            QStringLiteral("Während der Verarbeitung ist ein Fehler beim Laden von Komponenten der internen "
                            "Textverarbeitung aufgetreten. Mögliche Ursachen sind, die Datei ist nicht mehr "
                            "vorhanden oder ist nicht mehr in Ihrem System registriert. Um das Problem zu "
                            "lösen, gehen Sie unter Register VERWALTUNG - Register Objekte && Wohnungen - "
@@ -166,7 +151,8 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
                                      "Programm wird nun beendet. Starten Sie es bitte neu."));
         break;
     case TAusnahmeFall::Updatekonflikt:
-        box(QStringLiteral(
+        mMeldung(
+            QStringLiteral(
                 "Ein Konflikt ist aufgetreten, da ein anderer Benutzer diesen Datensatz zeitgleich "
                 "bearbeitet. Sie können warten, bis der andere Benutzer die Bearbeitung abgeschlossen hat "
                 "und es erneut versuchen. Wenn diese Meldung mehrmals erscheint, ist der Datensatz dauerhaft "
@@ -178,7 +164,7 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         break;
     case TAusnahmeFall::Datumseingabe:
-        box(exceptIntf.Message, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        mMeldung(exceptIntf.Message, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
         break;
     case TAusnahmeFall::Unbekannt:
         Handled = false;
@@ -187,7 +173,7 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
 }
 
 void TMain::mFatalBeenden(const QString& sText) {
-    box(sText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    mMeldung(sText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     bStartOK = false;
     QCoreApplication::quit();
 }

@@ -8,6 +8,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <ibase.h>
 #include <pwd.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -26,17 +27,6 @@ public:
 };
 
 namespace {
-
-constexpr long isc_bad_db_handle = 335544324L;
-constexpr long isc_deadlock = 335544336L;
-constexpr long isc_lock_conflict = 335544345L;
-constexpr long isc_sqlerr = 335544436L;
-constexpr long isc_update_conflict = 335544451L;
-constexpr long isc_prcmismat = 335544512L;
-constexpr long isc_dsql_error = 335544569L;
-constexpr long isc_network_error = 335544721L;
-constexpr long isc_net_read_err = 335544726L;
-constexpr long isc_concurrent_transaction = 335544878L;
 
 EIBError ib(const QString& msg, std::vector<long> codes) {
     const long first = codes.front();
