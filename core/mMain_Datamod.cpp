@@ -310,12 +310,10 @@ int TMain_DM::mGetGenValue(const QString& sGenName, int i) {
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!ident.match(sGenName).hasMatch())
         throw EDatabaseError(QStringLiteral("Ungültiger Generatorname: %1").arg(sGenName));
-    GenIBSQL.Close();
-    GenIBSQL.SetSQL(QStringLiteral("SELECT GEN_ID(") + sGenName + ',' + QString::number(i) +
-                    QStringLiteral(") FROM RDB$DATABASE"));
-    GenIBSQL.ExecQuery();
-    const int result = GenIBSQL.Fields(0).AsInteger();
-    GenIBSQL.Close();
+    // The database keeps the prepared generator statements for repeated calls.
+    TIBDatabase* db = GenIBSQL.Database();
+    if (!db) throw EDatabaseError(QStringLiteral("Der Abfrage ist keine Datenbank zugewiesen."));
+    const int result = static_cast<int>(db->GenId(sGenName, i));
     return result;
 }
 

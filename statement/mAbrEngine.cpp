@@ -35,8 +35,7 @@ QDate vortag(const QDate& d) {
 }
 
 void setSql(TIBQuery& q, const QStringList& lines) {
-    q.Close();
-    q.SetSQL(lines.join(QLatin1Char('\n')));
+    q.SetSQLIfChanged(lines.join(QLatin1Char('\n')));
 }
 
 // Every parameter of that name (a name may occur more than once in a statement).

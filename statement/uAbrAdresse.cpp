@@ -201,8 +201,7 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
     bool bLeer = false;
     if (feld(q, QStringLiteral("BEWSTATUS"))) {
         TIBQuery& t = Main_DM->Temp6IBQuery;
-        t.Close();
-        t.SetSQL(QStringLiteral("select BEWSTATUS from bewohner where onr=:onr and knr=:knr"));
+        t.SetSQLIfChanged(QStringLiteral("select BEWSTATUS from bewohner where onr=:onr and knr=:knr"));
         t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
         t.ParamByName(QStringLiteral("knr")).SetAsInteger(ganz(r, QStringLiteral("KNR")));
         t.Open();

@@ -74,6 +74,22 @@ private:
     std::vector<std::pair<TIBDataSet*, QString>> m_ds;
 };
 
+// The cost lines of a house run to tens of thousands: during the pass they are written, not buffered.
+// The dataset is closed afterwards; the lines are read from the table.
+class NurSchreiben {
+public:
+    explicit NurSchreiben(TIBDataSet& ds) : m_ds(ds) { m_ds.UniDirectional = true; }
+    ~NurSchreiben() {
+        m_ds.UniDirectional = false;
+        m_ds.Close();
+    }
+    NurSchreiben(const NurSchreiben&) = delete;
+    NurSchreiben& operator=(const NurSchreiben&) = delete;
+
+private:
+    TIBDataSet& m_ds;
+};
+
 // The progress window of the pass; none without a widget application (batch runs).
 class Fortschritt {
 public:
@@ -274,6 +290,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     Vars->pSetNKDataSetTable(dm.NKDetailIBDataSet, false, aLauf.bWipl);
     const OhneNachlesen ohneNachlesen{&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet,
                                       &DM_2->NKNachzIBDataSet};
+    const NurSchreiben nurSchreiben(dm.NKDetailIBDataSet);
     for (TIBDataSet* ds : {&dm.NKDetailIBDataSet, &dm.NKMasterIBDataSet}) {
         ds->Close();
         ds->ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);

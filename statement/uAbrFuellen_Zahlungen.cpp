@@ -60,7 +60,7 @@ void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
     TIBQuery& q = Main_DM->Temp9IBQuery;
     q.Close();
     const QString sql = QString::fromLatin1(aLauf.Optionen.bIstVZ ? kIstSQL : kSollSQL);
-    if (q.SQL() != sql) q.SetSQL(sql);
+    q.SetSQLIfChanged(sql);
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m.FieldByName(QStringLiteral("ONR")).AsInteger());
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(m.FieldByName(QStringLiteral("KNR")).AsInteger());
     q.ParamByName(QStringLiteral("ZPOS")).SetAsInteger(iZPos);

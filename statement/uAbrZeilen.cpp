@@ -137,8 +137,7 @@ bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
 // The house's manager as sender.
 void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     TIBQuery& q = Main_DM->Temp8IBQuery;
-    q.Close();
-    q.SetSQL(QStringLiteral(
+    q.SetSQLIfChanged(QStringLiteral(
         "select verwalter.* from verwalter, objekte where verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
     q.ParamByName(QStringLiteral("onr")).SetAsInteger(Vars->iAktObj);
     q.Open();

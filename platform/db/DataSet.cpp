@@ -127,6 +127,15 @@ TDataSet::Row TDataSet::newRow() const {
     return r;
 }
 
+void TDataSet::resetRow(Row& r) const {
+    if (r.size() != m_defs.size()) {
+        r = newRow();
+        return;
+    }
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = TValue(m_defs[i].Type, m_defs[i].Scale);
+}
+
 void TDataSet::buildFields() {
     m_fields.clear();
     m_nameIndex.clear();
@@ -311,8 +320,8 @@ void TDataSet::Insert() {
     if (!Active()) Open();
     CheckBrowseMode();
     fire(BeforeInsert, *this);
-    m_oldRow = newRow();
-    m_editRow = newRow();
+    resetRow(m_oldRow);
+    resetRow(m_editRow);
     m_insertAt = m_cur < 0 ? 0 : m_cur;
     m_state = TDataSetState::Insert;
     fire(OnNewRecord, *this);
@@ -346,7 +355,11 @@ void TDataSet::Post() {
     Row row = m_editRow;
     DoPost(inserting, m_oldRow, row);
     calc(row);
-    if (inserting) {
+    if (inserting && UniDirectional) {
+        m_rows.clear();
+        m_rows.push_back(std::move(row));
+        m_cur = 0;
+    } else if (inserting) {
         const int at = std::clamp(m_insertAt, 0, RecordCount());
         m_rows.insert(m_rows.begin() + at, std::move(row));
         m_cur = at;
@@ -388,21 +401,24 @@ void TDataSet::Delete() {
 }
 
 namespace {
-bool matches(const TValue& have, const TFieldDef& def, const QVariant& want, TLocateOptions opt) {
-    if (!want.isValid() || want.isNull()) return have.IsNull();
+// A wanted value of Locate, converted once to the field's type.
+struct Gesucht {
+    int idx = -1;
+    bool bNull = false;
+    bool bText = false;
+    QString sText;
+    TValue wert;
+};
+
+bool passt(const TValue& have, const Gesucht& g, TLocateOptions opt) {
+    if (g.bNull) return have.IsNull();
     if (have.IsNull()) return false;
-    if (def.Type == TFieldType::String || def.Type == TFieldType::Memo) {
-        const QString w = want.toString();
+    if (g.bText) {
         const Qt::CaseSensitivity cs = opt.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        return opt.PartialKey ? have.RawString().startsWith(w, cs) : have.RawString().compare(w, cs) == 0;
+        return opt.PartialKey ? have.RawString().startsWith(g.sText, cs)
+                              : have.RawString().compare(g.sText, cs) == 0;
     }
-    TValue w(def.Type, def.Scale);
-    try {
-        w.SetAsVariant(want);
-    } catch (const EDatabaseError&) {
-        return false;
-    }
-    return TValue::Compare(have, w) == 0;
+    return TValue::Compare(have, g.wert) == 0;
 }
 } // namespace
 
@@ -411,18 +427,36 @@ bool TDataSet::Locate(const QString& fields, const QVariantList& values, TLocate
     const QStringList names = fields.split(';', Qt::SkipEmptyParts);
     if (names.size() != values.size())
         throw EDatabaseError(QStringLiteral("Locate: Anzahl der Felder und Werte verschieden."));
-    std::vector<int> idx;
-    for (const QString& n : names) {
-        const int i = indexOf(n.trimmed());
-        if (i < 0)
-            throw EDatabaseError(
-                QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(objectName, n.trimmed()));
-        idx.push_back(i);
+    std::vector<Gesucht> gesucht;
+    bool bUnmoeglich = false; // a value that no row of the field can hold
+    for (int k = 0; k < names.size(); ++k) {
+        const QString n = names[k].trimmed();
+        Gesucht g;
+        g.idx = indexOf(n);
+        if (g.idx < 0)
+            throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(objectName, n));
+        const TFieldDef& def = m_defs[g.idx];
+        const QVariant& want = values[k];
+        g.bNull = !want.isValid() || want.isNull();
+        g.bText = def.Type == TFieldType::String || def.Type == TFieldType::Memo;
+        if (g.bNull) {
+        } else if (g.bText) {
+            g.sText = want.toString();
+        } else {
+            g.wert = TValue(def.Type, def.Scale);
+            try {
+                g.wert.SetAsVariant(want);
+            } catch (const EDatabaseError&) {
+                bUnmoeglich = true;
+            }
+        }
+        gesucht.push_back(std::move(g));
     }
+    if (bUnmoeglich) return false;
     for (int r = 0; r < RecordCount(); ++r) {
         bool ok = true;
-        for (size_t k = 0; k < idx.size() && ok; ++k)
-            ok = matches(m_rows[r][idx[k]], m_defs[idx[k]], values[static_cast<int>(k)], opt);
+        for (size_t k = 0; k < gesucht.size() && ok; ++k)
+            ok = passt(m_rows[r][gesucht[k].idx], gesucht[k], opt);
         if (ok) {
             m_cur = r;
             m_eof = m_bof = false;

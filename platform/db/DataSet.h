@@ -80,6 +80,8 @@ public:
     virtual ~TDataSet() = default;
 
     QString objectName;
+    // Posted new rows are written but only the current one stays buffered (long write-only runs).
+    bool UniDirectional = false;
 
     void Open();
     void Close();
@@ -159,6 +161,8 @@ protected:
     void calc(Row& row);
     int indexOf(const QString& name) const;
     Row newRow() const;
+    // Empties r to the row newRow() gives, keeping its storage.
+    void resetRow(Row& r) const;
 
     friend class TField;
     std::vector<TFieldDef> m_defs;

@@ -63,7 +63,10 @@ void EIBError::Check(const intptr_t* status, const QString& what) {
 
 // ---------------------------------------------------------------- TIBDatabase
 
+TIBDatabase::TIBDatabase() = default;
+
 TIBDatabase::~TIBDatabase() {
+    m_scalars.clear();
     try {
         Close();
     } catch (...) {
@@ -167,10 +170,19 @@ void TIBDatabase::ExecuteImmediate(const QString& sql, TIBTransaction* tr) {
 }
 
 int64_t TIBDatabase::scalarInt(const QString& sql, const QStringList& args) {
-    TIBQuery q;
-    q.SetDatabase(this);
+    std::unique_ptr<TIBQuery>& slot = m_scalars[sql];
+    if (!slot) {
+        if (m_scalars.size() > 64) {
+            // Keep the cache small: texts with changing values (generator steps) are not worth more.
+            m_scalars.clear();
+            return scalarInt(sql, args);
+        }
+        slot = std::make_unique<TIBQuery>();
+        slot->SetDatabase(this);
+        slot->SetSQL(sql);
+    }
+    TIBQuery& q = *slot;
     q.SetTransaction(&defaultTr());
-    q.SetSQL(sql);
     for (int i = 0; i < args.size(); ++i)
         q.Param(i).SetAsString(args[i]);
     q.Open();

@@ -5,11 +5,14 @@
 
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 class TIBTransaction;
 class TIBStatementBase;
+class TIBQuery;
 
 // A Firebird error with the codes of the status vector.
 class EIBError : public EDatabaseError {
@@ -34,7 +37,7 @@ private:
 
 class TIBDatabase {
 public:
-    TIBDatabase() = default;
+    TIBDatabase();
     TIBDatabase(const TIBDatabase&) = delete;
     TIBDatabase& operator=(const TIBDatabase&) = delete;
     ~TIBDatabase();
@@ -92,6 +95,8 @@ private:
     TIBTransaction& defaultTr();
     int64_t scalarInt(const QString& sql, const QStringList& args);
     unsigned int m_handle = 0;
+    // Prepared one-value queries (generators, catalogue probes), kept for reuse.
+    std::map<QString, std::unique_ptr<TIBQuery>> m_scalars;
     std::set<TIBStatementBase*> m_statements;
     std::set<TIBTransaction*> m_transactions;
 };

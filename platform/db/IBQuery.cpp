@@ -708,6 +708,14 @@ void TIBQuery::SetSQL(const QString& sql) {
     d->setSql(sql, ParamCheck);
 }
 
+void TIBQuery::SetSQLIfChanged(const QString& sql) {
+    if (sql == d->sql && ParamCheck == d->paramCheck && !sql.isEmpty()) {
+        Close();
+        return;
+    }
+    SetSQL(sql);
+}
+
 const QString& TIBQuery::SQL() const {
     return d->sql;
 }

@@ -74,6 +74,9 @@ public:
     TIBTransaction* Transaction() const;
 
     void SetSQL(const QString& sql);
+    // Sets the text unless the query holds it already; then preparation and parameter values stay.
+    // Not after changes to the tables the statement reads.
+    void SetSQLIfChanged(const QString& sql);
     const QString& SQL() const;
     // Off: the text is sent as it stands (no ":name" parsing), e.g. for procedure bodies.
     bool ParamCheck = true;

@@ -115,11 +115,17 @@ TEST_P(PunkteTest, RohwerteNurFuerPunkte) {
     EXPECT_NEAR(spalte("SANTEIL", C), p.santeilC, 0.001);
     for (int knr : {A, B, C, D})
         EXPECT_NEAR(spalte("SGESAMT", knr), p.sgesamt, 0.001) << knr;
-    // The dataset of the report shows the new values.
-    ASSERT_TRUE(Main_DM->NKDetailIBDataSet.Active());
-    ASSERT_TRUE(Main_DM->NKDetailIBDataSet.Locate(QStringLiteral("KNR;KANRS"), {A, QStringLiteral("40004")}));
-    EXPECT_NEAR(Main_DM->NKDetailIBDataSet.FieldByName(QStringLiteral("SANTEIL")).AsFloat(), p.santeilA,
-                0.001);
+    // A dataset open for the report is read again and shows the new values.
+    TIBDataSet& det = Main_DM->NKDetailIBDataSet;
+    EXPECT_FALSE(det.Active());
+    exec(QStringLiteral("update NKDETAIL set SANTEIL = 0 where ONR = 500 and SNAME = 'Punkte'"));
+    det.ParamByName(QStringLiteral("IONR")).SetAsInteger(500);
+    det.Open();
+    mNKDetailPunkteRohWerteSchreiben(AbrFixture::ONR);
+    ASSERT_TRUE(det.Active());
+    ASSERT_TRUE(det.Locate(QStringLiteral("KNR;KANRS"), {A, QStringLiteral("40004")}));
+    EXPECT_NEAR(det.FieldByName(QStringLiteral("SANTEIL")).AsFloat(), p.santeilA, 0.001);
+    EXPECT_GT(det.RecordCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Punkte, PunkteTest,
