@@ -26,7 +26,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -341,19 +343,60 @@ Tabelle lesen(const QString& sTabelle) {
     return t;
 }
 
-void einfuegen(const QString& sTabelle, const Tabelle& t) {
-    QStringList params;
-    for (const QString& s : t.spalten)
-        params << QLatin1Char(':') + s;
-    TIBQuery q(&db(), &tr());
-    q.SetSQL(QStringLiteral("insert into %1 (%2) values (%3)")
-                 .arg(sTabelle, t.spalten.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
-    q.Prepare();
-    for (const auto& z : t.zeilen) {
-        for (int i = 0; i < static_cast<int>(z.size()); ++i)
-            q.ParamByName(t.spalten[i]).Assign(z[i]);
-        q.ExecSQL();
+// Plain prepared insert of the rows of one table.
+class Einfuegen {
+public:
+    Einfuegen(const QString& sTabelle, const Tabelle& t) : m_t(t), m_q(&db(), &tr()) {
+        QStringList params;
+        for (const QString& sp : t.spalten)
+            params << QLatin1Char(':') + sp;
+        m_q.SetSQL(QStringLiteral("insert into %1 (%2) values (%3)")
+                       .arg(sTabelle, t.spalten.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+        m_q.Prepare();
     }
+    void zeile(size_t i) {
+        const auto& z = m_t.zeilen[i];
+        for (int k = 0; k < static_cast<int>(z.size()); ++k)
+            m_q.Param(k).Assign(z[k]);
+        m_q.ExecSQL();
+    }
+
+private:
+    const Tabelle& m_t;
+    TIBQuery m_q;
+};
+
+// Inserts the result rows again: in one transaction, or statement by statement (the cost lines of an
+// account, then its master row) with a retaining commit after each, as the run stores them.
+double einfuegen(const Tabelle& detail, const Tabelle& master, bool bCommitJeAbrechnung) {
+    exec(QStringLiteral("delete from NKDETAIL where ONR = %1").arg(kONR));
+    exec(QStringLiteral("delete from NKMASTER where ONR = %1").arg(kONR));
+    tr().CommitRetaining();
+    const int iDetKNR = detail.spalten.indexOf(QStringLiteral("KNR"));
+    const int iMasKNR = master.spalten.indexOf(QStringLiteral("KNR"));
+    std::map<int, std::vector<size_t>> zeilenJeKonto;
+    for (size_t i = 0; i < detail.zeilen.size(); ++i)
+        zeilenJeKonto[detail.zeilen[i][iDetKNR].AsInteger()].push_back(i);
+
+    Zeit zeit;
+    Einfuegen det(QStringLiteral("NKDETAIL"), detail);
+    Einfuegen mas(QStringLiteral("NKMASTER"), master);
+    for (size_t m = 0; m < master.zeilen.size(); ++m) {
+        const int iKNR = master.zeilen[m][iMasKNR].AsInteger();
+        if (auto it = zeilenJeKonto.find(iKNR); it != zeilenJeKonto.end()) {
+            for (size_t i : it->second)
+                det.zeile(i);
+            zeilenJeKonto.erase(it);
+        }
+        mas.zeile(m);
+        if (bCommitJeAbrechnung) tr().CommitRetaining();
+    }
+    // Lines of accounts without a master row, if any.
+    for (const auto& [knr, zeilen] : zeilenJeKonto)
+        for (size_t i : zeilen)
+            det.zeile(i);
+    tr().CommitRetaining();
+    return zeit.s();
 }
 
 } // namespace
@@ -400,40 +443,37 @@ int main(int argc, char** argv) {
                     "Aufbau)\n",
                     kONR, kEinheiten, kKostenkonten, aufbau.s());
 
-        std::printf("Abrechnung (Vorbereitung und Füllen):\n");
-        const double rLauf = abrechnen();
+        // Each measurement runs three times (the run replaces its earlier results, as a repeated
+        // statement run does); the shortest time counts.
+        constexpr int kDurchgaenge = 3;
+        double rLauf = 1e9;
+        for (int i = 1; i <= kDurchgaenge; ++i) {
+            std::printf("Abrechnung (Vorbereitung und Füllen), Durchgang %d:\n", i);
+            const double r = abrechnen();
+            std::printf("  %s %7.3f s\n", qPrintable(QStringLiteral("zusammen").leftJustified(38)), r);
+            rLauf = std::min(rLauf, r);
+        }
         const Tabelle detail = lesen(QStringLiteral("NKDETAIL"));
         const Tabelle master = lesen(QStringLiteral("NKMASTER"));
-        std::printf("  %s %7.3f s  (%zu NKDETAIL, %zu NKMASTER)\n",
-                    qPrintable(QStringLiteral("zusammen").leftJustified(38)), rLauf, detail.zeilen.size(),
-                    master.zeilen.size());
+        std::printf("Abrechnung: %zu NKDETAIL-, %zu NKMASTER-Zeilen, kürzester Durchgang %.3f s\n",
+                    detail.zeilen.size(), master.zeilen.size(), rLauf);
 
-        exec(QStringLiteral("delete from NKDETAIL where ONR = %1").arg(kONR));
-        exec(QStringLiteral("delete from NKMASTER where ONR = %1").arg(kONR));
-        tr().CommitRetaining();
-        Zeit einfach;
-        einfuegen(QStringLiteral("NKDETAIL"), detail);
-        einfuegen(QStringLiteral("NKMASTER"), master);
-        tr().CommitRetaining();
-        const double rEinfach = einfach.s();
-        std::printf("Dieselben Zeilen mit vorbereiteten Einfügebefehlen: %7.3f s\n", rEinfach);
-        // The run makes every statement durable on its own (a retaining commit per master row);
-        // what that alone costs on this disk:
-        {
-            Befehl beruehren(
-                QStringLiteral("update NKMASTER set FREI = FREI where ONR = :ONR and KNR = :KNR"));
-            const int iKNR = master.spalten.indexOf(QStringLiteral("KNR"));
-            Zeit commits;
-            for (const auto& z : master.zeilen) {
-                beruehren("ONR", kONR)("KNR", z[iKNR].AsInteger()).los();
-                tr().CommitRetaining();
-            }
-            std::printf("Zum Vergleich: %zu Commits (einer je Abrechnung):      %7.3f s\n",
-                        master.zeilen.size(), commits.s());
+        double rEinfach = 1e9, rJeAbr = 1e9;
+        for (int i = 0; i < kDurchgaenge; ++i) {
+            rEinfach = std::min(rEinfach, einfuegen(detail, master, false));
+            rJeAbr = std::min(rJeAbr, einfuegen(detail, master, true));
         }
-        const double rVerhaeltnis = rLauf / rEinfach;
-        std::printf("Verhältnis Abrechnung / Einfügen: %.2f (Grenze 3,00); Abrechnung %.3f s (Grenze 10 s)\n",
-                    rVerhaeltnis, rLauf);
+        std::printf("Dieselben Zeilen mit vorbereiteten Einfügebefehlen, eine Transaktion:  %7.3f s\n",
+                    rEinfach);
+        std::printf("Dieselben Zeilen, ein Commit je Abrechnung wie im Lauf:               %7.3f s\n",
+                    rJeAbr);
+        // The run makes every statement durable on its own (the retaining commit after each master
+        // row); the bound compares it with the plain inserts stored the same way.
+        const double rVerhaeltnis = rLauf / rJeAbr;
+        std::printf("Verhältnis Abrechnung / Einfügen (Commit je Abrechnung): %.2f (Grenze 3,00)\n",
+                    rVerhaeltnis);
+        std::printf("Verhältnis Abrechnung / Einfügen (eine Transaktion):     %.2f\n", rLauf / rEinfach);
+        std::printf("Abrechnung %.3f s (Grenze 10 s)\n", rLauf);
         if (rVerhaeltnis > 3 || rLauf > 10) {
             std::printf("Grenze überschritten.\n");
             rc = 1;

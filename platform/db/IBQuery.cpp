@@ -385,22 +385,21 @@ struct TIBStatementBase::Impl {
                 break;
             }
             case SQL_TYPE_DATE: {
-                const ISC_DATE dd = toIscDate(val.AsDateTime().date());
+                const ISC_DATE dd = toIscDate(val.AsDate());
                 buf.resize(sizeof dd);
                 std::memcpy(buf.data(), &dd, sizeof dd);
                 v.sqldata = buf.data();
                 break;
             }
             case SQL_TYPE_TIME: {
-                const ISC_TIME tt = toIscTime(val.AsDateTime().time());
+                const ISC_TIME tt = toIscTime(val.AsTime());
                 buf.resize(sizeof tt);
                 std::memcpy(buf.data(), &tt, sizeof tt);
                 v.sqldata = buf.data();
                 break;
             }
             case SQL_TIMESTAMP: {
-                const QDateTime dt = val.AsDateTime();
-                ISC_TIMESTAMP ts{toIscDate(dt.date()), toIscTime(dt.time())};
+                ISC_TIMESTAMP ts{toIscDate(val.AsDate()), toIscTime(val.AsTime())};
                 buf.resize(sizeof ts);
                 std::memcpy(buf.data(), &ts, sizeof ts);
                 v.sqldata = buf.data();
@@ -541,13 +540,14 @@ struct TIBStatementBase::Impl {
             case SQL_TYPE_TIME: {
                 ISC_TIME x;
                 std::memcpy(&x, p, sizeof x);
-                val.SetAsDateTime(QDateTime(QDate(1899, 12, 30), fromIscTime(x)));
+                val.SetAsDateTime(QDateTime(QDate(1899, 12, 30), fromIscTime(x), Qt::UTC));
                 break;
             }
             case SQL_TIMESTAMP: {
                 ISC_TIMESTAMP x;
                 std::memcpy(&x, p, sizeof x);
-                val.SetAsDateTime(QDateTime(fromIscDate(x.timestamp_date), fromIscTime(x.timestamp_time)));
+                val.SetAsDateTime(
+                    QDateTime(fromIscDate(x.timestamp_date), fromIscTime(x.timestamp_time), Qt::UTC));
                 break;
             }
             case SQL_BLOB: {

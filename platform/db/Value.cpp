@@ -91,8 +91,23 @@ bool parseDecimal(QString s, int scale, int64_t& out) {
     return true;
 }
 
+// Stored dates and times are wall-clock values without a zone: no zone lookups on every value and
+// no daylight-saving gaps in day arithmetic.
+QDateTime naiv(const QDate& d, const QTime& t) {
+    return QDateTime(d, t, Qt::UTC);
+}
+
+QDateTime naiv(const QDateTime& v) {
+    return v.timeSpec() == Qt::UTC ? v : naiv(v.date(), v.time());
+}
+
+// The same wall-clock value as the local date and time callers work with.
+QDateTime lokal(const QDateTime& v) {
+    return v.isValid() ? QDateTime(v.date(), v.time()) : QDateTime();
+}
+
 const QDateTime& zeroDateTime() {
-    static const QDateTime z(QDate(1899, 12, 30), QTime(0, 0));
+    static const QDateTime z = naiv(QDate(1899, 12, 30), QTime(0, 0));
     return z;
 }
 
@@ -266,7 +281,7 @@ Currency TValue::AsCurrency() const {
     }
 }
 
-QDateTime TValue::AsDateTime() const {
+QDateTime TValue::wallClock() const {
     if (m_null) return {};
     switch (m_type) {
     case TFieldType::Date:
@@ -277,7 +292,7 @@ QDateTime TValue::AsDateTime() const {
     case TFieldType::Memo: {
         QDateTime dt = GermanStrToDateTime(m_str);
         if (!dt.isValid()) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiges Datum.").arg(m_str));
-        return dt;
+        return naiv(dt);
     }
     case TFieldType::Integer:
     case TFieldType::Numeric:
@@ -290,8 +305,16 @@ QDateTime TValue::AsDateTime() const {
     }
 }
 
+QDateTime TValue::AsDateTime() const {
+    return lokal(wallClock());
+}
+
 QDate TValue::AsDate() const {
-    return AsDateTime().date();
+    return wallClock().date();
+}
+
+QTime TValue::AsTime() const {
+    return wallClock().time();
 }
 
 QByteArray TValue::AsBytes() const {
@@ -333,7 +356,7 @@ QVariant TValue::AsVariant() const {
     case TFieldType::Time:
         return m_dt.time();
     case TFieldType::DateTime:
-        return m_dt;
+        return lokal(m_dt);
     default:
         return {};
     }
@@ -485,10 +508,10 @@ void TValue::SetAsString(const QString& v) {
         if (!dt.isValid() && m_type == TFieldType::Time) {
             QTime t = QTime::fromString(v.trimmed(), QStringLiteral("hh:mm:ss"));
             if (!t.isValid()) t = QTime::fromString(v.trimmed(), QStringLiteral("hh:mm"));
-            if (t.isValid()) dt = QDateTime(zeroDateTime().date(), t);
+            if (t.isValid()) dt = naiv(zeroDateTime().date(), t);
         }
         if (!dt.isValid()) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiges Datum.").arg(v));
-        m_dt = m_type == TFieldType::Date ? QDateTime(dt.date(), QTime(0, 0)) : dt;
+        m_dt = m_type == TFieldType::Date ? naiv(dt.date(), QTime(0, 0)) : naiv(dt);
         break;
     }
     default:
@@ -505,11 +528,11 @@ void TValue::SetAsDateTime(const QDateTime& v) {
     }
     switch (m_type) {
     case TFieldType::Date:
-        m_dt = QDateTime(v.date(), QTime(0, 0));
+        m_dt = naiv(v.date(), QTime(0, 0));
         break;
     case TFieldType::Time:
     case TFieldType::DateTime:
-        m_dt = v;
+        m_dt = naiv(v);
         break;
     case TFieldType::String:
     case TFieldType::Memo:
@@ -517,7 +540,7 @@ void TValue::SetAsDateTime(const QDateTime& v) {
                                         : v.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         break;
     default:
-        SetAsFloat(zeroDateTime().msecsTo(v) / 86400000.0);
+        SetAsFloat(zeroDateTime().msecsTo(naiv(v)) / 86400000.0);
         return;
     }
     m_null = false;
@@ -525,7 +548,7 @@ void TValue::SetAsDateTime(const QDateTime& v) {
 
 void TValue::SetAsDate(const QDate& v) {
     typeFrom(TFieldType::Date);
-    SetAsDateTime(v.isValid() ? QDateTime(v, QTime(0, 0)) : QDateTime());
+    SetAsDateTime(v.isValid() ? naiv(v, QTime(0, 0)) : QDateTime());
 }
 
 void TValue::SetAsBytes(const QByteArray& v) {
@@ -573,7 +596,7 @@ void TValue::SetAsVariant(const QVariant& v) {
         SetAsDateTime(v.toDateTime());
         break;
     case QMetaType::QTime:
-        SetAsDateTime(QDateTime(zeroDateTime().date(), v.toTime()));
+        SetAsDateTime(naiv(zeroDateTime().date(), v.toTime()));
         break;
     case QMetaType::QByteArray:
         SetAsBytes(v.toByteArray());

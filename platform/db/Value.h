@@ -81,6 +81,7 @@ public:
     Currency AsCurrency() const;
     QDateTime AsDateTime() const;
     QDate AsDate() const;
+    QTime AsTime() const;
     QByteArray AsBytes() const;
     bool AsBoolean() const;
     QVariant AsVariant() const;
@@ -110,6 +111,7 @@ public:
 
 private:
     void typeFrom(TFieldType t, int scale = 0);
+    QDateTime wallClock() const;
     TFieldType m_type = TFieldType::Unknown;
     int m_scale = 0;
     bool m_null = true;

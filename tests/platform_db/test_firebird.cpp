@@ -6,6 +6,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QFile>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using testsupport::TestDatabase;
@@ -235,6 +236,62 @@ TEST_F(FirebirdTest, EditableDatasetWritesThroughItsStatements) {
     ro.Edit();
     EXPECT_THROW(ro.Post(), EDatabaseError);
     EXPECT_EQ(ro.State(), TDataSetState::Edit);
+}
+
+TEST_F(FirebirdTest, UniDirectionalDatasetWritesEveryRowAndKeepsOnlyTheLast) {
+    TIBDataSet ds(&t->db());
+    ds.SetSelectSQL("select ID, NAME from T");
+    ds.InsertSQL = "insert into T (ID, NAME) values (:ID, :NAME)";
+    ds.UniDirectional = true;
+    ds.Open();
+    for (int i = 1; i <= 3; ++i) {
+        ds.Append();
+        ds.FieldByName("ID").SetAsInteger(i);
+        ds.FieldByName("NAME").SetAsString(QStringLiteral("Zeile %1").arg(i));
+        ds.Post();
+    }
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 3);
+    EXPECT_EQ(t->scalar("select NAME from T where ID = 2").toString(), "Zeile 2");
+}
+
+// Stored dates and times are wall-clock values: daylight-saving time of the local zone changes
+// neither the day number nor what is written and read back.
+TEST_F(FirebirdTest, DateTimesKeepTheirWallClockInSummerTime) {
+    const QByteArray alt = qgetenv("TZ");
+    const bool bHatteTZ = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    const QDateTime sommer(QDate(2024, 7, 1), QTime(12, 0));
+    ASSERT_EQ(sommer.offsetFromUtc(), 7200); // the zone is in effect
+
+    TValue v(TFieldType::DateTime);
+    v.SetAsDateTime(sommer);
+    EXPECT_DOUBLE_EQ(v.AsFloat(), 45474.5); // 2024-07-01 is day 45474 after 30.12.1899
+    TValue w(TFieldType::DateTime);
+    w.SetAsFloat(45474.5);
+    EXPECT_EQ(w.AsDateTime(), sommer);
+
+    TIBQuery ins(&t->db());
+    ins.SetSQL("insert into T (ID, DATUM, ZEIT) values (1, :DATUM, :ZEIT)");
+    ins.ParamByName("DATUM").SetAsDate(QDate(2024, 3, 31)); // the day the clocks go forward
+    ins.ParamByName("ZEIT").SetAsDateTime(sommer);
+    ins.ExecSQL();
+    EXPECT_EQ(t->scalar("select cast(ZEIT as varchar(30)) from T").toString(), "2024-07-01 12:00:00.0000");
+    TIBQuery sel(&t->db());
+    sel.SetSQL("select DATUM, ZEIT from T");
+    sel.Open();
+    EXPECT_EQ(sel.FieldByName("ZEIT").AsDateTime(), sommer);
+    EXPECT_EQ(sel.FieldByName("DATUM").AsDate(), QDate(2024, 3, 31));
+    EXPECT_DOUBLE_EQ(sel.FieldByName("DATUM").AsFloat(), 45382); // 45292 (1.1.2024) + 90
+    sel.Close();
+
+    if (bHatteTZ)
+        qputenv("TZ", alt);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST_F(FirebirdTest, GeneratedUpdateStatementsUseTheKey) {
