@@ -306,15 +306,10 @@ void TMain_DM::IBDatabase1AfterConnect() {
 }
 
 int TMain_DM::mGetGenValue(const QString& sGenName, int i) {
-    // The name becomes part of the statement: only a plain identifier is accepted.
-    static const QRegularExpression ident(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
-    if (!ident.match(sGenName).hasMatch())
-        throw EDatabaseError(QStringLiteral("Ungültiger Generatorname: %1").arg(sGenName));
-    // The database keeps the prepared generator statements for repeated calls.
+    // The database checks the name and keeps one prepared statement per generator.
     TIBDatabase* db = GenIBSQL.Database();
     if (!db) throw EDatabaseError(QStringLiteral("Der Abfrage ist keine Datenbank zugewiesen."));
-    const int result = static_cast<int>(db->GenId(sGenName, i));
-    return result;
+    return static_cast<int>(db->GenId(sGenName, i));
 }
 
 QString TMain_DM::mCheckLand(const QString& sPLZOrt, const QString& sLand) {

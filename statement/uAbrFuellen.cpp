@@ -53,41 +53,31 @@ int zeilenSlots(TDataSet& k, bool bBewohner) {
     return n;
 }
 
-// The result rows are stored as posted (no defaults or rules of the database fill them in), so the
-// datasets need not read every posted row back during the pass.
-class OhneNachlesen {
+// The result datasets during the pass. Their rows are stored as posted (no defaults or rules of the
+// database fill them in), so no posted row is read back. The cost lines of a house run to tens of
+// thousands: they are written, not buffered, and their dataset is closed afterwards (the lines are
+// read from the table).
+class Ergebnisschreiben {
 public:
-    explicit OhneNachlesen(std::initializer_list<TIBDataSet*> ds) {
+    Ergebnisschreiben(std::initializer_list<TIBDataSet*> ds, TIBDataSet& zeilen) : m_zeilen(zeilen) {
         for (TIBDataSet* d : ds) {
             m_ds.push_back({d, d->RefreshSQL});
             d->RefreshSQL.clear();
         }
+        m_zeilen.UniDirectional = true;
     }
-    ~OhneNachlesen() {
+    ~Ergebnisschreiben() {
         for (auto& [d, sql] : m_ds)
             d->RefreshSQL = sql;
+        m_zeilen.UniDirectional = false;
+        m_zeilen.Close();
     }
-    OhneNachlesen(const OhneNachlesen&) = delete;
-    OhneNachlesen& operator=(const OhneNachlesen&) = delete;
+    Ergebnisschreiben(const Ergebnisschreiben&) = delete;
+    Ergebnisschreiben& operator=(const Ergebnisschreiben&) = delete;
 
 private:
     std::vector<std::pair<TIBDataSet*, QString>> m_ds;
-};
-
-// The cost lines of a house run to tens of thousands: during the pass they are written, not buffered.
-// The dataset is closed afterwards; the lines are read from the table.
-class NurSchreiben {
-public:
-    explicit NurSchreiben(TIBDataSet& ds) : m_ds(ds) { m_ds.UniDirectional = true; }
-    ~NurSchreiben() {
-        m_ds.UniDirectional = false;
-        m_ds.Close();
-    }
-    NurSchreiben(const NurSchreiben&) = delete;
-    NurSchreiben& operator=(const NurSchreiben&) = delete;
-
-private:
-    TIBDataSet& m_ds;
+    TIBDataSet& m_zeilen;
 };
 
 // The progress window of the pass; none without a widget application (batch runs).
@@ -288,9 +278,9 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
     Vars->pSetNKDataSetTable(dm.NKMasterIBDataSet, true, aLauf.bWipl);
     Vars->pSetNKDataSetTable(dm.NKDetailIBDataSet, false, aLauf.bWipl);
-    const OhneNachlesen ohneNachlesen{&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet,
-                                      &DM_2->NKNachzIBDataSet};
-    const NurSchreiben nurSchreiben(dm.NKDetailIBDataSet);
+    const Ergebnisschreiben ergebnisse{
+        {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet},
+        dm.NKDetailIBDataSet};
     for (TIBDataSet* ds : {&dm.NKDetailIBDataSet, &dm.NKMasterIBDataSet}) {
         ds->Close();
         ds->ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);

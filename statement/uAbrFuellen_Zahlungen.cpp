@@ -58,9 +58,7 @@ const char* const kSollSQL =
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
     TIBQuery& q = Main_DM->Temp9IBQuery;
-    q.Close();
-    const QString sql = QString::fromLatin1(aLauf.Optionen.bIstVZ ? kIstSQL : kSollSQL);
-    q.SetSQLIfChanged(sql);
+    q.SetSQLIfChanged(QString::fromLatin1(aLauf.Optionen.bIstVZ ? kIstSQL : kSollSQL));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m.FieldByName(QStringLiteral("ONR")).AsInteger());
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(m.FieldByName(QStringLiteral("KNR")).AsInteger());
     q.ParamByName(QStringLiteral("ZPOS")).SetAsInteger(iZPos);

@@ -439,10 +439,9 @@ bool TDataSet::Locate(const QString& fields, const QVariantList& values, TLocate
         const QVariant& want = values[k];
         g.bNull = !want.isValid() || want.isNull();
         g.bText = def.Type == TFieldType::String || def.Type == TFieldType::Memo;
-        if (g.bNull) {
-        } else if (g.bText) {
+        if (g.bText && !g.bNull) {
             g.sText = want.toString();
-        } else {
+        } else if (!g.bNull) {
             g.wert = TValue(def.Type, def.Scale);
             try {
                 g.wert.SetAsVariant(want);

@@ -172,8 +172,7 @@ void TIBDatabase::ExecuteImmediate(const QString& sql, TIBTransaction* tr) {
 int64_t TIBDatabase::scalarInt(const QString& sql, const QStringList& args) {
     std::unique_ptr<TIBQuery>& slot = m_scalars[sql];
     if (!slot) {
-        if (m_scalars.size() > 64) {
-            // Keep the cache small: texts with changing values (generator steps) are not worth more.
+        if (m_scalars.size() > 64) { // bounded: one entry per generator and probe is the rule
             m_scalars.clear();
             return scalarInt(sql, args);
         }
@@ -196,8 +195,8 @@ int64_t TIBDatabase::GenId(const QString& generator, int increment) {
     for (QChar c : generator)
         if (!(c.isLetterOrNumber() || c == '_' || c == '$'))
             throw EDatabaseError(QStringLiteral("Ungültiger Generatorname: %1").arg(generator));
-    return scalarInt(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment),
-                     {});
+    return scalarInt(QStringLiteral("SELECT GEN_ID(%1, CAST(? AS BIGINT)) FROM RDB$DATABASE").arg(generator),
+                     {QString::number(increment)});
 }
 
 bool TIBDatabase::TableExists(const QString& table) {
