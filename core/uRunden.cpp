@@ -1,5 +1,7 @@
 #include "core/uRunden.h"
 
+#include "platform/db/Value.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -26,28 +28,21 @@ long double RoundUp(long double X) {
 }
 
 long double RoundX(long double Value, int nk) {
+    if (nk >= 0 && nk <= 15) return RoundDecimal(static_cast<double>(Value), nk);
     const long double p = intPower10(nk);
     return RoundUp(Value * p) / p;
 }
 
 double MyRound(double r) {
-    return static_cast<double>(RoundX(static_cast<long double>(r), 2));
+    return RoundDecimal(r, 2);
 }
 
 double MyCHRound(double rBetrag) {
-    const bool neg = rBetrag < 0;
-    double c = static_cast<double>(RoundX(std::fabs(static_cast<long double>(rBetrag)), 2));
-    const double e = c * 10.0;
-    const long double te = static_cast<long double>(static_cast<std::int64_t>(e));
-    const long double frac = static_cast<long double>(e) - te;
-    if (frac != 0.0L && frac != 0.5L) {
-        if (frac < 0.5L)
-            c = static_cast<double>((te + 0.5L) / 10.0L);
-        else
-            c = static_cast<double>((te + 1.0L) / 10.0L);
-    }
-    if (c == 0.0) return 0.0; // no negative zero
-    return neg ? -c : c;
+    if (!std::isfinite(rBetrag) || std::fabs(rBetrag) >= 1e15) return rBetrag;
+    const std::int64_t cents = ScaledDecimal(std::fabs(rBetrag), 2);
+    const std::int64_t c = (cents + 4) / 5 * 5; // up to the next 0.05
+    if (c == 0) return 0.0;                     // no negative zero
+    return (rBetrag < 0 ? -1 : 1) * static_cast<double>(c) / 100.0;
 }
 
 QString mGetKontoStr(int iKNR) {

@@ -3,16 +3,16 @@
 #include <QString>
 
 // Rounding of amounts and the text forms of account numbers.
-// The rounding works in 80-bit extended precision (long double on x86) and rounds half away
-// from zero: Trunc(x) + Trunc(2 * Frac(x)) of the scaled value.
+// Amounts round half away from zero on their decimal value, the rule the data layer applies when a
+// double is stored into a NUMERIC column (RoundDecimal, platform/db/Value.h).
 
-// X rounded to an integer, half away from zero.
+// X rounded to an integer, half away from zero (Trunc(x) + Trunc(2 * Frac(x)) in extended precision).
 long double RoundUp(long double X);
 
-// Value rounded to nk decimal places.
+// Value rounded to nk decimal places: 1.005 gives 1.01 at 2 places.
 long double RoundX(long double Value, int nk);
 
-// r rounded to 2 places; r is scaled from its double value, so 2.675 gives 2.67 and 0.125 gives 0.13.
+// r rounded to 2 places: 2.675 gives 2.68, 0.285 gives 0.29, -0.125 gives -0.13.
 double MyRound(double r);
 
 // The magnitude rounded to cents and then up to the next multiple of 0.05; the sign is kept.

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -103,11 +104,86 @@ bool TAbrEngine::misKUSchlNrValid(int iKUSchlNr) const {
     return iKUSchlNr >= 1 && iKUSchlNr <= 99;
 }
 
+// ---- exact fractions ---------------------------------------------------------------------------------
+
+namespace {
+
+__int128 ggT(__int128 a, __int128 b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b != 0) {
+        const __int128 t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+} // namespace
+
+TBruch::TBruch(__int128 z, __int128 n) : m_z(z), m_n(n) {
+    if (m_n < 0) {
+        m_z = -m_z;
+        m_n = -m_n;
+    }
+    const __int128 g = ggT(m_z, m_n);
+    if (g > 1) {
+        m_z /= g;
+        m_n /= g;
+    }
+}
+
+TBruch TBruch::Dezimal(double v) {
+    if (!std::isfinite(v)) return {};
+    if (std::fabs(v) >= 1e18) return TBruch(static_cast<__int128>(v), 1); // whole at that size
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    __int128 z = 0, n = 1;
+    bool neg = false, komma = false;
+    for (const char* p = buf; p < res.ptr; ++p) {
+        if (*p == '-') {
+            neg = true;
+        } else if (*p == '.') {
+            komma = true;
+        } else if (n < static_cast<__int128>(1e30)) { // digits far below a cent are dropped
+            z = z * 10 + (*p - '0');
+            if (komma) n *= 10;
+        }
+    }
+    return TBruch(neg ? -z : z, n);
+}
+
+TBruch TBruch::operator*(const TBruch& o) const {
+    // Cross-reduce first; the amounts of a statement stay far below the range.
+    const __int128 g1 = ggT(m_z, o.m_n), g2 = ggT(o.m_z, m_n);
+    const __int128 a = g1 > 1 ? m_z / g1 : m_z, d = g1 > 1 ? o.m_n / g1 : o.m_n;
+    const __int128 c = g2 > 1 ? o.m_z / g2 : o.m_z, b = g2 > 1 ? m_n / g2 : m_n;
+    return TBruch(a * c, b * d);
+}
+
+TBruch TBruch::operator/(const TBruch& o) const {
+    if (o.m_z == 0) return {};
+    return *this * TBruch(o.m_n, o.m_z);
+}
+
+double TBruch::ToDouble() const {
+    const __int128 ganz = m_z / m_n, rest = m_z % m_n;
+    return static_cast<double>(ganz) +
+           static_cast<double>(static_cast<long double>(rest) / static_cast<long double>(m_n));
+}
+
+__int128 TBruch::Aufgerundet() const {
+    const __int128 q = m_z / m_n; // toward zero
+    return m_z > 0 && q * m_n != m_z ? q + 1 : q;
+}
+
+double TAbrEngine::mRundenAuf(int iRunden, const TBruch& r) const {
+    if (iRunden == 0) return r.ToDouble();
+    return static_cast<double>((r / iRunden).Aufgerundet() * iRunden);
+}
+
 double TAbrEngine::mRundenAuf(int iRunden, double r) const {
-    if (iRunden == 0) return r;
-    const double q = r / iRunden;
-    const double t = std::trunc(q);
-    return q - t > 0 ? iRunden * (t + 1) : iRunden * t;
+    return mRundenAuf(iRunden, TBruch::Dezimal(r));
 }
 
 double TAbrEngine::mAnteilQuote(double rAnteil, double rGesamt) const {

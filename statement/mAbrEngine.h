@@ -26,6 +26,25 @@ struct TAbrFortschritt {
     std::function<void(const QString& sUeberschrift)> Schritt;
 };
 
+// An exact fraction of decimal amounts: each double is taken by its shortest decimal text, so a
+// cent amount divided by days and multiplied by days again is the amount itself.
+class TBruch {
+public:
+    TBruch() = default;
+    TBruch(int v) : m_z(v) {} // NOLINT: whole numbers read as fractions
+    static TBruch Dezimal(double v);
+    TBruch operator*(const TBruch& o) const;
+    // Division by 0 gives 0 (a total nobody carries, no days).
+    TBruch operator/(const TBruch& o) const;
+    double ToDouble() const;
+    // The smallest whole number not below the fraction.
+    __int128 Aufgerundet() const;
+
+private:
+    TBruch(__int128 z, __int128 n);
+    __int128 m_z = 0, m_n = 1;
+};
+
 class TAbrEngine {
 public:
     TAbrEngine() = default;
@@ -40,7 +59,10 @@ public:
                      int& iIhrAbrTage) const;
     // True for the key numbers 1 to 99.
     bool misKUSchlNrValid(int iKUSchlNr) const;
-    // iRunden 0: r unchanged; else the smallest multiple of iRunden not below r.
+    // iRunden 0: r unchanged; else the smallest multiple of iRunden not below r, computed exactly:
+    // 30.00 stays 30 at step 10, 30.000000001 gives 40, and 3000.00 / 365 × 365 / 12 gives 250.
+    double mRundenAuf(int iRunden, const TBruch& r) const;
+    // r taken by its decimal value.
     double mRundenAuf(int iRunden, double r) const;
     // The account's fraction rAnteil / rGesamt of a house total; 0 when the total is 0 (nobody in
     // the house carries the key), so that no share is charged and nothing becomes infinite.

@@ -310,7 +310,6 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         fortschritt.Schritt(QStringLiteral("Abrechnung wird erstellt für ") +
                             bew.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
                             bew.FieldByName(QStringLiteral("KBEZ")).AsString());
-        if (iLand == 2) aLauf.rNettoGes = 0;
 
         aLauf.bMwstAusw = bew.FieldByName(QStringLiteral("MWSTAUSW")).AsString() == QStringLiteral("J");
         if (!aLauf.bMwstAusw) {
@@ -352,7 +351,6 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
                             .AsFloat();
         ant.Close();
 
-        if (iLand == 2) aLauf.rNettoGes = 0;
         dm.dxMemDataVZ.Locate(QStringLiteral("KNR"), iKNR);
 
         if (iSlots > 0) {
@@ -523,7 +521,6 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
         aLauf.rHKGes += opt.rSelbstHeizk;
         aLauf.rNettoGes += opt.rSelbstHeizkNetto;
     }
-    if (iLand == 2) aLauf.rNettoGes = 0;
 }
 
 // ---- point key ----------------------------------------------------------------------------------

@@ -119,7 +119,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
             rKGesamt = anteil("OPBETRAG");
         } else if (bRuecklage) {
             aLauf.rMwstSatz = 0;
-            rKGesamt = rProz * kf("OPBETRAG").AsFloat() / 100;
+            rKGesamt = anteil("OPBETRAG");
         } else {
             const QString sKBew = kf("KBEW").AsString();
             const bool bBetrieb =
@@ -131,7 +131,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
             else
                 aLauf.rMwstSatz =
                     bBetrieb ? Vars->rMwstSatzAustria_BK_Privat : Vars->rMwstSatzAustria_HK_Privat;
-            rKGesamt = rProz * kf("MAW").AsFloat() / 100;
+            rKGesamt = anteil("MAW");
         }
         aLauf.rKGesamtSumme += rKGesamt;
         if (bUst) df("MWST1").SetAsFloat(endlich(aLauf.rMwstSatz * 100));
@@ -194,7 +194,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
             rKBruttoAnteil = bSonderFest ? rKBruttoGesamt : MyRound(rKBruttoGesamt * rQuote);
             const int n = aLauf.iFestbNettoKey;
             if (bMwst && n > 0 && aLauf.rKontoAnteil[n] != 0) {
-                rKAnteil = AbrEngine->mAnteilQuote(rKBruttoGesamt, rGesamt) * aLauf.rKontoAnteil[n];
+                rKAnteil = MyRound(AbrEngine->mAnteilQuote(rKBruttoGesamt, rGesamt) * aLauf.rKontoAnteil[n]);
                 if (iLand == 1)
                     r16 = MyRound(AbrEngine->mAnteilQuote(rNBK16, rGesamt) * aLauf.rKontoAnteil[n]);
             }
@@ -203,13 +203,13 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 
     // Value-added tax.
     const double f16 = std::trunc(aLauf.rMwstSatz * 100) == 7 ? 1.05 : 1.16;
+    double* pUst = nullptr; // Austria: the tax sum the line's VAT went to
     if (iLand == 2) {
         rKBruttoAnteil = MyRound(rKAnteil * (1 + aLauf.rMwstSatz));
         if (aLauf.rMwstSatz != 0) {
-            if (std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001)
-                aLauf.rUstHK += rKBruttoAnteil - rKAnteil;
-            else
-                aLauf.rUstBK += rKBruttoAnteil - rKAnteil;
+            pUst = std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK
+                                                                                   : &aLauf.rUstBK;
+            *pUst += rKBruttoAnteil - rKAnteil;
         }
     } else if (bMwst) {
         if (iLand == 3) {
@@ -259,12 +259,17 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
                                 ? QStringLiteral("Festbetrag")
                                 : s.SBez.left(15));
 
-    // Allocation exception: the line is shown, not charged.
+    // Allocation exception: the line is shown, not charged. Austria sums gross and net apart: each
+    // takes its own share out again.
     double rNichtUml = 0;
     TdxMemData& aus = dm.dxMemDataAusnahmen;
     if (aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
                                    QVariantList{Vars->iAktObj, iKNR, kf("KNR").AsInteger()})) {
-        if (iKKst == 1) {
+        if (iLand == 2) {
+            (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= rKBruttoAnteil;
+            (iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= rKAnteil;
+            if (pUst) *pUst -= rKBruttoAnteil - rKAnteil;
+        } else if (iKKst == 1) {
             aLauf.rBKAnt -= endlich(rKAnteil);
             if (iLand == 1) aLauf.rBKAnt16 -= endlich(r16Brutto);
         } else {

@@ -61,7 +61,7 @@ struct AbrLauf_Typ {
     bool bAnteilSchluessel = false; // the cost account in hand is allocated by share keys only
     double rBKGes = 0;              // gross operating costs of the house (BKGES)
     double rHKGes = 0;              // gross heating costs incl. own heating (HKGES)
-    double rNettoGes = 0;           // net costs of the settled groups (HAUSGES_NETTO); 0 in Austria
+    double rNettoGes = 0;           // net costs of the settled groups (HAUSGES_NETTO)
     double rGesMitUml = 0;          // GESAMTMITNUML
     double rGesMitUmlNetto = 0;     // GESAMTMITNUMLNETTO
     double rHausgGes = 0;           // house money (HAUSGGES); 0 in the resident pass

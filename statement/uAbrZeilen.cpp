@@ -227,7 +227,7 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     if (iLand == 2) {
         if (o.bWEGUST) {
             const double rSatz = Vars->rMwstSatzAustria_HK;
-            rKGesamt = o.rSelbstHeizk / (1 + rSatz);
+            rKGesamt = Vars->MyRound(o.rSelbstHeizk / (1 + rSatz));
             setZahl(d, QStringLiteral("MWST1"), 100 * rSatz);
             aLauf.rMwstSatz = rSatz;
             rKAnteil = Vars->MyRound(H / (1 + rSatz));
@@ -348,7 +348,8 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
             const double rBetrag = o.rIstSonUmlageBetrag[i];
             if (!AbrEngine->misKUSchlNrValid(k) || Vars->USchlList[k].rGesamt == 0 || rBetrag <= 0) continue;
             double rTeil = Vars->MyRound(teile(aLauf.rKontoAnteil[k], Vars->USchlList[k].rGesamt) * rBetrag);
-            if (Vars->USchlList[k].SArt == 1) rTeil = teile(rTeil * aLauf.iIhrAbrTage, aLauf.iAbrTage);
+            if (Vars->USchlList[k].SArt == 1)
+                rTeil = Vars->MyRound(teile(rTeil * aLauf.iIhrAbrTage, aLauf.iAbrTage));
             rAnteil += rTeil;
         }
         rNetto = rAnteil / (1 + aLauf.rMwstSatz);
@@ -410,10 +411,12 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
             QStringLiteral("für ") + o.sHausBericht + QStringLiteral(",  ") + txt(q, QStringLiteral("EBEZ")),
             250);
 
-    // 6: rent-loss risk, on the operating-cost share only.
+    // 6: rent-loss risk, on the operating-cost share only. Shares and risk are stored in cents and
+    // every result below is formed from the stored figures, so the printed figures add up.
+    const double rBKAnt = Vars->MyRound(aLauf.rBKAnt), rHKAnt = Vars->MyRound(aLauf.rHKAnt);
     const double rMAWagnis =
         txt(q, QStringLiteral("MAWAGNIS")) == QStringLiteral("J") && iKNR < 200000 && aLauf.bMAWagnis
-            ? aLauf.rBKAnt * aLauf.rMAW / 100
+            ? Vars->MyRound(rBKAnt * aLauf.rMAW / 100)
             : 0;
     setZahl(r, QStringLiteral("MAWAGNIS"), rMAWagnis);
 
@@ -424,8 +427,8 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("GESAMTMITNUML"), aLauf.rGesMitUml);
     setZahl(r, QStringLiteral("GESAMTMITNUMLNETTO"), aLauf.rGesMitUmlNetto);
     setZahl(r, QStringLiteral("HAUSGANT"), aLauf.rHausgAnt);
-    setZahl(r, QStringLiteral("BKANT"), aLauf.rBKAnt);
-    setZahl(r, QStringLiteral("HKANT"), aLauf.rHKAnt);
+    setZahl(r, QStringLiteral("BKANT"), rBKAnt);
+    setZahl(r, QStringLiteral("HKANT"), rHKAnt);
     for (int i = 4; i <= 8; ++i)
         setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
     if (iLand == 1 && aLauf.bMwstAusw) {
@@ -438,23 +441,25 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("HKVZ"), 0);
 
     // 10: VAT in the shares.
-    const double S = aLauf.rBKAnt + aLauf.rHKAnt;
+    const double S = rBKAnt + rHKAnt;
     double rNKAntUst = 0;
     if (iLand == 2) {
-        rNKAntUst = S - (aLauf.rBKAntNetto + aLauf.rHKAntNetto);
+        rNKAntUst = S - Vars->MyRound(aLauf.rBKAntNetto + aLauf.rHKAntNetto);
     } else if (aLauf.bMwstAusw && iLand == 1) {
-        const double A = aLauf.rBKAnt16 + aLauf.rHKAnt16;
+        // The half-year part A in cents, split into net (NEUVZ7) and tax (NEUVZ8) that add up to A.
+        const double A = Vars->MyRound(aLauf.rBKAnt16 + aLauf.rHKAnt16);
         const double X = S - A;
         const double f = faktor16(aLauf.rMwstSatz);
-        rNKAntUst = X - X / (1 + aLauf.rMwstSatz) + (A - A / f);
-        setZahl(r, QStringLiteral("NEUVZ8"), A - A / f);
-        setZahl(r, QStringLiteral("NEUVZ7"), A / f);
+        const double rNetto16 = Vars->MyRound(A / f);
+        rNKAntUst = X - X / (1 + aLauf.rMwstSatz) + (A - rNetto16);
+        setZahl(r, QStringLiteral("NEUVZ8"), Vars->MyRound(A - rNetto16));
+        setZahl(r, QStringLiteral("NEUVZ7"), rNetto16);
         if (bBK) mZahlungenNettoUst(aLauf, 11);
         if (bHK) mZahlungenNettoUst(aLauf, 12);
     } else if (aLauf.bMwstAusw) {
         rNKAntUst = S - S / (1 + aLauf.rMwstSatz);
     }
-    setZahl(r, QStringLiteral("NKANTUST"), rNKAntUst);
+    setZahl(r, QStringLiteral("NKANTUST"), Vars->MyRound(rNKAntUst));
 
     // 11–13: net total, rate shown, currency.
     setZahl(r, QStringLiteral("HAUSGES_NETTO"), aLauf.rNettoGes);
@@ -481,14 +486,17 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vz.Active() && vz.Locate(QStringLiteral("KNR"), iKNR);
-    auto vzWert = [&](const char* name) { return bVZ ? zahl(vz, QString::fromLatin1(name)) : 0.0; };
+    auto vzWert = [&](const char* name) {
+        return bVZ ? Vars->MyRound(zahl(vz, QString::fromLatin1(name))) : 0.0;
+    };
 
+    // New monthly advance: share / own days × 365 / 12, exact, then rounded up to the step.
     const bool bMwst2006 =
         iLand == 1 && o.dtAbrBis == QDate(2006, 12, 31) && std::fabs(aLauf.rMwstSatz) > 0.00001;
     auto neueVZ = [&](double rAnteil) {
-        double rMonat = teile(rAnteil, aLauf.iIhrAbrTage) * 365 / 12;
-        if (bMwst2006) rMonat *= 1.025862;
-        return AbrEngine->mRundenAuf(o.iRunden, rMonat);
+        TBruch rMonat = TBruch::Dezimal(rAnteil) / aLauf.iIhrAbrTage * 365 / 12;
+        if (bMwst2006) rMonat = rMonat * TBruch::Dezimal(1.025862);
+        return Vars->MyRound(AbrEngine->mRundenAuf(o.iRunden, rMonat));
     };
 
     // 16: operating costs.
@@ -499,9 +507,9 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         setZahl(r, QStringLiteral("BKVZUST"),
                 vzUst(rBKVZ, vzWert("BK_NETTO"), aLauf.bMwstAusw, Vars->rMwstSatzAustria_BK,
                       Vars->rMwstSatzAustria_BK_Privat));
-        rBKErg = rBKVZ - (rMAWagnis + aLauf.rBKAnt);
+        rBKErg = Vars->MyRound(rBKVZ - rMAWagnis - rBKAnt);
         setZahl(r, QStringLiteral("BKERG"), rBKErg);
-        const double rBKNeuVZ = neueVZ(aLauf.rBKAnt);
+        const double rBKNeuVZ = neueVZ(rBKAnt);
         setZahl(r, QStringLiteral("BKNEUVZ"), rBKNeuVZ);
         mNKAnpassZeileSchreiben(aLauf, 1, iKNR, rBKNeuVZ);
     }
@@ -514,24 +522,25 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         setZahl(r, QStringLiteral("HKVZUST"),
                 vzUst(rHKVZ, vzWert("HK_NETTO"), aLauf.bMwstAusw, Vars->rMwstSatzAustria_HK,
                       Vars->rMwstSatzAustria_HK_Privat));
-        rHKErg = o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - aLauf.rHKAnt : rHKVZ - (rMAWagnis + aLauf.rHKAnt);
+        rHKErg = Vars->MyRound(o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - rHKAnt : rHKVZ - rMAWagnis - rHKAnt);
         setZahl(r, QStringLiteral("HKERG"), rHKErg);
         double rHKNeuVZ = 0;
         if (iLand != 1 || o.dtAbrBis == QDate(2006, 12, 31) || bAlt || aLauf.iAbrTage == aLauf.iIhrAbrTage) {
-            rHKNeuVZ = neueVZ(aLauf.rHKAnt);
+            rHKNeuVZ = neueVZ(rHKAnt);
         } else {
             const int m1 = dtIhrVon.month(), m2 = dtIhrBis.month();
             const double G = mGradtage(m1, m2);
-            rHKNeuVZ = AbrEngine->mRundenAuf(o.iRunden, teile(aLauf.rHKAnt, G) * 1000 / 12);
+            rHKNeuVZ = Vars->MyRound(
+                AbrEngine->mRundenAuf(o.iRunden, TBruch::Dezimal(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12));
             setText(r, QStringLiteral("HKNEUVZ_INFO"),
-                    gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, aLauf.rHKAnt, rHKNeuVZ));
+                    gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, rHKAnt, rHKNeuVZ));
         }
         setZahl(r, QStringLiteral("HKNEUVZ"), rHKNeuVZ);
         mNKAnpassZeileSchreiben(aLauf, 2, iKNR, rHKNeuVZ);
     }
 
     // 18: result (positive: credit).
-    const double rGesErg = rBKErg + rHKErg;
+    const double rGesErg = Vars->MyRound(rBKErg + rHKErg);
     setZahl(r, QStringLiteral("GESERG"), rGesErg);
 
     mSonderumlageSchreiben(aLauf);
@@ -636,8 +645,9 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
         } else if (iLand == 1 && zahl(m, QStringLiteral("NEUVZ8")) != 0) {
             const double v5 = zahl(m, QStringLiteral("NEUVZ5")), v6 = zahl(m, QStringLiteral("NEUVZ6"));
             const double v7 = zahl(m, QStringLiteral("NEUVZ7")), v8 = zahl(m, QStringLiteral("NEUVZ8"));
-            setZahl(g, QStringLiteral("RL1"), v5 + v6 - v7 - v8);
-            setZahl(g, QStringLiteral("RL2"), (rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8)));
+            setZahl(g, QStringLiteral("RL1"), Vars->MyRound(v5 + v6 - v7 - v8));
+            setZahl(g, QStringLiteral("RL2"),
+                    Vars->MyRound((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))));
         }
     }
     const double rGesErg = Vars->MyRound(rVZ - rKosten);

@@ -1,6 +1,7 @@
 #include "platform/db/Value.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -31,17 +32,45 @@ int64_t rescale(int64_t units, int from, int to) {
 
 bool parseDecimal(QString s, int scale, int64_t& out);
 
-// Converts through the shortest decimal form that reads back as the same double, so 0.285 stores as 0.29
-// and 12345678901234.56 keeps every digit.
-int64_t doubleToScaled(double v, int scale) {
+} // namespace
+
+// The shortest fixed-point text that reads back as v, rounded half away from zero at the digit after
+// `scale`: 0.285 gives 29 at scale 2, 12345678901234.56 keeps every digit.
+int64_t ScaledDecimal(double v, int scale) {
     if (!std::isfinite(v))
         throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert (unendlich oder keine Zahl)."));
-    if (std::fabs(v) >= 9.2e18 / static_cast<double>(pow10i(scale)))
+    if (scale < 0 || scale > 18 || std::fabs(v) >= 9.2e18 / static_cast<double>(pow10i(scale)))
         throw EDatabaseError(QStringLiteral("Der Wert %1 ist zu groß für das Feld.").arg(v));
-    int64_t u = 0;
-    if (!parseDecimal(QString::number(v, 'f', QLocale::FloatingPointShortest), scale, u))
-        throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert."));
-    return u;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    const char* p = buf;
+    const char* const end = res.ptr;
+    const bool neg = p < end && *p == '-';
+    if (neg) ++p;
+    int64_t units = 0;
+    for (; p < end && *p != '.'; ++p)
+        units = units * 10 + (*p - '0');
+    if (p < end) ++p; // the point
+    for (int i = 0; i < scale; ++i) {
+        units = units * 10 + (p < end ? *p - '0' : 0);
+        if (p < end) ++p;
+    }
+    if (p < end && *p >= '5') ++units;
+    return neg ? -units : units;
+}
+
+double RoundDecimal(double v, int places) {
+    if (!std::isfinite(v) || places < 0 || places > 15 ||
+        std::fabs(v) >= 9.0e18 / static_cast<double>(pow10i(places)))
+        return v;
+    const int64_t u = ScaledDecimal(v, places);
+    return u == 0 ? 0.0 : static_cast<double>(u) / static_cast<double>(pow10i(places));
+}
+
+namespace {
+
+int64_t doubleToScaled(double v, int scale) {
+    return ScaledDecimal(v, scale);
 }
 
 // Parses a decimal text exactly into units of 10^-scale, rounding half away from zero.
@@ -223,8 +252,17 @@ QString TValue::AsString() const {
         return QString::number(m_int);
     case TFieldType::Boolean:
         return m_int ? QStringLiteral("True") : QStringLiteral("False");
-    case TFieldType::Numeric:
-        return GermanFloatToStr(AsFloat());
+    case TFieldType::Numeric: {
+        // From the scaled integer, in the short form of a float's text: "1234,5", "-0,05", "12".
+        const uint64_t mag = m_int < 0 ? 0 - static_cast<uint64_t>(m_int) : static_cast<uint64_t>(m_int);
+        const uint64_t f = static_cast<uint64_t>(pow10i(m_scale));
+        QString s = QString::number(mag / f);
+        QString frac = m_scale > 0 ? QString::number(mag % f).rightJustified(m_scale, '0') : QString();
+        while (frac.endsWith('0'))
+            frac.chop(1);
+        if (!frac.isEmpty()) s += ',' + frac;
+        return m_int < 0 ? '-' + s : s;
+    }
     case TFieldType::Float:
         return GermanFloatToStr(m_float);
     case TFieldType::String:

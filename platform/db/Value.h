@@ -122,6 +122,13 @@ private:
     QDateTime m_dt;     // Date, Time, DateTime
 };
 
+// Decimal rounding of doubles, one rule for every amount: the shortest decimal text that reads back as
+// the double is rounded half away from zero (1.005 -> 1.01, 2.675 -> 2.68, 0.285 -> 0.29).
+// ScaledDecimal gives units of 10^-scale and throws EDatabaseError on a value that is not finite or
+// too large; RoundDecimal gives the rounded double and returns other values unchanged.
+int64_t ScaledDecimal(double v, int scale);
+double RoundDecimal(double v, int places);
+
 // German number text as Delphi's FloatToStr prints it: shortest form, decimal comma.
 QString GermanFloatToStr(double v);
 // Parses German or C-locale number text; throws EDatabaseError when it is not a number.

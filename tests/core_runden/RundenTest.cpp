@@ -6,17 +6,30 @@
 
 namespace {
 
-// The stored double of a decimal literal decides: 2.675 is 2.67499999999999982..., 1.005 is
-// 1.00499999999999989..., 0.285 is 0.28499999999999997..., 2.345 is 2.34500000000000019...,
-// 0.125 is exact. Scaled by 100 in extended precision these stay below or above the half.
-// (In plain double arithmetic 2.675 * 100 would become exactly 267.5 and round up to 2.68.)
+// Half away from zero on the decimal value, whatever double the literal is stored as (2.675 is
+// 2.67499999999999982..., 1.005 is 1.00499999999999989..., 0.285 is 0.28499999999999997...).
+// A computed value rounds by its own decimal text: 0.1 + 0.2 is 0.30000000000000004.
 TEST(Runden, MyRound) {
     const struct {
         double in, out;
     } cases[] = {
-        {0.125, 0.13}, {-0.125, -0.13}, {1.005, 1.00},        {2.675, 2.67},   {2.345, 2.35},
-        {0.285, 0.28}, {-2.675, -2.67}, {1234.5678, 1234.57}, {0.004999, 0.0}, {-0.005, -0.01},
-        {10.0, 10.0},  {0.0, 0.0},      {99.995, 100.0}, // stored as 99.99500000000000454...
+        {0.125, 0.13},
+        {-0.125, -0.13},
+        {1.005, 1.01},
+        {2.675, 2.68},
+        {2.345, 2.35},
+        {0.285, 0.29},
+        {-2.675, -2.68},
+        {-1.005, -1.01},
+        {1234.5678, 1234.57},
+        {0.004999, 0.0},
+        {-0.005, -0.01},
+        {10.0, 10.0},
+        {0.0, 0.0},
+        {99.995, 100.0},
+        {0.1 + 0.2, 0.3},
+        {1.0049, 1.0},
+        {1234567890.125, 1234567890.13},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MyRound(c.in), c.out) << c.in;
@@ -38,6 +51,9 @@ TEST(Runden, RoundUpAndRoundX) {
     EXPECT_EQ(RoundX(-0.5L, 0), -1.0L);
     EXPECT_EQ(static_cast<double>(RoundX(1234.5678L, 2)), 1234.57);
     EXPECT_EQ(static_cast<double>(RoundX(1234.5678L, 3)), 1234.568);
+    EXPECT_EQ(static_cast<double>(RoundX(2.675L, 2)), 2.68);
+    EXPECT_EQ(static_cast<double>(RoundX(1.0005L, 3)), 1.001);
+    EXPECT_EQ(static_cast<double>(RoundX(0.285L, 2)), 0.29);
 }
 
 // Cents first, then the magnitude up to the next 0.05:
@@ -46,13 +62,14 @@ TEST(Runden, RoundUpAndRoundX) {
 // 12.35 -> e = 123.5, frac 0.5 -> stays
 // 99.99 -> e = 999.9 -> (999 + 1) / 10 = 100.00
 // 0.001 -> cents 0.00 -> 0
+// 1.005 -> cents 1.01 (decimal rounding) -> 1.05
 TEST(Runden, MyCHRound) {
     const struct {
         double in, out;
     } cases[] = {
-        {12.31, 12.35},   {12.37, 12.40}, {12.35, 12.35}, {0.04, 0.05},    {99.99, 100.00},
-        {-12.31, -12.35}, {0.001, 0.0},   {12.30, 12.30}, {12.306, 12.35}, {12.344, 12.35},
-        {-0.01, -0.05},   {1.005, 1.00},  {7.0, 7.0},
+        {12.31, 12.35}, {12.37, 12.40}, {12.35, 12.35},   {0.04, 0.05},    {99.99, 100.00}, {-12.31, -12.35},
+        {0.001, 0.0},   {12.30, 12.30}, {12.306, 12.35},  {12.344, 12.35}, {-0.01, -0.05},  {1.005, 1.05},
+        {7.0, 7.0},     {2.675, 2.70},  {12.3449, 12.35}, {-2.675, -2.70},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MyCHRound(c.in), c.out) << c.in;

@@ -88,7 +88,40 @@ TEST_F(FirebirdTest, MoneyIsExact) {
     q.Open();
     EXPECT_EQ(q.FieldByName("BETRAG").AsCurrency().Raw(), 123456789012345600LL);
     EXPECT_EQ(q.FieldByName("BETRAG").AsCurrency().ToString(2), "12345678901234,56");
+    EXPECT_EQ(q.FieldByName("BETRAG").AsString(), "12345678901234,56"); // 16 digits, no double between
     EXPECT_EQ(q.FieldByName("ANTEIL").AsCurrency(), Currency::FromString("1,2346"));
+}
+
+// A double stored into NUMERIC(18,2) rounds half away from zero on its decimal value, as MyRound
+// does; the text of a NUMERIC value comes from its scaled integer.
+TEST_F(FirebirdTest, DoublesRoundOnTheirDecimalValue) {
+    const struct {
+        double in;
+        const char* text;
+    } cases[] = {{1.005, "1,01"},
+                 {2.675, "2,68"},
+                 {0.285, "0,29"},
+                 {-2.675, "-2,68"},
+                 {-0.005, "-0,01"},
+                 {1234.5, "1234,5"},
+                 {9007199254740.99, "9007199254740,99"},
+                 {-12345678901234.5, "-12345678901234,5"}};
+    TIBQuery ins(&t->db());
+    ins.SetSQL("insert into T (ID, BETRAG) values (:ID, :B)");
+    int id = 0;
+    for (const auto& c : cases) {
+        ins.ParamByName("ID").SetAsInteger(++id);
+        ins.ParamByName("B").SetAsFloat(c.in);
+        ins.ExecSQL();
+    }
+    TIBQuery q(&t->db());
+    q.SetSQL("select BETRAG from T order by ID");
+    q.Open();
+    for (const auto& c : cases) {
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName("BETRAG").AsString(), QString::fromLatin1(c.text)) << c.in;
+        q.Next();
+    }
 }
 
 TEST_F(FirebirdTest, ValuesThatDoNotFitAreRefused) {

@@ -84,6 +84,14 @@ TEST(RundenAuf, NaechstesVielfachesNichtUnterDemBetrag) {
     EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0.01), 10);
     EXPECT_DOUBLE_EQ(e.mRundenAuf(1, 12), 12);
     EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0), 0);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 30.000000001), 40); // a real excess
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, -12.0), -10);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 10.01), 15);
+    // Exact fractions: 3000.00 / 365 × 365 / 12 is 250 itself at every step.
+    for (int iRunden : {10, 5, 1})
+        EXPECT_DOUBLE_EQ(e.mRundenAuf(iRunden, TBruch::Dezimal(3000.00) / 365 * 365 / 12), 250) << iRunden;
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, TBruch::Dezimal(3000.01) / 365 * 365 / 12), 260);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, TBruch::Dezimal(100.00) / 3), 100.0 / 3);
 }
 
 TEST(AnteilQuote, EinGesamtwertVonNullBelastetNichts) {

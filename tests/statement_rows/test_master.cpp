@@ -62,6 +62,60 @@ TEST_F(MasterTest, NeueVorauszahlungenNachRundung) {
               QStringLiteral("Anton Albers|Wohnung 1 Erdgeschoss|N|2023-01-01|2023-12-31"));
 }
 
+// An exact multiple of the step stays itself: 3000.00 / 365 × 365 / 12 = 250.00 at every step (in
+// binary arithmetic the quotient lies a hair above 250 and went up to 260, 255, 251). The heating
+// share 1234.56 / 12 = 102.88 exactly: 110, 105, 103, 102.88.
+TEST_F(MasterTest, NeueVorauszahlungenExakt) {
+    const struct {
+        int iRunden;
+        double bk, hk;
+    } faelle[] = {{10, 250, 110}, {5, 250, 105}, {1, 250, 103}, {0, 250, 102.88}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.iRunden);
+        leeren();
+        bewohner();
+        vorauszahlung(AbrFixture::KNR_A, 3000, 3000, 1200, 1200);
+        lauf.Optionen.iRunden = f.iRunden;
+        lauf.rBKAnt = 3000;
+        lauf.rHKAnt = 1234.56;
+        mNKMasterZeileSchreiben(lauf);
+        EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), f.bk);
+        EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), f.hk);
+        EXPECT_DOUBLE_EQ(anpassung(AbrFixture::KNR_A, 1).toDouble(), f.bk);
+    }
+}
+
+// The printed figures add up to the cent. Shares 1000.25 and 300.10 + 0.20 (the sum of two cent
+// amounts, 300.30000000000001 as a double); rent-loss risk 1000.25 × 2 % = 20.005 -> 20.01.
+// BKERG = 1200.00 − 20.01 − 1000.25 = 179.74 (the unrounded risk gave 179.745 -> 179.75);
+// HKERG = 400.00 − 300.30 = 99.70; GESERG = 279.44, also in the credit list:
+// VZ 1600.00 − KOSTEN (1000.25 + 300.30 + 20.01 = 1320.56) = 279.44.
+TEST_F(MasterTest, GedruckteZahlenGehenAuf) {
+    leeren();
+    bewohner({{QStringLiteral("MAWAGNIS"), QStringLiteral("J")}});
+    vorauszahlung(AbrFixture::KNR_A, 1200, 1200, 400, 400);
+    lauf.bMAWagnis = true;
+    lauf.rMAW = 2.0;
+    lauf.rBKAnt = 1000.25;
+    lauf.rHKAnt = 300.10 + 0.20;
+    mNKMasterZeileSchreiben(lauf);
+    mNKGutNaZeileSchreiben(lauf, AbrFixture::KNR_A);
+    EXPECT_DOUBLE_EQ(betrag("MAWAGNIS"), 20.01);
+    EXPECT_DOUBLE_EQ(betrag("BKANT"), 1000.25);
+    EXPECT_DOUBLE_EQ(betrag("HKANT"), 300.30);
+    EXPECT_DOUBLE_EQ(betrag("BKERG"), 179.74);
+    EXPECT_DOUBLE_EQ(betrag("HKERG"), 99.70);
+    EXPECT_DOUBLE_EQ(betrag("GESERG"), 279.44);
+    EXPECT_DOUBLE_EQ(
+        wert(QStringLiteral("select GESERG from NKGUTNA where ONR = 500 and KNR = 100100")).toDouble(),
+        279.44);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from NKMASTER where ONR = 500 and KNR = 100100 and "
+                                  "BKERG = BKVZ - MAWAGNIS - BKANT and HKERG = HKVZ - HKANT and "
+                                  "GESERG = BKERG + HKERG"))
+                  .toInt(),
+              1);
+}
+
 // The row of a whole-year tenant without VAT: periods, totals, payments, sender, letter and rent.
 TEST_F(MasterTest, StammzeileEinesMieters) {
     // Graduated amounts valid on the statement date 15.03.2024: rent 500.00 (position 1, "Miete"),
