@@ -17,6 +17,7 @@
 #include "core/mU2_DM.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrErstellen.h"
 #include "statement/uAbrFuellen.h"
 #include "statement/uAbrechnung.h"
 
@@ -267,7 +268,6 @@ struct Zeit {
 };
 
 double abrechnen() {
-    TMain_DM& dm = *Main_DM;
     Vars->iAktObj = kONR;
     Vars->UpdateUSchlList(kONR, false);
     Vars->mVZArten(kONR);
@@ -285,40 +285,14 @@ double abrechnen() {
     o.bHeizSelbst = true;
 
     Zeit gesamt;
-    Zeit schritt;
-    auto melden = [&schritt](const char* s) {
-        std::printf("  %s %7.3f s\n", qPrintable(QString::fromUtf8(s).leftJustified(38)), schritt.s());
-        schritt.t.restart();
-    };
-    dm.dxMemDataVZ.Open();
     TAbrAuswDaten dlg;
     dlg.dtAbrVon = kVon;
     dlg.dtAbrBis = kBis;
-    AbrEngine->mABR_Fill_VZ_MemData_Check_RL(dlg, kVon, kBis, true, false, false);
-    melden("Vorauszahlungen");
-    for (const char* t : {"NKGUTNA", "NKANPASS", "NKMASTER", "NKDETAIL", "ABRANTEILE"})
-        exec(QStringLiteral("delete from %1 where ONR = %2").arg(QString::fromLatin1(t)).arg(kONR));
-    exec(QStringLiteral("update konten set NBK_16KOSTEN=0 where ONR=%1").arg(kONR));
-    tr().CommitRetaining();
-    Vars->mCheckIfVerwendet(kONR);
-    melden("Frühere Ergebnisse gelöscht");
-    AbrEngine->mBerechne_Abrechnung_GesamtAnteile(kONR, kVon, kBis, QDate());
-    melden("Gesamtanteile");
-    mFestbetraegeVorbereiten(7, kVon, kBis);
-    melden("Festbeträge");
-    exec(QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = %1 and KABRECHNEN = 1").arg(kONR));
-    tr().CommitRetaining();
-    const int liAbrID = dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1);
-    AbrEngine->mBerechne_Abrechnung_TeilAnteile(kVon, kBis, QDate(), liAbrID, 7, false);
-    melden("Teilanteile");
     // The separate heating statement of the house: 60000.00.
     o.rSelbstHeizk = 60000;
     o.rSelbstHeizkNetto = 60000;
-    mFuelle_Abrechnung(o);
-    melden("Einzelabrechnungen (Füllen)");
-    mNKDetailPunkteRohWerteSchreiben(kONR);
-    dm.dxMemDataVZ.Close();
-    melden("Punkte-Rohwerte");
+    QString sFehler;
+    if (!mAbrechnungErstellen(o, dlg, sFehler)) throw EDatabaseError(sFehler);
     return gesamt.s();
 }
 

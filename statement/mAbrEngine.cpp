@@ -477,7 +477,6 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
             cmd.ExecQuery();
         }
         q2.Close();
-        Main_DM->IBTransaction1.CommitRetaining();
     }
 
     // Share query over the used keys of types 1 to 4.
@@ -607,7 +606,6 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
     }
     q.Close();
     ins.reset();
-    Main_DM->IBTransaction1.CommitRetaining();
 
     // Business plans and current owners: the unit's sums on its base accounts.
     if (bWipl || bNurAktuelleEig) {
@@ -648,7 +646,6 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
                 setInt(cmd, QStringLiteral("IKNRB"), 100000 + iENR * 100);
                 cmd.ExecQuery();
             }
-            Main_DM->IBTransaction1.CommitRetaining();
         }
     }
     return true;

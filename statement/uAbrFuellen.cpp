@@ -376,7 +376,6 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
     konten.Close();
     bew.Close();
-    dm.IBTransaction1.CommitRetaining();
     return true;
 }
 
@@ -470,7 +469,6 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
 
     // The row writers read the stored amounts from the list.
     konten.Close();
-    dm.IBTransaction1.CommitRetaining();
     oeffnen();
     aLauf.sLetztesKBEW.clear();
     if (!konten.IsEmpty()) {
@@ -560,7 +558,6 @@ void mNKDetailPunkteRohWerteSchreiben(int iONR) {
     u.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     u.ExecSQL();
     u.Close();
-    dm.IBTransaction1.CommitRetaining();
 
     TIBDataSet& det = dm.NKDetailIBDataSet;
     if (det.Active()) {

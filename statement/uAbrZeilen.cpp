@@ -481,7 +481,6 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
 
     // 14: address block and salutation.
     mMakeAdresseNKMASTER(q);
-    Main_DM->IBTransaction1.CommitRetaining();
 
     // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;

@@ -75,11 +75,9 @@ bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis) {
         }
         ds.Close();
         upd.Close();
-        Main_DM->IBTransaction1.CommitRetaining();
     } catch (...) {
         if (ds.State() == TDataSetState::Edit) ds.Cancel();
         ds.Close();
-        Main_DM->IBTransaction1.CommitRetaining();
         throw;
     }
     return true;

@@ -50,6 +50,7 @@ protected:
         AbrFixture::SetContext();
         AbrEngine->mBerechne_Abrechnung_TeilAnteile(AbrFixture::AbrVon(), AbrFixture::AbrBis(),
                                                     AbrFixture::AbrBis(), 7, 7, false);
+        Main_DM->IBTransaction1.CommitRetaining(); // the caller of the step commits
     }
     // Column of the account's ABRANTEILE row of run 7 (invalid when NULL).
     QVariant share(int knr, const QString& col) {

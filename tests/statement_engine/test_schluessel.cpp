@@ -261,6 +261,7 @@ TEST_F(SchluesselFixture, NurMarkierteKontenErhaltenAnteile) {
     AbrFixture::SetContext();
     AbrEngine->mBerechne_Abrechnung_TeilAnteile(AbrFixture::AbrVon(), AbrFixture::AbrBis(),
                                                 AbrFixture::AbrBis(), 7, 7, false);
+    Main_DM->IBTransaction1.CommitRetaining();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ABRANTEILE where ID = 7")).toInt(), 3);
     EXPECT_FALSE(share(AbrFixture::KNR_C, QStringLiteral("KNR")).isValid());
     EXPECT_DOUBLE_EQ(share(AbrFixture::KNR_B, QStringLiteral("S3")).toDouble(), 70);

@@ -9,6 +9,7 @@
 #include "core/uRunden.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrErstellen.h"
 #include "statement/uAbrFuellen.h"
 #include "statement/uAbrechnung.h"
 #include "tests/support/AbrFixture.h"
@@ -77,33 +78,17 @@ protected:
         return o;
     }
 
-    // Confirmation of the statement dialog with every listed account chosen.
+    // Confirmation of the statement dialog with every listed account chosen: the whole run in one
+    // transaction (statement/uAbrErstellen.h).
     void abrechnen(const AbrOptionen_Typ& o) {
-        TMain_DM& dm = *Main_DM;
-        dm.dxMemDataVZ.Open();
+        QString sFehler;
+        ASSERT_TRUE(lauf(o, sFehler)) << sFehler.toStdString();
+    }
+    bool lauf(const AbrOptionen_Typ& o, QString& sFehler) {
         TAbrAuswDaten dlg;
         dlg.dtAbrVon = o.dtAbrVon;
         dlg.dtAbrBis = o.dtAbrBis;
-        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(dlg, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
-        for (const char* sql : {"update konten set NBK_16KOSTEN=0 where ONR=500",
-                                "delete from NKGUTNA where ONR=500 and KNR<200000",
-                                "delete from NKANPASS where ONR=500", "delete from NKMASTER where ONR=500",
-                                "delete from NKDETAIL where ONR=500", "delete from ABRANTEILE where ONR=500"})
-            dm.IBDatabase1.ExecuteImmediate(QString::fromLatin1(sql), &dm.IBTransaction1);
-        dm.IBTransaction1.CommitRetaining();
-        Vars->mCheckIfVerwendet(AbrFixture::ONR);
-        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(AbrFixture::ONR, o.dtAbrVon, o.dtAbrBis, QDate());
-        ASSERT_TRUE(mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis));
-        dm.IBDatabase1.ExecuteImmediate(
-            QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = 500 and KABRECHNEN = 1 and KNR in "
-                           "(100100, 100200, 100201, 100300)"),
-            &dm.IBTransaction1);
-        dm.IBTransaction1.CommitRetaining();
-        const int liAbrID = dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1);
-        AbrEngine->mBerechne_Abrechnung_TeilAnteile(o.dtAbrVon, o.dtAbrBis, QDate(), liAbrID, 7, false);
-        mFuelle_Abrechnung(o);
-        mNKDetailPunkteRohWerteSchreiben(AbrFixture::ONR);
-        dm.dxMemDataVZ.Close();
+        return mAbrechnungErstellen(o, dlg, sFehler);
     }
 
     void exec(const QString& sql) { env->data().exec(sql); }

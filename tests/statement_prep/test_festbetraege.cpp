@@ -99,6 +99,7 @@ TEST(SechzehnProzent, NetCostsOfTheHalfYearByPeriod) {
         SCOPED_TRACE(d(f.von).toStdString() + "-" + d(f.bis).toStdString());
         e.exec(QStringLiteral("update KONTEN set NBK_16KOSTEN = 9.99 where ONR = 500"));
         ASSERT_TRUE(mFestbetraegeVorbereiten(7, f.von, f.bis));
+        Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
         EXPECT_EQ(e.rows(sql), f.erwartet);
     }
 }
@@ -136,6 +137,7 @@ TEST(Festbetraege, TheGateSetsTheAmountsOfValueAndMeterKeys) {
     Vars->USchlList[9].rGesamt = 1250;
     Vars->USchlList[31].rGesamt = 42;
     ASSERT_TRUE(mFestbetraegeVorbereiten(7, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
 
     // D shows VAT, so FESTBPROZ comes from the balances: 40020 500.00 gross = net -> 0;
     // 40031 119.00 / 100.00 -> 19, net 119.00 / 1.19 = 100.00; no bookings -> 0.
@@ -163,6 +165,7 @@ TEST(Festbetraege, NoGrossBalanceGivesANetOfZeroNotADivisionByZero) {
         e.exec(QStringLiteral("update KONTEN set FESTBPROZ = %1 where ONR = 500 and KNR = 40020")
                    .arg(QLatin1String(proz)));
         ASSERT_TRUE(mFestbetraegeVorbereiten(7, QDate(2020, 1, 1), QDate(2020, 12, 31)));
+        Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
         EXPECT_EQ(
             e.rows(QStringLiteral("select MAW, NBK_16KOSTEN from KONTEN where ONR = 500 and KNR = 40020")),
             QStringList{QStringLiteral("0|0")})

@@ -1,0 +1,135 @@
+// The statement run of a house in one transaction.
+
+#include "statement/uAbrErstellen.h"
+
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "statement/mAbrEngine.h"
+#include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrFuellen.h"
+#include "statement/uAbrechnung.h"
+
+namespace {
+
+QString datumText(const QDate& d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void ausfuehren(const QString& sql, int iONR) {
+    TIBSQL q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(sql);
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.ExecQuery();
+}
+
+} // namespace
+
+QStringList mAbrechnungHinweise(int iONR) {
+    // An end of 30.12.1899 is an empty end.
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral(
+        "select k.KNR, k.IHRABRVON, k.IHRABRBIS, b.VBEGINN, b.VENDE, a.BVNAME, a.BNAME, w.EBEZ\n"
+        "from KONTEN k join BEWOHNER b on b.ONR = k.ONR and b.KNR = k.KNR\n"
+        "left join BEWADR a on a.BEWNR = b.BEWNR\n"
+        "left join WOHNUNG w on w.ONR = k.ONR and w.ENR = k.ENR\n"
+        "where k.ONR = :IONR and k.KABRECHNEN in (1, 2) and k.KNR >= 100000 and k.KNR < 200000\n"
+        "and ((b.VENDE < b.VBEGINN and b.VENDE <> '1899-12-30')\n"
+        "  or (k.IHRABRBIS < k.IHRABRVON and k.IHRABRBIS <> '1899-12-30'))\n"
+        "order by k.KNR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.Open();
+    QStringList hinweise;
+    for (; !q.Eof(); q.Next()) {
+        const QString sName = (q.FieldByName(QStringLiteral("BVNAME")).AsString().trimmed() +
+                               QLatin1Char(' ') + q.FieldByName(QStringLiteral("BNAME")).AsString().trimmed())
+                                  .trimmed();
+        const QDate dtBeginn = q.FieldByName(QStringLiteral("VBEGINN")).AsDate();
+        const QDate dtEnde = q.FieldByName(QStringLiteral("VENDE")).AsDate();
+        const bool bMiete =
+            dtEnde.isValid() && dtBeginn.isValid() && dtEnde < dtBeginn && dtEnde != QDate(1899, 12, 30);
+        const QDate dtVon = bMiete ? dtBeginn : q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
+        const QDate dtBis = bMiete ? dtEnde : q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        hinweise << QStringLiteral("%1 von %2 (%3, Konto %4) endet am %5 vor seinem Beginn am %6.")
+                        .arg(bMiete ? QStringLiteral("Das Mietverhältnis")
+                                    : QStringLiteral("Der Abrechnungszeitraum"),
+                             sName.isEmpty() ? QStringLiteral("(ohne Namen)") : sName,
+                             q.FieldByName(QStringLiteral("EBEZ")).AsString().trimmed(),
+                             Vars->mGetKontoStr(q.FieldByName(QStringLiteral("KNR")).AsInteger()),
+                             datumText(dtBis), datumText(dtVon));
+    }
+    return hinweise;
+}
+
+bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QString& sFehler) {
+    TMain_DM& dm = *Main_DM;
+    TIBTransaction& tr = dm.IBTransaction1;
+    const int iONR = Vars->iAktObj;
+    sFehler.clear();
+    // Work of the program before the run is not part of it.
+    if (tr.InTransaction()) tr.CommitRetaining();
+
+    const QStringList hinweise = mAbrechnungHinweise(iONR);
+    if (!hinweise.isEmpty()) {
+        sFehler = QStringLiteral("Die Abrechnung wird nicht erstellt:\n") + hinweise.join(QLatin1Char('\n'));
+        return false;
+    }
+
+    try {
+        // The accounts of an earlier run (2) belong to the target list again: the key totals count
+        // the accounts of the list.
+        ausfuehren(QStringLiteral("update KONTEN set KABRECHNEN = 1 where ONR = :IONR and KABRECHNEN = 2"),
+                   iONR);
+        // Empty own dates: the statement period (an empty start lies before it, an empty end is open).
+        TIBSQL eigen(&dm.IBDatabase1, &tr);
+        eigen.SetSQL(
+            QStringLiteral("update KONTEN set IHRABRVON = coalesce(IHRABRVON, :DVON),\n"
+                           "IHRABRBIS = case when IHRABRBIS is null or IHRABRBIS = '1899-12-30' then :DBIS "
+                           "else IHRABRBIS end\n"
+                           "where ONR = :IONR and KABRECHNEN = 1 and KNR >= 100000 and KNR < 200000\n"
+                           "and (IHRABRVON is null or IHRABRBIS is null or IHRABRBIS = '1899-12-30')"));
+        eigen.ParamByName(QStringLiteral("DVON")).SetAsDate(o.dtAbrVon);
+        eigen.ParamByName(QStringLiteral("DBIS")).SetAsDate(o.dtAbrBis);
+        eigen.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        eigen.ExecQuery();
+
+        dm.dxMemDataVZ.Close();
+        dm.dxMemDataVZ.Open();
+        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(aAusw, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
+
+        for (const char* sql :
+             {"update KONTEN set NBK_16KOSTEN = 0 where ONR = :IONR",
+              "delete from NKGUTNA where ONR = :IONR and KNR < 200000",
+              "delete from NKANPASS where ONR = :IONR", "delete from NKMASTER where ONR = :IONR",
+              "delete from NKDETAIL where ONR = :IONR", "delete from ABRANTEILE where ONR = :IONR"})
+            ausfuehren(QString::fromLatin1(sql), iONR);
+
+        Vars->mCheckIfVerwendet(iONR);
+        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(iONR, o.dtAbrVon, o.dtAbrBis, QDate());
+        mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis);
+        ausfuehren(QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = :IONR and KABRECHNEN = 1"),
+                   iONR);
+        const int liAbrID = dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1);
+        AbrEngine->mBerechne_Abrechnung_TeilAnteile(o.dtAbrVon, o.dtAbrBis, QDate(), liAbrID, 7, false);
+        mFuelle_Abrechnung(o);
+        mNKDetailPunkteRohWerteSchreiben(iONR);
+        dm.dxMemDataVZ.Close();
+        tr.CommitRetaining();
+        return true;
+    } catch (const std::exception& e) {
+        const EDatabaseError* db = dynamic_cast<const EDatabaseError*>(&e);
+        sFehler = QStringLiteral("Die Abrechnung wurde nicht erstellt; die bisherigen Ergebnisse bleiben "
+                                 "erhalten.\n") +
+                  (db ? db->Message() : QString::fromLocal8Bit(e.what()));
+    }
+    // The result datasets may hold rows of the run.
+    for (TIBDataSet* ds :
+         {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet})
+        if (ds->Active()) ds->Cancel();
+    dm.dxMemDataVZ.Close();
+    tr.RollbackRetaining();
+    for (TIBDataSet* ds :
+         {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet})
+        ds->Close();
+    return false;
+}

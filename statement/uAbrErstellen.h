@@ -1,0 +1,25 @@
+#pragma once
+// The whole statement run of the current house (Vars->iAktObj) as one transaction: the accounts of the
+// target list (KABRECHNEN 1) are checked, the advance payments read, the house's earlier results
+// deleted, the key totals, fixed amounts and key shares prepared, every statement written and the
+// point keys completed. Nothing is committed until the last statement is written; on any failure the
+// run is rolled back and the earlier results of the house stay as they were.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+struct AbrOptionen_Typ;
+struct TAbrAuswDaten;
+
+// Hints of the preparation for the accounts of the target list (KABRECHNEN 1 or 2) of house iONR,
+// one German sentence each: a tenancy or an own period whose end lies before its start, naming the
+// resident and the unit. Such an account would be charged with negative days.
+QStringList mAbrechnungHinweise(int iONR);
+
+// Runs the statement of the current house with the options o (type Vars->iAbrTyp, keys of
+// Vars->USchlList); aAusw receives the special-levy sums of the advance-payment step. Accounts of the
+// target list without own dates are settled over the statement period (their empty dates are set to
+// it). Returns false with a German message in sFehler when the run is refused (see
+// mAbrechnungHinweise) or fails; then nothing of the run is stored.
+bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QString& sFehler);
