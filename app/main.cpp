@@ -11,9 +11,11 @@
 #include "core/uGlobaleObjekte.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/ProcessFormats.h"
+#include "platform/sys/ShutdownSignals.h"
 #include "platform/sys/SingleInstance.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,6 +68,21 @@ private:
     QJsonObject m_state;
 };
 
+// A termination signal ends the program as the close of its window does: open dialogs are cancelled,
+// the main window stores the context and posts the settings row, the database is closed after the loop.
+void endOnSignal() {
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto* dlg = qobject_cast<QDialog*>(modal))
+            dlg->reject();
+        else
+            modal->close();
+    }
+    if (Main && Main->StartAbgeschlossen()) Main->close();
+    QCoreApplication::quit();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +102,8 @@ int main(int argc, char** argv) {
     }
 
     tsys::SetProcessFormatSettings();
+    tsys::TShutdownSignals shutdownSignals;
+    QObject::connect(&shutdownSignals, &tsys::TShutdownSignals::received, [] { endOnSignal(); });
 
     TStatusProbe probe;
     int rc = 0;
@@ -95,6 +114,8 @@ int main(int argc, char** argv) {
             tsys::ActivateRunningInstance("TMain");
             probe.activated();
         });
+        // The database client installed its own handlers while the start connected.
+        QObject::connect(Main, &TMain::startAbgeschlossen, &shutdownSignals, &tsys::TShutdownSignals::Ensure);
         QObject::connect(Main, &TMain::startAbgeschlossen, [&probe] { probe.started(); });
         // Shown inside the message loop, as the start sequence expects.
         QMetaObject::invokeMethod(

@@ -206,8 +206,9 @@ public:
 
     // ---- message boxes and form helpers --------------------------------------------------------
     int MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+    // iDefault: modal result of the button that answers Enter (mrNone: the first button).
     int MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
-                     const QStringList& ACaptions);
+                     const QStringList& ACaptions, int iDefault = mrNone);
     int MyMessageVistaDlg(const QString& Msg, const QString& MsgContent, const QString& MsgTitle,
                           TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
     void MsgDlgMitLink(const QString& sIniBlock, const QString& psText, const QString& psTitle,

@@ -67,7 +67,7 @@ int TVars::MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons 
 }
 
 int TVars::MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
-                        const QStringList& ACaptions) {
+                        const QStringList& ACaptions, int iDefault) {
     TMsgDlgRequest req;
     req.Text = Msg;
     req.Title = DefaultTitleOf(DlgType);
@@ -77,6 +77,7 @@ int TVars::MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons 
         req.Buttons[i].Caption = ACaptions[i];
     req.HelpCtx = HelpCtx;
     req.StayOnTop = true;
+    req.DefaultResult = iDefault;
     return ShowMsgDlg(req);
 }
 

@@ -106,6 +106,10 @@ const TStagingTabelle kITermine{"ITERMINE", "ALTER TABLE ITERMINE ADD CONSTRAINT
 
 const char* const kSchemaDateiTabellen = ":/schema/60_sonstige.sql";
 const char* const kSchemaDateiKollation = ":/schema/01_conventions.sql";
+const char* const kSchemaDateiRegeln = ":/schema/70_trigger.sql";
+
+// Triggers whose shipped form changed since earlier builds: an older form is replaced by the shipped one.
+const char* const kGeaenderteTrigger[] = {"KONTEN_AD"};
 
 // The statement of a shipped schema file that begins with sKopf (e.g. "CREATE TABLE IOBJEKTE").
 QString mGelieferteAnweisung(const QString& sDatei, const QString& sKopf) {
@@ -189,6 +193,9 @@ public:
                                            QStringLiteral("CREATE COLLATION MIETERLIST")));
             dm.IBTransaction1.CommitRetaining();
         }
+        // 15. Triggers in their shipped form.
+        for (const char* t : kGeaenderteTrigger)
+            mTriggerAktualisieren(QString::fromLatin1(t));
     }
 
 private:
@@ -214,6 +221,32 @@ private:
         if (typ.startsWith(QLatin1String("VARCHAR"))) typ += kWin1252;
         mRunCommit(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabelle, spalte, typ));
         if (s.Folge) mRunCommit(QString::fromUtf8(s.Folge));
+    }
+
+    // Replaces the trigger when its body differs from the shipped one (blanks and line ends aside).
+    void mTriggerAktualisieren(const QString& sName) {
+        const QString sql = mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiRegeln),
+                                                 QStringLiteral("CREATE TRIGGER ") + sName);
+        static const QRegularExpression as(QStringLiteral("\\sAS\\s"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        const auto m = as.match(sql);
+        if (!m.hasMatch())
+            throw EDatabaseError(
+                QStringLiteral("Der Trigger %1 der Schemadatei hat keinen Rumpf.").arg(sName));
+        const QString sGeliefert = sql.mid(m.capturedStart() + 1).simplified();
+        TIBQuery& q = dm.TempIBQuery;
+        q.Close();
+        q.SetSQL(
+            QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME"));
+        q.ParamByName(QStringLiteral("NAME")).SetAsString(sName);
+        q.Open();
+        const bool bVorhanden = !q.Eof();
+        const QString sIst = bVorhanden ? q.Fields(0).AsString().simplified() : QString();
+        q.Close();
+        if (bVorhanden && sIst == sGeliefert) return;
+        static const QRegularExpression kopf(QStringLiteral("^CREATE\\s+TRIGGER\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        mRunCommit(QString(sql).replace(kopf, QStringLiteral("CREATE OR ALTER TRIGGER")));
     }
 
     void mStagingTabelle(const TStagingTabelle& t) {

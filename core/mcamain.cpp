@@ -90,10 +90,6 @@ private:
     QTreeWidgetItem* m_item;
 };
 
-void commitRetaining() {
-    Main_DM->IBTransaction1.CommitRetaining();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- grid model
@@ -934,88 +930,46 @@ void TMain::HausLoeschenClick() {
                      QStringLiteral(", der Wohnungen und die eingetragenen Kosten werden gelöscht."),
                  TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
         return;
-    if (mMeldung(QStringLiteral("Haus ") + QString::number(n) + QStringLiteral(" wirklich löschen?"),
-                 TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
-        return;
-    const QString whereOnr = QStringLiteral(" where ONR=") + QString::number(n);
-
-    // Direct-debit links of the house's bookings.
-    for (int lbnr : intColumn(QStringLiteral("select distinct lbnr from buchung where lbnr is not null and "
-                                             "(onrsoll=:IONR or onrhaben=:IONR1)"),
-                              {{QStringLiteral("IONR"), n}, {QStringLiteral("IONR1"), n}})) {
-        execSql(QStringLiteral("update buchung set lbnr = null where lbnr = ") + QString::number(lbnr));
-        execSql(QStringLiteral("delete from slevbuch where lbnr = ") + QString::number(lbnr));
-    }
-    commitRetaining();
-
-    // Split bookings.
-    const QList<int> split =
-        intColumn(QStringLiteral("select distinct splitbuch.bnr from splitbuch, buchung where "
-                                 "splitbuch.bnr = buchung.splitnr and (buchung.onrsoll=:ONR1 "
-                                 "or buchung.onrhaben=:ONR2)"),
-                  {{QStringLiteral("ONR1"), n}, {QStringLiteral("ONR2"), n}});
+    QString sFrage = QStringLiteral("Haus ") + QString::number(n);
     {
-        TIBSQL& del = Main_DM->TempIBSQL;
-        del.Close();
-        del.SetSQL(QStringLiteral("delete from splitbuch where BNR=:BNR"));
-        int count = 0;
-        for (int bnr : split) {
-            del.ParamByName(QStringLiteral("BNR")).SetAsInteger(bnr);
-            del.ExecQuery();
-            if (++count % 501 == 0) commitRetaining();
-        }
-        del.Close();
-        commitRetaining();
+        TIBQuery& q = Main_DM->TempIBQuery;
+        q.Close();
+        q.SetSQL(QStringLiteral("select OBEZ from objekte where ONR=:IONR"));
+        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(n);
+        q.Open();
+        const QString sName = q.Eof() ? QString() : q.Fields(0).AsString().trimmed();
+        q.Close();
+        if (!sName.isEmpty()) sFrage += QStringLiteral(" „") + sName + QStringLiteral("“");
     }
+    if (Vars->MyMessageDlg(sFrage + QStringLiteral(" wirklich löschen?"), TMsgDlgType::mtWarning,
+                           {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0, {}, mrNo) != mrYes)
+        return;
 
-    // The house's rows of the tables without rules of their own.
-    for (const char* t :
-         {"A_EXP", "HK_KOSTEN", "SET_D", "SET_A", "SET_W", "SET_B", "HK_WOHN", "abranteile", "bghumstell",
-          "buchvorl", "hddetail", "kontaktonr", "nkdetail", "nkarchiv", "nkmaster"})
-        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
-    auto deleteWipl = [&] {
-        if (Main_DM->mFindTableInDataBase(QStringLiteral("NKMASTER_WIPL")))
-            execSql(QStringLiteral("delete from nkmaster_wipl where ONR = ") + QString::number(n));
-        if (Main_DM->mFindTableInDataBase(QStringLiteral("NKDETAIL_WIPL")))
-            execSql(QStringLiteral("delete from nkdetail_wipl where ONR = ") + QString::number(n));
-    };
-    deleteWipl();
-    for (const char* t : {"nkgutna", "slevbuch", "zaehlerstamm"})
-        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
-    execSql(QStringLiteral("delete from ztermin where HAUS=") + QString::number(n));
-    commitRetaining();
-    execSql(QStringLiteral("delete from fotos where ONR=") + QString::number(n));
-    commitRetaining();
-
-    // Addresses used by no other house.
-    for (int bewnr : intColumn(QStringLiteral("select distinct bewnr from bewohner where onr = ") +
-                               QString::number(n) + QStringLiteral(" and BEWNR <> -1"))) {
-        if (!intColumn(QStringLiteral("select onr from bewohner where bewnr = ") + QString::number(bewnr) +
-                       QStringLiteral(" and onr <> ") + QString::number(n))
-                 .isEmpty())
-            continue;
-        execSql(QStringLiteral("update bewohner set bewnr = -1 where onr = ") + QString::number(n) +
-                QStringLiteral(" and BEWNR = ") + QString::number(bewnr));
+    // One transaction: earlier work is made durable first, so that a failed delete rolls back exactly
+    // the delete and leaves the house whole.
+    TIBTransaction& tr = Main_DM->IBTransaction1;
+    try {
+        if (tr.InTransaction()) tr.CommitRetaining();
+        mHausZeilenLoeschen(n);
+        tr.CommitRetaining();
+    } catch (const std::exception& e) {
+        Main_DM->TempIBSQL.Close();
+        Main_DM->TempIBQuery.Close();
+        Main_DM->ObjekteTmpIBDataset.Close();
         try {
-            execSql(QStringLiteral("delete from bewadr where BEWNR = ") + QString::number(bewnr));
-        } catch (const EDatabaseError&) {
+            if (tr.InTransaction()) tr.RollbackRetaining();
+        } catch (const std::exception&) {
         }
+        const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+        const QString sGrund = db ? db->Message() : QString::fromUtf8(e.what());
+        QString sText = QStringLiteral("Das Objekt wurde nicht gelöscht.\r\r");
+        if (sGrund.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive) ||
+            sGrund.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive))
+            sText += QStringLiteral("Ein anderer Benutzer bearbeitet gerade Daten dieses Objekts. Bitte "
+                                    "versuchen Sie es später erneut.\r\r");
+        mMeldung(sText + sGrund, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return;
     }
-
-    for (const char* t : {"ONLBLERN", "BAUSZUG940", "NKMASTER", "NKDETAIL"})
-        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
-    deleteWipl();
-    execSql(QStringLiteral("delete from AUFTRAG") + whereOnr);
-    commitRetaining();
-
-    // The house row; the database's rules remove what belongs to it.
-    TIBDataSet& obj = Main_DM->ObjekteTmpIBDataset;
-    obj.Close();
-    obj.ParamByName(QStringLiteral("IONR")).SetAsInteger(n);
-    obj.Open();
-    if (!obj.IsEmpty()) obj.Delete();
-    obj.Close();
-    commitRetaining();
 
     const QString sAlterName = Vars->sHausName;
     bDarfChange = false;
@@ -1039,6 +993,81 @@ void TMain::HausLoeschenClick() {
     mMeldung(QStringLiteral("Haus ") + sAlterName + QStringLiteral(" wurde gelöscht."),
              TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     bDarfChange = true;
+}
+
+void TMain::mHausZeilenLoeschen(int n) {
+    const QString whereOnr = QStringLiteral(" where ONR=") + QString::number(n);
+
+    // Direct-debit links of the house's bookings.
+    for (int lbnr : intColumn(QStringLiteral("select distinct lbnr from buchung where lbnr is not null and "
+                                             "(onrsoll=:IONR or onrhaben=:IONR1)"),
+                              {{QStringLiteral("IONR"), n}, {QStringLiteral("IONR1"), n}})) {
+        execSql(QStringLiteral("update buchung set lbnr = null where lbnr = ") + QString::number(lbnr));
+        execSql(QStringLiteral("delete from slevbuch where lbnr = ") + QString::number(lbnr));
+    }
+
+    // Split bookings.
+    const QList<int> split =
+        intColumn(QStringLiteral("select distinct splitbuch.bnr from splitbuch, buchung where "
+                                 "splitbuch.bnr = buchung.splitnr and (buchung.onrsoll=:ONR1 "
+                                 "or buchung.onrhaben=:ONR2)"),
+                  {{QStringLiteral("ONR1"), n}, {QStringLiteral("ONR2"), n}});
+    {
+        TIBSQL& del = Main_DM->TempIBSQL;
+        del.Close();
+        del.SetSQL(QStringLiteral("delete from splitbuch where BNR=:BNR"));
+        for (int bnr : split) {
+            del.ParamByName(QStringLiteral("BNR")).SetAsInteger(bnr);
+            del.ExecQuery();
+        }
+        del.Close();
+    }
+
+    // The house's rows of the tables without rules of their own.
+    for (const char* t :
+         {"A_EXP", "HK_KOSTEN", "SET_D", "SET_A", "SET_W", "SET_B", "HK_WOHN", "abranteile", "bghumstell",
+          "buchvorl", "hddetail", "kontaktonr", "nkdetail", "nkarchiv", "nkmaster"})
+        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
+    auto deleteWipl = [&] {
+        if (Main_DM->mFindTableInDataBase(QStringLiteral("NKMASTER_WIPL")))
+            execSql(QStringLiteral("delete from nkmaster_wipl where ONR = ") + QString::number(n));
+        if (Main_DM->mFindTableInDataBase(QStringLiteral("NKDETAIL_WIPL")))
+            execSql(QStringLiteral("delete from nkdetail_wipl where ONR = ") + QString::number(n));
+    };
+    deleteWipl();
+    for (const char* t : {"nkgutna", "slevbuch", "zaehlerstamm"})
+        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
+    execSql(QStringLiteral("delete from ztermin where HAUS=") + QString::number(n));
+    execSql(QStringLiteral("delete from fotos where ONR=") + QString::number(n));
+
+    // Addresses used by no other house.
+    for (int bewnr : intColumn(QStringLiteral("select distinct bewnr from bewohner where onr = ") +
+                               QString::number(n) + QStringLiteral(" and BEWNR <> -1"))) {
+        if (!intColumn(QStringLiteral("select onr from bewohner where bewnr = ") + QString::number(bewnr) +
+                       QStringLiteral(" and onr <> ") + QString::number(n))
+                 .isEmpty())
+            continue;
+        execSql(QStringLiteral("update bewohner set bewnr = -1 where onr = ") + QString::number(n) +
+                QStringLiteral(" and BEWNR = ") + QString::number(bewnr));
+        // A failed statement is undone on its own; the address then stays.
+        try {
+            execSql(QStringLiteral("delete from bewadr where BEWNR = ") + QString::number(bewnr));
+        } catch (const EDatabaseError&) {
+        }
+    }
+
+    for (const char* t : {"ONLBLERN", "BAUSZUG940", "NKMASTER", "NKDETAIL"})
+        execSql(QStringLiteral("delete from ") + QString::fromLatin1(t) + whereOnr);
+    deleteWipl();
+    execSql(QStringLiteral("delete from AUFTRAG") + whereOnr);
+
+    // The house row; the database's rules remove what belongs to it.
+    TIBDataSet& obj = Main_DM->ObjekteTmpIBDataset;
+    obj.Close();
+    obj.ParamByName(QStringLiteral("IONR")).SetAsInteger(n);
+    obj.Open();
+    if (!obj.IsEmpty()) obj.Delete();
+    obj.Close();
 }
 
 void TMain::openWebPage(const QString& path) {

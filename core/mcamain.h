@@ -165,6 +165,8 @@ private:
     void selectHausRow(int onr);
     void selectMieterRow(int bewnr);
     void openWebPage(const QString& path);
+    // The statements of the house delete, in the open transaction; errors reach the caller.
+    void mHausZeilenLoeschen(int n);
 
     int FGesamtAnzahlEinheiten = 0;
     bool m_shownOnce = false;

@@ -61,7 +61,9 @@ TAusnahmeBefund mAusnahmeEinordnen(const tsys::TExceptInfo& e) {
                (m == QLatin1String("Klasse nicht registriert") ||
                 m == QLatin1String("Das angegebene Modul wurde nicht gefunden"))) {
         b.Fall = TAusnahmeFall::Textverarbeitung;
-    } else if ((has(isc_net_read_err) || has(isc_net_write_err) || has(isc_bad_db_handle))) {
+    } else if (has(isc_net_read_err) || has(isc_net_write_err) || has(isc_bad_db_handle) ||
+               // the engine was shut down under the program: its handles are gone
+               has(isc_bad_stmt_handle) || has(isc_att_shutdown) || has(isc_shutdown)) {
         b.Fall = TAusnahmeFall::VerbindungWeg;
     } else if (ib ? has(isc_deadlock) && has(isc_update_conflict) && has(isc_concurrent_transaction)
                   : contains(m, QStringLiteral("deadlock")) &&

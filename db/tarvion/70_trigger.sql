@@ -9,7 +9,9 @@
 --     an inserted tenancy always (BEWOHNER_AI);
 --   * the rows keyed by house and account follow a change of KONTEN.KNR (KONTEN_AU) and go with
 --     the KONTEN row (KONTEN_AD); a unit takes its accounts along (WOHNUNG_AD), a house everything
---     that belongs to it (OBJEKTE_AD).
+--     that belongs to it (OBJEKTE_AD);
+--   * bookings are never deleted with an account: they are the other side's entries too (bank
+--     account, cost account) and earlier statements rest on them. Only a house takes its bookings along.
 -- The house copy switches OBJEKTE_AI, RUECKBKT_BI, WOHNUNG_BI, BEWOHNER_AI and EIGENTUEMER_AI off
 -- while it copies their tables and writes the rows those triggers would make itself. It copies the
 -- resident accounts before the units, so KONTEN_AI makes no share rows for the copy either.
@@ -149,7 +151,7 @@ BEGIN
   END
 END^
 
--- The rows keyed by house and account go with the account, its bookings included.
+-- The rows keyed by house and account go with the account; its bookings stay.
 CREATE TRIGGER KONTEN_AD FOR KONTEN ACTIVE AFTER DELETE POSITION 0
 AS
 BEGIN
@@ -173,8 +175,6 @@ BEGIN
   DELETE FROM NKANPASS WHERE ONR = OLD.ONR AND KNR = OLD.KNR;
   DELETE FROM ABRANTEILE WHERE ONR = OLD.ONR AND KNR = OLD.KNR;
   DELETE FROM PMALT WHERE ONR = OLD.ONR AND KNR = OLD.KNR;
-  DELETE FROM BUCHUNG WHERE ONRSOLL = OLD.ONR AND KSOLL = OLD.KNR;
-  DELETE FROM BUCHUNG WHERE ONRHABEN = OLD.ONR AND KHABEN = OLD.KNR;
 END^
 
 -- Booking kinds left empty take the class of the side's account (house row, else house 0).

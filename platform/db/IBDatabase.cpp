@@ -110,11 +110,12 @@ void TIBDatabase::Open() {
             dpb.append(dpbString(isc_dpb_user_name, val));
         else if (key == "password")
             dpb.append(dpbString(isc_dpb_password, val));
-        else if (key == "lc_ctype")
-            dpb.append(dpbString(isc_dpb_lc_ctype, val));
         else if (key == "sql_role_name")
             dpb.append(dpbString(isc_dpb_sql_role_name, val));
     }
+    // Statement texts, parameters and results are UTF-8 throughout this layer, so the connection is
+    // UTF8 whatever an lc_ctype line asks for; the server converts to the columns' character sets.
+    dpb.append(dpbString(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8")));
     const QByteArray name = DatabaseName.toUtf8();
     ISC_STATUS_ARRAY st;
     isc_db_handle h = 0;

@@ -45,7 +45,8 @@ public:
     QString objectName;
     // A local file ("/path/TARVION.FDB", embedded engine) or "host/port:path" for a server.
     QString DatabaseName;
-    // "user_name=…", "password=…", "lc_ctype=…" lines.
+    // "user_name=…", "password=…", "sql_role_name=…" lines. The connection's character set is always
+    // UTF8 (the layer's texts are UTF-8); an "lc_ctype=…" line is kept for callers but has no effect.
     QStringList Params;
     bool LoginPrompt = false;
     TIBTransaction* DefaultTransaction = nullptr;

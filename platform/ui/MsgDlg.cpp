@@ -195,13 +195,18 @@ int DefaultMsgDlgResponder(const TMsgDlgRequest& req) {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    QPushButton* defaultBtn = nullptr;
     for (const auto& b : req.Buttons) {
         auto* btn = new QPushButton(b.Caption);
         btn->setObjectName(QStringLiteral("Btn%1").arg(b.ModalResult));
         const int result = b.ModalResult;
         QObject::connect(btn, &QPushButton::clicked, &dlg, [&dlg, result] { dlg.done(result); });
         buttons->addWidget(btn);
-        if (buttons->count() == 2) btn->setDefault(true);
+        if (!defaultBtn || result == req.DefaultResult) defaultBtn = btn;
+    }
+    if (defaultBtn) {
+        defaultBtn->setDefault(true);
+        defaultBtn->setFocus();
     }
     buttons->addStretch(1);
     layout->addLayout(buttons);

@@ -83,9 +83,10 @@ struct TMsgDlgRequest {
     QList<TMsgDlgButton> Buttons; // in creation order, with their final captions
     int HelpCtx = 0;
     bool StayOnTop = true;
-    QString LinkText;     // a clickable line below the text (empty: none)
-    QString Link;         // the address the line opens
-    QString CheckBoxText; // an unchecked check box below the button (empty: none)
+    QString LinkText;           // a clickable line below the text (empty: none)
+    QString Link;               // the address the line opens
+    QString CheckBoxText;       // an unchecked check box below the button (empty: none)
+    int DefaultResult = mrNone; // the button that has the focus and answers Enter; mrNone: the first
 
     // The button list of a set, with the default captions.
     static QList<TMsgDlgButton> MakeButtons(const TMsgDlgButtons& set);

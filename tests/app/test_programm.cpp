@@ -2,6 +2,7 @@
 // instance per user, a crash that leaves a report and frees the lock; the signal handlers of the crash
 // report.
 
+#include "platform/db/IBQuery.h"
 #include "tests/support/TestDb.h"
 
 #include <QDate>
@@ -147,6 +148,56 @@ TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesARepor
     const QString s3 = root.path() + "/status3.ini";
     start(s3);
     EXPECT_TRUE(waitFor(s3, "Gestartet")) << "after the crash the program did not start again";
+}
+
+// A desktop logout, a system shutdown, kill or Ctrl+C: the program closes as its window's close does
+// (context in the INI, settings row posted, database closed) and ends normally within a few seconds,
+// although the database client installs handlers of its own for two of these signals.
+TEST_F(ProgramTest, TerminationSignalsCloseTheProgramAsItsWindowDoes) {
+    const QString data = prog + "Daten/TARVION.FDB";
+    // The record version of the settings row changes only when the row is written.
+    auto settingsRowVersion = [&data] {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = data;
+        db.Params << "user_name=SYSDBA";
+        db.Open();
+        TIBQuery q(&db);
+        q.SetSQL("select rdb$record_version from STATUS where NR = 1");
+        q.Open();
+        const qint64 v = q.Eof() ? -1 : q.Fields(0).AsLargeInt();
+        q.Close();
+        tr.Commit();
+        return v;
+    };
+    const QString ini = docs + "/Tarvion/TARVION.INI";
+    for (auto [sig, name] :
+         {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const qint64 before = settingsRowVersion();
+        ASSERT_GT(before, 0);
+        const QString status = root.path() + "/status_" + name + ".json";
+        QProcess& p = start(status);
+        ASSERT_TRUE(waitFor(status, "Gestartet")) << "the main window did not come up";
+        // What the start wrote goes, so that the file shows what the close writes.
+        QFile::remove(ini);
+        QElapsedTimer t;
+        t.start();
+        ::kill(static_cast<pid_t>(p.processId()), sig);
+        ASSERT_TRUE(p.waitForFinished(10000)) << "still running";
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no INI written";
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains("ObjNum=997")) << text.toStdString();
+        EXPECT_TRUE(text.contains("[Main]")) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(docs + "/Tarvion/Tarvion26_Statusbericht.txt"));
+        // The database was closed: the file opens again and the settings row was posted.
+        EXPECT_GT(settingsRowVersion(), before);
+    }
 }
 
 // Every fatal signal writes its report, naming neither this computer nor the user, and the process

@@ -94,6 +94,12 @@ TEST(AusnahmeEinordnen, KnownCasesByFirebirdCodeOrClassAndMessage) {
         {"handle",
          caught([] { throw ib("invalid database handle (no active connection)", {isc_bad_db_handle}); }),
          TAusnahmeFall::VerbindungWeg},
+        {"statement handle", caught([] { throw ib("invalid statement handle", {isc_bad_stmt_handle}); }),
+         TAusnahmeFall::VerbindungWeg},
+        {"engine shutdown", caught([] { throw ib("connection shutdown", {isc_att_shutdown}); }),
+         TAusnahmeFall::VerbindungWeg},
+        {"database shutdown", caught([] { throw ib("database /x/TARVION.FDB shutdown", {isc_shutdown}); }),
+         TAusnahmeFall::VerbindungWeg},
         {"update", caught([] {
              throw ib("deadlock", {isc_deadlock, isc_update_conflict, isc_concurrent_transaction});
          }),

@@ -165,7 +165,8 @@ TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSele
     boxes.answer({mrOk, mrYes, mrOk});
     ClickNav("Objektdaten", "Löschen");
     ASSERT_EQ(boxes.count(), 3) << boxes.texts().join("\n").toStdString();
-    EXPECT_EQ(boxes.requests()[1].Text, "Haus 5 wirklich löschen?");
+    EXPECT_EQ(boxes.requests()[1].Text, "Haus 5 „Testhaus“ wirklich löschen?");
+    EXPECT_EQ(boxes.requests()[1].DefaultResult, mrNo);
     EXPECT_EQ(boxes.last().Text, "Haus 005  Testhaus Ringstraße 1 wurde gelöscht.");
     check.tr.CommitRetaining();
     EXPECT_EQ(check.scalar("select count(*) from OBJEKTE where ONR = 5").toInt(), 0);
@@ -198,6 +199,89 @@ TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSele
     boxes.clear();
     ClickNav("Objektdaten", "Löschen");
     EXPECT_EQ(boxes.texts(), QStringList({"Noch kein Haus angelegt."}));
+}
+
+// A delete that fails half-way (a row another user holds, a rule that refuses) is rolled back whole: the
+// house keeps every row, also after the next commit, and the user is told why.
+TEST_F(MainTest, FailedHouseDeleteLeavesTheHouseWholeAndSaysWhy) {
+    addHouse5(dataFile());
+    {
+        Direct d(dataFile());
+        d.exec("insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, LBNR, SPLITNR) "
+               "values (950001, 5, 100100, 5, 60030, 100, 77, 950001)");
+        d.exec("insert into SLEVBUCH (ONR, LBNR) values (5, 77)");
+        d.exec("insert into SPLITBUCH (BNR, BETRAG, OPBETRAG) values (950001, 100, 100)");
+        d.exec("insert into NKMASTER (ONR, KNR, BKANT) values (5, 100100, 10)");
+        d.exec("insert into ZAEHLERSTAMM (ID, ONR, ENR) values (gen_id(ZAEHLERSTAMM_ID_GEN, 1), 5, 1)");
+        d.exec("insert into FOTOS (ID, ONR, KNR, PFAD) values (gen_id(FOTOS_ID_GEN, 1), 5, 100100, 'a.jpg')");
+        d.exec("create exception E_GESPERRT 'Das Haus ist für die Prüfung gesperrt.'");
+        d.exec(
+            "create trigger OBJEKTE_BD_PRUEFUNG for OBJEKTE before delete as begin "
+            "if (old.ONR = 5 and exists (select 1 from ZTERMIN where HAUS = -5)) then exception E_GESPERRT; "
+            "end");
+        d.exec("insert into ZTERMIN (HAUS) values (-5)");
+    }
+    Direct check(dataFile());
+    auto haus = [&check] {
+        check.tr.CommitRetaining();
+        QStringList l;
+        for (const char* t :
+             {"OBJEKTE where ONR = 5", "WOHNUNG where ONR = 5", "KONTEN where ONR = 5",
+              "BEWOHNER where ONR = 5", "ANTEILE where ONR = 5", "BUCHUNG where LBNR = 77",
+              "SLEVBUCH where LBNR = 77", "SPLITBUCH where BNR = 950001", "NKMASTER where ONR = 5",
+              "ZAEHLERSTAMM where ONR = 5", "FOTOS where ONR = 5", "BEWADR where BEWNR = 900"})
+            l << QString::fromLatin1(t).section(' ', 0, 0) + '=' +
+                     check.scalar(QStringLiteral("select count(*) from ") + t).toString();
+        return l.join(' ').toStdString();
+    };
+    const std::string ganz = haus();
+    ASSERT_EQ(ganz, "OBJEKTE=1 WOHNUNG=2 KONTEN=4 BEWOHNER=2 ANTEILE=2 BUCHUNG=1 SLEVBUCH=1 SPLITBUCH=1 "
+                    "NKMASTER=1 ZAEHLERSTAMM=1 FOTOS=1 BEWADR=1");
+
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    ASSERT_EQ(Vars->iAktObj, 5);
+    struct Fall {
+        const char* name;
+        const char* grund; // a part of the reason shown
+    };
+    for (const Fall& f :
+         {Fall{"gesperrte Zeile", "Ein anderer Benutzer bearbeitet gerade Daten dieses Objekts."},
+          Fall{"Regel der Datenbank", "Das Haus ist für die Prüfung gesperrt."}}) {
+        SCOPED_TRACE(f.name);
+        // Another user holds a statement row of the house until the first case is over.
+        Direct anderer(dataFile());
+        if (QString::fromLatin1(f.name) == "gesperrte Zeile")
+            anderer.db.ExecuteImmediate("update NKMASTER set BKANT = 11 where ONR = 5", &anderer.tr);
+        boxes.clear();
+        boxes.answer({mrOk, mrYes, mrOk});
+        ClickNav("Objektdaten", "Löschen");
+        ASSERT_EQ(boxes.count(), 3) << boxes.texts().join("\n").toStdString();
+        EXPECT_EQ(boxes.last().Type, TMsgDlgType::mtError);
+        EXPECT_TRUE(boxes.last().Text.startsWith("Das Objekt wurde nicht gelöscht.\r\r"))
+            << boxes.last().Text.toStdString();
+        EXPECT_TRUE(boxes.last().Text.contains(QString::fromUtf8(f.grund), Qt::CaseInsensitive))
+            << boxes.last().Text.toStdString();
+        anderer.tr.Rollback();
+        EXPECT_EQ(haus(), ganz);
+        // Nothing of the delete is left pending for a later commit.
+        Main_DM->IBTransaction1.CommitRetaining();
+        EXPECT_EQ(haus(), ganz);
+        EXPECT_EQ(Vars->iAktObj, 5);
+        EXPECT_EQ(Vars->iAnzObj, 2);
+        EXPECT_EQ(Main->HausCBox->count(), 2);
+        EXPECT_FALSE(Main->NavItem("Objektdaten", "Löschen")->isDisabled());
+    }
+
+    // Once the rule lets it, the same delete goes through in the same transaction.
+    check.exec("delete from ZTERMIN where HAUS = -5");
+    boxes.clear();
+    boxes.answer({mrOk, mrYes, mrOk});
+    ClickNav("Objektdaten", "Löschen");
+    EXPECT_EQ(boxes.last().Text, "Haus 005  Testhaus Ringstraße 1 wurde gelöscht.");
+    EXPECT_EQ(haus(), "OBJEKTE=0 WOHNUNG=0 KONTEN=0 BEWOHNER=0 ANTEILE=0 BUCHUNG=0 SLEVBUCH=0 SPLITBUCH=0 "
+                      "NKMASTER=0 ZAEHLERSTAMM=0 FOTOS=0 BEWADR=0");
 }
 
 // The previous edition's user folder: moved when the new one is missing, else a hint shown once.

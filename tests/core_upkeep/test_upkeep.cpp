@@ -250,6 +250,41 @@ TEST_F(Upkeep, StagingTableWithoutItsLaterColumnsGetsThem) {
     EXPECT_TRUE(d.isEmpty()) << d.join('\n').toStdString();
 }
 
+// Earlier builds deleted an account's bookings with the account.
+TEST_F(Upkeep, AccountDeleteOfAnOlderBuildGetsTheRuleThatKeepsBookings) {
+    env->data().exec("CREATE OR ALTER TRIGGER KONTEN_AD FOR KONTEN ACTIVE AFTER DELETE POSITION 0 AS BEGIN "
+                     "DELETE FROM BEWOHNER WHERE ONR = OLD.ONR AND KNR = OLD.KNR; "
+                     "DELETE FROM BUCHUNG WHERE ONRSOLL = OLD.ONR AND KSOLL = OLD.KNR; "
+                     "DELETE FROM BUCHUNG WHERE ONRHABEN = OLD.ONR AND KHABEN = OLD.KNR; END");
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    const char* buchungen = "select count(*) from BUCHUNG where (ONRSOLL = 997 and KSOLL = 100300) or "
+                            "(ONRHABEN = 997 and KHABEN = "
+                            "100300)";
+    ASSERT_EQ(Werte(buchungen), QStringList{"12"});
+    env->data().exec("DELETE FROM KONTEN WHERE ONR = 997 AND KNR = 100300");
+    EXPECT_EQ(Werte(buchungen), QStringList{"12"});
+    // The shipped rule takes every row keyed by house and account along, not only the tenancy.
+    EXPECT_EQ(Werte("select count(*) from BEWOHNER where ONR = 997 and KNR = 100300"), QStringList{"0"});
+    EXPECT_EQ(Werte("select count(*) from ANTEILE where ONR = 997 and KNR = 100300"), QStringList{"0"});
+}
+
+// A trigger that differs from the shipped one only in blanks and line ends stays as it is.
+TEST_F(Upkeep, TriggerInTheShippedFormIsNotReplaced) {
+    const QString quelle =
+        Werte("select rdb$trigger_source from rdb$triggers where rdb$trigger_name = 'KONTEN_AD'").value(0);
+    ASSERT_TRUE(quelle.startsWith("AS")) << quelle.toStdString();
+    QString gestreckt = quelle;
+    gestreckt.replace('\n', QStringLiteral("\n\n  "));
+    env->data().exec("CREATE OR ALTER TRIGGER KONTEN_AD FOR KONTEN ACTIVE AFTER DELETE POSITION 0 " +
+                     gestreckt);
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(
+        Werte("select rdb$trigger_source from rdb$triggers where rdb$trigger_name = 'KONTEN_AD'").value(0),
+        gestreckt.trimmed());
+}
+
 TEST_F(Upkeep, FollowUpStatementsFillTheNewColumns) {
     env->data().exec("UPDATE BEWADR SET MIETERNR = '7'");
     // The template house -1 keeps an empty ABRCBWERTE.

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -141,6 +142,25 @@ TEST_F(MsgDlg, RealDialogAnswersWithThePressedButton) {
     EXPECT_EQ(seen, QStringList({"OK", "Schließen"}));
     press("Abbrechen");
     EXPECT_EQ(vars->MyMessageDlg("Weiter?", TMsgDlgType::mtWarning, {B::mbOK, B::mbCancel}, 0), mrCancel);
+}
+
+// Enter answers with the default button: the first one unless the caller names another.
+TEST_F(MsgDlg, EnterPressesTheDefaultButtonOfTheRealDialog) {
+    auto enter = [] {
+        QTimer::singleShot(0, [] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            ASSERT_TRUE(dlg);
+            QWidget* target = dlg->focusWidget() ? dlg->focusWidget() : dlg;
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+    };
+    enter();
+    EXPECT_EQ(vars->MyMessageDlg("Frage", TMsgDlgType::mtWarning, {B::mbYes, B::mbNo}, 0), mrYes);
+    enter();
+    EXPECT_EQ(vars->MyMessageDlg("Frage", TMsgDlgType::mtWarning, {B::mbYes, B::mbNo}, 0, {}, mrNo), mrNo);
+    enter();
+    EXPECT_EQ(vars->MyMessageDlg("Frage", TMsgDlgType::mtWarning, {B::mbOK, B::mbCancel}, 0, {}, mrCancel),
+              mrCancel);
 }
 
 TEST_F(MsgDlg, EscapeIsRefusedWhileAListIsDroppedDown) {

@@ -214,8 +214,13 @@ TEST_F(Deletes, CurrentResidentTakesTheWholeUnit) {
     ASSERT_TRUE(Main_DM->BewAdrIBDataSet.Locate("BEWNR", wagner));
     Vars->iAktEinh = 2;
     Vars->iAktKNR = 100200;
+    const char* buchungen = "select count(*) from BUCHUNG where (ONRSOLL=997 and KSOLL=100200) or "
+                            "(ONRHABEN=997 and KHABEN=100200)";
+    ASSERT_EQ(scalar(buchungen).toInt(), 24);
     TMsgDlgRecorder rec({mrYes});
     EXPECT_TRUE(Vars->mMieterLoeschenEx(false));
+    // The unit's bookings are also those of the bank and advance-payment accounts: they stay.
+    EXPECT_EQ(scalar(buchungen).toInt(), 24);
     EXPECT_TRUE(rec.last().Text.startsWith("Wenn Sie den Mieter Elisabeth Wagner löschen,\rwird die "
                                            "komplette Wohneinheit inklusive früherer Mieter"));
     EXPECT_TRUE(rec.last().Text.endsWith("eine andere Person eintragen [Nein]?"));

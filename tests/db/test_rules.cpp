@@ -112,12 +112,16 @@ protected:
                                 .arg(knr)));
         return r.join(' ').toStdString();
     }
-    static std::string all(int n) {
+    // n rows in every table; the bookings (both sides, KNROP, BUCHZAHL) counted apart when given.
+    static std::string all(int n, int bookings = -1) {
+        if (bookings < 0) bookings = n;
         QStringList r;
         for (const auto& a : kAccountRows)
             r << QString("%1=%2").arg(a.table).arg(n);
-        for (const char* x : {"BEWOHNER", "ANTEILE", "SOLL", "HABEN", "KNROP", "BUCHZAHL"})
+        for (const char* x : {"BEWOHNER", "ANTEILE"})
             r << QString("%1=%2").arg(x).arg(n);
+        for (const char* x : {"SOLL", "HABEN", "KNROP", "BUCHZAHL"})
+            r << QString("%1=%2").arg(x).arg(bookings);
         return r.join(' ').toStdString();
     }
 };
@@ -260,7 +264,7 @@ TEST_F(RulesTest, RenumberingOntoRowsThatAreStillThereFails) {
     EXPECT_EQ(count("BEWOHNER where ONR = 1 and KNR = 100300"), 1);
 }
 
-TEST_F(RulesTest, DeletedAccountTakesItsRowsAndBookingsAlong) {
+TEST_F(RulesTest, DeletedAccountTakesItsRowsButKeepsItsBookings) {
     unit(1, 3);
     addAccountRows(1, 100300);
     unit(2, 3); // the same account number in another house
@@ -269,11 +273,19 @@ TEST_F(RulesTest, DeletedAccountTakesItsRowsAndBookingsAlong) {
     exec("insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, SPLITNR, OPNR) "
          "values (900555, 1, 100300, 1, 60030, 600, 900555, 900555)");
     exec("insert into BUCHZAHL (BNR, KNR, BETRAG, OPNR) values (900556, 60030, 600, 900555)");
+    const int bookings = count("BUCHUNG");
+    const QVariant bankSide = scalar("select sum(BETRAG) from BUCHUNG where ONRSOLL = 1 and KSOLL = 1200");
 
     exec("delete from KONTEN where ONR = 1 and KNR = 100300");
-    EXPECT_EQ(rowsOf(1, 100300), all(0));
-    EXPECT_EQ(count("SPLITBUCH where BNR = 900555"), 0);
-    EXPECT_EQ(count("BUCHZAHL where OPNR = 900555"), 0);
+    // Rows keyed by house and account go, every booking stays with its split and allocations
+    // (two debit bookings: the one of addAccountRows and the split head).
+    std::string want = all(0, 1);
+    want.replace(want.find("SOLL=1"), 6, "SOLL=2");
+    EXPECT_EQ(rowsOf(1, 100300), want);
+    EXPECT_EQ(count("BUCHUNG"), bookings);
+    EXPECT_EQ(scalar("select sum(BETRAG) from BUCHUNG where ONRSOLL = 1 and KSOLL = 1200"), bankSide);
+    EXPECT_EQ(count("SPLITBUCH where BNR = 900555"), 1);
+    EXPECT_EQ(count("BUCHZAHL where OPNR = 900555"), 1);
     EXPECT_EQ(rowsOf(2, 100300), all(1));
     // The owner account of the unit stays.
     EXPECT_EQ(count("EIGENTUEMER where ONR = 1 and KNR = 200300"), 1);
@@ -300,8 +312,8 @@ TEST_F(RulesTest, DeletedUnitTakesAllItsAccountsAlong) {
     exec("delete from zaehlerstamm where ONR = 1 and ENR = 3");
     exec("delete from wohnung where ONR = 1 and ENR = 3");
     EXPECT_EQ(count("KONTEN where ONR = 1 and KNR in (100300, 100301, 200300)"), 0);
-    EXPECT_EQ(rowsOf(1, 100300), all(0));
-    EXPECT_EQ(rowsOf(1, 100301), all(0));
+    EXPECT_EQ(rowsOf(1, 100300), all(0, 1));
+    EXPECT_EQ(rowsOf(1, 100301), all(0, 1));
     EXPECT_EQ(count("EIGENTUEMER where ONR = 1 and KNR = 200300"), 0);
     EXPECT_EQ(count("KONTEN where ONR = 1 and KNR in (101300, 201300)"), 2);
     EXPECT_EQ(count("BEWOHNER where ONR = 1 and KNR = 101300"), 1);

@@ -171,6 +171,52 @@ TEST_F(FirebirdTest, Win1252TextsAndBlobsRoundTrip) {
     EXPECT_THROW(ins.ExecSQL(), EIBError);
 }
 
+// Whatever character set a connection asks for, texts reach the WIN1252 columns as the characters they
+// are, through parameters and through the statement text alike, and come back unchanged.
+TEST_F(FirebirdTest, TextsKeepTheirCharactersWhateverCharsetTheConnectionAsksFor) {
+    for (const char* ctype : {"WIN1252", "UTF8", "NONE", ""}) {
+        SCOPED_TRACE(ctype);
+        t->exec("delete from T");
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = t->path();
+        db.Params << "user_name=SYSDBA";
+        if (*ctype) db.Params << QStringLiteral("lc_ctype=") + ctype;
+        db.Open();
+        TIBQuery ins(&db);
+        ins.SetSQL("insert into T (ID, NAME) values (1, :N)");
+        ins.ParamByName("N").SetAsString(QStringLiteral("äöü€"));
+        ins.ExecSQL();
+        ins.SetSQL(QStringLiteral("insert into T (ID, NAME) values (2, '12,5 m²')"));
+        ins.ExecSQL();
+        tr.Commit();
+
+        TIBQuery q(&db);
+        q.SetSQL(QStringLiteral("select ID, NAME from T where NAME in ('äöü€', '12,5 m²') order by ID"));
+        q.Open();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName("NAME").AsString(), QStringLiteral("äöü€"));
+        q.Next();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName("NAME").AsString(), QStringLiteral("12,5 m²"));
+        q.Close();
+        tr.Commit();
+        db.Close();
+
+        // The bytes stored are those of Windows-1252: ä E4, ö F6, ü FC, € 80, ² B2.
+        EXPECT_EQ(t->scalar("select octet_length(NAME) from T where ID = 1").toInt(), 4);
+        EXPECT_EQ(
+            t->scalar("select list(ascii_val(substring(NAME from 1 for 1)) || ' ' || "
+                      "ascii_val(substring(NAME from 2 for 1)) || ' ' || ascii_val(substring(NAME "
+                      "from 3 for 1)) || ' ' || ascii_val(substring(NAME from 4 for 1))) from T where ID = 1")
+                .toString(),
+            QStringLiteral("228 246 252 128"));
+        EXPECT_EQ(t->scalar("select ascii_val(substring(NAME from 7 for 1)) from T where ID = 2").toInt(),
+                  178);
+    }
+}
+
 TEST_F(FirebirdTest, RetainingCommitAndRollback) {
     auto other = t->connectAgain();
     TIBQuery ins(&t->db());
