@@ -277,10 +277,12 @@ class NetzIniServer : public NetzIni {
 protected:
     void SetUp() override {
         NetzIni::SetUp();
-        if (qEnvironmentVariableIsEmpty("TARVION_TEST_FB_HOST"))
-            GTEST_SKIP() << "no test server (tests/firebird-server.sh)";
-        if (qEnvironmentVariable("TARVION_TEST_FB_PORT") != dlg->sFBPort)
+        TARVION_NEEDS_TEST_SERVER();
+        if (qEnvironmentVariable("TARVION_TEST_FB_PORT") != dlg->sFBPort) {
+            if (testsupport::TestServerRequired())
+                FAIL() << "the test server must listen on the program's port";
             GTEST_SKIP() << "the test server does not listen on the program's port";
+        }
         // The server's user as the deployment settings of this run.
         const QString datei = iniDir.path() + "/deployment.ini";
         TIniFile d(datei);

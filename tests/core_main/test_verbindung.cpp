@@ -185,8 +185,8 @@ void grantAll(const QString& file, const QString& user) {
 
 // A workstation: the data lie in the program folder of a server PC, reached through the server.
 TEST_F(MainTest, WorkstationConnectsThroughTheServer) {
+    TARVION_NEEDS_TEST_SERVER();
     const QString host = qEnvironmentVariable("TARVION_TEST_FB_HOST");
-    if (host.isEmpty()) GTEST_SKIP() << "no test server (tests/firebird-server.sh)";
     const QString user = qEnvironmentVariable("TARVION_TEST_FB_USER");
     // The server PC's program folder.
     QTemporaryDir server;
@@ -202,7 +202,9 @@ TEST_F(MainTest, WorkstationConnectsThroughTheServer) {
 
     TMsgDlgRecorder boxes;
     SetupDialogWatch setup;
-    Start();
+    Create();
+    Main->sFBPort = qEnvironmentVariable("TARVION_TEST_FB_PORT");
+    Main->show();
     EXPECT_FALSE(setup.seen) << setup.status.toStdString();
     ASSERT_TRUE(Main->StartAbgeschlossen()) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
