@@ -326,6 +326,20 @@ public:
     // 1 when both are connected, else 0 with the reason in sFehler; never throws.
     int mConnectToDataBase(bool pServer, const QString& sDataBaseName, const QString& sIP,
                            const QString& sPort, QString& sFehler);
+    // Causes of a failed connection, told apart by the engine's error codes.
+    enum class TVerbindungsUrsache {
+        Beschaedigt,      // empty, cut off or no database at all
+        Ordner,           // a folder lies where the file should be
+        Fehlt,            // no such file
+        InBenutzung,      // opened by another program or instance
+        KeinSchreibrecht, // the file may not be written
+        Anmeldung,        // user or password of the server wrong
+        Netzwerk,         // the server cannot be reached
+        Unbekannt
+    };
+    static TVerbindungsUrsache mVerbindungsUrsache(const std::exception& e, const QString& sDatei);
+    // German explanation of the cause, naming the file; the engine's own text follows as a detail.
+    static QString mVerbindungsFehlerText(const std::exception& e, const QString& sDatei);
     // "host/port:" + sPath + "Daten/" (sPath beginning with "/") or + "daten\"; empty for an empty sPath.
     QString mDatenbankVerzeichnis(const QString& sIP, const QString& sPath);
     // sDatabaseName := mDatenbankVerzeichnis(sIP, sPath).

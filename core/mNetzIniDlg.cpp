@@ -32,11 +32,6 @@ QString fbKey() {
     return Main ? Main->sFBUsrKy : TConstants::FirebirdPasswordBK();
 }
 
-QString fehlerText(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
-    return QString::fromUtf8(e.what());
-}
-
 bool nurZiffern(const QString& s) {
     for (QChar c : s)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
@@ -232,6 +227,7 @@ bool TmNetzIniDlg::mPortTest(const QString& sIP, QString& sFehler) {
 
 bool TmNetzIniDlg::mDatenbankTest(const QString& sIP, const QString& sPath, QString& sFehler) {
     const QString basis = Vars->mDatenbankVerzeichnis(sIP, sPath);
+    QString datei;
     try {
         TIBDatabase daten;
         TIBDatabase berichte;
@@ -244,6 +240,7 @@ bool TmNetzIniDlg::mDatenbankTest(const QString& sIP, const QString& sPath, QStr
         for (TIBDatabase* db : {&daten, &berichte}) {
             db->Params = params;
             db->LoginPrompt = false;
+            datei = db->DatabaseName;
             db->Open();
         }
         const bool ok = daten.Connected() && berichte.Connected();
@@ -253,7 +250,7 @@ bool TmNetzIniDlg::mDatenbankTest(const QString& sIP, const QString& sPath, QStr
         sFehler =
             QStringLiteral("Keine Verbindung zum Server möglich. Bitte IP-Adresse und Installationsordner "
                            "prüfen.") +
-            QStringLiteral("\r\n") + fehlerText(e);
+            QStringLiteral("\r\n") + TVars::mVerbindungsFehlerText(e, datei);
         return false;
     }
 }
