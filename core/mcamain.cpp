@@ -394,6 +394,9 @@ void TMain::FormCreate() {
     reporter.ExceptMsg = QStringLiteral("Ein Ausnahmefall\r\n\r\n\"%exceptMsg%\"\r\n\r\n"
                                         "ist aufgetreten. Ein Bericht zum aktuellen Status wurde unter \"") +
                          QDir::toNativeSeparators(bericht) + QStringLiteral("\" abgelegt.");
+    reporter.ExceptMsgNoReport = QStringLiteral("Ein Ausnahmefall\r\n\r\n\"%exceptMsg%\"\r\n\r\n"
+                                                "ist aufgetreten. Ein Bericht zum aktuellen Status konnte "
+                                                "nicht abgelegt werden.");
     reporter.OnException = [this](const tsys::TExceptInfo& e, bool& handled) {
         MadExceptionHandler1Exception(e, handled);
     };
@@ -550,9 +553,15 @@ void TMain::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+// An aborted start ends the program with exit code 1 and without the close handler, so that the settings
+// file stays as it was.
+static void mStartAbbrechen() {
+    QCoreApplication::exit(1);
+}
+
 void TMain::FormShow() {
     if (!bStartOK) {
-        QCoreApplication::quit();
+        mStartAbbrechen();
         return;
     }
     mStartHinweiseAnzeigen();
@@ -585,7 +594,7 @@ void TMain::FormShow() {
         }
     }
     if (!bStartOK) {
-        QCoreApplication::quit();
+        mStartAbbrechen();
         return;
     }
 
@@ -625,6 +634,8 @@ void TMain::FormShow() {
 }
 
 void TMain::FormClose() {
+    // Only a complete start has a context worth keeping.
+    if (!m_startDone) return;
     if (Main_DM && Main_DM->IBDatabase1.Connected()) {
         TIBDataSet& st = Main_DM->StatusTableIBDataSet;
         st.Open();
