@@ -263,6 +263,8 @@ public:
     void mGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr);
     int mGetPos(int iKNR);
     int mGetObjNum();
+    // First free number of a new house (1 to 996) or of a new unit of the current house (1 to 999);
+    // 0 when every number is taken.
     int mGetObjNumEx(bool bHaus);
     int mGetAktKNR(int iONR, int iBewNR);
     int mGetAktEinh(int iONR, int iBewNR);

@@ -32,6 +32,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TMain* Main = nullptr;
 
@@ -666,9 +667,12 @@ void TMain::SetGesamtAnzahlEinheiten(int n) {
 void TMain::mSetCBoxHausWhg(int, int, bool) {
     bDarfChange = false;
     QStringList items;
-    const int index = DM_2->mGetHausList(items, Vars->iAktObj, -1);
+    QList<int> onrs;
+    const int index = DM_2->mGetHausList(items, Vars->iAktObj, -1, &onrs);
     HausCBox->clear();
-    HausCBox->addItems(items);
+    // Each entry carries its house number: the text's first digits do not tell 100 from 1000.
+    for (int i = 0; i < items.size(); ++i)
+        HausCBox->addItem(items[i], onrs[i]);
     HausCBox->setCurrentIndex(index);
 
     TIBQuery& q = DM_2->Temp2IBQuery;
@@ -751,10 +755,7 @@ void TMain::hausGridRowChanged() {
     if (!onr.isValid()) return;
     U2_DM->ObjekteIBQuery.SetRecNo(row + 1);
     Vars->iAktObj = onr.toInt();
-    QStringList items;
-    for (int i = 0; i < HausCBox->count(); ++i)
-        items << HausCBox->itemText(i);
-    HausCBox->setCurrentIndex(DM_2->mGetCBoxIndex(items, Vars->iAktObj));
+    HausCBox->setCurrentIndex(std::max(0, HausCBox->findData(Vars->iAktObj)));
 }
 
 void TMain::mAktuellesHausLaden() {
@@ -832,7 +833,7 @@ int TMain::mNachbarNr(int iNr, bool bObjekt) {
 
 void TMain::HausCBoxChange() {
     if (!bDarfChange || HausCBox->currentIndex() < 0) return;
-    Vars->iAktObj = HausCBox->currentText().left(3).toInt();
+    Vars->iAktObj = HausCBox->currentData().toInt();
     mAktuellesHausLaden();
     selectHausRow(Vars->iAktObj);
     if (cxGrid1->currentWidget() == cxGridDBTableViewMieter) {
