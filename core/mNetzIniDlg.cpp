@@ -110,6 +110,8 @@ TmNetzIniDlg::TmNetzIniDlg(QWidget* parent) : QDialog(parent) {
     haupt->addWidget(lblStatus);
     haupt->addStretch();
     haupt->addLayout(knoepfe);
+    haupt->setSizeConstraint(QLayout::SetMinimumSize);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setMinimumWidth(460);
 }
 
@@ -117,11 +119,12 @@ TmNetzIniDlg::~TmNetzIniDlg() {
     if (m_busyCursor) QApplication::restoreOverrideCursor();
 }
 
-int TmNetzIniDlg::mNeu(bool pHinweis) {
+int TmNetzIniDlg::mNeu(bool pHinweis, const QString& sFehler) {
     bNeu = true;
     TestBtn->setHidden(true);
     mLaden();
-    if (pHinweis && lblStatus->text().isEmpty()) mStatus(kPruefen, stFehler);
+    if (pHinweis && lblStatus->text().isEmpty())
+        mStatus(sFehler.isEmpty() ? kPruefen : kPruefen + QStringLiteral("\n\n") + sFehler, stFehler);
     const int r = exec() == QDialog::Accepted ? mrOk : mrCancel;
     if (r == mrOk) mSpeichern();
     return r;
@@ -279,6 +282,9 @@ void TmNetzIniDlg::mStatus(const QString& sText, int iArt) {
     lblStatus->setPalette(pal);
     lblStatus->setText(t);
     lblStatus->setHidden(t.isEmpty());
+    // The window grows with the text, so that no line of it is cut off.
+    if (layout()) layout()->activate();
+    adjustSize();
 }
 
 void TmNetzIniDlg::mStatusAus() {

@@ -586,7 +586,7 @@ void TMain::FormShow() {
             } else {
                 // First set-up of the workstation; on OK the dialog has connected.
                 TmNetzIniDlg dlg(this);
-                if (dlg.mNeu(!sPath.isEmpty()) != mrOk) {
+                if (dlg.mNeu(!sPath.isEmpty(), sPath.isEmpty() ? QString() : sFehler) != mrOk) {
                     mMeldung(QStringLiteral("Start von Tarvion wird abgebrochen."),
                              TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
                     bStartOK = false;

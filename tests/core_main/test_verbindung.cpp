@@ -362,7 +362,11 @@ TEST_F(MainTest, UnreachableServerOpensTheSetupDialogAndCancelEndsTheStart) {
     SetupDialogWatch setup;
     Main->show();
     EXPECT_TRUE(setup.seen);
-    EXPECT_EQ(setup.status, "Bitte überprüfen Sie die Verbindungsdaten und versuchen Sie es erneut.");
+    // The hint, and the error of the connection the dialog was opened for.
+    EXPECT_TRUE(setup.status.startsWith("Bitte überprüfen Sie die Verbindungsdaten und versuchen Sie es "
+                                        "erneut.\n\nVerbindung zur Datenbank 127.0.0.1/" +
+                                        port + ":/srv/tarvion/Daten/TARVION.FDB nicht möglich."))
+        << setup.status.toStdString();
     EXPECT_EQ(boxes.texts(), QStringList({"Start von Tarvion wird abgebrochen."}));
     EXPECT_FALSE(Main->bStartOK);
     EXPECT_FALSE(Main->StartAbgeschlossen());
