@@ -10,9 +10,11 @@
 #include "core/mcamain.h"
 #include "core/uGlobaleObjekte.h"
 #include "platform/sys/CrashReport.h"
+#include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
 #include "platform/sys/ShutdownSignals.h"
 #include "platform/sys/SingleInstance.h"
+#include "platform/ui/MsgDlg.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -30,7 +32,17 @@ namespace {
 // tests that start the real program.
 class TStatusProbe {
 public:
-    TStatusProbe() : m_file(qEnvironmentVariable("TARVION_TESTSTATUS")) {}
+    TStatusProbe() : m_file(qEnvironmentVariable("TARVION_TESTSTATUS")) {
+        if (m_file.isEmpty()) return;
+        // Message boxes are recorded and answered with their last button.
+        SetMsgDlgResponder([this](const TMsgDlgRequest& r) {
+            QJsonArray boxes = m_state.value(QStringLiteral("Meldungen")).toArray();
+            boxes.append(r.Text);
+            m_state[QStringLiteral("Meldungen")] = boxes;
+            write();
+            return r.Buttons.isEmpty() ? mrOk : r.Buttons.last().ModalResult;
+        });
+    }
 
     void started() {
         if (m_file.isEmpty() || !Main) return;
@@ -94,18 +106,31 @@ int main(int argc, char** argv) {
     CreateGlobConnection();
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
 
-    tsys::TSingleInstance instance(QStringLiteral("MY_APPLICATION_IS_RUNNING"));
-    if (!instance.tryLock()) {
+    TStatusProbe probe;
+    // One instance per user data folder, whatever session or runtime folder it runs in.
+    tsys::TSingleInstance instance(QStringLiteral("MY_APPLICATION_IS_RUNNING"),
+                                   tsys::DocumentsDir() + QStringLiteral("/Tarvion"));
+    switch (instance.tryLock()) {
+    case tsys::TSingleInstance::TResult::First:
+        break;
+    case tsys::TSingleInstance::TResult::Running:
         instance.activateRunning();
         ReleaseGlobConnection();
         return 0;
+    case tsys::TSingleInstance::TResult::Failed:
+        // Without the lock a second instance could work on the same database.
+        mMeldung(QStringLiteral("Tarvion kann nicht gestartet werden, weil nicht sichergestellt werden kann, "
+                                "dass es nur einmal läuft.\r\r") +
+                     instance.errorString(),
+                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        ReleaseGlobConnection();
+        return 1;
     }
 
     tsys::SetProcessFormatSettings();
     tsys::TShutdownSignals shutdownSignals;
     QObject::connect(&shutdownSignals, &tsys::TShutdownSignals::received, [] { endOnSignal(); });
 
-    TStatusProbe probe;
     int rc = 0;
     try {
         mGlobaleObjekteErzeugen(true, true);
@@ -123,7 +148,7 @@ int main(int argc, char** argv) {
         rc = app.exec();
     } catch (...) {
         tsys::TCrashReporter::instance().HandleCurrentException();
-        rc = 0;
+        rc = 1;
     }
 
     mGlobaleObjekteFreigeben();

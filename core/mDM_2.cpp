@@ -202,7 +202,7 @@ void TDM_2::mDuplicateCurrentRecord(TDataSet& aDataSet) {
         if (!calculated[i]) aDataSet.Fields(i).Assign(values[i]);
 }
 
-int TDM_2::mGetHausList(QStringList& aCBox, int& iONR, int iGKonto) {
+int TDM_2::mGetHausList(QStringList& aCBox, int& iONR, int iGKonto, QList<int>* pONRs) {
     TIBQuery& q = Temp2IBQuery;
     q.Close();
     q.SetSQL(QStringLiteral("select * from GET_HAUSLIST(:IGKONTO,:IVERWNR)"));
@@ -210,10 +210,12 @@ int TDM_2::mGetHausList(QStringList& aCBox, int& iONR, int iGKonto) {
     q.ParamByName(QStringLiteral("IVERWNR")).SetAsInteger(-1);
     q.Open();
     aCBox.clear();
+    if (pONRs) pONRs->clear();
     int result = -1;
     int first = 0;
     for (; !q.Eof(); q.Next()) {
         const int onr = q.FieldByName(QStringLiteral("ONR")).AsInteger();
+        if (pONRs) pONRs->append(onr);
         if (aCBox.isEmpty()) first = onr;
         if (onr == iONR && result < 0) result = static_cast<int>(aCBox.size());
         aCBox << QStringLiteral("%1 - %2, %3 in %4")
@@ -233,9 +235,10 @@ int TDM_2::mGetHausList(QStringList& aCBox, int& iONR, int iGKonto) {
 }
 
 int TDM_2::mGetCBoxIndex(const QStringList& aCBox, int iONR) {
-    const QString prefix = QStringLiteral("%1").arg(iONR, 3, 10, QLatin1Char('0'));
-    for (int i = 0; i < aCBox.size(); ++i)
-        if (aCBox[i].startsWith(prefix)) return i;
+    for (int i = 0; i < aCBox.size(); ++i) {
+        bool ok = false;
+        if (aCBox[i].section(QStringLiteral(" - "), 0, 0).toInt(&ok) == iONR && ok) return i;
+    }
     return 0;
 }
 

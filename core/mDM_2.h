@@ -61,10 +61,10 @@ public:
     // Appends a record carrying the values of all fields of the current record; the caller changes
     // the keys and posts.
     void mDuplicateCurrentRecord(TDataSet& aDataSet);
-    // Fills the house selector's entries; returns the index of iONR and corrects iONR when it is
-    // not listed (first house, or 0 for an empty list).
-    int mGetHausList(QStringList& aCBox, int& iONR, int iGKonto);
-    // Index of the first entry beginning with iONR as three digits; 0 when none does.
+    // Fills the house selector's entries (and, when given, their house numbers); returns the index of
+    // iONR and corrects iONR when it is not listed (first house, or 0 for an empty list).
+    int mGetHausList(QStringList& aCBox, int& iONR, int iGKonto, QList<int>* pONRs = nullptr);
+    // Index of the entry of house iONR (its number before " - "); 0 when none is.
     int mGetCBoxIndex(const QStringList& aCBox, int iONR);
 
     double mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,

@@ -264,6 +264,8 @@ public:
     void mGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr);
     int mGetPos(int iKNR);
     int mGetObjNum();
+    // First free number of a new house (1 to 996) or of a new unit of the current house (1 to 999);
+    // 0 when every number is taken.
     int mGetObjNumEx(bool bHaus);
     int mGetAktKNR(int iONR, int iBewNR);
     int mGetAktEinh(int iONR, int iBewNR);
@@ -327,6 +329,20 @@ public:
     // 1 when both are connected, else 0 with the reason in sFehler; never throws.
     int mConnectToDataBase(bool pServer, const QString& sDataBaseName, const QString& sIP,
                            const QString& sPort, QString& sFehler);
+    // Causes of a failed connection, told apart by the engine's error codes.
+    enum class TVerbindungsUrsache {
+        Beschaedigt,      // empty, cut off or no database at all
+        Ordner,           // a folder lies where the file should be
+        Fehlt,            // no such file
+        InBenutzung,      // opened by another program or instance
+        KeinSchreibrecht, // the file may not be written
+        Anmeldung,        // user or password of the server wrong
+        Netzwerk,         // the server cannot be reached
+        Unbekannt
+    };
+    static TVerbindungsUrsache mVerbindungsUrsache(const std::exception& e, const QString& sDatei);
+    // German explanation of the cause, naming the file; the engine's own text follows as a detail.
+    static QString mVerbindungsFehlerText(const std::exception& e, const QString& sDatei);
     // "host/port:" + sPath + "Daten/" (sPath beginning with "/") or + "daten\"; empty for an empty sPath.
     QString mDatenbankVerzeichnis(const QString& sIP, const QString& sPath);
     // sDatabaseName := mDatenbankVerzeichnis(sIP, sPath).

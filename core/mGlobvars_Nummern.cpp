@@ -22,14 +22,15 @@ int scalarInt(TIBQuery& q) {
 
 // The first number of first..last that the ascending list does not hold at its position; after the
 // end of the list its last number is compared again. 1 when every number is taken.
+// The lowest number from 1 to last that `numbers` (ascending) does not hold; 0 when all are taken.
 int firstFreeNumber(const std::vector<int>& numbers, int last) {
     size_t idx = 0;
     for (int i = 1; i <= last; ++i) {
-        const int cur = numbers.empty() ? 0 : numbers[idx];
-        if (i != cur) return i;
-        if (idx + 1 < numbers.size()) ++idx;
+        while (idx < numbers.size() && numbers[idx] < i)
+            ++idx;
+        if (idx == numbers.size() || numbers[idx] != i) return i;
     }
-    return 1;
+    return 0;
 }
 
 } // namespace

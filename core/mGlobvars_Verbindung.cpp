@@ -7,10 +7,13 @@
 #include "core/mcamain.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <ibase.h>
 
 namespace {
 
@@ -45,6 +48,76 @@ void openWith(TIBDatabase& db, const QString& name, const QStringList& params) {
 
 } // namespace
 
+TVars::TVerbindungsUrsache TVars::mVerbindungsUrsache(const std::exception& e, const QString& sDatei) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib) return TVerbindungsUrsache::Unbekannt;
+    const bool lokal = !sDatei.contains(QLatin1Char(':'));
+    if (ib->HasCode(isc_login)) return TVerbindungsUrsache::Anmeldung;
+    for (long c : {isc_network_error, isc_net_connect_err, isc_net_lookup_err, isc_net_read_err,
+                   isc_net_write_err, isc_conn_lost})
+        if (ib->HasCode(c)) return TVerbindungsUrsache::Netzwerk;
+    if (ib->HasCode(isc_already_opened) || ib->HasCode(isc_lock_timeout) || ib->HasCode(isc_file_in_use))
+        return TVerbindungsUrsache::InBenutzung;
+    if (ib->HasCode(isc_no_priv) || ib->HasCode(isc_read_only_database) || ib->HasCode(isc_io_access_err))
+        return TVerbindungsUrsache::KeinSchreibrecht;
+    if (lokal && QFileInfo(sDatei).isDir()) return TVerbindungsUrsache::Ordner;
+    if (ib->HasCode(isc_io_open_err)) {
+        if (lokal && QFileInfo::exists(sDatei)) return TVerbindungsUrsache::KeinSchreibrecht;
+        return TVerbindungsUrsache::Fehlt;
+    }
+    for (long c : {isc_bad_db_format, isc_wrong_ods, isc_badodsver, isc_db_corrupt, isc_bug_check,
+                   isc_page_type_err, isc_bad_checksum, isc_badpage, isc_io_read_err, isc_random})
+        if (ib->HasCode(c)) return TVerbindungsUrsache::Beschaedigt;
+    return TVerbindungsUrsache::Unbekannt;
+}
+
+QString TVars::mVerbindungsFehlerText(const std::exception& e, const QString& sDatei) {
+    const QString datei = QStringLiteral("\"") + QDir::toNativeSeparators(sDatei) + QLatin1Char('"');
+    QString ursache;
+    switch (mVerbindungsUrsache(e, sDatei)) {
+    case TVerbindungsUrsache::Beschaedigt:
+        ursache = QStringLiteral("Die Datenbankdatei ") + datei +
+                  QStringLiteral(" ist beschädigt oder leer. Bitte spielen Sie eine Datensicherung zurück.");
+        break;
+    case TVerbindungsUrsache::Ordner:
+        ursache = QStringLiteral("An der Stelle der Datenbankdatei ") + datei +
+                  QStringLiteral(" liegt ein Ordner. Bitte legen Sie die Datenbankdatei dorthin oder spielen "
+                                 "Sie eine Datensicherung zurück.");
+        break;
+    case TVerbindungsUrsache::Fehlt:
+        ursache = QStringLiteral("Die Datenbankdatei ") + datei + QStringLiteral(" wurde nicht gefunden.");
+        break;
+    case TVerbindungsUrsache::InBenutzung:
+        ursache = QStringLiteral("Die Datenbankdatei ") + datei +
+                  QStringLiteral(" wird gerade von einem anderen Programm oder einer zweiten Tarvion-Sitzung "
+                                 "benutzt. Bitte beenden Sie das andere Programm und starten Sie Tarvion "
+                                 "erneut.");
+        break;
+    case TVerbindungsUrsache::KeinSchreibrecht:
+        ursache = QStringLiteral("Tarvion darf die Datenbankdatei ") + datei +
+                  QStringLiteral(" nicht schreiben. Bitte geben Sie Ihrem Benutzer Schreibrechte für die "
+                                 "Datei und ihren Ordner.");
+        break;
+    case TVerbindungsUrsache::Anmeldung:
+        ursache =
+            QStringLiteral("Benutzername oder Kennwort für den Firebird-Server sind falsch. Bitte "
+                           "prüfen Sie die Zugangsdaten in der Datei deployment.ini im Programmordner.");
+        break;
+    case TVerbindungsUrsache::Netzwerk:
+        return messageOf(e) + QStringLiteral("\r\r") +
+               QStringLiteral("Als Ursache können folgende Punkte infrage kommen:") + QLatin1Char('\r') +
+               QStringLiteral("- in der Firewall wurde der Port ") + fbPort() +
+               QStringLiteral(" des Firebird nicht freigegeben") + QLatin1Char('\r') +
+               QStringLiteral(
+                   "- die vorhandene Firebird-Installation ist fehlerhaft und muss neu installiert "
+                   "werden") +
+               QLatin1Char('\r') + sTarvionHilfeDatenbank;
+    case TVerbindungsUrsache::Unbekannt:
+        return messageOf(e) + QStringLiteral("\r\r") + sTarvionHilfeDatenbank;
+    }
+    return ursache + QStringLiteral("\r\rMeldung der Datenbank: ") + messageOf(e);
+}
+
 int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const QString& sIP,
                               const QString& sPort, QString& sFehler) {
     // A local database is opened by the embedded engine; only a workstation goes through a server, so
@@ -56,6 +129,7 @@ int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const 
     const QString folder = sDataBaseName;
     TIBDatabase& berichte = Main_DM->IBDatabaseBerichte;
     TIBDatabase& daten = Main_DM->IBDatabase1;
+    QString datei;
     try {
         berichte.Close();
         daten.Close();
@@ -63,19 +137,15 @@ int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const 
         QStringList params;
         params << QStringLiteral("user_name=") + fbUser() << QStringLiteral("password=") + fbKey()
                << QStringLiteral("lc_ctype=UTF8");
-        openWith(daten, sDatabaseName, params);
-        openWith(berichte, folder + QStringLiteral("BERICHTE.FDB"), params);
+        datei = sDatabaseName;
+        openWith(daten, datei, params);
+        datei = folder + QStringLiteral("BERICHTE.FDB");
+        openWith(berichte, datei, params);
         return berichte.Connected() ? 1 : 0;
     } catch (const std::exception& e) {
-        sFehler =
-            QStringLiteral("Verbindung zur Datenbank ") + sDatabaseName + QStringLiteral(" nicht möglich.") +
-            QStringLiteral("\r\r") + messageOf(e) + QStringLiteral("\r\r") +
-            QStringLiteral("Als Ursache können folgende Punkte infrage kommen:") + QLatin1Char('\r') +
-            QStringLiteral("- in der Firewall wurde der Port 3060 des Firebird nicht freigegeben") +
-            QLatin1Char('\r') +
-            QStringLiteral("- die vorhandene Firebird-Installation ist fehlerhaft und muss neu installiert "
-                           "werden") +
-            QLatin1Char('\r') + sTarvionHilfeDatenbank;
+        sFehler = QStringLiteral("Verbindung zur Datenbank ") + sDatabaseName +
+                  QStringLiteral(" nicht möglich.") + QStringLiteral("\r\r") +
+                  mVerbindungsFehlerText(e, datei);
         return 0;
     }
 }

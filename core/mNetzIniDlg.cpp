@@ -32,11 +32,6 @@ QString fbKey() {
     return Main ? Main->sFBUsrKy : TConstants::FirebirdPasswordBK();
 }
 
-QString fehlerText(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
-    return QString::fromUtf8(e.what());
-}
-
 bool nurZiffern(const QString& s) {
     for (QChar c : s)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
@@ -115,6 +110,8 @@ TmNetzIniDlg::TmNetzIniDlg(QWidget* parent) : QDialog(parent) {
     haupt->addWidget(lblStatus);
     haupt->addStretch();
     haupt->addLayout(knoepfe);
+    haupt->setSizeConstraint(QLayout::SetMinimumSize);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setMinimumWidth(460);
 }
 
@@ -122,11 +119,12 @@ TmNetzIniDlg::~TmNetzIniDlg() {
     if (m_busyCursor) QApplication::restoreOverrideCursor();
 }
 
-int TmNetzIniDlg::mNeu(bool pHinweis) {
+int TmNetzIniDlg::mNeu(bool pHinweis, const QString& sFehler) {
     bNeu = true;
     TestBtn->setHidden(true);
     mLaden();
-    if (pHinweis && lblStatus->text().isEmpty()) mStatus(kPruefen, stFehler);
+    if (pHinweis && lblStatus->text().isEmpty())
+        mStatus(sFehler.isEmpty() ? kPruefen : kPruefen + QStringLiteral("\n\n") + sFehler, stFehler);
     const int r = exec() == QDialog::Accepted ? mrOk : mrCancel;
     if (r == mrOk) mSpeichern();
     return r;
@@ -232,6 +230,7 @@ bool TmNetzIniDlg::mPortTest(const QString& sIP, QString& sFehler) {
 
 bool TmNetzIniDlg::mDatenbankTest(const QString& sIP, const QString& sPath, QString& sFehler) {
     const QString basis = Vars->mDatenbankVerzeichnis(sIP, sPath);
+    QString datei;
     try {
         TIBDatabase daten;
         TIBDatabase berichte;
@@ -244,6 +243,7 @@ bool TmNetzIniDlg::mDatenbankTest(const QString& sIP, const QString& sPath, QStr
         for (TIBDatabase* db : {&daten, &berichte}) {
             db->Params = params;
             db->LoginPrompt = false;
+            datei = db->DatabaseName;
             db->Open();
         }
         const bool ok = daten.Connected() && berichte.Connected();
@@ -253,7 +253,7 @@ bool TmNetzIniDlg::mDatenbankTest(const QString& sIP, const QString& sPath, QStr
         sFehler =
             QStringLiteral("Keine Verbindung zum Server möglich. Bitte IP-Adresse und Installationsordner "
                            "prüfen.") +
-            QStringLiteral("\r\n") + fehlerText(e);
+            QStringLiteral("\r\n") + TVars::mVerbindungsFehlerText(e, datei);
         return false;
     }
 }
@@ -282,6 +282,9 @@ void TmNetzIniDlg::mStatus(const QString& sText, int iArt) {
     lblStatus->setPalette(pal);
     lblStatus->setText(t);
     lblStatus->setHidden(t.isEmpty());
+    // The window grows with the text, so that no line of it is cut off.
+    if (layout()) layout()->activate();
+    adjustSize();
 }
 
 void TmNetzIniDlg::mStatusAus() {

@@ -17,9 +17,9 @@ public:
     explicit TmNetzIniDlg(QWidget* parent = nullptr);
     ~TmNetzIniDlg() override;
 
-    // First set-up at start (the connection failed); on OK the real connection is open and the values
-    // are stored. Returns the modal result (mrOk or mrCancel).
-    int mNeu(bool pHinweis);
+    // First set-up at start (the connection failed with sFehler, shown below the hint); on OK the real
+    // connection is open and the values are stored. Returns the modal result (mrOk or mrCancel).
+    int mNeu(bool pHinweis, const QString& sFehler = QString());
     // Editing from the command "Netzwerkeinstellungen"; on OK the values are stored, effective at the
     // next start. Returns the modal result.
     int mBearbeiten();

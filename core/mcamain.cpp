@@ -32,6 +32,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TMain* Main = nullptr;
 
@@ -390,6 +391,9 @@ void TMain::FormCreate() {
     reporter.ExceptMsg = QStringLiteral("Ein Ausnahmefall\r\n\r\n\"%exceptMsg%\"\r\n\r\n"
                                         "ist aufgetreten. Ein Bericht zum aktuellen Status wurde unter \"") +
                          QDir::toNativeSeparators(bericht) + QStringLiteral("\" abgelegt.");
+    reporter.ExceptMsgNoReport = QStringLiteral("Ein Ausnahmefall\r\n\r\n\"%exceptMsg%\"\r\n\r\n"
+                                                "ist aufgetreten. Ein Bericht zum aktuellen Status konnte "
+                                                "nicht abgelegt werden.");
     reporter.OnException = [this](const tsys::TExceptInfo& e, bool& handled) {
         MadExceptionHandler1Exception(e, handled);
     };
@@ -546,9 +550,15 @@ void TMain::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+// An aborted start ends the program with exit code 1 and without the close handler, so that the settings
+// file stays as it was.
+static void mStartAbbrechen() {
+    QCoreApplication::exit(1);
+}
+
 void TMain::FormShow() {
     if (!bStartOK) {
-        QCoreApplication::quit();
+        mStartAbbrechen();
         return;
     }
     mStartHinweiseAnzeigen();
@@ -572,7 +582,7 @@ void TMain::FormShow() {
             } else {
                 // First set-up of the workstation; on OK the dialog has connected.
                 TmNetzIniDlg dlg(this);
-                if (dlg.mNeu(!sPath.isEmpty()) != mrOk) {
+                if (dlg.mNeu(!sPath.isEmpty(), sPath.isEmpty() ? QString() : sFehler) != mrOk) {
                     mMeldung(QStringLiteral("Start von Tarvion wird abgebrochen."),
                              TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
                     bStartOK = false;
@@ -581,7 +591,7 @@ void TMain::FormShow() {
         }
     }
     if (!bStartOK) {
-        QCoreApplication::quit();
+        mStartAbbrechen();
         return;
     }
 
@@ -621,6 +631,8 @@ void TMain::FormShow() {
 }
 
 void TMain::FormClose() {
+    // Only a complete start has a context worth keeping.
+    if (!m_startDone) return;
     if (Main_DM && Main_DM->IBDatabase1.Connected()) {
         TIBDataSet& st = Main_DM->StatusTableIBDataSet;
         st.Open();
@@ -651,9 +663,12 @@ void TMain::SetGesamtAnzahlEinheiten(int n) {
 void TMain::mSetCBoxHausWhg(int, int, bool) {
     bDarfChange = false;
     QStringList items;
-    const int index = DM_2->mGetHausList(items, Vars->iAktObj, -1);
+    QList<int> onrs;
+    const int index = DM_2->mGetHausList(items, Vars->iAktObj, -1, &onrs);
     HausCBox->clear();
-    HausCBox->addItems(items);
+    // Each entry carries its house number: the text's first digits do not tell 100 from 1000.
+    for (int i = 0; i < items.size(); ++i)
+        HausCBox->addItem(items[i], onrs[i]);
     HausCBox->setCurrentIndex(index);
 
     TIBQuery& q = DM_2->Temp2IBQuery;
@@ -736,10 +751,7 @@ void TMain::hausGridRowChanged() {
     if (!onr.isValid()) return;
     U2_DM->ObjekteIBQuery.SetRecNo(row + 1);
     Vars->iAktObj = onr.toInt();
-    QStringList items;
-    for (int i = 0; i < HausCBox->count(); ++i)
-        items << HausCBox->itemText(i);
-    HausCBox->setCurrentIndex(DM_2->mGetCBoxIndex(items, Vars->iAktObj));
+    HausCBox->setCurrentIndex(std::max(0, HausCBox->findData(Vars->iAktObj)));
 }
 
 void TMain::mAktuellesHausLaden() {
@@ -817,7 +829,7 @@ int TMain::mNachbarNr(int iNr, bool bObjekt) {
 
 void TMain::HausCBoxChange() {
     if (!bDarfChange || HausCBox->currentIndex() < 0) return;
-    Vars->iAktObj = HausCBox->currentText().left(3).toInt();
+    Vars->iAktObj = HausCBox->currentData().toInt();
     mAktuellesHausLaden();
     selectHausRow(Vars->iAktObj);
     if (cxGrid1->currentWidget() == cxGridDBTableViewMieter) {

@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev
   firebird3.0-server firebird3.0-utils firebird-dev
   libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core iproute2
 )
 
 install_packages() {
@@ -42,8 +42,10 @@ case "$MODE" in
     export QT_QPA_PLATFORM=offscreen
     # shellcheck source=/dev/null
     source "$ROOT/tests/firebird-server.sh"
-    fbserver_start "$BUILD/fbserver"
+    fbserver_start
     trap 'fbserver_stop' EXIT
+    # The tests that need the server fail instead of skipping when they cannot reach it.
+    export TARVION_TEST_FB_REQUIRED=1
     ctest --test-dir "$BUILD" -j "$(nproc)" --output-on-failure --timeout 900
     ;;
   run)

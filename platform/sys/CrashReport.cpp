@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSysInfo>
@@ -302,6 +303,10 @@ bool TCrashReporter::WriteReport(const TExceptInfo& e) {
     text += QStringLiteral("\nMeldung: ") + e.Message + QLatin1Char('\n');
     QSaveFile f(m_reportFile);
     if (!f.open(QIODevice::WriteOnly)) return false;
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        f.cancelWriting();
+        return false;
+    }
     f.write(RemovePersonalData(text).toUtf8());
     return f.commit();
 }
@@ -327,8 +332,9 @@ void TCrashReporter::HandleCurrentException() {
         }
     }
     if (handled) return;
-    WriteReport(e);
-    QString msg = ExceptMsg.isEmpty() ? e.Message : ExceptMsg;
+    const bool written = WriteReport(e) && QFileInfo::exists(m_reportFile);
+    const QString& text = written ? ExceptMsg : ExceptMsgNoReport;
+    QString msg = text.isEmpty() ? e.Message : text;
     msg.replace(QStringLiteral("%exceptMsg%"), e.Message);
     if (ShowMessage)
         ShowMessage(msg);

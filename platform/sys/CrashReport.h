@@ -34,8 +34,11 @@ public:
     // First line of every report.
     void SetTitle(const QString& title);
     const QString& Title() const { return m_title; }
-    // Message shown for an unknown exception; "%exceptMsg%" stands for the exception's text.
+    // Message shown for an unknown exception once its report is written; "%exceptMsg%" stands for the
+    // exception's text.
     QString ExceptMsg;
+    // The same when no report could be written.
+    QString ExceptMsgNoReport;
 
     // Runs first for every exception; sets `handled` when it dealt with it. When not handled the
     // report is written and ExceptMsg shown through ShowMessage.
@@ -44,7 +47,8 @@ public:
 
     // Call inside a catch block.
     void HandleCurrentException();
-    // Writes the report of one exception; false when the file cannot be written.
+    // Writes the report of one exception, readable by the owner only; false when the file cannot be
+    // written.
     bool WriteReport(const TExceptInfo& e);
 
     // SIGSEGV, SIGABRT, SIGFPE and SIGBUS write a short report (signal, address, time) with

@@ -54,15 +54,6 @@ QString DocumentsDir() {
     return QDir::cleanPath(d);
 }
 
-QString RuntimeDir() {
-    QString d = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!d.isEmpty() && QFileInfo(d).isDir()) return QDir::cleanPath(d);
-    d = QDir::tempPath() + QStringLiteral("/tarvion-") + QString::number(::getuid());
-    QDir().mkpath(d);
-    QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return d;
-}
-
 bool MoveFolder(const QString& from, const QString& to) {
     if (!QFileInfo(from).isDir() || QFileInfo::exists(to)) return false;
     if (QDir().rename(from, to)) return true;

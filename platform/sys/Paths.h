@@ -14,10 +14,6 @@ void SetProgramDir(const QString& dir);
 // desktop's documents folder (the home folder when there is none).
 QString DocumentsDir();
 
-// Folder of the per-user markers of running programs: $XDG_RUNTIME_DIR, else a folder of the user's
-// own below the temporary folder (created with owner-only rights).
-QString RuntimeDir();
-
 // Moves a folder with all its content to `to` (which must not exist) and removes the old folder; a move
 // across file systems copies and then removes. False when nothing or not everything could be moved.
 bool MoveFolder(const QString& from, const QString& to);

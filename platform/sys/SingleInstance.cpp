@@ -1,13 +1,15 @@
 #include "platform/sys/SingleInstance.h"
 
-#include "platform/sys/Paths.h"
-
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -20,7 +22,7 @@ const QByteArray kAnswer = QByteArrayLiteral("OK\n");
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString& name, const QString& folder, QObject* parent)
-    : QObject(parent), m_name(name), m_folder(folder.isEmpty() ? RuntimeDir() : folder) {}
+    : QObject(parent), m_name(name), m_folder(QDir::cleanPath(QDir(folder).absolutePath())) {}
 
 TSingleInstance::~TSingleInstance() {
     release();
@@ -31,17 +33,36 @@ QString TSingleInstance::lockFile() const {
 }
 
 QString TSingleInstance::socketName() const {
-    return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".sock");
+    const QString inFolder = m_folder + QLatin1Char('/') + m_name + QStringLiteral(".sock");
+    // A socket path has room for 107 bytes; a longer folder gets a name of its own in the temp folder.
+    if (QFile::encodeName(inFolder).size() < 100) return inFolder;
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(m_folder), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir::tempPath() +
+           QStringLiteral("/tarvion-%1-%2.sock").arg(QString::number(::getuid()), QString::fromLatin1(hash));
 }
 
-bool TSingleInstance::tryLock() {
-    if (m_fd >= 0) return true;
+TSingleInstance::TResult TSingleInstance::tryLock() {
+    if (m_fd >= 0) return TResult::First;
+    m_error.clear();
+    if (!QDir().mkpath(m_folder)) {
+        m_error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(m_folder);
+        return TResult::Failed;
+    }
     const QByteArray path = QFile::encodeName(lockFile());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true; // no protection for this run
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_error = QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden: %2")
+                      .arg(lockFile(), QString::fromLocal8Bit(std::strerror(errno)));
+        return TResult::Failed;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         ::close(fd);
-        return false;
+        if (err == EWOULDBLOCK) return TResult::Running;
+        m_error = QStringLiteral("Die Sperrdatei %1 kann nicht gesperrt werden: %2")
+                      .arg(lockFile(), QString::fromLocal8Bit(std::strerror(err)));
+        return TResult::Failed;
     }
     m_fd = fd;
     // A socket left by a crashed instance is stale now that we hold the lock.
@@ -50,7 +71,7 @@ bool TSingleInstance::tryLock() {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server->listen(socketName()))
         connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::onNewConnection);
-    return true;
+    return TResult::First;
 }
 
 void TSingleInstance::onNewConnection() {

@@ -1,7 +1,7 @@
 #pragma once
-// One running instance per user: a lock on a file that the system frees when the process ends (also
-// after a crash), and a local socket over which a second start asks the running instance to come to
-// the front.
+// One running instance per user data folder: a lock on a file in that folder that the system frees
+// when the process ends (also after a crash), and a local socket over which a second start asks the
+// running instance to come to the front.
 
 #include <QObject>
 #include <QString>
@@ -13,15 +13,17 @@ namespace tsys {
 class TSingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `name` names the lock file and the socket in `folder` (RuntimeDir() when empty).
-    explicit TSingleInstance(const QString& name, const QString& folder = QString(),
-                             QObject* parent = nullptr);
+    // `name` names the lock file and the socket in `folder` (created when missing).
+    TSingleInstance(const QString& name, const QString& folder, QObject* parent = nullptr);
     ~TSingleInstance() override;
 
-    // True for the first instance (this process now holds the lock and listens for activation
-    // requests); also true when no lock can be made at all, so that the program still starts.
-    // False when another process holds the lock.
-    bool tryLock();
+    enum class TResult {
+        First,   // this process now holds the lock and listens for activation requests
+        Running, // another process holds the lock
+        Failed   // no lock could be made (errorString() says why)
+    };
+    TResult tryLock();
+    QString errorString() const { return m_error; }
     // Second instance: asks the running one to raise its window; false when it did not answer.
     bool activateRunning(int timeoutMs = 3000);
     // Gives the lock and the socket up (also done by the destructor).
@@ -38,6 +40,7 @@ private:
     void onNewConnection();
     QString m_name;
     QString m_folder;
+    QString m_error;
     int m_fd = -1;
     QLocalServer* m_server = nullptr;
 };

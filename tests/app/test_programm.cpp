@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <pwd.h>
 #include <unistd.h>
@@ -61,11 +62,11 @@ protected:
     }
 
     // Starts the program; it reports what its window shows in `status`.
-    QProcess& start(const QString& status) {
+    QProcess& start(const QString& status, const QString& runtimeDir = QString()) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("XDG_RUNTIME_DIR", runtimeDir.isEmpty() ? runtime : runtimeDir);
         env.insert("TARVION_DOCUMENTS_DIR", docs);
         env.insert("TARVION_TESTSTATUS", status);
         p->setProcessEnvironment(env);
@@ -225,4 +226,77 @@ TEST(CrashReport, FatalSignalsWriteAReportWithoutPersonalData) {
         EXPECT_FALSE(text.contains(loginName()));
         EXPECT_FALSE(text.contains(QSysInfo::machineHostName()));
     }
+}
+
+// A start that cannot complete ends with a non-zero code, names the cause and leaves the settings file
+// byte for byte as it was.
+TEST_F(ProgramTest, AbortedStartsExitNonZeroAndLeaveTheSettingsFile) {
+    const QString ini = docs + "/Tarvion/TARVION.INI";
+    const QByteArray before = "[START]\r\nObjNum=997\r\nExeIniDate=01.02.2025\r\nSkin=TheBezier\r\n"
+                              "[Main]\r\nwsMaximized=0\r\nWidth=900\r\nHeight=700\r\nLeft=40\r\nTop=30\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* message;
+    } cases[] = {
+        {"damaged database",
+         [&] {
+             QFile f(prog + "Daten/TARVION.FDB");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         },
+         "ist beschädigt oder leer"},
+        {"credentials missing", [&] { QFile::remove(prog + "deployment.ini"); },
+         "Die Zugangsdaten für die Datenbank konnten nicht ermittelt werden:"},
+        {"no single-instance lock", [&] { QDir().mkpath(docs + "/Tarvion/MY_APPLICATION_IS_RUNNING.lock"); },
+         "Tarvion kann nicht gestartet werden, weil nicht sichergestellt werden kann, dass es nur einmal "
+         "läuft."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh program and documents folder for each case.
+        QDir(prog).removeRecursively();
+        QDir(docs).removeRecursively();
+        SetUp();
+        ASSERT_TRUE(QDir().mkpath(docs + "/Tarvion"));
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        c.prepare();
+        const QString status = root.path() + QString("/status_abbruch%1.json").arg(++n);
+        QProcess& p = start(status);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p.exitCode(), 0);
+        const QJsonArray boxes = state(status)["Meldungen"].toArray();
+        ASSERT_EQ(boxes.size(), 1) << QJsonDocument(boxes).toJson().toStdString();
+        EXPECT_TRUE(boxes[0].toString().contains(QString::fromUtf8(c.message)))
+            << boxes[0].toString().toStdString();
+        EXPECT_FALSE(state(status)["Gestartet"].toBool());
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+}
+
+// The lock belongs to the user's data folder: a second start from another session (another runtime
+// folder) finds the running instance and ends.
+TEST_F(ProgramTest, OneInstanceWhateverTheRuntimeFolder) {
+    for (const char* d : {"/run_a", "/run_b"}) {
+        ASSERT_TRUE(QDir().mkpath(root.path() + d));
+        QFile::setPermissions(root.path() + d,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString s1 = root.path() + "/status_a.json";
+    QProcess& first = start(s1, root.path() + "/run_a");
+    ASSERT_TRUE(waitFor(s1, "Gestartet")) << "the main window did not come up";
+    const QString s2 = root.path() + "/status_b.json";
+    QProcess& second = start(s2, root.path() + "/run_b");
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(state(s2)["Gestartet"].toBool());
+    EXPECT_TRUE(waitFor(s1, "Aktiviert", 5000));
+    EXPECT_EQ(first.state(), QProcess::Running);
 }

@@ -195,6 +195,33 @@ TEST_F(NetzIni, StoredValuesAndTheHintLine) {
     }
 }
 
+// The connection error the dialog was opened for is shown whole below the hint, however long it is.
+TEST_F(NetzIni, FirstSetUpShowsTheConnectionErrorWhole) {
+    const QString pfad = "/srv/" + QString(120, 'x') + "/Daten/TARVION.FDB";
+    const QString fehler = "Verbindung zur Datenbank 192.168.0.10/3060:" + pfad +
+                           " nicht möglich.\r\rUnable to complete network request to host \"192.168.0.10\".\r"
+                           "- in der Firewall wurde der Port 3060 des Firebird nicht freigegeben\r"
+                           "- die vorhandene Firebird-Installation ist fehlerhaft und muss neu installiert "
+                           "werden\rhttps://www.tarvion.de/blog/allgemein/verbindung-datenbank/";
+    QString status;
+    bool ganz = false;
+    Modal(
+        *dlg, [&] { return dlg->mNeu(true, fehler); },
+        [&] {
+            QLabel* l = Status();
+            status = l->text();
+            QApplication::processEvents();
+            const QRect imFenster(l->mapTo(dlg.get(), QPoint(0, 0)), l->size());
+            ganz = l->isVisible() && l->height() >= l->heightForWidth(l->width()) &&
+                   l->width() >= l->minimumSizeHint().width() && dlg->rect().contains(imFenster);
+        });
+    QString erwartet = fehler;
+    erwartet.replace('\r', '\n');
+    EXPECT_EQ(status,
+              "Bitte überprüfen Sie die Verbindungsdaten und versuchen Sie es erneut.\n\n" + erwartet);
+    EXPECT_TRUE(ganz) << "the status line is cut off";
+}
+
 TEST_F(NetzIni, TypingMovesThroughTheAddressParts) {
     dlg->show();
     QTest::keyClicks(Feld("edIP1"), "19");
@@ -277,10 +304,12 @@ class NetzIniServer : public NetzIni {
 protected:
     void SetUp() override {
         NetzIni::SetUp();
-        if (qEnvironmentVariableIsEmpty("TARVION_TEST_FB_HOST"))
-            GTEST_SKIP() << "no test server (tests/firebird-server.sh)";
-        if (qEnvironmentVariable("TARVION_TEST_FB_PORT") != dlg->sFBPort)
+        TARVION_NEEDS_TEST_SERVER();
+        if (qEnvironmentVariable("TARVION_TEST_FB_PORT") != dlg->sFBPort) {
+            if (testsupport::TestServerRequired())
+                FAIL() << "the test server must listen on the program's port";
             GTEST_SKIP() << "the test server does not listen on the program's port";
+        }
         // The server's user as the deployment settings of this run.
         const QString datei = iniDir.path() + "/deployment.ini";
         TIniFile d(datei);

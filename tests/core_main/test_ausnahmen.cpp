@@ -259,6 +259,22 @@ TEST_F(MainTest, UnknownExceptionWritesAReportWithoutPersonalData) {
     if (QDir::homePath().size() > 1) EXPECT_FALSE(report.contains(QDir::homePath()));
     EXPECT_FALSE(report.contains(login, Qt::CaseInsensitive)) << report.toStdString();
     EXPECT_FALSE(report.contains(host, Qt::CaseInsensitive)) << report.toStdString();
+    // Only the owner may read the report.
+    const QFileDevice::Permissions rechte = QFileInfo(bericht).permissions();
+    EXPECT_TRUE(rechte & QFileDevice::ReadOwner);
+    EXPECT_EQ(rechte & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther),
+              0);
     // The program goes on.
     EXPECT_TRUE(Main->bStartOK);
+
+    // A report that cannot be written is not said to be there.
+    f.close();
+    QFile::remove(bericht);
+    ASSERT_TRUE(QDir().mkpath(bericht)); // a folder in its place
+    throwFromEvent([text] { throw std::runtime_error(text.toStdString()); });
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.last().Text, "Ein Ausnahmefall\r\n\r\n\"" + text +
+                                     "\"\r\n\r\nist aufgetreten. Ein Bericht zum aktuellen Status konnte "
+                                     "nicht abgelegt werden.");
 }

@@ -143,6 +143,42 @@ TEST_F(MainTest, StartShowsHousesTenantsAndStatusBarAndClosingStoresTheContext) 
     EXPECT_EQ(Main->HausCBox->currentIndex(), 1);
 }
 
+// The selector keeps each entry's house number: house 1000 is not house 100.
+TEST_F(MainTest, SelectorTellsHouse1000FromHouse100) {
+    Direct d(dataFile());
+    for (int onr : {100, 1000})
+        d.exec(QStringLiteral("insert into OBJEKTE (ONR, OBEZ, OSTRASSE, OPLZORT, ART, BSONST, ARCHIVIERT) "
+                              "values (%1, 'Haus %1', 'Weg %1', '10115 Berlin', 'Haus', 0, 'N')")
+                   .arg(onr));
+    d.db.Close();
+    TIniFile(iniFile()).WriteInteger("START", "ObjNum", 1000);
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen()) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(Main->HausCBox->currentText().startsWith("1000 - Haus 1000"))
+        << Main->HausCBox->currentText().toStdString();
+    EXPECT_EQ(Vars->iAktObj, 1000);
+    const int i100 = Main->HausCBox->findData(100);
+    const int i1000 = Main->HausCBox->findData(1000);
+    ASSERT_GE(i100, 0);
+    ASSERT_GE(i1000, 0);
+    Main->HausCBox->setCurrentIndex(i100);
+    EXPECT_EQ(Vars->iAktObj, 100);
+    Main->HausCBox->setCurrentIndex(i1000);
+    EXPECT_EQ(Vars->iAktObj, 1000);
+    EXPECT_TRUE(Vars->sHausName.startsWith("1000  Haus 1000")) << Vars->sHausName.toStdString();
+    // The house grid's row of house 1000 selects house 1000 in the selector.
+    QTableView* grid = Main->cxGridDBTableViewObjekte;
+    Main->HausCBox->setCurrentIndex(i100);
+    const int row = column(grid, 0).indexOf("1000");
+    ASSERT_GE(row, 0);
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+    EXPECT_EQ(Main->HausCBox->currentIndex(), i1000);
+    EXPECT_EQ(Vars->iAktObj, 1000);
+    EXPECT_EQ(DM_2->mGetCBoxIndex(comboItems(Main->HausCBox), 1000), i1000);
+    EXPECT_EQ(DM_2->mGetCBoxIndex(comboItems(Main->HausCBox), 100), i100);
+}
+
 TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSelectorAtTheEnd) {
     addHouse5(dataFile());
     Direct check(dataFile());

@@ -4,9 +4,13 @@
 #include "core/mNetzIniDlg.h"
 #include "tests/core_main/MainEnv.h"
 
+#include <functional>
+
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
@@ -68,14 +72,9 @@ TEST_F(MainTest, ConnectionRoutineOpensBothDatabasesOrExplainsWhy) {
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
     EXPECT_FALSE(Main_DM->IBDatabaseBerichte.Connected());
     EXPECT_TRUE(sFehler.startsWith("Verbindung zur Datenbank " + folder + "TARVION.FDB nicht möglich.\r\r"));
-    EXPECT_TRUE(sFehler.contains("BERICHTE.FDB")) << sFehler.toStdString();
-    EXPECT_TRUE(
-        sFehler.endsWith("\r\rAls Ursache können folgende Punkte infrage kommen:\r"
-                         "- in der Firewall wurde der Port 3060 des Firebird nicht freigegeben\r"
-                         "- die vorhandene Firebird-Installation ist fehlerhaft und muss neu installiert "
-                         "werden\r" +
-                         sTarvionHilfeDatenbank));
-    EXPECT_TRUE(sTarvionHilfeDatenbank.endsWith("blog/allgemein/verbindung-datenbank/"));
+    EXPECT_TRUE(sFehler.contains("Die Datenbankdatei \"" + folder + "BERICHTE.FDB\" wurde nicht gefunden."))
+        << sFehler.toStdString();
+    EXPECT_FALSE(sFehler.contains("Firewall")) << sFehler.toStdString();
 
     // A server that does not answer: result 0 with the full name, both connections closed.
     QTcpServer closed;
@@ -88,12 +87,142 @@ TEST_F(MainTest, ConnectionRoutineOpensBothDatabasesOrExplainsWhy) {
     EXPECT_FALSE(Main_DM->IBDatabase1.Connected());
     EXPECT_TRUE(sFehler.startsWith("Verbindung zur Datenbank " + remote + "TARVION.FDB nicht möglich."))
         << sFehler.toStdString();
+    // Only a network failure names the firewall.
+    EXPECT_TRUE(
+        sFehler.endsWith("\r\rAls Ursache können folgende Punkte infrage kommen:\r"
+                         "- in der Firewall wurde der Port 3060 des Firebird nicht freigegeben\r"
+                         "- die vorhandene Firebird-Installation ist fehlerhaft und muss neu installiert "
+                         "werden\r" +
+                         sTarvionHilfeDatenbank))
+        << sFehler.toStdString();
+    EXPECT_TRUE(sTarvionHilfeDatenbank.endsWith("blog/allgemein/verbindung-datenbank/"));
     // The password is never part of the text.
     WriteDeployment("SYSDBA", "Geheim123");
     delete Main;
     Main = new TMain();
     Vars->mConnectToDataBase(true, remote, "127.0.0.1", port, sFehler);
     EXPECT_FALSE(sFehler.contains("Geheim123"));
+}
+
+namespace {
+
+// Keeps a database attached from another process until destroyed.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& file) {
+        isql.start("isql-fb", {"-q", "-user", "SYSDBA", file});
+        isql.waitForStarted(10000);
+        isql.write("select 'ANGEMELDET' from rdb$database;\n");
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains("ANGEMELDET") && t.elapsed() < 20000) {
+            isql.waitForReadyRead(200);
+            out += isql.readAll();
+        }
+    }
+    ~OtherProgram() {
+        isql.closeWriteChannel();
+        if (!isql.waitForFinished(10000)) isql.kill();
+        isql.waitForFinished(5000);
+    }
+    bool attached() const { return out.contains("ANGEMELDET"); }
+
+private:
+    QProcess isql;
+    QByteArray out;
+};
+
+} // namespace
+
+// Each fault of the local database file gets the message that names its cause, never the firewall.
+TEST_F(MainTest, FileFaultsOfTheLocalDatabaseAreNamed) {
+    Create();
+    const QString folder = progDir + "Daten/";
+    const QString file = folder + "TARVION.FDB";
+    const QByteArray original = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    auto write = [&](const QByteArray& bytes) {
+        QFile::remove(file);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    const QString beschaedigt = "Die Datenbankdatei \"" + file +
+                                "\" ist beschädigt oder leer. Bitte spielen Sie eine Datensicherung zurück.";
+    struct Fall {
+        const char* name;
+        std::function<void()> prepare;
+        QString expected;
+    } faelle[] = {
+        {"leer", [&] { write({}); }, beschaedigt},
+        {"abgeschnitten", [&] { write(original.left(20000)); }, beschaedigt},
+        {"keine Datenbank", [&] { write(QByteArray(64 * 1024, 'x')); }, beschaedigt},
+        {"Ordner",
+         [&] {
+             QFile::remove(file);
+             QDir().mkpath(file);
+         },
+         "An der Stelle der Datenbankdatei \"" + file + "\" liegt ein Ordner."},
+        {"schreibgeschützt",
+         [&] {
+             write(original);
+             QFile::setPermissions(file, QFileDevice::ReadOwner);
+         },
+         "Tarvion darf die Datenbankdatei \"" + file + "\" nicht schreiben."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QDir(file).removeRecursively();
+        f.prepare();
+        QString sFehler;
+        EXPECT_EQ(Vars->mConnectToDataBase(false, folder, "127.0.0.1", "3060", sFehler), 0);
+        EXPECT_TRUE(
+            sFehler.startsWith("Verbindung zur Datenbank " + file + " nicht möglich.\r\r" + f.expected))
+            << sFehler.toStdString();
+        EXPECT_FALSE(sFehler.contains("Firewall")) << sFehler.toStdString();
+        EXPECT_FALSE(sFehler.contains("neu installiert")) << sFehler.toStdString();
+        EXPECT_FALSE(Main_DM->IBDatabase1.Connected());
+    }
+
+    // Another program has the file open.
+    QDir(file).removeRecursively();
+    write(original);
+    {
+        OtherProgram other(file);
+        ASSERT_TRUE(other.attached());
+        QString sFehler;
+        EXPECT_EQ(Vars->mConnectToDataBase(false, folder, "127.0.0.1", "3060", sFehler), 0);
+        EXPECT_TRUE(sFehler.contains("Die Datenbankdatei \"" + file +
+                                     "\" wird gerade von einem anderen Programm oder einer zweiten "
+                                     "Tarvion-Sitzung benutzt."))
+            << sFehler.toStdString();
+        EXPECT_FALSE(sFehler.contains("Firewall"));
+    }
+    QString sFehler;
+    EXPECT_EQ(Vars->mConnectToDataBase(false, folder, "127.0.0.1", "3060", sFehler), 1)
+        << sFehler.toStdString();
+}
+
+// A wrong password of the server names the credentials file, not the firewall.
+TEST_F(MainTest, WrongServerPasswordNamesTheCredentials) {
+    TARVION_NEEDS_TEST_SERVER();
+    WriteDeployment(qEnvironmentVariable("TARVION_TEST_FB_USER"), "falsch");
+    Create();
+    const QString remote = qEnvironmentVariable("TARVION_TEST_FB_HOST") + "/" +
+                           qEnvironmentVariable("TARVION_TEST_FB_PORT") + ":" + progDir + "Daten/";
+    QString sFehler;
+    EXPECT_EQ(Vars->mConnectToDataBase(true, remote, "127.0.0.1", "3060", sFehler), 0);
+    EXPECT_TRUE(
+        sFehler.contains("Benutzername oder Kennwort für den Firebird-Server sind falsch. Bitte "
+                         "prüfen Sie die Zugangsdaten in der Datei deployment.ini im Programmordner."))
+        << sFehler.toStdString();
+    EXPECT_FALSE(sFehler.contains("Firewall"));
+    EXPECT_FALSE(sFehler.contains("falsch\r")) << "the password is never shown";
 }
 
 TEST_F(MainTest, PortTestConnectsOnlyToAListeningPort) {
@@ -185,8 +314,8 @@ void grantAll(const QString& file, const QString& user) {
 
 // A workstation: the data lie in the program folder of a server PC, reached through the server.
 TEST_F(MainTest, WorkstationConnectsThroughTheServer) {
+    TARVION_NEEDS_TEST_SERVER();
     const QString host = qEnvironmentVariable("TARVION_TEST_FB_HOST");
-    if (host.isEmpty()) GTEST_SKIP() << "no test server (tests/firebird-server.sh)";
     const QString user = qEnvironmentVariable("TARVION_TEST_FB_USER");
     // The server PC's program folder.
     QTemporaryDir server;
@@ -202,7 +331,9 @@ TEST_F(MainTest, WorkstationConnectsThroughTheServer) {
 
     TMsgDlgRecorder boxes;
     SetupDialogWatch setup;
-    Start();
+    Create();
+    Main->sFBPort = qEnvironmentVariable("TARVION_TEST_FB_PORT");
+    Main->show();
     EXPECT_FALSE(setup.seen) << setup.status.toStdString();
     ASSERT_TRUE(Main->StartAbgeschlossen()) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
@@ -231,7 +362,11 @@ TEST_F(MainTest, UnreachableServerOpensTheSetupDialogAndCancelEndsTheStart) {
     SetupDialogWatch setup;
     Main->show();
     EXPECT_TRUE(setup.seen);
-    EXPECT_EQ(setup.status, "Bitte überprüfen Sie die Verbindungsdaten und versuchen Sie es erneut.");
+    // The hint, and the error of the connection the dialog was opened for.
+    EXPECT_TRUE(setup.status.startsWith("Bitte überprüfen Sie die Verbindungsdaten und versuchen Sie es "
+                                        "erneut.\n\nVerbindung zur Datenbank 127.0.0.1/" +
+                                        port + ":/srv/tarvion/Daten/TARVION.FDB nicht möglich."))
+        << setup.status.toStdString();
     EXPECT_EQ(boxes.texts(), QStringList({"Start von Tarvion wird abgebrochen."}));
     EXPECT_FALSE(Main->bStartOK);
     EXPECT_FALSE(Main->StartAbgeschlossen());

@@ -64,6 +64,14 @@ TEST_F(Numbers, FirstFreeHouseNumber) {
     // 997 is the last house: 1 to 996 free or not, the search never passes 996.
     exec("delete from OBJEKTE where ONR <> 997");
     EXPECT_EQ(Vars->mGetObjNumEx(true), 1);
+    // A house above the range (an older database's 1000) takes no number of the range.
+    houses({1, 2, 1000});
+    EXPECT_EQ(Vars->mGetObjNumEx(true), 3);
+    // All of 1 to 996 taken: no number, never one of a house that exists.
+    exec("delete from OBJEKTE where ONR <> 997");
+    exec("insert into OBJEKTE (ONR, OBEZ, BSONST) with recursive n (i) as (select 1 from rdb$database "
+         "union all select i + 1 from n where i < 996) select i, 'H', 0 from n");
+    EXPECT_EQ(Vars->mGetObjNumEx(true), 0);
 }
 
 TEST_F(Numbers, FirstFreeUnitNumberOfTheCurrentHouse) {

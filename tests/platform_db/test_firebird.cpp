@@ -521,8 +521,8 @@ TEST_F(FirebirdTest, ScriptErrorsNameTheLine) {
 
 // Connection through the Firebird server the test run starts on port 3060.
 TEST(FirebirdServerTest, ConnectsWithTestUserAndRefusesWrongPassword) {
+    TARVION_NEEDS_TEST_SERVER();
     const QByteArray host = qgetenv("TARVION_TEST_FB_HOST");
-    if (host.isEmpty()) GTEST_SKIP() << "no test server (tests/firebird-server.sh)";
     auto t = TestDatabase::Empty();
     t->exec("create table S (A integer)");
     t->exec("insert into S values (7)");

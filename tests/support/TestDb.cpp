@@ -4,7 +4,56 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testsupport {
+
+namespace {
+
+// A TCP connect to host:port within two seconds.
+bool answers(const QByteArray& host, const QByteArray& port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.constData(), port.constData(), &hints, &list) != 0) return false;
+    bool ok = false;
+    for (addrinfo* a = list; a && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            ok = true;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            int err = 0;
+            socklen_t len = sizeof err;
+            ok = ::poll(&p, 1, 2000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+                 err == 0;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(list);
+    return ok;
+}
+
+} // namespace
+
+QString TestServerMissing() {
+    const QByteArray host = qgetenv("TARVION_TEST_FB_HOST");
+    const QByteArray port = qgetenv("TARVION_TEST_FB_PORT");
+    if (host.isEmpty() || port.isEmpty()) return QStringLiteral("no test server (tests/firebird-server.sh)");
+    if (!answers(host, port))
+        return QStringLiteral("the test server does not answer on %1:%2")
+            .arg(QString::fromUtf8(host), QString::fromUtf8(port));
+    return QString();
+}
+
+bool TestServerRequired() {
+    return !qEnvironmentVariableIsEmpty("TARVION_TEST_FB_REQUIRED");
+}
 
 QString BuiltDatabase(const QString& name) {
     return QStringLiteral(TARVION_DATA_DIR) + '/' + name;

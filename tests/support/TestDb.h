@@ -7,7 +7,23 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// Skips the current test when the test server is missing, or fails it when the run requires one.
+#define TARVION_NEEDS_TEST_SERVER()                                                                          \
+    do {                                                                                                     \
+        const QString tarvionWhy = testsupport::TestServerMissing();                                         \
+        if (!tarvionWhy.isEmpty()) {                                                                         \
+            if (testsupport::TestServerRequired()) FAIL() << tarvionWhy.toStdString();                       \
+            GTEST_SKIP() << tarvionWhy.toStdString();                                                        \
+        }                                                                                                    \
+    } while (0)
+
 namespace testsupport {
+
+// Why the Firebird test server (tests/firebird-server.sh, TARVION_TEST_FB_*) cannot be used: not
+// started, or not answering on its port; empty when it answers.
+QString TestServerMissing();
+// The test command started the server (TARVION_TEST_FB_REQUIRED set): a missing server is a failure.
+bool TestServerRequired();
 
 // Path of a database built into the build tree's Daten/ folder.
 QString BuiltDatabase(const QString& name = QStringLiteral("TARVION.FDB"));
