@@ -66,6 +66,9 @@ public:
         m_pages->pageWidth = m_r.pageWidth;
         m_pages->pageHeight = m_r.pageHeight;
 
+        // The first page's header sees the first row, as every later header sees the row in hand.
+        for (CBand* b : m_mainDetails)
+            if (b->ds->ds->RecordCount() > 0) b->ds->ds->SetRecNo(1);
         startPage(true);
         for (CBand* b : m_mainDetails) {
             std::vector<int> rows(b->ds->ds->RecordCount());
@@ -73,6 +76,8 @@ public:
                 rows[i] = i;
             iterate(*b, rows);
         }
+        // A new page asked for after the last row does not carry the summary to an empty page.
+        m_pendingNewPage = false;
         for (auto& b : m_bands)
             if (b->b->kind == TBandKind::Summary) printBand(b.get());
         endPage(true);
@@ -470,7 +475,7 @@ private:
         const TReportBand& b = *cb.b;
         double height = b.height;
         struct Growth {
-            double designBottom, grow;
+            double designBottom, left, right, offset; // offset: how far what lies below moves
         };
         std::vector<Growth> growths;
         std::vector<CElement*> order;
@@ -482,10 +487,13 @@ private:
         for (CElement* ce : order) {
             TReportElement& e = *ce->e;
             if (!e.Printed()) continue;
+            // In a stretching band an element moves down with the stretched elements above it in
+            // its columns.
             double shift = 0;
             if (b.stretch)
                 for (const Growth& g : growths)
-                    if (g.designBottom <= e.top + 0.01) shift += g.grow;
+                    if (g.designBottom <= e.top + 0.01 && g.left < e.left + e.width && e.left < g.right)
+                        shift = std::max(shift, g.offset);
             double left = e.left, top = e.top + shift, width = e.width, h = e.height;
             const QFont font = m_r.ElementFont(e);
             auto frame = [&](double elemH) {
@@ -579,7 +587,7 @@ private:
                 int shown = static_cast<int>(lines.size());
                 if (e.stretch || e.autoSize) {
                     if (textH > h) {
-                        growths.push_back({e.top + e.height, textH - h});
+                        growths.push_back({e.top + e.height, e.left, e.left + e.width, shift + textH - h});
                         h = textH;
                     }
                 } else {
@@ -663,7 +671,7 @@ private:
                 if (ce->reader) html = ce->reader().ToDisplayString();
                 const double textH = ReportMetrics::RichTextHeight(font, html, width);
                 if (e.stretch && textH > h) {
-                    growths.push_back({e.top + e.height, textH - h});
+                    growths.push_back({e.top + e.height, e.left, e.left + e.width, shift + textH - h});
                     h = textH;
                 }
                 fill(h);

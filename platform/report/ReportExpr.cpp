@@ -430,7 +430,15 @@ private:
             n->constant = TReportValue::Bool(upper == "TRUE");
             return n;
         }
-        if (m_tok.kind != Tok::LParen) fail(QStringLiteral("unbekannter Name „%1“").arg(name));
+        if (m_tok.kind != Tok::LParen) {
+            if (upper == "DATE" || upper == "TIME") {
+                n->op = TExprNode::Op::Func;
+                n->func = upper;
+                n->now = m_now;
+                return n;
+            }
+            fail(QStringLiteral("unbekannter Name „%1“").arg(name));
+        }
         static const QStringList aggs{"SUM", "COUNT", "MIN", "MAX", "AVG"};
         if (aggs.contains(upper)) {
             const QStringList outer = m_fieldDatasets;

@@ -627,7 +627,7 @@ QFont TReport::ElementFont(const TReportElement& e) const {
 }
 
 QString TReport::ToXml() const {
-    QString out;
+    QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
@@ -799,5 +799,5 @@ QString TReport::ToXml() const {
     }
     w.writeEndElement();
     w.writeEndDocument();
-    return out;
+    return QString::fromUtf8(out);
 }
