@@ -757,6 +757,11 @@ bool TIBQuery::Prepared() const {
     return d->prepared;
 }
 
+bool TIBQuery::IsSelect() {
+    d->prepare();
+    return d->isSelect();
+}
+
 int TIBQuery::RowsAffected() const {
     return d->rowsAffected;
 }

@@ -89,6 +89,8 @@ public:
     void Prepare();
     void Unprepare();
     bool Prepared() const;
+    // Prepares the statement and tells whether it is a select (the engine's statement type).
+    bool IsSelect();
     // Runs a statement that returns no rows (or the output row of EXECUTE PROCEDURE, then readable by
     // fields).
     void ExecSQL();

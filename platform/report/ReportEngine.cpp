@@ -1,0 +1,862 @@
+#include "platform/report/ReportEngine.h"
+
+#include "platform/db/IBQuery.h"
+#include "platform/report/ReportExpr.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+struct DS {
+    TReportDatasetDef* def = nullptr;
+    TDataSet* ds = nullptr;
+    std::unique_ptr<TIBQuery> own;
+    bool noRow = false; // a sub-detail printed without rows: fields read empty
+    int savedRecNo = 0;
+};
+
+struct CElement {
+    TReportElement* e = nullptr;
+    TExpression expr;
+    std::function<TReportValue()> reader; // data field, image or rich text from a field
+};
+
+struct CBand {
+    TReportBand* b = nullptr;
+    std::vector<CElement> els;
+    std::vector<CBand*> children;   // child bands in template order
+    std::vector<CBand*> subDetails; // of a data band
+    std::vector<CBand*> groups;     // group headers of a data band, outer first
+    CBand* header = nullptr;        // sub-detail header / group header's footer in `footer`
+    CBand* footer = nullptr;
+    DS* ds = nullptr;
+    std::vector<std::pair<TField*, TField*>> link; // (detail field, master field)
+    QHash<QString, QVector<int>> index;            // link key -> row indexes
+    bool indexed = false;
+    std::vector<TExprAggregate*> aggsOver;  // fed for every row of this data band
+    std::vector<TExprAggregate*> aggsReset; // reset after this band printed
+    TExpression groupExpr;
+    bool active = false; // a sub-detail whose rows are being printed
+};
+
+struct PageCountSlot {
+    int page, item;
+    QString caption;
+    TSysData kind;
+};
+
+class Generator {
+public:
+    Generator(TReport& r, const TReportContext& ctx) : m_r(r), m_ctx(ctx) {}
+    ~Generator() { restore(); }
+
+    std::shared_ptr<TReportPages> run() {
+        bool print = true;
+        if (m_r.BeforePrint) m_r.BeforePrint(m_r, print);
+        if (!print) return nullptr;
+        m_now = m_ctx.now.isValid() ? m_ctx.now : QDateTime::currentDateTime();
+        bindParams();
+        openDatasets();
+        compile();
+        m_pages = std::make_shared<TReportPages>();
+        m_pages->title = m_r.title;
+        m_pages->pageWidth = m_r.pageWidth;
+        m_pages->pageHeight = m_r.pageHeight;
+
+        // The first page's header sees the first row, as every later header sees the row in hand.
+        for (CBand* b : m_mainDetails)
+            if (b->ds->ds->RecordCount() > 0) b->ds->ds->SetRecNo(1);
+        startPage(true);
+        for (CBand* b : m_mainDetails) {
+            std::vector<int> rows(b->ds->ds->RecordCount());
+            for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+                rows[i] = i;
+            iterate(*b, rows);
+        }
+        // A new page asked for after the last row does not carry the summary to an empty page.
+        m_pendingNewPage = false;
+        for (auto& b : m_bands)
+            if (b->b->kind == TBandKind::Summary) printBand(b.get());
+        endPage(true);
+        fillPageCounts();
+        return m_pages;
+    }
+
+private:
+    // ---- parameters and datasets --------------------------------------------------------------------
+
+    void bindParams() {
+        for (auto it = m_ctx.params.begin(); it != m_ctx.params.end(); ++it)
+            if (!m_r.FindParameter(it.key()))
+                throw EReportError(
+                    QStringLiteral("Der Bericht %1 kennt keinen Parameter „%2“.").arg(m_r.ident, it.key()));
+        for (const TReportParameter& p : m_r.parameters) {
+            QString text;
+            bool given = false;
+            for (auto it = m_ctx.params.begin(); it != m_ctx.params.end(); ++it) {
+                if (it.key().compare(p.name, Qt::CaseInsensitive) == 0) {
+                    text = it.value();
+                    given = true;
+                }
+            }
+            if (!given) text = p.defaultValue;
+            if (!given && text.isEmpty())
+                throw EReportError(
+                    QStringLiteral("Für den Bericht %1 fehlt der Parameter „%2“.").arg(m_r.ident, p.name));
+            TReportValue v;
+            const auto bad = [&](const char* what) {
+                return EReportError(QStringLiteral("Parameter „%1“ des Berichts %2: „%3“ ist %4.")
+                                        .arg(p.name, m_r.ident, text, QString::fromUtf8(what)));
+            };
+            switch (p.type) {
+            case TReportParameter::Type::Integer: {
+                bool ok = false;
+                const qlonglong n = text.trimmed().toLongLong(&ok);
+                if (!ok) throw bad("keine ganze Zahl");
+                v = TReportValue::Number(TDecimal::FromInt(n));
+                break;
+            }
+            case TReportParameter::Type::Number: {
+                TDecimal d;
+                if (!TReportValue::Text(text).ToNumber(d)) throw bad("keine Zahl");
+                v = TReportValue::Number(d);
+                break;
+            }
+            case TReportParameter::Type::Date: {
+                const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+                if (!d.isValid()) throw bad("kein Datum (TT.MM.JJJJ)");
+                v = TReportValue::Date(QDateTime(d, QTime(0, 0)), false);
+                break;
+            }
+            case TReportParameter::Type::Text:
+                v = TReportValue::Text(text);
+                break;
+            }
+            m_params.insert(p.name.toUpper(), v);
+        }
+    }
+
+    TFieldResolver resolver() {
+        return [this](const QString& dsName, const QString& field) -> std::function<TReportValue()> {
+            if (dsName.compare(QLatin1String("Param"), Qt::CaseInsensitive) == 0) {
+                const auto it = m_params.constFind(field.toUpper());
+                if (it == m_params.constEnd()) return {};
+                const TReportValue v = *it;
+                return [v] { return v; };
+            }
+            DS* d = m_dsByName.value(dsName.toUpper());
+            if (!d) return {};
+            TField* f = d->ds->FindField(field);
+            if (!f) return {};
+            return [d, f]() -> TReportValue {
+                if (d->noRow || d->ds->IsEmpty() || d->ds->Eof()) return {};
+                return TReportValue::FromDb(f->value());
+            };
+        };
+    }
+
+    void openDatasets() {
+        for (TReportDatasetDef& def : m_r.datasets) {
+            auto d = std::make_unique<DS>();
+            d->def = &def;
+            if (def.sql.isEmpty()) {
+                TDataSet* x = m_ctx.resolveDataset ? m_ctx.resolveDataset(def.name) : nullptr;
+                if (!x) throw m_r.Fault(QStringLiteral("Datenmenge „%1“ ist unbekannt").arg(def.name));
+                try {
+                    if (!x->Active()) x->Open();
+                } catch (const EDatabaseError& e) {
+                    throw m_r.Fault(QStringLiteral("Datenmenge „%1“: %2").arg(def.name, e.Message()));
+                }
+                d->ds = x;
+                d->savedRecNo = x->RecNo();
+            } else {
+                openQuery(*d, def);
+            }
+            m_dsByName.insert(def.name.toUpper(), d.get());
+            m_ds.push_back(std::move(d));
+        }
+        // Every row is read at Open: the read-only transaction ends here.
+        if (m_tr && m_tr->InTransaction()) m_tr->Commit();
+    }
+
+    void openQuery(DS& d, TReportDatasetDef& def) {
+        if (!m_ctx.database || !m_ctx.database->Connected())
+            throw m_r.Fault(QStringLiteral("Abfrage „%1“: keine Datenbank verbunden").arg(def.name));
+        QString sql = def.sql;
+        if (m_r.BeforeOpenDataset) m_r.BeforeOpenDataset(m_r, def, sql);
+        if (!m_tr) {
+            m_tr = std::make_unique<TIBTransaction>(m_ctx.database);
+            m_tr->Params = QStringList{QStringLiteral("read"), QStringLiteral("read_committed"),
+                                       QStringLiteral("rec_version"), QStringLiteral("nowait")};
+        }
+        m_tr->EnsureStarted();
+        d.own = std::make_unique<TIBQuery>(m_ctx.database, m_tr.get());
+        d.own->objectName = def.name;
+        try {
+            d.own->SetSQL(sql);
+            if (!d.own->IsSelect())
+                throw m_r.Fault(QStringLiteral("die Abfrage „%1“ ist keine SELECT-Abfrage").arg(def.name));
+            for (int i = 0; i < d.own->ParamCount(); ++i) {
+                TParam& p = d.own->Param(i);
+                QString pname = p.Name();
+                if (pname.startsWith(':')) pname.remove(0, 1);
+                const TReportDatasetDef::Param* bound = nullptr;
+                for (const auto& bp : def.params)
+                    if (bp.name.compare(pname, Qt::CaseInsensitive) == 0) bound = &bp;
+                TReportValue v;
+                if (bound && !bound->expression.trimmed().isEmpty()) {
+                    TExpression e;
+                    try {
+                        e = TExpression::Compile(bound->expression, resolver(), [this] { return m_now; });
+                    } catch (const EReportError& err) {
+                        throw m_r.Fault(QStringLiteral("Abfrage „%1“, Parameter „%2“: %3")
+                                            .arg(def.name, pname, err.Message()));
+                    }
+                    v = e.Evaluate();
+                } else if (m_params.contains(pname.toUpper())) {
+                    v = m_params.value(pname.toUpper());
+                } else {
+                    throw m_r.Fault(
+                        QStringLiteral("Abfrage „%1“: Parameter „%2“ hat keinen Wert").arg(def.name, pname));
+                }
+                bindValue(p, v);
+            }
+            d.own->Open();
+        } catch (const EReportError&) {
+            throw;
+        } catch (const EDatabaseError& e) {
+            throw m_r.Fault(QStringLiteral("Abfrage „%1“: %2").arg(def.name, e.Message()));
+        }
+        d.ds = d.own.get();
+    }
+
+    static void bindValue(TParam& p, const TReportValue& v) {
+        switch (v.type()) {
+        case TReportValue::Type::Null:
+            p.Clear();
+            break;
+        case TReportValue::Type::Number:
+            if (v.num().Scale() == 0)
+                p.SetAsInteger(v.num().ToInt64());
+            else
+                p.SetAsString(v.num().ToPlainString());
+            break;
+        case TReportValue::Type::Bool:
+            p.SetAsString(v.boolean() ? QStringLiteral("J") : QStringLiteral("N"));
+            break;
+        case TReportValue::Type::DateTime:
+            p.SetAsDateTime(v.dateTime());
+            break;
+        case TReportValue::Type::Bytes:
+            p.SetAsBytes(v.bytes());
+            break;
+        case TReportValue::Type::Text:
+            p.SetAsString(v.text());
+            break;
+        }
+    }
+
+    void restore() {
+        for (auto& d : m_ds) {
+            d->noRow = false;
+            if (!d->own && d->ds && d->ds->Active() && d->savedRecNo > 0) d->ds->SetRecNo(d->savedRecNo);
+        }
+        if (m_tr && m_tr->InTransaction()) m_tr->Rollback();
+    }
+
+    // ---- compiling the bands ------------------------------------------------------------------------
+
+    CBand* band(const QString& name) {
+        for (auto& b : m_bands)
+            if (b->b->name.compare(name, Qt::CaseInsensitive) == 0) return b.get();
+        return nullptr;
+    }
+
+    void compile() {
+        for (auto& b : m_r.bands) {
+            auto cb = std::make_unique<CBand>();
+            cb->b = b.get();
+            if (!b->dataset.isEmpty()) cb->ds = m_dsByName.value(b->dataset.toUpper());
+            m_bands.push_back(std::move(cb));
+        }
+        const TFieldResolver res = resolver();
+        for (auto& cb : m_bands) {
+            TReportBand& b = *cb->b;
+            switch (b.kind) {
+            case TBandKind::Detail:
+                m_mainDetails.push_back(cb.get());
+                break;
+            case TBandKind::SubDetail: {
+                CBand* m = band(b.master);
+                m->subDetails.push_back(cb.get());
+                cb->header = b.header.isEmpty() ? nullptr : band(b.header);
+                cb->footer = b.footer.isEmpty() ? nullptr : band(b.footer);
+                for (const QString& pair : b.link.split(';', Qt::SkipEmptyParts)) {
+                    const QString df = pair.section('=', 0, 0).trimmed();
+                    const QString mf = pair.section('=', 1, 1).trimmed();
+                    TField* dfp = cb->ds->ds->FindField(df);
+                    TField* mfp = m->ds->ds->FindField(mf);
+                    if (!dfp || !mfp)
+                        throw m_r.Fault(
+                            QStringLiteral("Band „%1“: Feld „%2“ gibt es nicht").arg(b.name, dfp ? mf : df));
+                    cb->link.emplace_back(dfp, mfp);
+                }
+                break;
+            }
+            case TBandKind::GroupHeader: {
+                band(b.master)->groups.push_back(cb.get());
+                cb->footer = b.footer.isEmpty() ? nullptr : band(b.footer);
+                try {
+                    cb->groupExpr = TExpression::Compile(b.expression, res, [this] { return m_now; });
+                } catch (const EReportError& e) {
+                    throw m_r.Fault(QStringLiteral("Gruppe „%1“: %2").arg(b.name, e.Message()));
+                }
+                break;
+            }
+            case TBandKind::Child:
+                band(b.parent)->children.push_back(cb.get());
+                break;
+            default:
+                break;
+            }
+            for (auto& e : b.elements) {
+                CElement ce;
+                ce.e = e.get();
+                const QString owner = e->name.isEmpty() ? b.name : e->name;
+                if (!e->dataset.isEmpty() && !e->field.isEmpty()) {
+                    ce.reader = res(e->dataset, e->field);
+                    if (!ce.reader)
+                        throw m_r.Fault(QStringLiteral("„%1“: Feld „%2.%3“ gibt es nicht")
+                                            .arg(owner, e->dataset, e->field));
+                }
+                if (e->kind == TElementKind::Expression) {
+                    try {
+                        ce.expr = TExpression::Compile(e->expression, res, [this] { return m_now; });
+                    } catch (const EReportError& err) {
+                        throw m_r.Fault(QStringLiteral("„%1“: %2").arg(owner, err.Message()));
+                    }
+                }
+                cb->els.push_back(std::move(ce));
+            }
+        }
+        // Aggregates: which data band feeds them and which band resets them.
+        for (auto& cb : m_bands) {
+            for (CElement& ce : cb->els) {
+                for (TExprAggregate* a : ce.expr.Aggregates()) {
+                    CBand* over = ce.e->overBand.isEmpty() ? nullptr : band(ce.e->overBand);
+                    if (!over) {
+                        for (auto& d : m_bands) {
+                            if ((d->b->kind == TBandKind::Detail || d->b->kind == TBandKind::SubDetail) &&
+                                d->ds && a->datasets.contains(d->ds->def->name, Qt::CaseInsensitive))
+                                over = d.get();
+                        }
+                    }
+                    if (!over && !m_mainDetails.empty()) over = m_mainDetails.front();
+                    if (over) over->aggsOver.push_back(a);
+                    if (!ce.e->resetBand.isEmpty()) band(ce.e->resetBand)->aggsReset.push_back(a);
+                }
+            }
+        }
+        for (auto& cb : m_bands) {
+            if (cb->b->kind == TBandKind::PageFooter && cb->b->enabled)
+                m_footerReserve = std::max(m_footerReserve, cb->b->height);
+        }
+    }
+
+    // ---- walking the data ---------------------------------------------------------------------------
+
+    static QString keyOf(const std::vector<TField*>& fields) {
+        QString k;
+        for (TField* f : fields) {
+            k += f->IsNull() ? QStringLiteral("\x01") : f->AsString();
+            k += QChar(0x1f);
+        }
+        return k;
+    }
+
+    std::vector<int> rowsFor(CBand& s) {
+        TDataSet& ds = *s.ds->ds;
+        std::vector<int> rows;
+        if (s.link.empty()) {
+            for (int i = 0; i < ds.RecordCount(); ++i)
+                rows.push_back(i);
+            return rows;
+        }
+        if (!s.indexed) {
+            std::vector<TField*> df;
+            for (auto& l : s.link)
+                df.push_back(l.first);
+            for (int i = 0; i < ds.RecordCount(); ++i) {
+                ds.SetRecNo(i + 1);
+                s.index[keyOf(df)].push_back(i);
+            }
+            s.indexed = true;
+        }
+        std::vector<TField*> mf;
+        for (auto& l : s.link)
+            mf.push_back(l.second);
+        const auto it = s.index.constFind(keyOf(mf));
+        if (it != s.index.constEnd()) rows.assign(it->begin(), it->end());
+        return rows;
+    }
+
+    std::vector<TReportValue> groupKeys(CBand& d) {
+        std::vector<TReportValue> keys;
+        for (CBand* g : d.groups)
+            keys.push_back(g->groupExpr.Evaluate());
+        return keys;
+    }
+
+    static size_t firstDiff(const std::vector<TReportValue>& a, const std::vector<TReportValue>& b) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i].type() != b[i].type() || a[i].ToDisplayString() != b[i].ToDisplayString()) return i;
+        }
+        return a.size();
+    }
+
+    void iterate(CBand& d, const std::vector<int>& rows) {
+        TDataSet& ds = *d.ds->ds;
+        const bool sub = d.b->kind == TBandKind::SubDetail;
+        if (!d.b->enabled) return;
+        if (rows.empty()) {
+            if (sub && d.b->printIfEmpty) {
+                d.ds->noRow = true;
+                printBand(d.header);
+                printBand(&d);
+                printBand(d.footer);
+                d.ds->noRow = false;
+            }
+            return;
+        }
+        if (sub) {
+            printBand(d.header);
+            d.active = true;
+        }
+        const size_t n = rows.size();
+        for (size_t i = 0; i < n; ++i) {
+            ds.SetRecNo(rows[i] + 1);
+            const std::vector<TReportValue> keys = groupKeys(d);
+            const size_t from = i == 0 ? 0 : firstDiff(keys, m_prevKeys[&d]);
+            for (size_t g = from; g < d.groups.size(); ++g)
+                printBand(d.groups[g]);
+            for (TExprAggregate* a : d.aggsOver)
+                a->Accumulate();
+            if (!sub) ++m_detailNo;
+            printBand(&d);
+            for (CBand* s : d.subDetails) {
+                iterate(*s, rowsFor(*s));
+                ds.SetRecNo(rows[i] + 1);
+            }
+            size_t until = 0;
+            if (!d.groups.empty() && i + 1 < n) {
+                ds.SetRecNo(rows[i + 1] + 1);
+                until = firstDiff(keys, groupKeys(d));
+                ds.SetRecNo(rows[i] + 1);
+            }
+            for (size_t g = d.groups.size(); g-- > until;)
+                printBand(d.groups[g]->footer);
+            m_prevKeys[&d] = keys;
+        }
+        if (sub) {
+            d.active = false;
+            printBand(d.footer);
+        }
+    }
+
+    // ---- bands onto pages ---------------------------------------------------------------------------
+
+    double bodyBottom() const { return m_r.pageHeight - m_r.marginBottom - m_footerReserve; }
+
+    // Lays out the printed elements of a band at y = 0; returns the band's height.
+    double layout(CBand& cb, std::vector<TPageItem>& out, std::vector<PageCountSlot>& countSlots) {
+        const TReportBand& b = *cb.b;
+        double height = b.height;
+        struct Growth {
+            double designBottom, left, right, offset; // offset: how far what lies below moves
+        };
+        std::vector<Growth> growths;
+        std::vector<CElement*> order;
+        for (CElement& ce : cb.els)
+            order.push_back(&ce);
+        if (b.stretch)
+            std::stable_sort(order.begin(), order.end(),
+                             [](CElement* a, CElement* c) { return a->e->top < c->e->top; });
+        for (CElement* ce : order) {
+            TReportElement& e = *ce->e;
+            if (!e.Printed()) continue;
+            // In a stretching band an element moves down with the stretched elements above it in
+            // its columns.
+            double shift = 0;
+            if (b.stretch)
+                for (const Growth& g : growths)
+                    if (g.designBottom <= e.top + 0.01 && g.left < e.left + e.width && e.left < g.right)
+                        shift = std::max(shift, g.offset);
+            double left = e.left, top = e.top + shift, width = e.width, h = e.height;
+            const QFont font = m_r.ElementFont(e);
+            auto frame = [&](double elemH) {
+                if (!e.frame.any()) return;
+                auto line = [&](QPointF a, QPointF c) {
+                    TPageItem it;
+                    it.kind = TPageItem::Kind::Line;
+                    it.element = e.name;
+                    it.band = b.name;
+                    it.rect = QRectF(a, c);
+                    it.color = e.frame.color;
+                    it.penWidth = e.frame.width;
+                    out.push_back(it);
+                };
+                const QRectF r(left, top, width, elemH);
+                if (e.frame.top) line(r.topLeft(), r.topRight());
+                if (e.frame.bottom) line(r.bottomLeft(), r.bottomRight());
+                if (e.frame.left) line(r.topLeft(), r.bottomLeft());
+                if (e.frame.right) line(r.topRight(), r.bottomRight());
+            };
+            auto fill = [&](double elemH) {
+                if (!e.background.isValid()) return;
+                TPageItem it;
+                it.kind = TPageItem::Kind::Fill;
+                it.element = e.name;
+                it.band = b.name;
+                it.rect = QRectF(left, top, width, elemH);
+                it.fill = e.background;
+                out.push_back(it);
+            };
+            QString text;
+            bool isText = true;
+            bool pageCount = false;
+            switch (e.kind) {
+            case TElementKind::Label:
+                text = e.caption;
+                break;
+            case TElementKind::Field:
+                text = FormatValue(e.mask, ce->reader());
+                break;
+            case TElementKind::Expression:
+                text = FormatValue(e.mask, ce->expr.Evaluate());
+                break;
+            case TElementKind::Memo:
+                text = e.lines;
+                break;
+            case TElementKind::SysData:
+                switch (e.sysData) {
+                case TSysData::Date:
+                    text = e.caption + m_now.toString(QStringLiteral("dd.MM.yyyy"));
+                    break;
+                case TSysData::Time:
+                    text = e.caption + m_now.toString(QStringLiteral("hh:mm"));
+                    break;
+                case TSysData::DateTime:
+                    text = e.caption + m_now.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+                    break;
+                case TSysData::PageNumber:
+                    text = e.caption + QString::number(m_pageNo);
+                    break;
+                case TSysData::Title:
+                    text = e.caption + m_r.title;
+                    break;
+                case TSysData::DetailNo:
+                    text = e.caption + QString::number(m_detailNo);
+                    break;
+                case TSysData::PageCount:
+                case TSysData::PageOfCount:
+                    pageCount = true;
+                    text = e.caption + QStringLiteral("999 von 999"); // filled in after the last page
+                    break;
+                }
+                break;
+            default:
+                isText = false;
+            }
+            if (isText) {
+                const QStringList lines = ReportMetrics::BreakLines(font, text, width, e.wordWrap);
+                const double lh = ReportMetrics::LineHeight(font);
+                if (e.autoSize && !e.wordWrap) {
+                    double w = 0;
+                    for (const QString& l : lines)
+                        w = std::max(w, ReportMetrics::TextWidth(font, l));
+                    if (e.alignment & Qt::AlignRight)
+                        left = left + width - w;
+                    else if (e.alignment & Qt::AlignHCenter)
+                        left = left + (width - w) / 2;
+                    width = w;
+                }
+                const double textH = lh * lines.size();
+                int shown = static_cast<int>(lines.size());
+                if (e.stretch || e.autoSize) {
+                    if (textH > h) {
+                        growths.push_back({e.top + e.height, e.left, e.left + e.width, shift + textH - h});
+                        h = textH;
+                    }
+                } else {
+                    shown = std::max(1, std::min(shown, static_cast<int>((h + 0.01) / lh)));
+                }
+                fill(h);
+                for (int i = 0; i < shown; ++i) {
+                    TPageItem it;
+                    it.kind = TPageItem::Kind::Text;
+                    it.element = e.name;
+                    it.band = b.name;
+                    it.rect = QRectF(left, top + i * lh, width, lh);
+                    it.text = lines[i];
+                    it.font = font;
+                    it.color = e.color;
+                    it.alignment = e.alignment;
+                    if (pageCount)
+                        countSlots.push_back({0, static_cast<int>(out.size()), e.caption, e.sysData});
+                    out.push_back(it);
+                }
+                frame(h);
+            } else if (e.kind == TElementKind::Shape) {
+                TPageItem it;
+                it.element = e.name;
+                it.band = b.name;
+                it.color = e.color;
+                it.fill = e.background;
+                it.penWidth = e.penWidth;
+                it.radius = e.radius;
+                switch (e.shape) {
+                case TShapeKind::HorLine:
+                    it.kind = TPageItem::Kind::Line;
+                    it.rect = QRectF(QPointF(left, top + h / 2), QPointF(left + width, top + h / 2));
+                    break;
+                case TShapeKind::VertLine:
+                    it.kind = TPageItem::Kind::Line;
+                    it.rect = QRectF(QPointF(left + width / 2, top), QPointF(left + width / 2, top + h));
+                    break;
+                case TShapeKind::Rectangle:
+                    it.kind = TPageItem::Kind::Rect;
+                    it.rect = QRectF(left, top, width, h);
+                    break;
+                case TShapeKind::RoundRect:
+                    it.kind = TPageItem::Kind::RoundRect;
+                    it.rect = QRectF(left, top, width, h);
+                    break;
+                case TShapeKind::Ellipse:
+                    it.kind = TPageItem::Kind::Ellipse;
+                    it.rect = QRectF(left, top, width, h);
+                    break;
+                }
+                out.push_back(it);
+            } else if (e.kind == TElementKind::Image) {
+                QByteArray data = e.imageData;
+                if (ce->reader) data = ce->reader().bytes();
+                QImage img = QImage::fromData(data);
+                if (!img.isNull()) {
+                    // Flattened onto white: no transparency reaches the output.
+                    QImage flat(img.size(), QImage::Format_RGB32);
+                    flat.fill(Qt::white);
+                    QPainter p(&flat);
+                    p.drawImage(0, 0, img);
+                    p.end();
+                    QRectF r(left, top, width, h);
+                    if (e.keepAspect) {
+                        QSizeF s = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                        r = QRectF(r.topLeft(), s);
+                    }
+                    fill(h);
+                    TPageItem it;
+                    it.kind = TPageItem::Kind::Image;
+                    it.element = e.name;
+                    it.band = b.name;
+                    it.rect = r;
+                    it.image = flat;
+                    out.push_back(it);
+                }
+                frame(h);
+            } else if (e.kind == TElementKind::RichText) {
+                QString html = e.html;
+                if (ce->reader) html = ce->reader().ToDisplayString();
+                const double textH = ReportMetrics::RichTextHeight(font, html, width);
+                if (e.stretch && textH > h) {
+                    growths.push_back({e.top + e.height, e.left, e.left + e.width, shift + textH - h});
+                    h = textH;
+                }
+                fill(h);
+                TPageItem it;
+                it.kind = TPageItem::Kind::RichText;
+                it.element = e.name;
+                it.band = b.name;
+                it.rect = QRectF(left, top, width, h);
+                it.text = html;
+                it.font = font;
+                out.push_back(it);
+                frame(h);
+            }
+            height = std::max(height, top + h);
+        }
+        return height;
+    }
+
+    struct Laid {
+        CBand* band;
+        std::vector<TPageItem> items;
+        std::vector<PageCountSlot> countSlots;
+        double height;
+    };
+
+    // Runs the band's BeforePrint and lays it out; false when it does not print.
+    bool prepare(CBand* cb, Laid& laid) {
+        if (!cb || !cb->b->enabled) return false;
+        bool print = true;
+        if (cb->b->BeforePrint) cb->b->BeforePrint(*cb->b, print);
+        if (!print) return false;
+        laid.band = cb;
+        laid.height = layout(*cb, laid.items, laid.countSlots);
+        return true;
+    }
+
+    void place(Laid& laid) {
+        TReportPage& page = m_pages->pages.back();
+        const double x = m_r.marginLeft, y = m_y;
+        for (PageCountSlot s : laid.countSlots) {
+            s.page = static_cast<int>(m_pages->pages.size()) - 1;
+            s.item += static_cast<int>(page.items.size());
+            m_slots.push_back(s);
+        }
+        for (TPageItem& it : laid.items) {
+            it.rect.translate(x, y);
+            page.items.push_back(std::move(it));
+        }
+        m_y += laid.height;
+    }
+
+    void finished(CBand* cb) {
+        if (cb->b->AfterPrint) cb->b->AfterPrint(*cb->b);
+        for (TExprAggregate* a : cb->aggsReset)
+            a->Reset();
+    }
+
+    // Prints a body band with its child chain; returns whether the band printed.
+    bool printBand(CBand* cb) {
+        if (m_pendingNewPage && cb && cb->b->enabled) {
+            m_pendingNewPage = false;
+            newPage();
+        }
+        Laid laid;
+        if (!prepare(cb, laid)) return false;
+        if (cb->b->newPageBefore && m_bodyOnPage) newPage();
+        if (cb->b->keepTogether && !cb->children.empty()) {
+            // The band and its children as one block.
+            std::vector<Laid> block;
+            block.push_back(std::move(laid));
+            collectChildren(cb, block);
+            double total = 0;
+            for (const Laid& l : block)
+                total += l.height;
+            if (m_y + total > bodyBottom() + 0.001 && m_bodyOnPage) newPage();
+            for (Laid& l : block) {
+                place(l);
+                m_bodyOnPage = true;
+                finished(l.band);
+            }
+        } else {
+            if (m_y + laid.height > bodyBottom() + 0.001 && m_bodyOnPage) newPage();
+            place(laid);
+            m_bodyOnPage = true;
+            finished(cb);
+            for (CBand* c : cb->children)
+                printBand(c);
+        }
+        if (cb->b->newPageAfter) m_pendingNewPage = true;
+        return true;
+    }
+
+    void collectChildren(CBand* cb, std::vector<Laid>& block) {
+        for (CBand* c : cb->children) {
+            Laid l;
+            if (!prepare(c, l)) continue;
+            block.push_back(std::move(l));
+            collectChildren(c, block);
+        }
+    }
+
+    // Page header, column header and repeated headers: placed without page breaks.
+    void printFixed(CBand* cb) {
+        Laid laid;
+        if (!prepare(cb, laid)) return;
+        place(laid);
+        finished(cb);
+        for (CBand* c : cb->children)
+            printFixed(c);
+    }
+
+    void startPage(bool first) {
+        m_pages->pages.emplace_back();
+        ++m_pageNo;
+        m_y = m_r.marginTop;
+        m_bodyOnPage = false;
+        if (m_r.OnStartPage) m_r.OnStartPage(m_r, m_pageNo);
+        if (!first || m_r.firstPageHeader)
+            for (auto& b : m_bands)
+                if (b->b->kind == TBandKind::PageHeader) printFixed(b.get());
+        if (first) {
+            for (auto& b : m_bands)
+                if (b->b->kind == TBandKind::Title) {
+                    printFixed(b.get());
+                    if (b->b->newPageAfter) m_pendingNewPage = true;
+                }
+        }
+        for (auto& b : m_bands)
+            if (b->b->kind == TBandKind::ColumnHeader) printFixed(b.get());
+        if (!first)
+            for (auto& b : m_bands)
+                if (b->b->kind == TBandKind::SubDetail && b->active && b->b->repeatHeader && b->header)
+                    printFixed(b->header);
+    }
+
+    void endPage(bool last) {
+        if (last && !m_r.lastPageFooter) return;
+        for (auto& b : m_bands) {
+            if (b->b->kind != TBandKind::PageFooter) continue;
+            Laid laid;
+            if (!prepare(b.get(), laid)) continue;
+            m_y = m_r.pageHeight - m_r.marginBottom - laid.height;
+            place(laid);
+            finished(b.get());
+        }
+    }
+
+    void newPage() {
+        endPage(false);
+        startPage(false);
+    }
+
+    void fillPageCounts() {
+        const QString m = QString::number(m_pages->PageCount());
+        for (const PageCountSlot& s : m_slots) {
+            TPageItem& it = m_pages->pages[s.page].items[s.item];
+            it.text = s.kind == TSysData::PageCount
+                          ? s.caption + m
+                          : s.caption + QString::number(s.page + 1) + QStringLiteral(" von ") + m;
+        }
+    }
+
+    TReport& m_r;
+    const TReportContext& m_ctx;
+    QDateTime m_now;
+    QHash<QString, TReportValue> m_params;
+    std::vector<std::unique_ptr<DS>> m_ds;
+    QHash<QString, DS*> m_dsByName;
+    std::unique_ptr<TIBTransaction> m_tr;
+    std::vector<std::unique_ptr<CBand>> m_bands;
+    std::vector<CBand*> m_mainDetails;
+    std::map<CBand*, std::vector<TReportValue>> m_prevKeys;
+    std::shared_ptr<TReportPages> m_pages;
+    std::vector<PageCountSlot> m_slots;
+    double m_footerReserve = 0;
+    double m_y = 0;
+    int m_pageNo = 0;
+    int m_detailNo = 0;
+    bool m_bodyOnPage = false;
+    bool m_pendingNewPage = false;
+};
+
+} // namespace
+
+std::shared_ptr<TReportPages> GenerateReport(TReport& report, const TReportContext& context) {
+    Generator g(report, context);
+    return g.run();
+}

@@ -1,0 +1,90 @@
+#include "platform/report/ReportOutput.h"
+
+#include "platform/report/ReportValue.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace {
+
+EReportError writeError(const QString& fileName, const QString& why) {
+    return EReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, why));
+}
+
+QPageLayout layoutFor(const TReportPages& pages) {
+    const bool landscape = pages.pageWidth > pages.pageHeight;
+    const QSizeF portrait =
+        landscape ? QSizeF(pages.pageHeight, pages.pageWidth) : QSizeF(pages.pageWidth, pages.pageHeight);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int from, int to) {
+    from = std::max(from, 1);
+    to = std::min(to, pages.PageCount());
+    QPainter p;
+    if (!p.begin(&device)) throw EReportError(QStringLiteral("Das Ausgabegerät kann nicht geöffnet werden."));
+    // The painter starts at the paintable area; the pages are laid out from the paper's corner.
+    const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const QPointF origin(-paint.left(), -paint.top());
+    for (int i = from; i <= to; ++i) {
+        if (i > from) device.newPage();
+        PaintReportPage(p, pages.pages[i - 1], device.logicalDpiX(), origin);
+    }
+    p.end();
+}
+
+void WriteReportPdf(const TReportPages& pages, const QString& fileName) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) throw writeError(fileName, file.errorString());
+    {
+        QPdfWriter w(&file);
+        w.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        w.setTitle(pages.title);
+        w.setCreator(QStringLiteral("Tarvion"));
+        w.setResolution(1200);
+        w.setPageLayout(layoutFor(pages));
+        if (pages.PageCount() == 0) {
+            // An empty report is still one (empty) page.
+            QPainter p(&w);
+            p.end();
+        } else {
+            PaintReportPages(pages, w, 1, pages.PageCount());
+        }
+    }
+    if (!file.commit()) throw writeError(fileName, file.errorString());
+}
+
+QImage RenderReportPage(const TReportPages& pages, int pageIndex, double dpi) {
+    const int w = qRound(pages.pageWidth * dpi / 25.4);
+    const int h = qRound(pages.pageHeight * dpi / 25.4);
+    QImage img(w, h, QImage::Format_RGB32);
+    const int dpm = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    PaintReportPage(p, pages.pages.at(pageIndex), img.logicalDpiX());
+    p.end();
+    return img;
+}
+
+QStringList WriteReportPng(const TReportPages& pages, const QString& fileName, double dpi) {
+    QString base = fileName;
+    if (base.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) base.chop(4);
+    QStringList files;
+    for (int i = 0; i < pages.PageCount(); ++i) {
+        const QString name = QStringLiteral("%1-%2.png").arg(base).arg(i + 1);
+        QSaveFile f(name);
+        if (!f.open(QIODevice::WriteOnly)) throw writeError(name, f.errorString());
+        if (!RenderReportPage(pages, i, dpi).save(&f, "PNG")) throw writeError(name, f.errorString());
+        if (!f.commit()) throw writeError(name, f.errorString());
+        files << name;
+    }
+    return files;
+}

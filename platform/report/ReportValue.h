@@ -1,0 +1,134 @@
+#pragma once
+// Values of report expressions: exact decimals, texts, dates, booleans; display masks.
+
+#include "platform/db/Value.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <stdexcept>
+
+// A report fault with the German message that is shown to the user.
+class EReportError : public std::runtime_error {
+public:
+    explicit EReportError(const QString& msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    const QString& Message() const { return m_msg; }
+
+private:
+    QString m_msg;
+};
+
+// Exact decimal number: mantissa × 10^-scale. Results of division keep `DivScale` decimals.
+class TDecimal {
+public:
+    static constexpr int MaxScale = 12;
+    static constexpr int DivScale = 12;
+    TDecimal() = default;
+    TDecimal(__int128 mantissa, int scale) : m_m(mantissa), m_s(scale) { normalize(); }
+    static TDecimal FromInt(int64_t v) { return TDecimal(v, 0); }
+    // The shortest decimal text that reads back as `v` (15 significant digits).
+    static TDecimal FromDouble(double v);
+    // "1234.56", "-0,5", "1e3" is not accepted; false when the text is no number.
+    static bool Parse(const QString& text, TDecimal& out);
+    static TDecimal FromCurrency(Currency c) { return TDecimal(c.Raw(), 4); }
+
+    __int128 Mantissa() const { return m_m; }
+    int Scale() const { return m_s; }
+    bool IsZero() const { return m_m == 0; }
+    bool IsNegative() const { return m_m < 0; }
+    double ToDouble() const;
+    int64_t ToInt64() const; // truncates towards zero
+    // Rounded half away from zero to `decimals` places.
+    TDecimal Round(int decimals) const;
+    TDecimal Abs() const { return TDecimal(m_m < 0 ? -m_m : m_m, m_s); }
+    // Digits with '.' as decimal point, no trailing zeros ("-12.5", "3").
+    QString ToPlainString() const;
+    // German form without grouping: "-12,5", "3".
+    QString ToGermanString() const;
+
+    TDecimal operator+(const TDecimal& o) const;
+    TDecimal operator-(const TDecimal& o) const;
+    TDecimal operator*(const TDecimal& o) const;
+    TDecimal operator-() const { return TDecimal(-m_m, m_s); }
+    // False when the divisor is zero.
+    bool Divide(const TDecimal& divisor, TDecimal& out) const;
+    static int Compare(const TDecimal& a, const TDecimal& b);
+
+private:
+    void normalize();
+    __int128 m_m = 0;
+    int m_s = 0;
+};
+
+class TReportValue {
+public:
+    enum class Type { Null, Bool, Number, Text, DateTime, Bytes };
+    TReportValue() = default;
+    static TReportValue Number(const TDecimal& d) {
+        TReportValue v;
+        v.m_type = Type::Number;
+        v.m_num = d;
+        return v;
+    }
+    static TReportValue Text(const QString& s) {
+        TReportValue v;
+        v.m_type = Type::Text;
+        v.m_text = s;
+        return v;
+    }
+    static TReportValue Bool(bool b) {
+        TReportValue v;
+        v.m_type = Type::Bool;
+        v.m_bool = b;
+        return v;
+    }
+    static TReportValue Date(const QDateTime& dt, bool withTime) {
+        TReportValue v;
+        v.m_type = Type::DateTime;
+        v.m_dt = dt;
+        v.m_hasTime = withTime;
+        return v;
+    }
+    static TReportValue Bytes(const QByteArray& b) {
+        TReportValue v;
+        v.m_type = Type::Bytes;
+        v.m_bytes = b;
+        return v;
+    }
+    // A field or parameter value of the data layer.
+    static TReportValue FromDb(const TValue& v);
+
+    Type type() const { return m_type; }
+    bool IsNull() const { return m_type == Type::Null; }
+    const TDecimal& num() const { return m_num; }
+    const QString& text() const { return m_text; }
+    const QDateTime& dateTime() const { return m_dt; }
+    bool hasTime() const { return m_hasTime; }
+    const QByteArray& bytes() const { return m_bytes; }
+    bool boolean() const { return m_bool; }
+
+    // Truth of a condition: true, a non-zero number, a non-empty text.
+    bool IsTrue() const;
+    // Number of the value (texts parsed, Null and others 0); false when it is no number.
+    bool ToNumber(TDecimal& out) const;
+    // Display text without a mask.
+    QString ToDisplayString() const;
+
+private:
+    Type m_type = Type::Null;
+    TDecimal m_num;
+    QString m_text;
+    QDateTime m_dt;
+    bool m_hasTime = false;
+    bool m_bool = false;
+    QByteArray m_bytes;
+};
+
+// Number masks with German separators: "#,##0.00 €", "0.00", "#0%", sections "pos;neg;zero".
+// Rounds half away from zero on the exact value.
+QString FormatNumberMask(const QString& mask, const TDecimal& value);
+// Date and time masks: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss zzz, '/' and ':' as the
+// German separators, quoted literals.
+QString FormatDateMask(const QString& mask, const QDateTime& dt);
+// A value through a mask (numbers and dates; other values as they display).
+QString FormatValue(const QString& mask, const TReportValue& v);

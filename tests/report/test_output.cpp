@@ -1,0 +1,294 @@
+// Output of the pages: PDF/A-1b checked by tools/check-pdfa1b.sh, text by pdftotext, PNG pages,
+// failed writes, and the command-line renderer on the probe template of house 997.
+
+#include "platform/db/IBQuery.h"
+#include "platform/report/ReportModel.h"
+#include "platform/report/ReportOutput.h"
+#include "tests/report/ReportTestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace reporttest;
+
+namespace {
+
+struct ProcResult {
+    int code = -1;
+    QString out, err;
+};
+
+ProcResult run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    ProcResult r;
+    if (!p.waitForFinished(120000)) return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+ProcResult checkPdfA(const QString& file) {
+    return run(QStringLiteral("bash"), {TARVION_SOURCE_DIR "/tools/check-pdfa1b.sh", file});
+}
+
+QString pdfText(const QString& file) {
+    return run(QStringLiteral("pdftotext"), {"-layout", file, "-"}).out;
+}
+
+int pdfPages(const QString& file) {
+    const QString info = run(QStringLiteral("pdfinfo"), {file}).out;
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString transparentPngBase64() {
+    QImage img(8, 8, QImage::Format_ARGB32);
+    img.fill(QColor(255, 0, 0, 80));
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+TEST(ReportOutput, PdfIsPdfA1bWithEmbeddedFontsAndTheText) {
+    auto db = FixtureDb();
+    const QString xml = QStringLiteral(R"~(<report title="Prüfbericht „Größe“">
+  <dataset name="K"><sql>select ID, NAME from KOPF order by ID</sql></dataset>
+  <band kind="pageheader" name="PH" height="8"><sysdata name="PN" width="60" data="pageofcount" caption="Seite "/></band>
+  <band kind="title" name="T" height="30">
+    <label name="L" width="120" font-style="bold" caption="Größe: 1.234,56 € – äöüß"/>
+    <label name="LS" top="6" width="120" font-family="DejaVu Sans" font-style="italic" color="#336699" background="#eeeeee" frame="left top right bottom" caption="Zweite Schrift"/>
+    <shape top="12" width="40" height="10" shape="ellipse" background="#ccddee"/>
+    <shape left="50" top="12" width="40" height="10" shape="roundrect"/>
+    <image left="100" top="12" width="10" height="10">%1</image>
+    <richtext left="120" top="12" width="50" height="10">&lt;p&gt;&lt;b&gt;Fett&lt;/b&gt; und &lt;i&gt;kursiv&lt;/i&gt;&lt;/p&gt;</richtext>
+  </band>
+  <band kind="detail" name="D" height="120" dataset="K"><field name="DN" dataset="K" field="NAME"/></band>
+</report>)~")
+                            .arg(transparentPngBase64());
+    auto r = TReport::FromXml(xml, "7");
+    auto pages = Generate(*r, db->db());
+    // Page 1: header 15–23, title –53, Anna –173; Bert would end at 293 > 282: page 2 with Bert
+    // (23–143) and Cora (–263).
+    ASSERT_EQ(pages->PageCount(), 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bericht.pdf");
+    WriteReportPdf(*pages, file);
+    const ProcResult check = checkPdfA(file);
+    EXPECT_EQ(check.code, 0) << check.err.toStdString();
+    EXPECT_EQ(pdfPages(file), 2);
+    const QString text = pdfText(file);
+    EXPECT_TRUE(text.contains("Größe: 1.234,56 € – äöüß")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Zweite Schrift"));
+    EXPECT_TRUE(text.contains("Fett und kursiv"));
+    const QStringList perPage = text.split('\f');
+    ASSERT_GE(perPage.size(), 2);
+    EXPECT_TRUE(perPage[0].contains("Seite 1 von 2") && perPage[0].contains("Anna") &&
+                !perPage[0].contains("Bert"))
+        << perPage[0].toStdString();
+    EXPECT_TRUE(perPage[1].contains("Seite 2 von 2") && perPage[1].contains("Bert") &&
+                perPage[1].contains("Cora"))
+        << perPage[1].toStdString();
+    const QString info = run("pdfinfo", {file}).out;
+    EXPECT_TRUE(info.contains(QStringLiteral("Prüfbericht „Größe“"))) << info.toStdString();
+    // The same pages as text and by search.
+    EXPECT_EQ(pages->Search("cora", Qt::CaseInsensitive), QList<int>{2});
+    EXPECT_EQ(pages->Search("Anna", Qt::CaseSensitive), QList<int>{1});
+    EXPECT_TRUE(pages->Search("cora", Qt::CaseSensitive).isEmpty());
+    EXPECT_EQ(pages->Search("Seite", Qt::CaseSensitive), (QList<int>{1, 2}));
+}
+
+TEST(ReportOutput, CheckScriptRejectsAPlainPdf) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("plain.pdf");
+    {
+        QPdfWriter w(file);
+        QPainter p(&w);
+        p.drawText(100, 100, "kein PDF/A");
+    }
+    const ProcResult check = checkPdfA(file);
+    EXPECT_EQ(check.code, 1);
+    EXPECT_TRUE(check.err.contains("PDF/A-1b nicht erfüllt")) << check.err.toStdString();
+    EXPECT_EQ(checkPdfA(dir.filePath("fehlt.pdf")).code, 1);
+}
+
+TEST(ReportOutput, PngPerPageAndFailedWrites) {
+    auto db = FixtureDb();
+    auto r = TReport::FromXml(R"~(<report>
+  <dataset name="K"><sql>select NAME from KOPF order by ID</sql></dataset>
+  <band kind="detail" name="D" height="100" dataset="K"><field name="DN" dataset="K" field="NAME"/></band>
+</report>)~",
+                              "7");
+    auto pages = Generate(*r, db->db());
+    ASSERT_EQ(pages->PageCount(), 2);
+    QTemporaryDir dir;
+    const QStringList files = WriteReportPng(*pages, dir.filePath("s.png"), 50);
+    EXPECT_EQ(files, (QStringList{dir.filePath("s-1.png"), dir.filePath("s-2.png")}));
+    const QImage img(files[0]);
+    EXPECT_EQ(img.width(), qRound(210 * 50 / 25.4));
+    EXPECT_EQ(img.height(), qRound(297 * 50 / 25.4));
+    EXPECT_EQ(img.pixelColor(0, 0), QColor(Qt::white));
+
+    const QString missing = dir.filePath("fehlt/x.pdf");
+    try {
+        WriteReportPdf(*pages, missing);
+        ADD_FAILURE() << "written";
+    } catch (const EReportError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Die Datei " + missing + " kann nicht geschrieben werden"))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.pdf*"}, QDir::Files).isEmpty());
+}
+
+// The renderer on a data folder of its own: fresh copies of the shipped databases.
+class ReportToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_data = m_dir.filePath("Daten");
+        QDir().mkpath(m_data);
+        for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
+            ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(f), m_data + "/" + f));
+            QFile::setPermissions(m_data + "/" + f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    ProcResult tool(const QStringList& args) {
+        return run(TARVION_BUILD_DIR "/tarvion-report", QStringList{"render"} + args);
+    }
+    QTemporaryDir m_dir;
+    QString m_data;
+};
+
+TEST_F(ReportToolTest, ProbeShowsEveryResidentOfHouse997WithTheSumOfTheirBookings) {
+    const QString out = m_dir.filePath("p.pdf");
+    const ProcResult r = tool({"--template", TARVION_SOURCE_DIR "/reports/probe.xml", "--db", m_data,
+                               "--param", "IONR=997", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const int n = pdfPages(out);
+    ASSERT_GE(n, 2);
+    QStringList expectedLines;
+    for (int i = 1; i <= n; ++i)
+        expectedLines << QStringLiteral("Seite %1: %2").arg(i).arg(out);
+    EXPECT_EQ(r.out.trimmed().split('\n'), expectedLines);
+    EXPECT_EQ(checkPdfA(out).code, 0) << checkPdfA(out).err.toStdString();
+
+    const QString text = pdfText(out);
+    const QStringList pagesText = text.split('\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(pagesText.size(), n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(pagesText[i].contains(QStringLiteral("Seite %1 von %2").arg(i + 1).arg(n)))
+            << "page " << i + 1;
+    // Debit positions and payments of 2025: monthly advances × months of the tenancy.
+    struct Resident {
+        const char* name;
+        const char* account;
+        const char* sum;
+    } residents[] = {
+        {"Thomas und Anna Becker", "100100", "2.100,00 €"},   // 12 × 175
+        {"Elisabeth Wagner", "100200", "1.320,00 €"},         // 12 × 110
+        {"Jonas Hoffmann", "100301", "840,00 €"},             // 6 × 140
+        {"Lea Schulz, Max Richter", "100300", "900,00 €"},    // 6 × 150
+        {"Murat Yilmaz", "100400", "1.380,00 €"},             // 12 × 115
+        {"Sabine und Peter Neumann", "100500", "2.280,00 €"}, // 12 × 190
+    };
+    qsizetype pos = 0;
+    const QRegularExpression sumLine(QStringLiteral("Summe der Buchungen\\s+(\\S+ €)\\s+(\\S+ €)"));
+    for (const Resident& res : residents) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(res.name), pos);
+        ASSERT_GE(at, 0) << res.name;
+        EXPECT_TRUE(text.mid(at, 200).contains(QStringLiteral("Konto %1").arg(res.account))) << res.name;
+        const auto m = sumLine.match(text, at);
+        ASSERT_TRUE(m.hasMatch()) << res.name;
+        EXPECT_EQ(m.captured(1), QString::fromUtf8(res.sum)) << res.name;
+        EXPECT_EQ(m.captured(2), QString::fromUtf8(res.sum)) << res.name;
+        pos = m.capturedEnd();
+    }
+    EXPECT_TRUE(text.contains("6 Bewohnerkonten"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Summe des Hauses\\s+8\\.820,00 €\\s+8\\.820,00 €"))
+                    .match(text)
+                    .hasMatch());
+    EXPECT_TRUE(text.contains("Musterhaus, Lindenallee 12, 50968 Köln"));
+}
+
+TEST_F(ReportToolTest, StoredTemplateByNumberAndPngPages) {
+    QFile f(TARVION_SOURCE_DIR "/reports/probe.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = m_data + "/BERICHTE.FDB";
+        db.Params << "user_name=SYSDBA"
+                  << "lc_ctype=UTF8";
+        db.Open();
+        TIBQuery q(&db);
+        q.SetSQL(
+            "insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (:NR, :TYP, :NAME, :REPORT, :DATUM)");
+        q.ParamByName("NR").SetAsInteger(900);
+        q.ParamByName("TYP").SetAsString("TProbe");
+        q.ParamByName("NAME").SetAsString("Probe");
+        q.ParamByName("REPORT").SetAsMemo(QString::fromUtf8(f.readAll()));
+        q.ParamByName("DATUM").SetAsDate(QDate(2025, 1, 1));
+        q.ExecSQL();
+        tr.Commit();
+    }
+    const QString out = m_dir.filePath("s.png");
+    const ProcResult r = tool({"--report", "900", "--db", m_data, "--param", "IONR=997", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.trimmed().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString png = m_dir.filePath(QStringLiteral("s-%1.png").arg(i + 1));
+        EXPECT_EQ(lines[i], QStringLiteral("Seite %1: %2").arg(i + 1).arg(png));
+        EXPECT_FALSE(QImage(png).isNull()) << png.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("s-%1.png").arg(lines.size() + 1))));
+}
+
+TEST_F(ReportToolTest, ErrorsInGerman) {
+    const QString probe = TARVION_SOURCE_DIR "/reports/probe.xml";
+    const QString out = m_dir.filePath("x.pdf");
+    struct Case {
+        QStringList args;
+        int code;
+        QString message;
+    } cases[] = {
+        {{"--template", probe, "--db", m_data, "--out", out},
+         1,
+         "Für den Bericht probe.xml fehlt der Parameter „IONR“."},
+        {{"--template", probe, "--db", m_data, "--param", "IONR=abc", "--out", out},
+         1,
+         "Parameter „IONR“ des Berichts probe.xml: „abc“ ist keine ganze Zahl."},
+        {{"--report", "999", "--db", m_data, "--out", out}, 1, "Bericht 999 ist nicht vorhanden."},
+        {{"--template", m_dir.filePath("fehlt.xml"), "--db", m_data, "--out", out},
+         1,
+         "Die Berichtsvorlage " + m_dir.filePath("fehlt.xml") + " kann nicht gelesen werden"},
+        {{"--template", probe, "--db", m_dir.filePath("nichts"), "--param", "IONR=997", "--out", out},
+         1,
+         "Der Datenordner " + m_dir.filePath("nichts") + " ist nicht vorhanden."},
+        {{"--template", probe, "--report", "1", "--db", m_data, "--out", out}, 2, "Genau eine der Angaben"},
+        {{"--template", probe, "--db", m_data, "--out", m_dir.filePath("x.doc")},
+         2,
+         "--out muss auf .pdf oder .png enden."},
+        {{"--template", probe, "--db", m_data, "--param", "IONR", "--out", out},
+         2,
+         "--param erwartet NAME=WERT."},
+    };
+    for (const Case& c : cases) {
+        const ProcResult r = tool(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+} // namespace
