@@ -39,12 +39,14 @@ int TManageIniFile::ReadIniInt(const QString& AFilePath, const QString& AFileNam
     return ReadIni(AFilePath, AFileName, ASection, AIdent, AValue).trimmed().toInt();
 }
 
-bool TManageIniFile::TextToBool(const QString& AText) {
+bool TManageIniFile::TextToBool(const QString& AText, bool ADefault) {
     const QString t = AText.trimmed();
     bool ok = false;
     const double n = t.toDouble(&ok);
     if (ok) return n != 0;
-    return t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+    if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
+    return ADefault;
 }
 
 bool TManageIniFile::ReadIniBool(const QString& AFilePath, const QString& AFileName, const QString& ASection,

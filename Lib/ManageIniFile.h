@@ -25,5 +25,6 @@ public:
     static bool ClearIni(const QString& AFilePath, const QString& AFileName);
 
     static QString FileOf(const QString& AFilePath, const QString& AFileName);
-    static bool TextToBool(const QString& AText);
+    // A number (0 false, others true) or "True"/"False" in any case; ADefault otherwise.
+    static bool TextToBool(const QString& AText, bool ADefault = false);
 };

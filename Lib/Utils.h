@@ -5,8 +5,12 @@
 
 #include "Lib/Exceptions.h"
 #include "Lib/Permissions.h"
+#include "Lib/ThreadCustom.h"
 
+#include <QDateTime>
+#include <QIODevice>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -173,8 +177,100 @@ public:
     static bool CallNumber(const QString& AValue);
     static void SendEmail(const QStringList& ARecipient, const QString& ASubject);
 
-    // The event log; see Lib/Utils_Thread.cpp.
+    // --- Time. Date-times are local wall-clock values unless named UTC.
+    static QDateTime NowToUniversalTime();
+    // Whole seconds from 1970-01-01 00:00 to AValue, AValue taken as UTC.
+    static qint64 DateTimeToUniversalTime(const QDateTime& AValue);
+    static QDateTime FromUniversalTime(const QDateTime& ADateTime);
+    static QDateTime ToLocalTime(const QDateTime& AValue);
+    static QDateTime ToLocalTime(qint64 AValue);
+    // "hhnnsszzz" and the digits of a random number below AMaxRandom; 64 bits hold any such id.
+    static qint64 GetIdFromFormatedDateTime(int AMaxRandom);
+    static QString GetIdFromFormatedFullDateTime(int AMaxRandom);
+
+    // --- Versions and product texts.
+    enum class TComparison { ctEqual, ctGreater, ctLesser };
+    // Programs on Linux carry no version resource: raises for every file.
+    static QString GetFileVersion(const QString& AFilePath);
+    static QString GetFileVersionLongRec(const QString& AFilePath);
+    // The application's version (QCoreApplication::applicationVersion), "vWindows" when there is none.
+    static QString GetApplicationVersion();
+    static QString GetCopyrightText();
+    // Major, minor and patch number of the kernel.
+    static QString GetOsVersion();
+    static int GetOsVersionInt();
+    // Parts compared as integers; a part that is no integer raises.
+    static TComparison CheckVersion(const QString& AVersion1, const QString& AVersion2,
+                                    const QString& ADelimiter);
+
+    // --- Identity and central server.
+    // Eight hexadecimal digits of the machine id (/etc/machine-id), "XXXX-XXXX".
+    static QString GetDeviceId();
+    static QString GetBaseUrlCentralServer();
+    static QString GetBaseUrlCentralServerV2();
+    static QString GetGUID();
+    static QString GetGUIDAsComponentName();
+    static bool IsGUID(const QString& AValue);
+
+    // --- Network and addresses. Never raise.
+    static bool IsPortFree(int APort);
+    static bool CheckInternet(const QString& AHost, int APort, int ATimeOUt = -1);
+    static bool CheckInternet(int ATimeOUt = -1);
+    static bool IsHostValid(const QString& AHost);
+    static bool IsUrlIpHost(const QString& AUrl);
+    static bool IsUrlCloudCompanyValid(const QString& AUrl);
+    static QString ExtractIP(const QString& AValue);
+    static bool IsFormContentType(const QString& AContentType);
+
+    // --- Memory, in MB rounded to 2 places (halves to even).
+    static void MemoryUsage(double& ATotal, double& AAllocated, double& AFree);
+    static quint64 MemoryAvailablePhysical();
+    static quint64 MemoryAvailablePhysicalMB();
+
+    // --- Archives (libzip), encodings and tokens.
+    // Adds the file under its bare name, deflated; an entry of that name is replaced.
+    static bool ZipFile(const QString& AZipFile, const QString& AFileName);
+    // Refuses, before writing anything, an archive with an entry that would land outside the folder
+    // (absolute names, "..").
+    static bool UnZipFile(const QString& AZipFile, const QString& APathToExtract);
+    static QString Encode64(const QString& AValue);
+    static QString Decode64(const QString& AValue);
+    static QString EncryptStr(const QString& AValue, const QString& AKey);
+    static QString DecryptStr(const QString& AValue, const QString& AKey);
+    static QString EncodePWDEx(const QString& AData, const QString& ASecurityString, int AMinV, int AMaxV);
+    static QString DecodePWDEx(const QString& AData, const QString& ASecurityString);
+    static QString MD5FromFile(const QString& AValue);
+    static QString MD5FromStream(QIODevice& AStream);
+    static QString MD5FromString(const QString& AValue);
+    static QString UrlEncode(const QString& AValue);
+    static QString UrlDecode(const QString& AValue);
+    // The parts of a JSON web token are base64url without padding.
+    static QString JwtTokenHeaderJson(const QString& AToken);
+    static QString JwtTokenPayloadJson(const QString& AToken);
+
+    // --- Worker threads. Callbacks other than AOnProcess run on the main thread, the worker waiting;
+    // the main thread must keep processing events. The thread frees itself when it ends: the returned
+    // pointer turns null then. An exception never leaves the thread: it goes to AOnError, or to the
+    // event log when there is none. A destroyed AOwner silences show, complete and finally.
+    using TThreadProc = std::function<void()>;
+    using TThreadFinallyProc = std::function<void(bool ATerminated)>;
+    using TThreadErrorProc = std::function<void(const std::exception& E)>;
+    static QPointer<TThreadCustom> ThreadStart(TThreadProc AOnShow, TThreadProc AOnProcess,
+                                               TThreadProc AOnComplete, TThreadFinallyProc AOnFinally,
+                                               TThreadErrorProc AOnError, bool ADoCompleteWithErro = false,
+                                               QObject* AOwner = nullptr);
+    static bool ThreadIsTerminated(TThreadCustom* AThread);
+    // From inside a worker: whether it was asked to terminate.
+    static bool ThreadIsTerminated(QThread* AThread);
+    // Whether the thread's run ended with an exception, and its message.
+    static bool ThreadExcpetion(QObject* ASender, QString& AException);
+
+    // --- Event log: the system log (syslog; the journal on a systemd machine); with the broadcast
+    // flag also a service message (maServiceLogWriteSave) for a listening service.
     static void EventLog(const QString& AMsg, bool AIsForceBraodCast = false);
+    static void EventLogIde(const QString& AMsg);
+    static void EventLogConsole(const QString& AMsg);
+    static void GrijjyLogSend(const QString& AMsg, const QString& AValue);
 };
 
 } // namespace Lib
