@@ -5,6 +5,9 @@
 
 #include <QString>
 
+// Character set of the family's database settings.
+enum class TCharSetType { csNone, csWIN1252 };
+
 class TConstants {
 public:
     static QString FirebirdUsername();

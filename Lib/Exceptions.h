@@ -1,5 +1,6 @@
 #pragma once
-// Fixed error texts of the common library.
+// The library's exception class. The fixed texts come from the TUtils::ThrowException... family
+// (Lib/Utils.h).
 
 #include <QString>
 #include <stdexcept>
@@ -8,13 +9,9 @@ class ELibException : public std::runtime_error {
 public:
     explicit ELibException(const QString& msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
     const QString& Message() const { return m_msg; }
+    // Class name and message, as an exception's full text form.
+    QString ToString() const { return QStringLiteral("ELibException: ") + m_msg; }
 
 private:
     QString m_msg;
 };
-
-// "Method is not implemented: <detail>".
-[[noreturn]] inline void ThrowExceptionMethodIsNotImplmented(const QString& detail) {
-    throw ELibException(QStringLiteral("Method is not implemented%1")
-                            .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
-}

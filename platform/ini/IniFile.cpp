@@ -1,5 +1,7 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/ini/Cp1252.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,29 +15,13 @@
 
 namespace {
 
-// Windows-1252 characters 0x80..0x9F; the five unassigned codes map to the C1 control of the same value.
-const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString decodeCp1252(const QByteArray& data) {
-    QString s;
-    s.reserve(data.size());
-    for (char c : data) {
-        const auto b = static_cast<unsigned char>(c);
-        s.append(b >= 0x80 && b <= 0x9F ? QChar(kCp1252High[b - 0x80]) : QChar(b));
-    }
-    return s;
-}
-
 QString decodeFile(QByteArray data) {
     const bool bom = data.startsWith("\xEF\xBB\xBF");
     if (bom) data.remove(0, 3);
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString s = utf8(data);
     if (!utf8.hasError() || bom) return s;
-    return decodeCp1252(data);
+    return DecodeWindows1252(data);
 }
 
 // Names and values must stay on their line.
@@ -88,6 +74,12 @@ public:
 
     // Reads the file. A missing file is an empty document. An unreadable file is empty for
     // reading; before a write it is an error, so that its content is never replaced blindly.
+    static Document fromData(const QByteArray& data) {
+        Document doc;
+        doc.parse(decodeFile(data));
+        return doc;
+    }
+
     static Document load(const QString& fileName, bool forWrite) {
         Document doc;
         QFile f(fileName);
@@ -189,6 +181,13 @@ TIniFile::TIniFile(const QString& fileName) : m_fileName(fileName) {}
 
 QString TIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
     const Document doc = Document::load(m_fileName, false);
+    const qsizetype k = doc.findKey(doc.findSection(Section.trimmed()), Ident.trimmed());
+    return k < 0 ? Default : doc.lines[k].value;
+}
+
+QString TIniFile::ReadStringFromData(const QByteArray& Data, const QString& Section, const QString& Ident,
+                                     const QString& Default) {
+    const Document doc = Document::fromData(Data);
     const qsizetype k = doc.findKey(doc.findSection(Section.trimmed()), Ident.trimmed());
     return k < 0 ? Default : doc.lines[k].value;
 }

@@ -33,6 +33,9 @@ public:
 
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+    // The same lookup on file content already read into memory.
+    static QString ReadStringFromData(const QByteArray& Data, const QString& Section, const QString& Ident,
+                                      const QString& Default);
 
     // Decimal, or hexadecimal with "0x"; anything else gives the default.
     int ReadInteger(const QString& Section, const QString& Ident, int Default) const;

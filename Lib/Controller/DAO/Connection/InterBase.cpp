@@ -1,6 +1,6 @@
 #include "Lib/Controller/DAO/Connection/InterBase.h"
 
-#include "Lib/Exceptions.h"
+#include "Lib/Utils.h"
 #include "platform/db/IBDatabase.h"
 
 TDMInterBaseConnection::TDMInterBaseConnection() : FMainThread(std::this_thread::get_id()) {
@@ -81,11 +81,11 @@ void TDMInterBaseConnection::SetTransaction(TIBTransaction* Value) {
 }
 
 QString TDMInterBaseConnection::GetPathBin() const {
-    ThrowExceptionMethodIsNotImplmented(QStringLiteral("TDMInterBaseConnection.GetPathBin"));
+    Lib::TUtils::ThrowExceptionMethodIsNotImplmented(QStringLiteral("TDMInterBaseConnection.GetPathBin"));
 }
 
 void TDMInterBaseConnection::SetPathBin(const QString&) {
-    ThrowExceptionMethodIsNotImplmented(QStringLiteral("TDMInterBaseConnection.SetPathBin"));
+    Lib::TUtils::ThrowExceptionMethodIsNotImplmented(QStringLiteral("TDMInterBaseConnection.SetPathBin"));
 }
 
 void TDMInterBaseConnection::SetFirebirdConfig(const QString& ADatabase, const QString&, const QString& AHost,
@@ -127,17 +127,21 @@ bool TDMInterBaseConnection::IsLocked() const {
 }
 
 void TDMInterBaseConnection::EventAlertAddOrSet(const QString&, std::function<void()>) {
-    ThrowExceptionMethodIsNotImplmented(QStringLiteral("TDMInterBaseConnection.EventAlertAddOrSet"));
+    Lib::TUtils::ThrowExceptionMethodIsNotImplmented(
+        QStringLiteral("TDMInterBaseConnection.EventAlertAddOrSet"));
 }
 
 void TDMInterBaseConnection::EventAlertRemove(const QString&) {
-    ThrowExceptionMethodIsNotImplmented(QStringLiteral("TDMInterBaseConnection.EventAlertRemove"));
+    Lib::TUtils::ThrowExceptionMethodIsNotImplmented(
+        QStringLiteral("TDMInterBaseConnection.EventAlertRemove"));
 }
 
 void TDMInterBaseConnection::EventAlertActive(bool) {
-    ThrowExceptionMethodIsNotImplmented(QStringLiteral("TDMInterBaseConnection.EventAlertActive"));
+    Lib::TUtils::ThrowExceptionMethodIsNotImplmented(
+        QStringLiteral("TDMInterBaseConnection.EventAlertActive"));
 }
 
 int TDMInterBaseConnection::EventAlertCount() {
-    ThrowExceptionMethodIsNotImplmented(QStringLiteral("TDMInterBaseConnection.EventAlertCount"));
+    Lib::TUtils::ThrowExceptionMethodIsNotImplmented(
+        QStringLiteral("TDMInterBaseConnection.EventAlertCount"));
 }
