@@ -266,8 +266,8 @@ void SetBewKontoBezIn(TIBSQL& sql, int pAktObj, int pAktKNR, const QString& pEBe
 
 void TVars::mSetDatenNeuerMieter(int pAktObj, int pAktKNR, int pENR, const QString& pFText) {
     SetDatenNeuerMieterIn(
-        Main_DM->TempIBSQL, [](const QString& gen) { return Main_DM->mGetGenValue(gen, 1); }, pAktObj, pAktKNR,
-        pENR, pFText);
+        Main_DM->TempIBSQL, [](const QString& gen) { return Main_DM->mGetGenValue(gen, 1); }, pAktObj,
+        pAktKNR, pENR, pFText);
 }
 
 void TVars::mSetBewKontoBez(int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName) {

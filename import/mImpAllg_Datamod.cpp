@@ -12,8 +12,8 @@ TImpAllg_DM::TImpAllg_DM() {
     ImpIBTransaction.objectName = QStringLiteral("ImpIBTransaction");
     ImpIBTransaction.SetDefaultDatabase(&ImpIBDatabase);
     ImpIBDatabase.DefaultTransaction = &ImpIBTransaction;
-    for (TIBQuery* q : {static_cast<TIBQuery*>(&impTempIBSQL), static_cast<TIBQuery*>(&impTemp2IBSQL), &impTempIBQuery,
-                        &impTemp2IBQuery, static_cast<TIBQuery*>(&impBUschluIBDataSet),
+    for (TIBQuery* q : {static_cast<TIBQuery*>(&impTempIBSQL), static_cast<TIBQuery*>(&impTemp2IBSQL),
+                        &impTempIBQuery, &impTemp2IBQuery, static_cast<TIBQuery*>(&impBUschluIBDataSet),
                         static_cast<TIBQuery*>(&impEUschluIBDataSet)}) {
         q->SetDatabase(&ImpIBDatabase);
         q->SetTransaction(&ImpIBTransaction);
@@ -59,9 +59,9 @@ bool TImpAllg_DM::ImpConnect(int pApp, int pAnzObj, int pAktObj, int pAktVerw, i
         ieFBUsrNm = TConstants::FirebirdUsername();
         ieFBUsrKy = pApp == 2 ? TConstants::FirebirdPassword() : TConstants::FirebirdPasswordBK();
         // like every connection of the program: the server converts to and from UTF-8
-        ImpIBDatabase.Params = QStringList{QStringLiteral("user_name=") + ieFBUsrNm,
-                                           QStringLiteral("password=") + ieFBUsrKy,
-                                           QStringLiteral("lc_ctype=UTF8")};
+        ImpIBDatabase.Params =
+            QStringList{QStringLiteral("user_name=") + ieFBUsrNm, QStringLiteral("password=") + ieFBUsrKy,
+                        QStringLiteral("lc_ctype=UTF8")};
         ImpIBDatabase.Open();
         ImpIBTransaction.StartTransaction();
         impLadeMwstSaetze();
@@ -120,7 +120,8 @@ bool TImpAllg_DM::IsFirstImport() {
 
 int TImpAllg_DM::impGetAktObjBankKNR(int pONR, int pBANKNR) {
     impTemp2IBQuery.Close();
-    impTemp2IBQuery.SetSQL(QStringLiteral("select knr from objbanken where ONR = :IONR and BANKNR = :iBANKNR"));
+    impTemp2IBQuery.SetSQL(
+        QStringLiteral("select knr from objbanken where ONR = :IONR and BANKNR = :iBANKNR"));
     impTemp2IBQuery.ParamByName(QStringLiteral("IONR")).SetAsInteger(pONR);
     impTemp2IBQuery.ParamByName(QStringLiteral("iBANKNR")).SetAsInteger(pBANKNR);
     impTemp2IBQuery.Open();

@@ -142,7 +142,8 @@ QString ImpTrim(const QString& s) {
 }
 
 bool ImpScaledUnits(const TValue& v, int scale, int64_t& units) {
-    if (v.Type() == TFieldType::Numeric || v.Type() == TFieldType::Integer || v.Type() == TFieldType::Boolean) {
+    if (v.Type() == TFieldType::Numeric || v.Type() == TFieldType::Integer ||
+        v.Type() == TFieldType::Boolean) {
         __int128 u = v.RawInt();
         int from = v.Type() == TFieldType::Numeric ? v.Scale() : 0;
         for (; from < scale; ++from)
@@ -341,7 +342,8 @@ bool TImpEx_DM::TarvionDatenLoad(const QString& sPath, QStringList* mm, QProgres
             QStringLiteral("%1 Mieterzeile(n) ohne passendes Objekt in der Tabelle Kostenarten wurden nicht "
                            "übernommen:\r\r")
                     .arg(ieOhneObjekt.size()) +
-                ieOhneObjekt.mid(0, 20).join('\r') + (ieOhneObjekt.size() > 20 ? QStringLiteral("\r…") : QString()),
+                ieOhneObjekt.mid(0, 20).join('\r') +
+                (ieOhneObjekt.size() > 20 ? QStringLiteral("\r…") : QString()),
             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     }
     (void)mm;
@@ -379,7 +381,8 @@ void TImpEx_DM::load(QProgressBar* pb) {
     progress(pb, 0, max);
 
     // one value of a source row into a staging parameter
-    auto setValue = [](StagingInsert& ins, int i, const TQuellSpalte& s, TField& f, const QString& table, int row) {
+    auto setValue = [](StagingInsert& ins, int i, const TQuellSpalte& s, TField& f, const QString& table,
+                       int row) {
         TParam& p = ins.p(i);
         if (f.IsNull()) {
             p.Clear();
@@ -392,12 +395,13 @@ void TImpEx_DM::load(QProgressBar* pb) {
             QString v = ImpWin1252Text(f.AsString());
             if (s.Art == TQuellArt::Memo) v = v.left(st.Laenge);
             if (v.size() > st.Laenge)
-                throw ELadeFehler{QStringLiteral("Der Text der Spalte „%1“ in Zeile %2 der Tabelle „%3“ ist länger "
-                                                 "als %4 Zeichen.")
-                                      .arg(s.Name)
-                                      .arg(row)
-                                      .arg(table)
-                                      .arg(st.Laenge)};
+                throw ELadeFehler{
+                    QStringLiteral("Der Text der Spalte „%1“ in Zeile %2 der Tabelle „%3“ ist länger "
+                                   "als %4 Zeichen.")
+                        .arg(s.Name)
+                        .arg(row)
+                        .arg(table)
+                        .arg(st.Laenge)};
             p.SetAsString(v);
             break;
         }
@@ -408,10 +412,11 @@ void TImpEx_DM::load(QProgressBar* pb) {
             int64_t units = 0;
             const bool ganz = s.Art != TQuellArt::Zahl || st.Scale == 0;
             if (!ImpScaledUnits(f.value(), ganz ? 0 : st.Scale, units))
-                throw ELadeFehler{QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ ist zu groß.")
-                                      .arg(s.Name)
-                                      .arg(row)
-                                      .arg(table)};
+                throw ELadeFehler{
+                    QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ ist zu groß.")
+                        .arg(s.Name)
+                        .arg(row)
+                        .arg(table)};
             if (ganz) {
                 p.SetAsInteger(units);
             } else {
@@ -445,7 +450,8 @@ void TImpEx_DM::load(QProgressBar* pb) {
 
     QMultiHash<QString, int> hnIndex;
     for (objekteHn.First(); !objekteHn.Eof(); objekteHn.Next())
-        hnIndex.insert(key(objekteHn.FieldByName(QStringLiteral("Objektnummer")).AsString()), objekteHn.RecNo());
+        hnIndex.insert(key(objekteHn.FieldByName(QStringLiteral("Objektnummer")).AsString()),
+                       objekteHn.RecNo());
     const auto hnFields = fieldsOf(objekteHn, ImpQuelle::SpaltenKostenartenHausnahe());
 
     QHash<QString, int> onrByName;
@@ -459,7 +465,8 @@ void TImpEx_DM::load(QProgressBar* pb) {
         const QString objNr = objekte.FieldByName(QStringLiteral("Objektnummer")).AsString();
         if (onrByName.contains(objNr))
             throw ELadeFehler{
-                QStringLiteral("Die Objektnummer „%1“ kommt in der Tabelle „Kostenarten“ mehrfach vor.").arg(objNr)};
+                QStringLiteral("Die Objektnummer „%1“ kommt in der Tabelle „Kostenarten“ mehrfach vor.")
+                    .arg(objNr)};
         onrByName.insert(objNr, n);
         oIns.p(0).SetAsInteger(n);
         for (size_t i = 0; i < oSrc.size(); ++i)
@@ -495,7 +502,8 @@ void TImpEx_DM::load(QProgressBar* pb) {
     mCols << QStringLiteral("ENR") << QStringLiteral("TmpZeitraumvon") << QStringLiteral("TmpZeitraumbis")
           << QStringLiteral("Impstatus") << QStringLiteral("Imp") << QStringLiteral("IMPORTIERT");
     StagingInsert mIns(QStringLiteral("IMIETER"), mCols, db, tr);
-    const int iVon = mIns.indexOf(QStringLiteral("Zeitraumvon")), iBis = mIns.indexOf(QStringLiteral("Zeitraumbis"));
+    const int iVon = mIns.indexOf(QStringLiteral("Zeitraumvon")),
+              iBis = mIns.indexOf(QStringLiteral("Zeitraumbis"));
 
     QMultiHash<QString, int> mhnIndex;
     for (mieterHn.First(); !mieterHn.Eof(); mieterHn.Next())
@@ -517,7 +525,8 @@ void TImpEx_DM::load(QProgressBar* pb) {
             continue;
         }
         ++m;
-        if (m > 32767) throw ELadeFehler{QStringLiteral("Es können höchstens 32767 Mieterzeilen geladen werden.")};
+        if (m > 32767)
+            throw ELadeFehler{QStringLiteral("Es können höchstens 32767 Mieterzeilen geladen werden.")};
         mIns.p(0).SetAsInteger(m);
         mIns.p(1).SetAsInteger(it.value());
         for (size_t i = 0; i < mSrc.size(); ++i)

@@ -92,7 +92,8 @@ std::vector<TQuellSpalte> kostenarten() {
     for (int k = 1; k <= 7; ++k)
         l.z("frei" + QString::number(k) + "wert").t("frei" + QString::number(k) + "text", 50);
     l.m("Bemerkung").texte({"TelefonBeruflich", "MobilesTelefon", "Faxnummer", "WeitereTelefon-Nr"}, 30);
-    l.t("EmailAdresse", 50).texte({"Grundbuchbezeichnung", "LastenAbteilung2", "Lastenabteilung3", "Gemarkung"}, 250);
+    l.t("EmailAdresse", 50)
+        .texte({"Grundbuchbezeichnung", "LastenAbteilung2", "Lastenabteilung3", "Gemarkung"}, 250);
     l.texte({"Flur", "Flurstück"}, 150).texte({"Größe", "Anzahlgaragen"}, 50).t("Baujahr", 20);
     l.zahlen(nummeriert("GKosten", 1, 26)).zahlen({"GKosten1bis26", "Gesamtwohnfläche2", "Punktegesamt2"});
     l.texte(nummeriert("ObFrei", 1, 4), 250).zahlen(nummeriert("ObFreiwert", 1, 4));
@@ -113,7 +114,8 @@ std::vector<TQuellSpalte> kostenartenHausnahe() {
 std::vector<TQuellSpalte> mieter() {
     Liste l;
     l.t("AbrechnungsPeriode", 50).texte({"Objektnummer", "Abrechnungstitel"}, 250);
-    l.zahlen({"Gesamtgrößeobjekt", "Gesamtanzahlwohnungen"}).texte({"Mieternummer", "Nachname1", "Nachname2"}, 50);
+    l.zahlen({"Gesamtgrößeobjekt", "Gesamtanzahlwohnungen"})
+        .texte({"Mieternummer", "Nachname1", "Nachname2"}, 50);
     l.texte({"Straße", "PLZ"}, 250).d("Zeitraumvon").d("Zeitraumbis");
     l.zahlen({"Wasserververbrauch", "Vorauszahlungbetriebskosten", "Vorauszahlungheizkosten",
               "Vorauszahlungsonderumlage"});
@@ -136,10 +138,12 @@ std::vector<TQuellSpalte> mieter() {
     l.zahlen({"Zaltges", "Zneuges"}).t("Gebucht", 4).t("Geschoss", 20).t("Anrede", 40).t("Briefanrede", 250);
     l.a("Zähler").t("Zählertext", 250).zahlen({"GesamtNutzfläche", "SummeTage2", "Einheiten", "Prozent"});
     l.t("Rechnungsnummer", 40).texte(nummeriert("ZählerNr", 1, 4), 20).zahlen(nummeriert("Z", 1, 4));
-    l.zahlen({"Wohnfläche2", "AnzahlPersonen2", "Personentagegesamt2", "SummePersonentagegesamt2", "Summeper2",
-              "Gesamtgrößeobjekt2"});
+    l.zahlen({"Wohnfläche2", "AnzahlPersonen2", "Personentagegesamt2", "SummePersonentagegesamt2",
+              "Summeper2", "Gesamtgrößeobjekt2"});
     l.texte(nummeriert("ZählerNr", 5, 10), 20);
-    l.zahlen(nummeriert("StandaltZ", 5, 10)).zahlen(nummeriert("StandneuZ", 5, 10)).zahlen(nummeriert("Z", 5, 10));
+    l.zahlen(nummeriert("StandaltZ", 5, 10))
+        .zahlen(nummeriert("StandneuZ", 5, 10))
+        .zahlen(nummeriert("Z", 5, 10));
     l.z("Anzahlpunkte2").texte(nummeriert("MiFrei", 1, 4), 250).zahlen(nummeriert("MiFreiwert", 1, 4));
     l.zahlen({"Gesamtwohnflächeausmieter", "Gesamtpunkteausmieter", "Gesamtprozentausmieter",
               "Gesamträumeausmieter"});
@@ -154,7 +158,9 @@ std::vector<TQuellSpalte> mieter() {
 std::vector<TQuellSpalte> mieterHausnahe() {
     Liste l;
     l.t("Objektnummer", 250).t("Mieternummer", 50).t("Sonstigekostentext", 50);
-    l.texte(nummeriert("Sonstigekostentext", 2, 5), 50).z("Sonstigekosten").zahlen(nummeriert("Sonstigekosten", 2, 5));
+    l.texte(nummeriert("Sonstigekostentext", 2, 5), 50)
+        .z("Sonstigekosten")
+        .zahlen(nummeriert("Sonstigekosten", 2, 5));
     return l.v;
 }
 

@@ -9,9 +9,9 @@
 enum class TQuellArt { Text, Memo, Datum, Zahl, Ganzzahl, Zaehler };
 
 struct TQuellSpalte {
-    QString Name;      // as in the source
+    QString Name; // as in the source
     TQuellArt Art;
-    int Breite = 0;    // characters of a text column
+    int Breite = 0;            // characters of a text column
     bool bNurGebunden = false; // read by the earlier version but not carried over
     // The staging column: umlauts and ß written out, blanks and hyphens dropped.
     QString Staging() const;

@@ -2,7 +2,6 @@
 
 #include "core/mGlobvars.h"
 
-
 namespace ImpPfade {
 QString UserDir, IniPfad, DsPfad, EXEPfad, BackupPfad;
 }

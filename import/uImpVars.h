@@ -26,8 +26,8 @@ public:
     int ieAktEinh = 0;
     int ieAlleObjekteZeigen = 0;
     QString ieObjektFehler, ieWhgFehler;
-    UschlList_Typ ieUSchlList{};                    // 1..49 residents, 50..99 owners
-    MwstSaetze_Typ ieMwst_Saetze{};                 // 1..8 as fractions
+    UschlList_Typ ieUSchlList{};    // 1..49 residents, 50..99 owners
+    MwstSaetze_Typ ieMwst_Saetze{}; // 1..8 as fractions
     int iIstBuchhaltung = 0;
 
     void impReadFormPosition(const QString& IniName, QWidget* AForm) const;

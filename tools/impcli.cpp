@@ -19,16 +19,17 @@ void out(const QString& s) {
 }
 
 int usage() {
-    std::fputs("Aufruf: impcli load DATEI.mdb TARVION.FDB | impcli match TARVION.FDB | impcli write TARVION.FDB\n",
-               stderr);
+    std::fputs(
+        "Aufruf: impcli load DATEI.mdb TARVION.FDB | impcli match TARVION.FDB | impcli write TARVION.FDB\n",
+        stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
     if (a.isEmpty()) return usage();

@@ -112,12 +112,23 @@ std::vector<JetTable> BeispielTabellen() {
     JetTable mi = ImportTabelle(QStringLiteral("Mieter-Stammdaten"));
     auto tenant = [&](const QString& obj, const QString& nr, const QString& name, const QString& geschoss,
                       double flaeche, QDate a, QDate b, double pers, double bk, double hk, bool adresse) {
-        QVariantMap v{{"Objektnummer", obj},     {"Mieternummer", nr},       {"Nachname1", name},
-                      {"Nachname2", "Familie"},  {"Geschoss", geschoss},     {"Wohnfläche", flaeche},
-                      {"Zeitraumvon", a},        {"Zeitraumbis", b},         {"AnzahlPersonen", pers},
-                      {"Einheiten", 1.0},        {"Vorauszahlungbetriebskosten", bk},
-                      {"Vorauszahlungheizkosten", hk}, {"Anrede", "Familie"}, {"Briefanrede", "Sehr geehrte Familie " + name + ","},
-                      {"ZählerNr1", "W-" + nr},  {"Z1alt", 100.0},           {"Z1neu", 130.5}};
+        QVariantMap v{{"Objektnummer", obj},
+                      {"Mieternummer", nr},
+                      {"Nachname1", name},
+                      {"Nachname2", "Familie"},
+                      {"Geschoss", geschoss},
+                      {"Wohnfläche", flaeche},
+                      {"Zeitraumvon", a},
+                      {"Zeitraumbis", b},
+                      {"AnzahlPersonen", pers},
+                      {"Einheiten", 1.0},
+                      {"Vorauszahlungbetriebskosten", bk},
+                      {"Vorauszahlungheizkosten", hk},
+                      {"Anrede", "Familie"},
+                      {"Briefanrede", "Sehr geehrte Familie " + name + ","},
+                      {"ZählerNr1", "W-" + nr},
+                      {"Z1alt", 100.0},
+                      {"Z1neu", 130.5}};
         if (adresse) {
             v.insert("Straße", obj);
             v.insert("PLZ", "12345 Musterstadt");

@@ -14,7 +14,8 @@ MdbHandle* H(void* p) {
 }
 
 uint32_t get32(const unsigned char* b, int off) {
-    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 | uint32_t(b[off + 3]) << 24;
+    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
+           uint32_t(b[off + 3]) << 24;
 }
 
 // Jet 4 text: UCS-2 little-endian, or the compressed form (FF FE, one byte per character, a 0 byte
@@ -80,7 +81,8 @@ TJetDatabase::~TJetDatabase() {
 
 void TJetDatabase::Open(const QString& path) {
     Close();
-    if (!QFileInfo(path).isFile()) throw EJetError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(path));
+    if (!QFileInfo(path).isFile())
+        throw EJetError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(path));
     // Names are converted when the file is opened: UTF-8 whatever MDBICONV says.
     const char* old = std::getenv("MDBICONV");
     const QByteArray saved = old ? QByteArray(old) : QByteArray();
@@ -89,7 +91,8 @@ void TJetDatabase::Open(const QString& path) {
     old ? setenv("MDBICONV", saved.constData(), 1) : unsetenv("MDBICONV");
     if (!mdb || !mdb->f || mdb->f->jet_version == MDB_VER_JET3 || !mdb_read_catalog(mdb, MDB_ANY)) {
         if (mdb) mdb_close(mdb);
-        throw EJetError(QStringLiteral("Die Datei „%1“ ist keine Datenbank im Format Microsoft Jet 4.0.").arg(path));
+        throw EJetError(
+            QStringLiteral("Die Datei „%1“ ist keine Datenbank im Format Microsoft Jet 4.0.").arg(path));
     }
     m_mdb = mdb;
     m_path = path;
@@ -130,8 +133,15 @@ MdbTableDef* openTable(MdbHandle* mdb, const QString& table, const QString& path
         if (t) mdb_free_tabledef(t);
         break;
     }
-    throw EJetError(QStringLiteral("Die Tabelle „%1“ fehlt in der Datenbank „%2“ oder kann nicht gelesen werden.")
-                        .arg(table, path));
+    throw EJetError(
+        QStringLiteral("Die Tabelle „%1“ fehlt in der Datenbank „%2“ oder kann nicht gelesen werden.")
+            .arg(table, path));
+}
+
+// Decimals of a NUMERIC column: byte 12 of its entry, which libmdb keeps in col_prec (and the
+// precision of byte 11 in col_scale).
+int numericScale(const MdbColumn* c) {
+    return c->col_prec;
 }
 
 MdbColumn* col(MdbTableDef* t, unsigned i) {
@@ -188,7 +198,8 @@ void TJetDatabase::ReadTable(const QString& table, TdxMemData& out, const QStrin
     Table t;
     t.def = openTable(mdb, table, m_path);
     const unsigned n = t.def->num_cols;
-    if (n > MDB_MAX_COLS) throw EJetError(QStringLiteral("Die Tabelle „%1“ hat zu viele Spalten.").arg(table));
+    if (n > MDB_MAX_COLS)
+        throw EJetError(QStringLiteral("Die Tabelle „%1“ hat zu viele Spalten.").arg(table));
 
     QStringList names;
     for (unsigned i = 0; i < n; ++i)
@@ -224,7 +235,7 @@ void TJetDatabase::ReadTable(const QString& table, TdxMemData& out, const QStrin
             break;
         case MDB_NUMERIC:
             types[i] = TFieldType::Numeric;
-            scale = c->col_scale;
+            scale = numericScale(c);
             break;
         case MDB_FLOAT:
         case MDB_DOUBLE:
@@ -256,7 +267,9 @@ void TJetDatabase::ReadTable(const QString& table, TdxMemData& out, const QStrin
         size_t len = 0;
         if (mdb_find_row(mdb, int(t.def->cur_row) - 1, &start, &len) ||
             mdb_crack_row(t.def, start, len, fields.data()) <= 0)
-            throw EJetError(QStringLiteral("Die Zeile %1 der Tabelle „%2“ kann nicht gelesen werden.").arg(rowNo).arg(table));
+            throw EJetError(QStringLiteral("Die Zeile %1 der Tabelle „%2“ kann nicht gelesen werden.")
+                                .arg(rowNo)
+                                .arg(table));
         // the row lies in the page buffer; long values are read through the second one, which libmdb
         // swaps in and out again
         const unsigned char* pg = mdb->pg_buf;
@@ -271,17 +284,19 @@ void TJetDatabase::ReadTable(const QString& table, TdxMemData& out, const QStrin
             }
             if (f.is_null) continue;
             if (f.start < 0 || f.siz < 0 || f.start + f.siz > MDB_PGSIZE)
-                throw EJetError(QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ ist beschädigt.")
-                                    .arg(names[int(i)])
-                                    .arg(rowNo)
-                                    .arg(table));
+                throw EJetError(
+                    QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ ist beschädigt.")
+                        .arg(names[int(i)])
+                        .arg(rowNo)
+                        .arg(table));
             const unsigned char* p = pg + f.start;
             auto bad = [&] {
-                return EJetError(QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ kann nicht "
-                                                "gelesen werden.")
-                                     .arg(names[int(i)])
-                                     .arg(rowNo)
-                                     .arg(table));
+                return EJetError(
+                    QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ kann nicht "
+                                   "gelesen werden.")
+                        .arg(names[int(i)])
+                        .arg(rowNo)
+                        .arg(table));
             };
             switch (c->col_type) {
             case MDB_TEXT:
@@ -289,7 +304,8 @@ void TJetDatabase::ReadTable(const QString& table, TdxMemData& out, const QStrin
                 break;
             case MDB_MEMO:
                 if (!memoBytes(mdb, p, f.siz, bytes)) throw bad();
-                dst.SetAsString(decodeText(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()));
+                dst.SetAsString(
+                    decodeText(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()));
                 break;
             case MDB_OLE:
             case MDB_BINARY:
@@ -315,8 +331,8 @@ void TJetDatabase::ReadTable(const QString& table, TdxMemData& out, const QStrin
             case MDB_NUMERIC: {
                 int64_t units = 0;
                 if (f.siz < 17 || !numericUnits(p, units)) throw bad();
-                TValue v(TFieldType::Numeric, c->col_scale);
-                v.SetRawNumeric(units, c->col_scale);
+                TValue v(TFieldType::Numeric, numericScale(c));
+                v.SetRawNumeric(units, numericScale(c));
                 dst.Assign(v);
                 break;
             }

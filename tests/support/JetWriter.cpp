@@ -124,7 +124,8 @@ QByteArray encodeText(const QString& s, bool compress) {
 
 // Currency/Numeric value as a decimal with `scale` places, as an integer of that scale.
 __int128 scaledDecimal(const QVariant& v, int scale, const QString& col) {
-    QString s = v.typeId() == QMetaType::QString ? v.toString().trimmed() : QString::number(v.toDouble(), 'f', scale);
+    QString s =
+        v.typeId() == QMetaType::QString ? v.toString().trimmed() : QString::number(v.toDouble(), 'f', scale);
     bool neg = s.startsWith('-');
     if (neg || s.startsWith('+')) s.remove(0, 1);
     const int dot = s.indexOf('.');
@@ -236,7 +237,7 @@ public:
                 break;
             case JetType::DateTime:
                 appDouble(b, JetDateValue(v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-                                                                          : v.toDateTime()));
+                                                                         : v.toDateTime()));
                 break;
             case JetType::Currency:
                 app64(b, uint64_t(int64_t(scaledDecimal(v, 4, where))));
@@ -296,7 +297,8 @@ private:
     QByteArray memo(const QByteArray& data, MemoPlace place) {
         QByteArray f;
         const int maxSingle = kPage - 14 - 2 - 16;
-        if (data.isEmpty() || place == MemoPlace::Inline || (place == MemoPlace::Auto && data.size() <= 512)) {
+        if (data.isEmpty() || place == MemoPlace::Inline ||
+            (place == MemoPlace::Auto && data.size() <= 512)) {
             app32(f, 0x80000000u | uint32_t(data.size()));
             app32(f, 0);
             app32(f, 0);
