@@ -74,6 +74,41 @@ int main(int argc, char** argv) {
             ex.IBQuery1.Close();
         }
     }
+    if (cmd == "match") {
+        if (!ex.ProcessData(1)) {
+            out(QStringLiteral("Die Mieterzeilen konnten nicht den Wohnungen zugeordnet werden."));
+            rc = 1;
+        } else {
+            ex.TarvionDatenImportContinue({}, {});
+            ex.CheckImportDaten();
+            out(QStringLiteral("Zugeordnet: %1 Objekte, %2 Mieterzeilen; Mieterwechsel: %3")
+                    .arg(ex.ObjProcessed)
+                    .arg(ex.WhgProcessed)
+                    .arg(ex.RedCnt));
+            TDataSet& h = ex.dxMemDataHinweise;
+            out(QStringLiteral("Hinweise: %1").arg(h.RecordCount()));
+            for (h.First(); !h.Eof(); h.Next())
+                out(h.FieldByName("Art").AsString() + '\t' + h.FieldByName("Bez").AsString() + '\t' +
+                    h.FieldByName("IHinweis").AsString());
+        }
+    }
+    if (cmd == "write") {
+        ImpVars->ieAlleObjekteZeigen = 1;
+        allg.GetAnzObj();
+        QStringList objFehler, whgFehler;
+        if (ex.TarvionDatenImportNew(nullptr, objFehler, whgFehler)) {
+            out(QStringLiteral("Importiert: Objekte %1, Einheiten %2")
+                    .arg(ex.ObjProcessed)
+                    .arg(ex.WhgProcessed));
+        } else {
+            out(QStringLiteral("Der Import wurde nicht ausgeführt; nicht importiert werden konnten:"));
+            for (const QString& s : objFehler)
+                out(QStringLiteral("Objekt: ") + s);
+            for (const QString& s : whgFehler)
+                out(QStringLiteral("Einheit: ") + s);
+            rc = 1;
+        }
+    }
     int anzObj = 0, aktObj = 0, aktVerw = 0, anzEinh = 0, aktEinh = 0;
     if (!allg.ImpDisconnect(1, anzObj, aktObj, aktVerw, anzEinh, aktEinh)) rc = 1;
     return rc;
