@@ -347,14 +347,15 @@ double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const 
     return saldo;
 }
 
-void TDM_2::mUschluEinfuegen(int iONR, bool bStamm) {
+void UschluEinfuegenIn(TIBDataSet& bUschlu, TIBDataSet& eUschlu, const UschlList_Typ& list,
+                       const std::function<int(const QString&)>& genValue, int iONR, bool bStamm) {
     const QString ownerCol = bStamm ? QStringLiteral("MKRNR") : QStringLiteral("ONR");
     auto write = [&](TIBDataSet& ds, const QString& table, int von, int bis, const QString& gen) {
         ds.Close();
         ds.SetSelectSQL(QStringLiteral("select * from %1 where ONR=-1").arg(table));
         ds.Open();
         for (int nr = von; nr <= bis; ++nr) {
-            const UschlRec_Typ& key = Vars->USchlList[nr];
+            const UschlRec_Typ& key = list[nr];
             ds.Append();
             ds.FieldByName(QStringLiteral("NR")).SetAsInteger(nr);
             ds.FieldByName(ownerCol).SetAsInteger(iONR);
@@ -364,13 +365,19 @@ void TDM_2::mUschluEinfuegen(int iONR, bool bStamm) {
             ds.FieldByName(QStringLiteral("WEG")).SetAsString(flag(key.SWEG));
             ds.FieldByName(QStringLiteral("ZAEHLER")).SetAsString(flag(key.bZaehler));
             ds.FieldByName(QStringLiteral("ZSUMME")).SetAsInteger(key.iZSumme);
-            ds.FieldByName(QStringLiteral("LFDNR")).SetAsInteger(Main_DM->mGetGenValue(gen, 1));
+            ds.FieldByName(QStringLiteral("LFDNR")).SetAsInteger(genValue(gen));
             ds.Post();
         }
         ds.Close();
     };
-    write(BUschluIBDataSet, QStringLiteral("buschlu"), 1, 49, QStringLiteral("BUSCHLU_LFDNR_GEN"));
-    write(EUschluIBDataSet, QStringLiteral("euschlu"), 50, 99, QStringLiteral("EUSCHLU_LFDNR_GEN"));
+    write(bUschlu, QStringLiteral("buschlu"), 1, 49, QStringLiteral("BUSCHLU_LFDNR_GEN"));
+    write(eUschlu, QStringLiteral("euschlu"), 50, 99, QStringLiteral("EUSCHLU_LFDNR_GEN"));
+}
+
+void TDM_2::mUschluEinfuegen(int iONR, bool bStamm) {
+    UschluEinfuegenIn(
+        BUschluIBDataSet, EUschluIBDataSet, Vars->USchlList,
+        [](const QString& gen) { return Main_DM->mGetGenValue(gen, 1); }, iONR, bStamm);
 }
 
 void TDM_2::IBQueryBewAusnahmenCalcFields(TDataSet& DataSet) {

@@ -3,12 +3,14 @@
 // results, memory tables, the account balance routines, the house list of the house selector and
 // the allocation keys of a new house.
 
+#include "core/mGlobvars.h"
 #include "platform/db/IBQuery.h"
 #include "platform/memdata/MemData.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TDM_2 {
 public:
@@ -90,3 +92,8 @@ private:
 };
 
 extern TDM_2* DM_2;
+
+// Appends the 49 resident keys (BUSCHLU) and 50 owner keys (EUSCHLU) of `list` to house iONR (or, with
+// bStamm, chart iONR in MKRNR) through the two datasets, LFDNR from `genValue`; no commit.
+void UschluEinfuegenIn(TIBDataSet& bUschlu, TIBDataSet& eUschlu, const UschlList_Typ& list,
+                       const std::function<int(const QString&)>& genValue, int iONR, bool bStamm);

@@ -202,12 +202,16 @@ void TVars::mVZArten(int iONR) {
     vz.Close();
 }
 
-int TVars::mGetMwStIndex(double pWert) {
+int MwStIndexIn(const MwstSaetze_Typ& rates, double pWert) {
     // Rates are kept with four decimals as fractions, that is hundredths of a percent; compare at that
     // precision (0.07 * 100 is not exactly 7 in binary floating point).
     const long long wanted = std::llround(pWert * 100.0);
     for (int i = 1; i <= 8; ++i) {
-        if (std::llround(Mwst_Saetze[i] * 10000.0) == wanted) return i;
+        if (std::llround(rates[i] * 10000.0) == wanted) return i;
     }
     return 0;
+}
+
+int TVars::mGetMwStIndex(double pWert) {
+    return MwStIndexIn(Mwst_Saetze, pWert);
 }

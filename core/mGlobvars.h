@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -29,6 +30,7 @@ class QKeyEvent;
 class QMenu;
 class TIBDataSet;
 class TIBQuery;
+class TIBSQL;
 
 // One allocation key.
 struct UschlRec_Typ {
@@ -50,6 +52,9 @@ using UschlList_Typ = std::array<UschlRec_Typ, 100>;
 
 // VAT rates 1..8 as fractions (0.19 for 19 %); index 0 unused.
 using MwstSaetze_Typ = std::array<double, 9>;
+
+// Index 1..8 of the rate pWert (percent) among rates; 0 when none matches.
+int MwStIndexIn(const MwstSaetze_Typ& rates, double pWert);
 
 // Advance-payment kinds, slots 1..49 (index 0 unused).
 struct VZArten_Typ {
@@ -393,6 +398,17 @@ extern const QStringList SkinNamen;
 
 // The settings file: IniPfad + "TARVION.INI".
 QString TarvionIniDatei();
+// The account ('Unbelegt', class 60) and an empty resident row of a further tenant of unit pENR, through
+// `sql`, with BEW_EIG_ID_GEN from `genValue`; no commit.
+void SetDatenNeuerMieterIn(TIBSQL& sql, const std::function<int(const QString&)>& genValue, int pAktObj,
+                           int pAktKNR, int pENR, const QString& pFText);
+// KONTEN.KBEZ of a resident account := pBName + " " + pEBez, through `sql`; no commit.
+void SetBewKontoBezIn(TIBSQL& sql, int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName);
+
+// Window state, size and position of AForm in section IniName of the INI file IniDatei (nothing
+// without a form; errors while writing are ignored).
+void ReadFormPositionFrom(const QString& IniDatei, const QString& IniName, QWidget* AForm);
+void WriteFormPositionTo(const QString& IniDatei, const QString& IniName, QWidget* AForm);
 // Pixels per inch of the first monitor (iPixelsPerInch, else the screen's; 96 without a screen).
 int PixelsPerInch();
 

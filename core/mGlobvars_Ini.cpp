@@ -40,9 +40,9 @@ int PixelsPerInch() {
     return 96;
 }
 
-void TVars::ReadFormPosition(const QString& IniName, QWidget* AForm) {
+void ReadFormPositionFrom(const QString& IniDatei, const QString& IniName, QWidget* AForm) {
     if (!AForm) return;
-    TIniFile ini(TarvionIniDatei());
+    TIniFile ini(IniDatei);
     if (ini.ReadBool(IniName, QStringLiteral("wsMaximized"), false)) {
         AForm->setWindowState(AForm->windowState() | Qt::WindowMaximized);
     } else {
@@ -69,7 +69,13 @@ void TVars::ReadFormPosition(const QString& IniName, QWidget* AForm) {
             AForm->move(wa.topLeft());
         }
     }
+}
+
+void TVars::ReadFormPosition(const QString& IniName, QWidget* AForm) {
+    if (!AForm) return;
+    ReadFormPositionFrom(TarvionIniDatei(), IniName, AForm);
     if (IniName == QLatin1String("Main")) {
+        TIniFile ini(TarvionIniDatei());
         sSkinName = ini.ReadString(kStart, QStringLiteral("Skin"), IniDefaults::START_Skin);
         if (!SkinNamen.contains(sSkinName, Qt::CaseSensitive)) sSkinName = IniDefaults::START_Skin;
         sSkinPalette = sSkinName == QLatin1String("TheBezier") ? QStringLiteral("Blackberry Shake")
@@ -81,10 +87,10 @@ void TVars::ReadFormPosition(const QString& IniName, QWidget* AForm) {
     }
 }
 
-void TVars::WriteFormPosition(const QString& IniName, QWidget* AForm) {
+void WriteFormPositionTo(const QString& IniDatei, const QString& IniName, QWidget* AForm) {
     if (!AForm) return;
     try {
-        TIniFile ini(TarvionIniDatei());
+        TIniFile ini(IniDatei);
         ini.EraseSection(IniName);
         const bool maximized = AForm->windowState() & Qt::WindowMaximized;
         if (!maximized) {
@@ -103,7 +109,17 @@ void TVars::WriteFormPosition(const QString& IniName, QWidget* AForm) {
             ini.WriteInteger(IniName, QStringLiteral("Left"), 0);
             ini.WriteInteger(IniName, QStringLiteral("Top"), 0);
         }
+    } catch (...) {
+        // A settings file that cannot be written keeps its old positions.
+    }
+}
+
+void TVars::WriteFormPosition(const QString& IniName, QWidget* AForm) {
+    if (!AForm) return;
+    WriteFormPositionTo(TarvionIniDatei(), IniName, AForm);
+    try {
         if (IniName == QLatin1String("Main")) {
+            TIniFile ini(TarvionIniDatei());
             if (SkinNamen.contains(sSkinName, Qt::CaseSensitive))
                 ini.WriteString(kStart, QStringLiteral("Skin"), sSkinName);
             ini.WriteDateTime(kStart, QStringLiteral("ExeIniDate"), dtProgrammVersion);

@@ -2,6 +2,8 @@
 
 #include "core/mGlobvars.h"
 
+#include <functional>
+
 #include "core/mDM_2.h"
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
@@ -231,8 +233,8 @@ bool TVars::mLeereBankNeu(int iArt, int pOnr) {
     }
 }
 
-void TVars::mSetDatenNeuerMieter(int pAktObj, int pAktKNR, int pENR, const QString& pFText) {
-    TIBSQL& sql = Main_DM->TempIBSQL;
+void SetDatenNeuerMieterIn(TIBSQL& sql, const std::function<int(const QString&)>& genValue, int pAktObj,
+                           int pAktKNR, int pENR, const QString& pFText) {
     sql.Close();
     sql.SetSQL(QStringLiteral("insert into konten (ONR, KNR, ENR, KKLASSE, KBEZ, KKSTNR,KBEW,KUST,EA)\n"
                               "values(:IONR, :IKNR, :IENR, 60, 'Unbelegt',1,'J',0,1)"));
@@ -240,7 +242,7 @@ void TVars::mSetDatenNeuerMieter(int pAktObj, int pAktKNR, int pENR, const QStri
     sql.ParamByName(QStringLiteral("IKNR")).SetAsInteger(pAktKNR);
     sql.ParamByName(QStringLiteral("IENR")).SetAsInteger(pENR);
     sql.ExecQuery();
-    const int id = Main_DM->mGetGenValue(QStringLiteral("BEW_EIG_ID_GEN"), 1);
+    const int id = genValue(QStringLiteral("BEW_EIG_ID_GEN"));
     sql.Close();
     sql.SetSQL(QStringLiteral("insert into bewohner (ONR, KNR, ENR, ID, BNAME, BVNAME, FLIESSTEXT)\n"
                               "values(:IONR, :IKNR, :IENR, :IID, '','', :SFT)"));
@@ -252,16 +254,25 @@ void TVars::mSetDatenNeuerMieter(int pAktObj, int pAktKNR, int pENR, const QStri
     sql.ExecQuery();
 }
 
-void TVars::mSetBewKontoBez(int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName) {
+void SetBewKontoBezIn(TIBSQL& sql, int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName) {
     const QString name =
         pBName.isEmpty() ? QStringLiteral(" ") + pEBez : pBName + QStringLiteral(" ") + pEBez;
-    TIBSQL& sql = Main_DM->TempIBSQL;
     sql.Close();
     sql.SetSQL(QStringLiteral("update konten set konten.kbez = :KBEZ_NEU where ONR=:IONR and KNR=:IKNR"));
     sql.ParamByName(QStringLiteral("KBEZ_NEU")).SetAsString(name);
     sql.ParamByName(QStringLiteral("IONR")).SetAsInteger(pAktObj);
     sql.ParamByName(QStringLiteral("IKNR")).SetAsInteger(pAktKNR);
     sql.ExecQuery();
+}
+
+void TVars::mSetDatenNeuerMieter(int pAktObj, int pAktKNR, int pENR, const QString& pFText) {
+    SetDatenNeuerMieterIn(
+        Main_DM->TempIBSQL, [](const QString& gen) { return Main_DM->mGetGenValue(gen, 1); }, pAktObj,
+        pAktKNR, pENR, pFText);
+}
+
+void TVars::mSetBewKontoBez(int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName) {
+    SetBewKontoBezIn(Main_DM->TempIBSQL, pAktObj, pAktKNR, pEBez, pBName);
 }
 
 void TVars::SetKontenKKSTNR(int pAktObj) {

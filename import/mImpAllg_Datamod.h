@@ -1,0 +1,63 @@
+#pragma once
+// The import's target data module: its own connection and transaction to the program's database, the
+// datasets and statements of the writers, generator access and the routines that the load, the
+// matching and the writers share.
+
+#include "import/uImpVars.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+
+#include <memory>
+
+class TImpAllg_DM {
+public:
+    // Creates the import context (global ImpVars).
+    TImpAllg_DM();
+    // Frees the context and clears its global.
+    ~TImpAllg_DM();
+    TImpAllg_DM(const TImpAllg_DM&) = delete;
+    TImpAllg_DM& operator=(const TImpAllg_DM&) = delete;
+
+    TIBDatabase ImpIBDatabase;
+    TIBTransaction ImpIBTransaction;
+    TIBSQL impTempIBSQL, impTemp2IBSQL;
+    TIBQuery impTempIBQuery, impTemp2IBQuery;
+    TIBDataSet impBUschluIBDataSet, impEUschluIBDataSet;
+
+    QString ieFBUsrNm, ieFBUsrKy; // credentials of the connection, in memory only
+
+    // Takes over the context and folders of the core and connects to dbName; false (no message) when
+    // the connection cannot be made.
+    bool ImpConnect(int pApp, int pAnzObj, int pAktObj, int pAktVerw, int pAnzEinh, int pAktEinh,
+                    const QString& dbName, const QString& pUserDir, const QString& pIniPfad,
+                    const QString& pDsPfad, const QString& pEXEPfad, const QString& pDatenPfad,
+                    const QString& pBackupPfad, const QString& pIniDatei);
+    // Commits retaining, closes and hands back the house and unit counts; false on an error.
+    bool ImpDisconnect(int pApp, int& pAnzObj, int& pAktObj, int& pAktVerw, int& pAnzEinh, int& pAktEinh);
+
+    // GEN_ID(sGenName, i).
+    int impGetGenValue(const QString& sGenName, int i);
+    // The 99 allocation keys of house (or, with bStamm, chart) iONR from ImpVars->ieUSchlList; no commit.
+    void impUschluEinfuegen(int iONR, bool bStamm);
+    // Account and empty resident row of a further tenant of unit pENR; no commit.
+    void impSetDatenNeuerMieter(int pAktObj, int pAktKNR, int pENR, const QString& pFText);
+    // Account name pBName + " " + pEBez of a resident account; no commit.
+    void impSetBewKontoBez(int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName);
+    // Always false: a count query returns one row.
+    bool IsFirstImport();
+    // Booking account of bank pBANKNR in house pONR (0 when none).
+    int impGetAktObjBankKNR(int pONR, int pBANKNR);
+    // ieAnzObj := number of houses (ONR <> 0), only the current manager's when ieAlleObjekteZeigen = 0.
+    void GetAnzObj();
+    // The VAT rates of the settings row into ImpVars->ieMwst_Saetze (fractions).
+    void impLadeMwstSaetze();
+
+    // ISO 7064 MOD 97-10 remainder of the IBAN (blanks and a leading word IBAN ignored); 1 means valid,
+    // 0 also for a text that is no IBAN.
+    static int mCalculateIBANPruefsumme(const QString& sIBAN);
+    // The IBAN in upper case in groups of four characters separated by blanks (at most 34 characters).
+    static QString mFormatIBAN_mit_Blanks(const QString& sIBAN);
+};
+
+extern TImpAllg_DM* ImpAllg_DM;
+extern TImpVars* ImpVars;

@@ -1,0 +1,123 @@
+#pragma once
+// The import engine: finding and reading the earlier version's database, loading it into the staging
+// tables IOBJEKTE/IMIETER, matching tenants to units, the hint list, and the house and tenant writers.
+// Works on the connection of ImpAllg_DM.
+
+#include "platform/db/IBQuery.h"
+#include "platform/jetdb/JetDb.h"
+#include "platform/memdata/MemData.h"
+
+#include <QDate>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QProgressBar;
+
+class TImpEx_DM {
+public:
+    TImpEx_DM();
+    ~TImpEx_DM();
+    TImpEx_DM(const TImpEx_DM&) = delete;
+    TImpEx_DM& operator=(const TImpEx_DM&) = delete;
+
+    TJetDatabase ADOConnection1;
+    TIBSQL ImpTempIBSQL;
+    TIBQuery IBQuery1, IBQuery2, IBQuery3, IBQuery4;
+    std::unique_ptr<TIBQuery> ImpGlobIBQuery;
+    TdxMemData dxMemDataForImport, dxMemDataHinweise;
+
+    QString ieTarvionAltPfad, ieVelmaroPfad;
+    int ieONR = 0;
+    QString ieOBEZ;
+    int ieBankNr = 0, ieVerwNr = 0, ieBewNr = 0;
+    int GreenCnt = 0, RedCnt = 0, ObjProcessed = 0, WhgProcessed = 0;
+    // Tenant rows of the last load whose Objektnummer matched no object ("Mieternummer … / Objektnummer …").
+    QStringList ieOhneObjekt;
+    // Reason of the last failed load.
+    QString ieLadeFehler;
+
+    // ---- finding and reading the earlier database -------------------------------------------------
+    // Every earlier database found (INI section "Imp": folders of earlier installations, and the
+    // registry of a Wine prefix) into cbDataPfad; ieTarvionAltPfad := the first. True when one was found.
+    bool GetTarvionAltDBvReg(QStringList& cbDataPfad);
+    // Opens the earlier database read-only; on failure shows the reason and returns false.
+    bool OpenConnection(const QString& sPath);
+    bool CloseConnection();
+    // Empties the staging tables and commits retaining; false on an error (nothing shown).
+    bool DelDataImportTables();
+    // The load. False (with a message naming the reason) when the staging tables could not be filled;
+    // they keep their content then. pb (optional) shows the progress.
+    bool TarvionDatenLoad(const QString& sPath, QStringList* mm, QProgressBar* pb);
+    bool DataImportTablesNotEmpty();
+
+    // ---- matching and validation (mImpEx_Abgleich.cpp) --------------------------------------------
+    TIBDataSet IBDataSetIObjekte, IBDataSetIMieter;
+    // Gives every staged tenant row of the selected objects its unit, status and kind; iArt 1 accepts
+    // proposed tenant changes at once, 2 leaves them to the user. False on a failure.
+    bool ProcessData(int iArt);
+    void AppendWhg(int iENR, int iStatus);
+    void UpdateStatusWhg(int pENR, int pIStat, int pMieterArt, int pMNR);
+    void UpdateStatusAllWhg();
+    void SetAllUnChecked(int pImp);
+    // Selected objects still to be imported that have a tenant row with a proposal still open.
+    int CheckAlleWhgBearbeitet();
+    // Tenant sequence (TMNR) and tenancy of the rows still to be imported.
+    bool SetTempMNR();
+    // The hint list of the objects of the continuation's select into dxMemDataHinweise.
+    void CheckImportDaten();
+    void TempMemDataImportDel();
+    // Opens the staging datasets on the rows not yet imported; true when an object is left.
+    bool TarvionDatenImportContinue(const QString& pZeitraumObj, const QString& pZeitraumMieter);
+    void IDataSetsClose();
+
+    // ---- house and tenant writers (mImpEx_Schreiben.cpp) -------------------------------------------
+    // House named sName (exactly one), else 1001 and an empty name.
+    void GetObjektNrByName(int& iONR, QString& sOBEZ, const QString& sName);
+    // Writes a new house from the current row of IBDataSetIObjekte; raises on a failure.
+    void AppendObjekt();
+    int GetNeueObjektNr();
+    int GetBankNrByIBAN(const QString& sIBAN);
+    int AppendBank(int iArt);
+    int GetVerwNrByName(const QString& sName);
+    int AppendVerwalter();
+    void LoadUschlList(int iNr, bool bMuster);
+    static int GetUschlNrByName(const QString& sName);
+    void UpdateKostenKonten();
+    void AppendObjektBankKonto();
+    // Writes the tenant of staged row r into house ieONR; raises on a failure.
+    void AppendMieter(TDataSet& r);
+    void AppendPersonen(int iONR, int iKNR, int iAnz, const QDate& dtAb);
+    void UpdateObjImportiert(int pONR);
+    void UpdateMieterImportiert(int pMNR);
+    // The run without the hint dialog: writes every selected object not yet imported with its tenant
+    // rows in one transaction. Failed objects and units are named in the lists; with any failure
+    // nothing is kept. True when everything was written.
+    bool TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
+
+    // Progress shown during long loops besides pb (tests and the command-line tool).
+    std::function<void(int pos, int max)> OnProgress;
+    // Import application 2: called after the tenants of each house (bookings of the house).
+    std::function<void(int iONR, const QDate& dtVon, const QDate& dtBis)> OnHausGeschrieben;
+
+private:
+    TValue staged(const char* col);
+    void exec(const QString& sql, const std::vector<std::pair<QString, TValue>>& params);
+    void insert(const QString& table, const std::vector<std::pair<QString, TValue>>& values);
+    void commit();
+    void progress(QProgressBar* pb, int pos, int max);
+    void load(QProgressBar* pb);
+    std::map<QString, std::unique_ptr<TIBQuery>> m_statements;
+};
+
+extern TImpEx_DM* ImpEx_DM;
+
+// Text as the WIN1252 columns can hold it: characters outside that code page are transliterated
+// ("Ā" → "A"), what has no transliteration becomes "?".
+QString ImpWin1252Text(const QString& s);
+// Delphi's Trim: characters up to the blank removed at both ends.
+QString ImpTrim(const QString& s);
+// A source amount in units of 10^-scale, rounded half away from zero on its decimal value (floating
+// values by their 15 significant digits); false when it does not fit.
+bool ImpScaledUnits(const TValue& v, int scale, int64_t& units);

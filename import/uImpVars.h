@@ -1,0 +1,49 @@
+#pragma once
+// The import context: application kind, folders, counts and current numbers handed over by the main
+// window, the allocation-key table and VAT rates of the run, the texts of the house and unit being
+// written, and small routines (window positions, messages, number mappings).
+
+#include "core/mGlobvars.h"
+#include "platform/ui/MsgDlg.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class QWidget;
+
+// One allocation key of the import's key table (the core's record).
+using ieUschlRec_Typ = UschlRec_Typ;
+
+class TImpVars {
+public:
+    int ieImpApp = 0; // 1 the earlier generation of this program, 2 the other product
+    bool ieOk = false;
+    QString ieDatenPfad;
+    QString ieIniDatei;
+    int ieAktObj = 0, ieAktVerw = 0;
+    int ieAnzObj = 0, ieAnzEinh = 0;
+    int ieAktEinh = 0;
+    int ieAlleObjekteZeigen = 0;
+    QString ieObjektFehler, ieWhgFehler;
+    UschlList_Typ ieUSchlList{};    // 1..49 residents, 50..99 owners
+    MwstSaetze_Typ ieMwst_Saetze{}; // 1..8 as fractions
+    int iIstBuchhaltung = 0;
+
+    void impReadFormPosition(const QString& IniName, QWidget* AForm) const;
+    void impWriteFormPosition(const QString& IniName, QWidget* AForm) const;
+    // The program's message box (through the replaceable responder).
+    int impMyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
+                        const QStringList& ACaptions = {}) const;
+    // Index 1..8 of the rate pWert (percent); 0 when none matches.
+    int impGetMwStIndex(double pWert) const;
+    // Unit of a resident or owner account; -1 below 100000.
+    static void impGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr);
+    // Advance-payment position of an account number.
+    static int impGetPos(int iKNR);
+};
+
+// Folders handed over by ImpConnect (each ends with a separator).
+namespace ImpPfade {
+extern QString UserDir, IniPfad, DsPfad, EXEPfad, BackupPfad;
+}

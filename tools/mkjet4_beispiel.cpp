@@ -1,0 +1,154 @@
+#include "tools/mkjet4_beispiel.h"
+
+#include "import/uImpQuelle.h"
+
+#include <stdexcept>
+
+namespace jet4 {
+
+JetTable ImportTabelle(const QString& name) {
+    JetTable t{name, {}, {}};
+    for (const TQuellSpalte& s : ImpQuelle::Spalten(name)) {
+        JetColumn c{s.Name};
+        switch (s.Art) {
+        case TQuellArt::Text:
+            c.type = JetType::Text;
+            c.size = s.Breite;
+            break;
+        case TQuellArt::Memo:
+            c.type = JetType::Memo;
+            break;
+        case TQuellArt::Datum:
+            c.type = JetType::DateTime;
+            break;
+        case TQuellArt::Zahl:
+            c.type = JetType::Double;
+            break;
+        case TQuellArt::Ganzzahl:
+            c.type = JetType::Long;
+            break;
+        case TQuellArt::Zaehler:
+            c.type = JetType::Long;
+            c.autoIncrement = true;
+            break;
+        }
+        t.columns.push_back(c);
+    }
+    return t;
+}
+
+void AddRow(JetTable& t, const QVariantMap& values) {
+    JetRow r(t.columns.size());
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        size_t i = 0;
+        while (i < t.columns.size() && t.columns[i].name != it.key())
+            ++i;
+        if (i == t.columns.size()) throw std::invalid_argument(("no column " + it.key()).toStdString());
+        r[i] = it.value();
+    }
+    t.rows.push_back(r);
+}
+
+void DropColumn(JetTable& t, const QString& column) {
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].name == column) {
+            t.columns.erase(t.columns.begin() + long(i));
+            for (JetRow& r : t.rows)
+                r.erase(r.begin() + long(i));
+            return;
+        }
+    throw std::invalid_argument(("no column " + column).toStdString());
+}
+
+std::vector<JetTable> BeispielTabellen() {
+    JetTable ko = ImportTabelle(QStringLiteral("Kostenarten"));
+    const QDate von(2023, 1, 1), bis(2023, 12, 31);
+    AddRow(ko, {{"Objektnummer", "Lindenstraße 12"},
+                {"Abrechnungstitel", "Betriebskostenabrechnung 2023"},
+                {"EgZeitraumvon", von},
+                {"EgZeitraumbis", bis},
+                {"Vorname", "Hausverwaltung Berger"},
+                {"Nachname", "Anna Berger"},
+                {"Adressevermieter", "Marktplatz 1"},
+                {"Plzortvermieter", "12345 Musterstadt"},
+                {"NameBank", "Sparkasse Musterstadt"},
+                {"IBAN", "DE89370400440532013000"},
+                {"BIC", "COBADEFFXXX"},
+                {"Objektstrasse", "Lindenstraße 12"},
+                {"Plzortobjekt", "12345 Musterstadt"},
+                {"Gesamtwohnfläche", 210.0},
+                {"Anzahlwohnungen", 3.0},
+                {"kostentext1", "Grundsteuer"},
+                {"kosten1", 480.0},
+                {"Kostenschlüssel1", "Wohnfläche"},
+                {"kostentext2", "Wasser"},
+                {"kosten2", 1200.0},
+                {"Kostenschlüssel2", "Verbrauch"},
+                {"kostentext3", "Müllabfuhr"},
+                {"kosten3", 360.0},
+                {"Kostenschlüssel3", "Personenanteile"},
+                {"kostentext4", "Hausreinigung"},
+                {"kosten4", 600.0},
+                {"Kostenschlüssel4", "Einheiten"},
+                {"Textbox", "Sehr geehrte Mieter, anbei die Abrechnung."},
+                {"Bemerkung", "Übernommen aus der früheren Version."}});
+    AddRow(ko, {{"Objektnummer", "Gartenweg 3"},
+                {"EgZeitraumvon", von},
+                {"EgZeitraumbis", bis},
+                {"Vorname", "Hausverwaltung Berger"},
+                {"Nachname", "Anna Berger"},
+                {"NameBank", "Volksbank Musterstadt"},
+                {"IBAN", "DE02120300000000202051"},
+                {"Objektstrasse", "Gartenweg 3"},
+                {"Plzortobjekt", "12345 Musterstadt"},
+                {"Gesamtwohnfläche", 140.0},
+                {"Anzahlwohnungen", 2.0},
+                {"kostentext1", "Versicherung"},
+                {"kosten1", 700.0},
+                {"Kostenschlüssel1", "Wohnfläche"}});
+    JetTable kh = ImportTabelle(QStringLiteral("KostenartenHausnahe"));
+    AddRow(kh, {{"Objektnummer", "Lindenstraße 12"}, {"kostentext4", "Hausreinigung"}, {"kosten4", 450.0}});
+
+    JetTable mi = ImportTabelle(QStringLiteral("Mieter-Stammdaten"));
+    auto tenant = [&](const QString& obj, const QString& nr, const QString& name, const QString& geschoss,
+                      double flaeche, QDate a, QDate b, double pers, double bk, double hk, bool adresse) {
+        QVariantMap v{{"Objektnummer", obj},
+                      {"Mieternummer", nr},
+                      {"Nachname1", name},
+                      {"Nachname2", "Familie"},
+                      {"Geschoss", geschoss},
+                      {"Wohnfläche", flaeche},
+                      {"Zeitraumvon", a},
+                      {"Zeitraumbis", b},
+                      {"AnzahlPersonen", pers},
+                      {"Einheiten", 1.0},
+                      {"Vorauszahlungbetriebskosten", bk},
+                      {"Vorauszahlungheizkosten", hk},
+                      {"Anrede", "Familie"},
+                      {"Briefanrede", "Sehr geehrte Familie " + name + ","},
+                      {"ZählerNr1", "W-" + nr},
+                      {"Z1alt", 100.0},
+                      {"Z1neu", 130.5}};
+        if (adresse) {
+            v.insert("Straße", obj);
+            v.insert("PLZ", "12345 Musterstadt");
+        }
+        AddRow(mi, v);
+    };
+    tenant("Lindenstraße 12", "1", "Müller", "EG", 70.0, von, bis, 2, 1200, 600, true);
+    tenant("Lindenstraße 12", "2", "Schmidt", "1.OG", 65.5, von, QDate(2023, 6, 30), 1, 1100, 550, true);
+    tenant("Lindenstraße 12", "3", "Weber", "1.OG", 65.5, QDate(2023, 7, 1), bis, 2, 1100, 550, true);
+    tenant("Lindenstraße 12", "4", "Yılmaz", "2.OG", 74.5, von, bis, 3, 1300, 650, true);
+    tenant("Gartenweg 3", "1", "Becker", "EG", 80.0, von, QDate(2023, 6, 30), 2, 1400, 700, true);
+    tenant("Gartenweg 3", "1", "Becker", "EG", 80.0, QDate(2023, 7, 1), bis, 3, 1400, 700, false);
+    tenant("Gartenweg 3", "2", "Klein", "OG", 60.0, von, bis, 1, 1000, 500, true);
+
+    JetTable mh = ImportTabelle(QStringLiteral("Mieter-StammdatenHausnahe"));
+    AddRow(mh, {{"Objektnummer", "Lindenstraße 12"},
+                {"Mieternummer", "1"},
+                {"Sonstigekostentext", "Gartenpflege"},
+                {"Sonstigekosten", 45.0}});
+    return {ko, kh, mi, mh};
+}
+
+} // namespace jet4
