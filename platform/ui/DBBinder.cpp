@@ -11,7 +11,7 @@ namespace {
 enum { kLine, kText, kCheck, kCombo, kNumber };
 
 void setText(TField& f, const QString& s) {
-    if (s.isEmpty())
+    if (s.trimmed().isEmpty())
         f.Clear();
     else
         f.SetAsString(s);

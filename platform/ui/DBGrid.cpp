@@ -190,7 +190,10 @@ bool TDBGrid::Locate(const QString& field, const QVariant& value) {
 void TDBGrid::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
         state() != QAbstractItemView::EditingState) {
-        if (FocusedRow() >= 0) emit rowActivated(FocusedRow());
+        if (FocusedRow() >= 0) {
+            emit enterPressed(FocusedRow());
+            emit rowActivated(FocusedRow());
+        }
         e->accept();
         return;
     }

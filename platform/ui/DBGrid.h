@@ -70,6 +70,8 @@ public:
 signals:
     // Double click on a row or Enter while the grid has the focus.
     void rowActivated(int row);
+    // Enter while the grid has the focus (before rowActivated).
+    void enterPressed(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
