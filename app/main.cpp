@@ -9,6 +9,7 @@
 #include "core/mU2_DM.h"
 #include "core/mcamain.h"
 #include "core/uGlobaleObjekte.h"
+#include "masterdata/uStammdaten.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         mGlobaleObjekteErzeugen(true, true);
+        mStammdatenDialogeAnmelden();
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {
             tsys::ActivateRunningInstance("TMain");

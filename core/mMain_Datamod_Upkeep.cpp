@@ -53,6 +53,8 @@ const TNeueSpalte kSpalten2[] = {
     {"ANTEILE", "LKBEZ", "VARCHAR(500)",
      "UPDATE ANTEILE SET LKBEZ = 'Direkte Lohnkosten1;Direkte Lohnkosten2;Direkte Lohnkosten3;Direkte "
      "Lohnkosten4;Direkte Lohnkosten5' WHERE ONR > 0"},
+    {"ONLBBLZ", "PLZ", "VARCHAR(5)", nullptr},
+    {"ONLBBLZ", "ORT", "VARCHAR(35)", nullptr},
 };
 
 const TNeueSpalte kSpaltenIMieter[] = {
@@ -196,9 +198,23 @@ public:
         // 15. Triggers in their shipped form.
         for (const char* t : kGeaenderteTrigger)
             mTriggerAktualisieren(QString::fromLatin1(t));
+        // 16. Lookups of the bank-code directory by BIC.
+        if (!mIndexVorhanden(QStringLiteral("IX_ONLBBLZ_BIC")))
+            mRunCommit(QStringLiteral("CREATE INDEX IX_ONLBBLZ_BIC ON ONLBBLZ (BIC)"));
     }
 
 private:
+    bool mIndexVorhanden(const QString& sIndex) {
+        TIBQuery& q = dm.TempIBQuery;
+        q.Close();
+        q.SetSQL(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = :NAME"));
+        q.ParamByName(QStringLiteral("NAME")).SetAsString(sIndex);
+        q.Open();
+        const bool da = q.Fields(0).AsInteger() > 0;
+        q.Close();
+        return da;
+    }
+
     TMain_DM& dm;
 
     void mRunClose(const QString& sql) {

@@ -8,6 +8,7 @@
 #include "core/mNetzIniDlg.h"
 #include "core/mU2_DM.h"
 #include "core/uCrashReport.h"
+#include "core/uDialogAufrufe.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -197,6 +198,11 @@ void TMain::buildUi() {
     HausCBox->setToolTip(QStringLiteral("Objekt wählen"));
     HausCBox->setMinimumWidth(420);
     hausLayout->addWidget(HausCBox);
+    dxBarButtonHausAuswahl = new QToolButton(hausBar);
+    dxBarButtonHausAuswahl->setObjectName(QStringLiteral("dxBarButtonHausAuswahl"));
+    dxBarButtonHausAuswahl->setText(QStringLiteral("Auswahl"));
+    dxBarButtonHausAuswahl->setToolTip(QStringLiteral("Ein anderes Objekt auswählen"));
+    hausLayout->addWidget(dxBarButtonHausAuswahl);
     ribbon->addWidget(hausBar);
     auto* hilfeBar = new QGroupBox(QStringLiteral("Hilfe"), central);
     hilfeBar->setObjectName(QStringLiteral("dxRibbonBarHilfe"));
@@ -316,6 +322,7 @@ void TMain::buildUi() {
     connect(dxNavBarMain, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { navItemClicked(item); });
     connect(HausCBox, &QComboBox::currentIndexChanged, this, [this](int) { HausCBoxChange(); });
+    connect(dxBarButtonHausAuswahl, &QToolButton::clicked, this, [this] { HausAuswahlClick(); });
     connect(mSvcHilfestellungBtn, &QToolButton::clicked, this, [this] { HilfestellungClick(); });
     connect(mSvcSupportBtn, &QToolButton::clicked, this, [this] { SupportClick(); });
     connect(MieterListeHinweisBtn, &QPushButton::clicked, this, [this] { MieterListeHinweisBtnClick(); });
@@ -836,6 +843,18 @@ void TMain::HausCBoxChange() {
         Vars->UpdateBewListe(0, iMieterSortierung);
         mMieterListeFuellen();
     }
+}
+
+void TMain::HausAuswahlClick() {
+    const auto& auswahl = DialogAufrufe().HausAuswahl;
+    if (!auswahl) return;
+    int iONr = Vars->iAktObj;
+    if (!auswahl(iONr)) return;
+    Vars->iAktObj = iONr;
+    QStringList items;
+    for (int i = 0; i < HausCBox->count(); ++i)
+        items << HausCBox->itemText(i);
+    HausCBox->setCurrentIndex(DM_2->mGetCBoxIndex(items, iONr));
 }
 
 void TMain::mHausGridZeigen() {

@@ -107,6 +107,7 @@ public:
 
     // ---- components ---------------------------------------------------------------------------
     QComboBox* HausCBox = nullptr;
+    QToolButton* dxBarButtonHausAuswahl = nullptr;
     QToolButton* mSvcHilfestellungBtn = nullptr;
     QToolButton* mSvcSupportBtn = nullptr;
     QTreeWidget* dxNavBarMain = nullptr;
@@ -129,6 +130,8 @@ public:
 
     // ---- commands -----------------------------------------------------------------------------
     void HausCBoxChange();
+    // "Auswahl": the house picker; its choice becomes the current house.
+    void HausAuswahlClick();
     void ObjektdatenGroupClick();
     void MieterGroupClick();
     void HausLoeschenClick();

@@ -6,6 +6,7 @@
 #include "core/mGlobConn.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/mU1_DM.h"
 #include "core/mU2_DM.h"
 #include "core/mcamain.h"
 
@@ -21,6 +22,7 @@ void mGlobaleObjekteErzeugen(bool bMainWindow, bool bDialoge) {
     Vars = new TVars();
     Main_DM = new TMain_DM();
     DM_2 = new TDM_2();
+    U1_DM = new TU1_DM();
     U2_DM = new TU2_DM();
     DM_3 = new TDM_3();
     if (bDialoge) EinstellungenDlg = new TEinstellungenDlg();
@@ -31,6 +33,7 @@ void mGlobaleObjekteFreigeben() {
     release(EinstellungenDlg);
     release(DM_3);
     release(U2_DM);
+    release(U1_DM);
     release(DM_2);
     release(Main_DM);
     release(Vars);

@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev
   firebird3.0-server firebird3.0-utils firebird-dev
   libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools
+  libktoblzcheck1v5
   xvfb xauth fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
 )
 

@@ -1,26 +1,16 @@
--- Bank-code directory (ONLBBLZ, read only): real German (LAND 1) and Austrian (LAND 2) bank
--- codes with their BIC. NBLZ 0: the code is still in use.
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10000000', '0', 'Bundesbank', 'MARKDEF1100', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10010010', '0', 'Postbank Ndl der Deutsche Bank', 'PBNKDEFFXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10050000', '0', 'Landesbank Berlin - Berliner Sparkasse', 'BELADEBEXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10070000', '0', 'Deutsche Bank', 'DEUTDEBBXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('10090000', '0', 'Berliner Volksbank', 'BEVODEBBXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('12030000', '0', 'Deutsche Kreditbank Berlin', 'BYLADEM1001', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('20041133', '0', 'comdirect bank', 'COBADEHD001', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('20050550', '0', 'Hamburger Sparkasse', 'HASPDEHHXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('37040044', '0', 'Commerzbank', 'COBADEFFXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('37050198', '0', 'Sparkasse KölnBonn', 'COLSDE33XXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('43060967', '0', 'GLS Gemeinschaftsbank', 'GENODEM1GLS', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('50010517', '0', 'ING-DiBa', 'INGDDEFFXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('50070010', '0', 'Deutsche Bank', 'DEUTDEFFXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('60050101', '0', 'Landesbank Baden-Württemberg', 'SOLADEST600', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('70020270', '0', 'UniCredit Bank - HypoVereinsbank', 'HYVEDEMMXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('70150000', '0', 'Stadtsparkasse München', 'SSKMDEMMXXX', '1');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('12000', '0', 'UniCredit Bank Austria AG', 'BKAUATWWXXX', '2');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('14000', '0', 'BAWAG P.S.K.', 'BAWAATWWXXX', '2');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('20111', '0', 'Erste Bank der oesterreichischen Sparkassen AG', 'GIBAATWWXXX', '2');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('32000', '0', 'Raiffeisenlandesbank Niederösterreich-Wien AG', 'RLNWATWWXXX', '2');
-INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND) VALUES ('58000', '0', 'Hypo Vorarlberg Bank AG', 'HYPVAT2BXXX', '2');
+-- Bank-code directory (ONLBBLZ, read only). The German codes (LAND 1) are loaded at build time
+-- from the Bundesbank's bank-code file (tools: blzimport); here the Austrian (LAND 2) and Swiss
+-- (LAND 3) codes with their BIC. NBLZ 0: the code is still in use. 19043 is the bank code of the
+-- Austrian IBAN of the IBAN registry's example.
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('12000', '0', 'UniCredit Bank Austria AG', 'BKAUATWWXXX', '2', NULL, 'Wien');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('14000', '0', 'BAWAG P.S.K.', 'BAWAATWWXXX', '2', NULL, 'Wien');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('20111', '0', 'Erste Bank der oesterreichischen Sparkassen AG', 'GIBAATWWXXX', '2', NULL, 'Wien');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('32000', '0', 'Raiffeisenlandesbank Niederösterreich-Wien AG', 'RLNWATWWXXX', '2', NULL, 'Wien');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('58000', '0', 'Hypo Vorarlberg Bank AG', 'HYPVAT2BXXX', '2', NULL, 'Bregenz');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('19043', '0', 'Beispielbank des IBAN-Registers', NULL, '2', NULL, NULL);
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('230', '0', 'UBS Switzerland AG', 'UBSWCHZH80A', '3', '8001', 'Zürich');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('700', '0', 'Zürcher Kantonalbank', 'ZKBKCHZZ80A', '3', '8001', 'Zürich');
+INSERT INTO ONLBBLZ (BLZ, NBLZ, BANK, BIC, LAND, PLZ, ORT) VALUES ('9000', '0', 'PostFinance AG', 'POFICHBEXXX', '3', '3030', 'Bern');
 
 -- The user's own bank directory (BANKORT): banks (ART 0) with the German bank code in the
 -- form 3-3-2 with blanks, as the entry dialog stores it, Austrian codes as entered; one cash

@@ -35,6 +35,7 @@ TValue& TField::writable() {
         throw EDatabaseError(
             QStringLiteral("%1: Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus (Feld %2).")
                 .arg(ds.objectName, FieldName()));
+    ds.m_modified = true;
     return ds.m_editRow.at(m_index);
 }
 
@@ -155,6 +156,7 @@ void TDataSet::calc(Row& row) {
     std::swap(saved, m_editRow);
     m_editRow = row;
     const TDataSetState st = m_state;
+    const bool modified = m_modified;
     m_state = TDataSetState::Edit;
     m_inCalc = true;
     try {
@@ -167,6 +169,7 @@ void TDataSet::calc(Row& row) {
     }
     m_inCalc = false;
     m_state = st;
+    m_modified = modified;
     for (size_t i = 0; i < m_defs.size(); ++i)
         if (m_defs[i].Calculated) row[i] = m_editRow[i];
     std::swap(saved, m_editRow);
@@ -204,6 +207,7 @@ void TDataSet::Close() {
     fire(BeforeClose, *this);
     DoClose();
     m_state = TDataSetState::Inactive;
+    m_modified = false;
     m_rows.clear();
     m_editRow.clear();
     m_oldRow.clear();
@@ -325,6 +329,7 @@ void TDataSet::Insert() {
     m_insertAt = m_cur < 0 ? 0 : m_cur;
     m_state = TDataSetState::Insert;
     fire(OnNewRecord, *this);
+    m_modified = false;
     fire(AfterInsert, *this);
 }
 
@@ -345,6 +350,7 @@ void TDataSet::Edit() {
     m_oldRow = m_rows[m_cur];
     m_editRow = m_rows[m_cur];
     m_state = TDataSetState::Edit;
+    m_modified = false;
     fire(AfterEdit, *this);
 }
 
@@ -367,6 +373,7 @@ void TDataSet::Post() {
         m_rows[m_cur] = std::move(row);
     }
     m_state = TDataSetState::Browse;
+    m_modified = false;
     m_editRow.clear();
     m_eof = m_bof = false;
     fire(AfterPost, *this);
@@ -376,6 +383,7 @@ void TDataSet::Cancel() {
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) return;
     fire(BeforeCancel, *this);
     m_state = TDataSetState::Browse;
+    m_modified = false;
     m_editRow.clear();
     setEofBof();
     fire(AfterCancel, *this);

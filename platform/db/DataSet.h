@@ -88,6 +88,8 @@ public:
     bool Active() const { return m_state != TDataSetState::Inactive; }
     void SetActive(bool a) { a ? Open() : Close(); }
     TDataSetState State() const { return m_state; }
+    // A field was written since Edit/Insert (the defaults set by OnNewRecord do not count).
+    bool Modified() const { return m_modified; }
     // Re-reads the data and keeps the position when possible.
     virtual void Refresh();
 
@@ -179,4 +181,5 @@ protected:
     int m_insertAt = -1;
     int m_disabled = 0;
     bool m_inCalc = false;
+    bool m_modified = false;
 };

@@ -114,7 +114,8 @@ void MacheAlt(TestDatabase& t) {
     t.exec("ALTER PROCEDURE ANTEILE_ANLEGEN (IONR INTEGER, IKNR INTEGER, IID INTEGER) AS BEGIN END");
     for (const char* s : {"OBJEKTE.OFLAECHE", "OBJEKTE.INKLGEW", "OBJEKTE.ABRCBWERTE", "BEWADR.MIETERNR",
                           "BEWADR.BBRIEFANREDE_BK", "BEWADR.RECHNRSTR", "BEWADR.ABRMIETERNR", "BEWOHNER.BMAW",
-                          "BEWOHNER.FLIESSTEXT", "BEWOHNER.NOTIZ", "NKMASTER.ABRMNR", "ANTEILE.LKBEZ"}) {
+                          "BEWOHNER.FLIESSTEXT", "BEWOHNER.NOTIZ", "NKMASTER.ABRMNR", "ANTEILE.LKBEZ",
+                          "ONLBBLZ.PLZ", "ONLBBLZ.ORT"}) {
         const QString ts = QString::fromLatin1(s);
         t.exec("ALTER TABLE " + ts.section('.', 0, 0) + " DROP " + ts.section('.', 1));
     }
@@ -124,8 +125,8 @@ void MacheAlt(TestDatabase& t) {
     }
     for (const QString& s : kErhProzEineStelle)
         t.exec(s);
-    for (const char* s :
-         {"DROP TABLE IOBJEKTE", "DROP TABLE IMIETER", "DROP TABLE ITERMINE", "DROP COLLATION MIETERLIST"})
+    for (const char* s : {"DROP INDEX IX_ONLBBLZ_BIC", "DROP TABLE IOBJEKTE", "DROP TABLE IMIETER",
+                          "DROP TABLE ITERMINE", "DROP COLLATION MIETERLIST"})
         t.exec(QString::fromLatin1(s));
 }
 
@@ -172,6 +173,9 @@ TEST_F(Upkeep, OlderDatabaseEndsInTheShippedStateWithEveryValueKept) {
     EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
     EXPECT_EQ(Werte(kErhProzAnzahl), QStringList({"2"}));
     EXPECT_FALSE(Spalte("BEWOHNER", "IM_ERHPROZ1"));
+    EXPECT_EQ(Werte("select trim(s.rdb$field_name) from rdb$index_segments s where s.rdb$index_name = "
+                    "'IX_ONLBBLZ_BIC'"),
+              QStringList{"BIC"});
     // Widened columns keep their content and take the full new width.
     EXPECT_EQ(Werte("select distinct BEZEICHNUNG from BANKEN where BEZEICHNUNG is not null"),
               QStringList{langerName});

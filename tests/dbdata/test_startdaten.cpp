@@ -5,6 +5,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <map>
@@ -247,20 +248,30 @@ TEST_F(StartData, SettingsRowAndVatRates) {
 }
 
 TEST_F(StartData, BankDirectoryCodesAgree) {
-    auto codes = open("select blz, nblz, bic, land from onlbblz");
-    ASSERT_GE(codes->RecordCount(), 10);
+    // Every record of the Bundesbank's file is a German row; branches carry no BIC of their own.
+    QFile blz(QStringLiteral(TARVION_BLZ_FILE));
+    ASSERT_TRUE(blz.open(QIODevice::ReadOnly));
+    int saetze = 0;
+    while (!blz.atEnd())
+        if (blz.readLine().trimmed().size() > 0) ++saetze;
+    EXPECT_EQ(count("select count(*) from onlbblz where land = '1'"), saetze);
+    EXPECT_GT(saetze, 10000);
+
+    auto codes = open("select blz, nblz, bic, land from onlbblz where bic is not null");
     std::map<QString, QString> bicOf;
-    const QRegularExpression bic(QStringLiteral("^[A-Z]{4}(DE|AT)[A-Z0-9]{2}[A-Z0-9]{3}$"));
+    const QRegularExpression bic(QStringLiteral("^[A-Z]{4}(DE|AT|CH)[A-Z0-9]{2}([A-Z0-9]{3})?$"));
     for (codes->First(); !codes->Eof(); codes->Next()) {
         const QString blz = codes->FieldByName("BLZ").AsString();
         const QString land = codes->FieldByName("LAND").AsString();
         SCOPED_TRACE(blz.toStdString());
-        EXPECT_EQ(blz.size(), land == "1" ? 8 : 5);
-        EXPECT_TRUE(land == "1" || land == "2");
-        EXPECT_EQ(codes->FieldByName("NBLZ").AsString(), "0");
+        ASSERT_TRUE(land == "1" || land == "2" || land == "3");
+        if (land == "1") EXPECT_EQ(blz.size(), 8);
+        if (land == "2") EXPECT_EQ(blz.size(), 5);
+        const QString nblz = codes->FieldByName("NBLZ").AsString();
+        EXPECT_TRUE(nblz == "0" || nblz.size() == 8) << nblz.toStdString();
         const QString b = codes->FieldByName("BIC").AsString();
-        EXPECT_TRUE(bic.match(b).hasMatch());
-        EXPECT_EQ(b.mid(4, 2), land == "1" ? "DE" : "AT");
+        EXPECT_TRUE(bic.match(b).hasMatch()) << b.toStdString();
+        EXPECT_EQ(b.mid(4, 2), land == "1" ? "DE" : land == "2" ? "AT" : "CH");
         bicOf[blz] = b;
     }
     // The user's directory: German codes in the 3-3-2 form, each code known with the same BIC.

@@ -1,0 +1,6 @@
+#include "core/uDialogAufrufe.h"
+
+TDialogAufrufe& DialogAufrufe() {
+    static TDialogAufrufe aufrufe;
+    return aufrufe;
+}

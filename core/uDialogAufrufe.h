@@ -1,0 +1,23 @@
+#pragma once
+// The dialogs of the higher layers that the core opens (main window commands, bank lookups). The
+// program block fills the table at start (masterdata registers its dialogs); an empty entry means
+// the dialog is not part of this program and its command does nothing.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// One row of the bank-code directory offered for a choice.
+struct TBankWahlZeile {
+    QString BLZ, BANK, BIC, PLZ, ORT;
+};
+
+struct TDialogAufrufe {
+    // House picker: positions on iONr; true and the chosen house in iONr when the user chose one.
+    std::function<bool(int& iONr)> HausAuswahl;
+    // Choice among several directory rows; the index of the row selected when the window closed,
+    // -1 when none is.
+    std::function<int(const QList<TBankWahlZeile>& aZeilen)> BankAuswahl;
+};
+
+TDialogAufrufe& DialogAufrufe();

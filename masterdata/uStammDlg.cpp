@@ -1,0 +1,196 @@
+#include "masterdata/uStammDlg.h"
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QString mListeLeerText() {
+    return Vars && !Vars->sListLeer.isEmpty() ? Vars->sListLeer : QStringLiteral("Die Liste ist leer.");
+}
+
+TStammDlg::TStammDlg(QWidget* parent) : QDialog(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Bar = new QWidget(this);
+    Bar->setObjectName(QStringLiteral("dxBarManager1Bar"));
+    Bar->setAutoFillBackground(true);
+    BarLayout = new QHBoxLayout(Bar);
+    BarLayout->setContentsMargins(6, 4, 6, 4);
+    BarLayout->addStretch();
+    outer->addWidget(Bar);
+    auto* body = new QWidget(this);
+    Inhalt = new QVBoxLayout(body);
+    outer->addWidget(body, 1);
+}
+
+QToolButton* TStammDlg::mBarKnopf(const char* name, const QString& sCaption, const QKeySequence& key,
+                                  std::function<void()> onClick) {
+    auto* b = new QToolButton(Bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(sCaption);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setMinimumSize(72, 52);
+    b->setAutoRaise(true);
+    const QString c = QString(sCaption).remove(QLatin1Char('&')).trimmed();
+    QStyle::StandardPixmap icon = QStyle::SP_DialogApplyButton;
+    if (c.startsWith(QLatin1String("Abbruch")))
+        icon = QStyle::SP_DialogCancelButton;
+    else if (c.startsWith(QLatin1String("Hilfe")))
+        icon = QStyle::SP_DialogHelpButton;
+    else if (c.startsWith(QLatin1String("Neu")))
+        icon = QStyle::SP_FileIcon;
+    else if (c.startsWith(QLatin1String("Bearbeiten")))
+        icon = QStyle::SP_FileDialogDetailedView;
+    else if (c.startsWith(QLatin1String("Löschen")))
+        icon = QStyle::SP_TrashIcon;
+    else if (c.startsWith(QLatin1String("Speichern")))
+        icon = QStyle::SP_DialogSaveButton;
+    b->setIcon(style()->standardIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    if (!key.isEmpty()) {
+        auto* sc = new QShortcut(key, this);
+        connect(sc, &QShortcut::activated, b, [b] {
+            if (b->isVisible() && b->isEnabled()) b->click();
+        });
+    }
+    connect(b, &QToolButton::clicked, this, [f = std::move(onClick)] { f(); });
+    BarLayout->insertWidget(BarLayout->count() - 1, b);
+    return b;
+}
+
+void TStammDlg::mSchliessen(int iModalResult) {
+    bPerKnopf = true;
+    done(iModalResult);
+}
+
+void TStammDlg::mHinweis(const QString& sText, QWidget* fokus) {
+    Vars->MyMessageDlg(sText, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    if (fokus) fokus->setFocus();
+    setResult(mrNone);
+}
+
+void TStammDlg::mHinweisVista(const QString& sText, const QString& sInhalt, QWidget* fokus) {
+    Vars->MyMessageVistaDlg(sText, sInhalt, QString(), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    if (fokus) fokus->setFocus();
+    setResult(mrNone);
+}
+
+void TStammDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    bPerKnopf = false;
+    if (!m_shown) {
+        m_shown = true;
+        Vars->mSetVistaFonts(this);
+    }
+    if (!sIniName.isEmpty()) Vars->ReadFormPosition(sIniName, this);
+    FormShow();
+}
+
+void TStammDlg::done(int r) {
+    if (!sIniName.isEmpty() && isVisible()) Vars->WriteFormPosition(sIniName, this);
+    QDialog::done(r);
+}
+
+void TStammDlg::closeEvent(QCloseEvent* e) {
+    if (!bPerKnopf && mFrageBeimSchliessen()) {
+        const int a = Vars->MyMessageDlg(QStringLiteral("Änderungen speichern?"), TMsgDlgType::mtConfirmation,
+                                         {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0);
+        if (a == mrYes) {
+            if (!mSpeichernBeimSchliessen()) {
+                e->ignore();
+                return;
+            }
+            if (isVisible()) done(result() == mrNone ? mrOk : result());
+            e->accept();
+            return;
+        }
+        mAenderungenVerwerfen();
+    }
+    if (isVisible()) done(mrCancel);
+    e->accept();
+}
+
+void TStammDlg::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        if (e->modifiers() == Qt::NoModifier && bEscAbbruch && TVars::mEscDarfDialogSchliessen(this))
+            CancelBtnClick();
+        e->accept();
+        return;
+    }
+    // Enter does not press a default button of these dialogs.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TSicherungspunkt::Setzen() {
+    TIBSQL& q = Main_DM->Temp4IBSQL;
+    q.Close();
+    q.SetSQL(QStringLiteral("SAVEPOINT ") + m_name);
+    q.ExecQuery();
+    q.Close();
+    m_aktiv = true;
+}
+
+bool TSicherungspunkt::Zurueck() {
+    if (!m_aktiv) return false;
+    m_aktiv = false;
+    try {
+        TIBSQL& q = Main_DM->Temp4IBSQL;
+        q.Close();
+        q.SetSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+        q.ExecQuery();
+        q.Close();
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+void TSicherungspunkt::Freigeben() {
+    if (!m_aktiv) return;
+    m_aktiv = false;
+    try {
+        TIBSQL& q = Main_DM->Temp4IBSQL;
+        q.Close();
+        q.SetSQL(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+        q.ExecQuery();
+        q.Close();
+    } catch (const EDatabaseError&) {
+    }
+}
+
+QStringList mVerweise(const QList<TVerweis>& aVerweise, int iNr) {
+    QStringList out;
+    TIBQuery& q = Main_DM->Temp9IBQuery;
+    for (const TVerweis& v : aVerweise) {
+        q.Close();
+        q.SetSQL(QString::fromUtf8(v.Sql));
+        q.ParamByName(QStringLiteral("NR")).SetAsInteger(iNr);
+        q.Open();
+        const int n = q.RecordCount();
+        if (n > 0) {
+            if (v.bZeilenNennen) {
+                QStringList namen;
+                for (q.First(); !q.Eof(); q.Next())
+                    namen << q.Fields(0).AsString().trimmed();
+                out << QString::fromUtf8(v.Bezeichnung) + QStringLiteral(" ") +
+                           namen.join(QStringLiteral(", "));
+            } else {
+                out << QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(v.Bezeichnung);
+            }
+        }
+        q.Close();
+    }
+    return out;
+}

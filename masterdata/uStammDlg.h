@@ -1,0 +1,89 @@
+#pragma once
+// The frame of the master-data dialogs: a bar of large buttons at the top, Esc running the cancel
+// button, the window position kept in TARVION.INI, and the question "Änderungen speichern?" when the
+// window is closed by other means than its buttons while its data have changes. Also the savepoints
+// with which a dialog undoes only its own part of the shared transaction, and the reference checks
+// run before a row is deleted.
+
+#include "platform/ui/MsgDlg.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QKeySequence>
+#include <QStringList>
+#include <functional>
+
+class QToolButton;
+
+// Text of the notice for an empty list.
+QString mListeLeerText();
+
+class TStammDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TStammDlg(QWidget* parent = nullptr);
+
+    // A large button of the bar (text under the icon); `name` is its objectName.
+    QToolButton* mBarKnopf(const char* name, const QString& sCaption, const QKeySequence& key,
+                           std::function<void()> onClick);
+    // True when the dialog was left through one of its buttons (not the window's close box).
+    bool bPerKnopf = false;
+
+protected:
+    // Runs the cancel button; Esc does the same.
+    virtual void CancelBtnClick() { mSchliessen(mrCancel); }
+    // The close question: only asked while this returns true.
+    virtual bool mFrageBeimSchliessen() const { return false; }
+    // "Ja" of the close question: saves; true when the window may close.
+    virtual bool mSpeichernBeimSchliessen() { return false; }
+    // "Nein" of the close question: drops the changes.
+    virtual void mAenderungenVerwerfen() {}
+    virtual void FormShow() {}
+
+    // Leaves the dialog through a button with the modal result.
+    void mSchliessen(int iModalResult);
+    // A failed check: the notice (information, OK) and the focus on the field; the dialog stays open.
+    void mHinweis(const QString& sText, QWidget* fokus);
+    // The same through the two-part message box (text, then sInhalt after an empty line).
+    void mHinweisVista(const QString& sText, const QString& sInhalt, QWidget* fokus);
+
+    QWidget* Bar = nullptr;
+    QHBoxLayout* BarLayout = nullptr;
+    QVBoxLayout* Inhalt = nullptr;
+    QString sIniName;        // INI section of the window position; empty: not kept
+    bool bEscAbbruch = true; // Esc runs CancelBtnClick
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void done(int r) override;
+
+private:
+    bool m_shown = false;
+};
+
+// A savepoint of the main transaction: Zurueck() undoes what was written since Setzen().
+class TSicherungspunkt {
+public:
+    explicit TSicherungspunkt(QString sName) : m_name(std::move(sName)) {}
+    void Setzen();
+    // Back to the savepoint; false when it no longer exists (a commit came in between).
+    bool Zurueck();
+    void Freigeben();
+    // A commit ended the savepoint.
+    void Vergessen() { m_aktiv = false; }
+
+private:
+    QString m_name;
+    bool m_aktiv = false;
+};
+
+// Rows that still refer to a value: one line per table that has some, e.g. "Haus 997 Musterhaus" or
+// "3 Buchungen".
+struct TVerweis {
+    const char* Sql;         // select with one parameter :NR; one row per referring row
+    const char* Bezeichnung; // German name of the rows ("Buchungen")
+    // Text per row from the first column of the select; empty: only the count is named.
+    bool bZeilenNennen = false;
+};
+QStringList mVerweise(const QList<TVerweis>& aVerweise, int iNr);

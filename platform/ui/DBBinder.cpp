@@ -1,0 +1,132 @@
+#include "platform/ui/DBBinder.h"
+
+#include "platform/ui/numedit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+enum { kLine, kText, kCheck, kCombo, kNumber };
+
+void setText(TField& f, const QString& s) {
+    if (s.trimmed().isEmpty())
+        f.Clear();
+    else
+        f.SetAsString(s);
+}
+} // namespace
+
+void TDBBinder::add(QWidget* w, const QString& field, int kind, bool bIndex) {
+    w->setProperty("dbField", field.toUpper());
+    m_bindings.push_back({w, field, kind, bIndex});
+}
+
+void TDBBinder::write(const QString& field, const std::function<void(TField&)>& set) {
+    if (m_loading || !m_ds) return;
+    if (m_ds->State() != TDataSetState::Edit && m_ds->State() != TDataSetState::Insert) return;
+    try {
+        set(m_ds->FieldByName(field));
+    } catch (const EDatabaseError& e) {
+        if (OnError) OnError(e.Message());
+    }
+}
+
+void TDBBinder::Bind(QLineEdit* w, const QString& field) {
+    add(w, field, kLine);
+    connect(w, &QLineEdit::textEdited, this,
+            [this, field](const QString& s) { write(field, [&s](TField& f) { setText(f, s); }); });
+}
+
+void TDBBinder::Bind(QPlainTextEdit* w, const QString& field) {
+    add(w, field, kText);
+    connect(w, &QPlainTextEdit::textChanged, this, [this, w, field] {
+        const QString s = w->toPlainText();
+        write(field, [&s](TField& f) { setText(f, s); });
+    });
+}
+
+void TDBBinder::Bind(QCheckBox* w, const QString& field) {
+    add(w, field, kCheck);
+    connect(w, &QCheckBox::toggled, this, [this, field](bool on) {
+        write(field, [on](TField& f) { f.SetAsString(on ? QStringLiteral("J") : QStringLiteral("N")); });
+    });
+}
+
+void TDBBinder::Bind(QComboBox* w, const QString& field, bool bIndex) {
+    add(w, field, kCombo, bIndex);
+    connect(w, &QComboBox::currentIndexChanged, this, [this, w, field, bIndex](int i) {
+        if (bIndex)
+            write(field, [i](TField& f) {
+                if (i < 0)
+                    f.Clear();
+                else
+                    f.SetAsInteger(i);
+            });
+        else
+            write(field, [w](TField& f) { setText(f, w->currentText()); });
+    });
+    if (w->isEditable())
+        connect(w, &QComboBox::editTextChanged, this, [this, field, bIndex](const QString& s) {
+            if (!bIndex) write(field, [&s](TField& f) { setText(f, s); });
+        });
+}
+
+void TDBBinder::Bind(TNumberEdit* w, const QString& field) {
+    add(w, field, kNumber);
+    connect(w, &TNumberEdit::valueChanged, this, [this, field](double v) {
+        write(field, [v](TField& f) {
+            if (f.DataType() == TFieldType::Numeric)
+                f.SetAsCurrency(Currency::FromDouble(v));
+            else if (f.DataType() == TFieldType::Integer)
+                f.SetAsInteger(static_cast<int64_t>(v));
+            else
+                f.SetAsFloat(v);
+        });
+    });
+}
+
+void TDBBinder::Load() {
+    m_loading = true;
+    const bool hasRow =
+        m_ds && m_ds->Active() && (!m_ds->IsEmpty() || m_ds->State() == TDataSetState::Insert);
+    for (const Bindung& b : m_bindings) {
+        if (!b.w) continue;
+        TField* f = hasRow ? m_ds->FindField(b.field) : nullptr;
+        const QString s = f ? f->AsString() : QString();
+        switch (b.kind) {
+        case kLine:
+            static_cast<QLineEdit*>(b.w.data())->setText(s);
+            static_cast<QLineEdit*>(b.w.data())->setCursorPosition(0);
+            if (f && f->Size() > 0) static_cast<QLineEdit*>(b.w.data())->setMaxLength(f->Size());
+            break;
+        case kText:
+            static_cast<QPlainTextEdit*>(b.w.data())->setPlainText(s);
+            break;
+        case kCheck:
+            static_cast<QCheckBox*>(b.w.data())->setChecked(s == QLatin1String("J"));
+            break;
+        case kCombo: {
+            auto* cb = static_cast<QComboBox*>(b.w.data());
+            if (b.bIndex)
+                cb->setCurrentIndex(f && !f->IsNull() ? f->AsInteger() : -1);
+            else if (cb->isEditable())
+                cb->setEditText(s);
+            else
+                cb->setCurrentIndex(cb->findText(s));
+            break;
+        }
+        case kNumber:
+            static_cast<TNumberEdit*>(b.w.data())->mAnzeigen(f && !f->IsNull() ? f->AsFloat() : 0);
+            break;
+        }
+    }
+    m_loading = false;
+}
+
+QWidget* TDBBinder::Widget(const QString& field) const {
+    for (const Bindung& b : m_bindings)
+        if (b.field.compare(field, Qt::CaseInsensitive) == 0) return b.w;
+    return nullptr;
+}

@@ -1,0 +1,201 @@
+#include "platform/ui/DBGrid.h"
+
+#include "platform/db/Value.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+void TDBTableModel::SetDataSet(TDataSet* ds, std::vector<Column> columns) {
+    beginResetModel();
+    m_ds = ds;
+    m_columns = std::move(columns);
+    m_texts.clear();
+    m_values.clear();
+    m_fields.clear();
+    endResetModel();
+}
+
+void TDBTableModel::readRow(int row) {
+    QStringList texts;
+    for (const Column& c : m_columns) {
+        if (c.Text)
+            texts << c.Text(*m_ds);
+        else if (TField* f = m_ds->FindField(c.FieldName))
+            texts << f->AsString();
+        else
+            texts << QString();
+    }
+    QVariantList values;
+    for (int i = 0; i < m_ds->FieldCount(); ++i)
+        values << m_ds->Fields(i).Value();
+    m_texts[row] = texts;
+    m_values[row] = values;
+}
+
+void TDBTableModel::Reload() {
+    beginResetModel();
+    m_texts.clear();
+    m_values.clear();
+    m_fields.clear();
+    if (m_ds && m_ds->Active()) {
+        for (const QString& f : m_ds->FieldNames())
+            m_fields << f.toUpper();
+        if (!m_ds->IsEmpty()) {
+            const int keep = m_ds->RecNo();
+            m_ds->DisableControls();
+            int row = 0;
+            m_texts.resize(m_ds->RecordCount());
+            m_values.resize(m_ds->RecordCount());
+            for (m_ds->First(); !m_ds->Eof(); m_ds->Next())
+                readRow(row++);
+            m_ds->SetRecNo(keep);
+            m_ds->EnableControls();
+        }
+    }
+    endResetModel();
+}
+
+int TDBTableModel::FindRow(const QString& field, const QVariant& value) const {
+    const int col = static_cast<int>(m_fields.indexOf(field.toUpper()));
+    if (col < 0) return -1;
+    for (int r = 0; r < static_cast<int>(m_values.size()); ++r)
+        if (m_values[r][col] == value) return r;
+    return -1;
+}
+
+QVariant TDBTableModel::ValueAt(int row, const QString& field) const {
+    const int col = static_cast<int>(m_fields.indexOf(field.toUpper()));
+    if (col < 0 || row < 0 || row >= static_cast<int>(m_values.size())) return {};
+    return m_values[row][col];
+}
+
+int TDBTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_texts.size());
+}
+
+int TDBTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant TDBTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return m_texts[index.row()][index.column()];
+}
+
+QVariant TDBTableModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(m_columns.size()))
+        return {};
+    return m_columns[section].Caption;
+}
+
+Qt::ItemFlags TDBTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_columns[index.column()].Editable &&
+        !m_columns[index.column()].FieldName.isEmpty())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !m_ds) return false;
+    const Column& c = m_columns[index.column()];
+    if (!c.Editable || c.FieldName.isEmpty()) return false;
+    try {
+        m_ds->SetRecNo(index.row() + 1);
+        m_ds->Edit();
+        TField& f = m_ds->FieldByName(c.FieldName);
+        const QString text = value.toString();
+        if (text.trimmed().isEmpty())
+            f.Clear();
+        else if (f.DataType() == TFieldType::Integer) {
+            bool ok = false;
+            const qlonglong v = text.trimmed().toLongLong(&ok);
+            if (!ok) throw EDatabaseError(QStringLiteral("\"%1\" ist keine ganze Zahl.").arg(text.trimmed()));
+            f.SetAsInteger(v);
+        } else if (f.DataType() == TFieldType::Numeric)
+            f.SetAsCurrency(Currency::FromString(text.trimmed()));
+        else if (f.DataType() == TFieldType::Float)
+            f.SetAsFloat(GermanStrToFloat(text));
+        else
+            f.SetAsString(text);
+        if (bPostOnEdit) m_ds->Post();
+    } catch (const EDatabaseError& e) {
+        if (m_ds->State() == TDataSetState::Edit || m_ds->State() == TDataSetState::Insert) m_ds->Cancel();
+        if (OnError) OnError(e.Message());
+        return false;
+    }
+    readRow(index.row());
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBTableModel(this)) {
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex&) {
+                TDataSet* ds = m_model->DataSet();
+                if (cur.isValid() && ds && ds->Active() && ds->RecNo() != cur.row() + 1 &&
+                    ds->State() == TDataSetState::Browse)
+                    ds->SetRecNo(cur.row() + 1);
+            });
+    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid()) emit rowActivated(i.row());
+    });
+}
+
+void TDBGrid::SetDataSet(TDataSet* ds, std::vector<TDBTableModel::Column> columns) {
+    std::vector<bool> visible;
+    for (const auto& c : columns)
+        visible.push_back(c.Visible);
+    m_model->SetDataSet(ds, std::move(columns));
+    for (int i = 0; i < static_cast<int>(visible.size()); ++i)
+        setColumnHidden(i, !visible[i]);
+}
+
+void TDBGrid::Reload() {
+    m_model->Reload();
+    TDataSet* ds = m_model->DataSet();
+    if (ds && ds->Active() && !ds->IsEmpty()) {
+        const int row = ds->RecNo() - 1;
+        setCurrentIndex(m_model->index(row, 0));
+        selectRow(row);
+    }
+    resizeColumnsToContents();
+}
+
+int TDBGrid::FocusedRow() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TDBGrid::FocusRow(int row) {
+    if (row < 0 || row >= m_model->rowCount()) return;
+    setCurrentIndex(m_model->index(row, 0));
+    selectRow(row);
+    if (TDataSet* ds = m_model->DataSet()) ds->SetRecNo(row + 1);
+}
+
+bool TDBGrid::Locate(const QString& field, const QVariant& value) {
+    const int row = m_model->FindRow(field, value);
+    FocusRow(row < 0 ? 0 : row);
+    return row >= 0;
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        state() != QAbstractItemView::EditingState) {
+        if (FocusedRow() >= 0) {
+            emit enterPressed(FocusedRow());
+            emit rowActivated(FocusedRow());
+        }
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}

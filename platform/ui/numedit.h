@@ -1,0 +1,48 @@
+#pragma once
+// One-line, right-aligned number edit: only keys that can form a number of the chosen kind pass, the
+// value is kept as a floating-point number and shown with a display format once the focus leaves;
+// Enter moves the focus on.
+
+#include <QLineEdit>
+
+enum class TNumberEditType { integervalue, longintvalue, floatingpointvalue, wordvalue };
+
+// The value formatted like the runtime's FormatFloat: sections "positive;negative", "0" a digit, ","
+// thousands grouping ("."), "." the decimal point (","), other characters literal.
+QString FormatFloat(const QString& sFormat, double rValue);
+
+class TNumberEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TNumberEdit(QWidget* parent = nullptr);
+
+    TNumberEditType EntryRequired() const { return FNumberEditType; }
+    // Sets the kind and its display format (",0.00" or "0;-0"), then formats the text.
+    void SetEntryRequired(TNumberEditType t);
+    const QString& DisplayFormat() const { return DispFormat; }
+    void SetDisplayFormat(const QString& s);
+    double Value() const { return FieldValue; }
+    void SetValue(double v);
+    // Shows a value read from elsewhere (no valueChanged): empty for 0, else formatted.
+    void mAnzeigen(double v);
+
+    // The parse of the focus exit: the text into the value (a text that cannot be read keeps the old
+    // value and beeps), then the value back into the text.
+    void mTextUebernehmen();
+    // Whether the typed character would be accepted at the current selection.
+    bool mZeichenErlaubt(QChar c) const;
+
+signals:
+    void valueChanged(double value);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void mFormat();
+    TNumberEditType FNumberEditType = TNumberEditType::floatingpointvalue;
+    QString DispFormat = QStringLiteral(",0.00");
+    double FieldValue = 0;
+};

@@ -1,0 +1,104 @@
+#pragma once
+// The core over fresh database copies (connected), the master-data dialogs registered, a settings
+// folder of its own; helpers that drive modal dialogs by the objectName of their components.
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/uDialogAufrufe.h"
+#include "masterdata/uStammdaten.h"
+#include "platform/db/IBQuery.h"
+#include "tests/support/CoreEnv.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace mdtest {
+
+class MDTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(iniDir.isValid());
+        IniPfad = iniDir.path() + QLatin1Char('/');
+        env = std::make_unique<testsupport::CoreEnv>(true);
+        mStammdatenDialogeAnmelden();
+        Vars->iAlleObjekteZeigen = 1;
+        iLand = 1;
+    }
+    void TearDown() override {
+        // A dialog left open by a failed step must not outlive the data modules.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
+        env.reset();
+        IniPfad.clear();
+    }
+
+    // Runs `actions` once the next modal dialog is up; a dialog still open afterwards is closed, so a
+    // failed step cannot hang the test. Returns at once; the caller then opens the dialog.
+    static void WennOffen(std::function<void(QDialog&)> actions) {
+        QTimer::singleShot(0, [actions] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                ADD_FAILURE() << "kein modaler Dialog offen";
+                return;
+            }
+            QPointer<QDialog> p(d);
+            actions(*d);
+            if (p && p->isVisible()) p->done(0);
+        });
+    }
+
+    // The component of a dialog by objectName (the test fails when it is missing).
+    template <class T> static T* K(QWidget& d, const char* name) {
+        T* w = d.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static void Klick(QWidget& d, const char* name) {
+        if (auto* b = K<QAbstractButton>(d, name)) b->click();
+    }
+    // Types into an edit as a user does (the binder writes the field), then leaves it.
+    static void Tippen(QWidget& d, const char* name, const QString& text) {
+        auto* e = K<QLineEdit>(d, name);
+        if (!e) return;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    }
+    static void Verlassen(QWidget& d, const char* name) {
+        auto* e = K<QWidget>(d, name);
+        if (!e) return;
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(e, &out);
+    }
+
+    // What another connection sees: only committed rows.
+    QVariant Wert(const QString& sql) {
+        auto c = env->data().connectAgain();
+        TIBQuery q(c.db.get(), c.tr.get());
+        q.SetSQL(sql);
+        q.Open();
+        return q.Eof() ? QVariant() : q.Fields(0).Value();
+    }
+    int Anzahl(const QString& sql) { return env->data().scalar(sql).toInt(); }
+
+    QTemporaryDir iniDir;
+    std::unique_ptr<testsupport::CoreEnv> env;
+    TMsgDlgRecorder boxen;
+};
+
+} // namespace mdtest

@@ -1,0 +1,252 @@
+// Bank-code lookups, IBAN check, building and grouping, and the load of the Bundesbank's file, on the
+// shipped directory.
+
+#include "MDEnv.h"
+#include "core/mU1_DM.h"
+#include "core/uBLZDatei.h"
+#include "platform/memdata/MemData.h"
+
+#include <QFile>
+
+using mdtest::MDTest;
+
+namespace {
+
+class Bank : public MDTest {
+protected:
+    void SetUp() override {
+        MDTest::SetUp();
+        for (const char* f : {"BLZ", "BIC", "KONTO", "IBAN", "BANK"})
+            satz.AddField(QString::fromLatin1(f), TFieldType::String, 40);
+        satz.Open();
+        satz.Append();
+        // The choice window answers from the test: which rows it was offered and which it returns.
+        DialogAufrufe().BankAuswahl = [this](const QList<TBankWahlZeile>& z) {
+            angeboten = z;
+            return antwort;
+        };
+    }
+    void Setze(const char* f, const QString& v) { satz.FieldByName(QString::fromLatin1(f)).SetAsString(v); }
+    QString Feld(const char* f) { return satz.FieldByName(QString::fromLatin1(f)).AsString(); }
+    TField& F(const char* f) { return satz.FieldByName(QString::fromLatin1(f)); }
+
+    TdxMemData satz;
+    QList<TBankWahlZeile> angeboten;
+    int antwort = -1;
+};
+
+TEST(Iban, CheckValueAndValidity) {
+    struct Fall {
+        const char* iban;
+        int pruefwert;
+        bool gueltig;
+    } faelle[] = {
+        {"de89 3704 0044 0532 0130 00", 1, true},
+        {"IBAN DE89370400440532013000", 1, true},
+        {"DE88370400440532013000", 0, false},
+        {"CH93 0076 2011 6238 5295 7", 1, true},
+        {"AT61 1904 3002 3457 3201", 1, true},
+        {"DE89-3704-0044-0532-0130-00", 0, false},
+        {"DE89/370400440532013000", 0, false},
+        {"", 0, false},
+        // Right check digits are not enough: each of the three countries has its length.
+        {"DE5137040044053201300", -1, false},
+        {"AT3319043002345732011", -1, false},
+        {"CH800076201162385295", -1, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.iban);
+        if (f.pruefwert >= 0)
+            EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(QString::fromLatin1(f.iban)), f.pruefwert);
+        EXPECT_EQ(TU1_DM::mIBANFehler(QString::fromLatin1(f.iban)).isEmpty(), f.gueltig);
+    }
+    // The three texts of wrong length still have right check digits: only the length refuses them.
+    for (const char* s : {"DE5137040044053201300", "AT3319043002345732011", "CH800076201162385295"}) {
+        EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(QString::fromLatin1(s)), 1) << s;
+        EXPECT_TRUE(TU1_DM::mIBANFehler(QString::fromLatin1(s)).contains(QStringLiteral("Stellen"))) << s;
+    }
+    EXPECT_EQ(TU1_DM::mIBANFehler(QStringLiteral("DE88370400440532013000")),
+              QStringLiteral("Die IBAN ist ungültig (Prüfsummencheck)."));
+}
+
+TEST(Iban, Grouping) {
+    const char* const faelle[][2] = {
+        {"DE89370400440532013000", "DE89 3704 0044 0532 0130 00"},
+        {"de89 3704 0044 0532 0130 00", "DE89 3704 0044 0532 0130 00"},
+        {"ab12", "AB12"},
+        {"AB123", "AB12 3"},
+        // Blanks are inserted only while the text is shorter than 34 characters.
+        {"AAAABBBBCCCCDDDDEEEEFFFFGGGGHH", "AAAA BBBB CCCC DDDD EEEEFFFFGGGGHH"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(TU1_DM::mFormatIBAN_mit_Blanks(QString::fromLatin1(f[0])), QString::fromLatin1(f[1]))
+            << f[0];
+}
+
+TEST_F(Bank, IbanIsBuiltFromBankCodeAndAccount) {
+    struct Fall {
+        const char *blz, *bic, *konto, *iban;
+    } faelle[] = {
+        // A merged bank code is replaced by the code of the bank it went to.
+        {"280 217 05", "", "123", "DE44 2802 0050 0000 0001 23"},
+        {"37040044", "", "532013000", "DE89 3704 0044 0532 0130 00"},
+        {"19043", "", "234573201", "AT61 1904 3002 3457 3201"},
+        // The country comes from the BIC when it is known.
+        {"20111", "GIBAATWWXXX", "2000123456", "AT66 2011 1020 0012 3456"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.iban);
+        Setze("BLZ", QString::fromLatin1(f.blz));
+        Setze("BIC", QString::fromLatin1(f.bic));
+        Setze("KONTO", QString::fromLatin1(f.konto));
+        Setze("IBAN", QString());
+        EXPECT_TRUE(U1_DM->mGetFillIBAN(F("BLZ"), F("BIC"), F("KONTO"), F("IBAN")));
+        EXPECT_EQ(Feld("IBAN"), QString::fromLatin1(f.iban));
+        EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(Feld("IBAN")), 1);
+    }
+    // Nothing is written when it cannot be built: no account, unknown code, wrong lengths, a Swiss bank.
+    const char* const nicht[][2] = {{"37040044", ""}, {"99999999", "1"},
+                                    {"3704004", "1"}, {"37040044", "12345678901"},
+                                    {"700", "1"},     {"37O40044", "1"}};
+    for (const auto& n : nicht) {
+        SCOPED_TRACE(n[0]);
+        Setze("BLZ", QString::fromLatin1(n[0]));
+        Setze("BIC", QString());
+        Setze("KONTO", QString::fromLatin1(n[1]));
+        Setze("IBAN", QStringLiteral("bleibt"));
+        EXPECT_FALSE(U1_DM->mGetFillIBAN(F("BLZ"), F("BIC"), F("KONTO"), F("IBAN")));
+        EXPECT_EQ(Feld("IBAN"), QStringLiteral("bleibt"));
+    }
+    // The text variant keeps the merged code and takes the blanks out of the caller's text.
+    QString blz = QStringLiteral("280 217 05"), bic, konto = QStringLiteral("123"), iban;
+    EXPECT_TRUE(U1_DM->mGetFillIBANString(blz, bic, konto, iban));
+    EXPECT_EQ(blz, QStringLiteral("28021705"));
+    EXPECT_TRUE(iban.startsWith(QStringLiteral("DE")) && iban.contains(QStringLiteral("2802 1705")));
+    EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(iban), 1);
+}
+
+TEST_F(Bank, BankNameByCode) {
+    QString bic = QStringLiteral("vorher");
+    // Several rows without a choice: the bank's main entry.
+    EXPECT_EQ(U1_DM->mGetBankName(QStringLiteral("370 400 44"), bic, false), QStringLiteral("Commerzbank"));
+    EXPECT_EQ(bic, QStringLiteral("COBADEFFXXX"));
+    EXPECT_TRUE(angeboten.isEmpty());
+    // A deleted code gives its successor's bank.
+    EXPECT_EQ(U1_DM->mGetBankName(QStringLiteral("10060198"), bic, false), QStringLiteral("Pax-Bank"));
+    EXPECT_EQ(bic, QStringLiteral("GENODED1PAX"));
+    // No digits: nothing, the BIC stays; unknown or too long codes: both empty.
+    bic = QStringLiteral("vorher");
+    EXPECT_EQ(U1_DM->mGetBankName(QStringLiteral("abc"), bic, true), QString());
+    EXPECT_EQ(bic, QStringLiteral("vorher"));
+    for (const char* code : {"99999999", "123456789012345"}) {
+        bic = QStringLiteral("vorher");
+        EXPECT_EQ(U1_DM->mGetBankName(QString::fromLatin1(code), bic, true), QString()) << code;
+        EXPECT_EQ(bic, QString()) << code;
+    }
+    // With the choice: every branch is offered; the selected one counts, none gives nothing.
+    const int filialen = Anzahl(QStringLiteral("select count(*) from onlbblz where blz = '37040044'"));
+    ASSERT_GT(filialen, 3);
+    antwort = 2;
+    const QString name = U1_DM->mGetBankName(QStringLiteral("37040044"), bic, true);
+    ASSERT_EQ(angeboten.size(), filialen);
+    EXPECT_EQ(name, angeboten[2].BANK);
+    EXPECT_EQ(bic, angeboten[2].BIC);
+    EXPECT_EQ(angeboten[0].BIC, QStringLiteral("COBADEFFXXX"));
+    EXPECT_FALSE(angeboten[2].ORT.isEmpty());
+    antwort = -1;
+    EXPECT_EQ(U1_DM->mGetBankName(QStringLiteral("37040044"), bic, true), QString());
+    EXPECT_EQ(bic, QString());
+}
+
+TEST_F(Bank, RecordIsFilledFromCodeOrBic) {
+    // From the BIC: an empty code field gets the code in the 3-3-2 form, an empty name the name.
+    Setze("BIC", QStringLiteral("aacsde33xxx"));
+    EXPECT_TRUE(U1_DM->mGetFillBankName(F("BLZ"), F("BANK"), F("BIC"), false));
+    EXPECT_EQ(Feld("BIC"), QStringLiteral("AACSDE33XXX"));
+    EXPECT_EQ(Feld("BLZ"), QStringLiteral("390 500 00"));
+    EXPECT_EQ(Feld("BANK"), QStringLiteral("Sparkasse Aachen"));
+    EXPECT_EQ(boxen.count(), 0);
+    // A code already entered stays; a different name is replaced only when the user agrees.
+    Setze("BLZ", QStringLiteral("390 500 00"));
+    Setze("BANK", QStringLiteral("Meine Sparkasse"));
+    boxen.answer({mrNo});
+    U1_DM->mGetFillBankName(F("BLZ"), F("BANK"), F("BIC"), false);
+    EXPECT_EQ(Feld("BANK"), QStringLiteral("Meine Sparkasse"));
+    ASSERT_EQ(boxen.count(), 1);
+    EXPECT_EQ(boxen.last().Text,
+              QStringLiteral("Neue Bezeichnung \"Sparkasse Aachen\" aus BLZ-Datenbank übernehmen?"));
+    boxen.answer({mrYes});
+    U1_DM->mGetFillBankName(F("BLZ"), F("BANK"), F("BIC"), false);
+    EXPECT_EQ(Feld("BANK"), QStringLiteral("Sparkasse Aachen"));
+    // Outside Germany the code keeps its digits.
+    iLand = 2;
+    Setze("BLZ", QString());
+    U1_DM->mGetFillBankName(F("BLZ"), F("BANK"), F("BIC"), false);
+    EXPECT_EQ(Feld("BLZ"), QStringLiteral("39050000"));
+    iLand = 1;
+    // A BIC of many banks: the choice decides, its code is written 3-3-2.
+    Setze("BLZ", QString());
+    Setze("BANK", QString());
+    Setze("BIC", QStringLiteral("COBADEFFXXX"));
+    antwort = 0;
+    U1_DM->mGetFillBankName(F("BLZ"), F("BANK"), F("BIC"), false);
+    ASSERT_GT(angeboten.size(), 100);
+    EXPECT_EQ(Feld("BLZ").remove(' '), angeboten[0].BLZ);
+    EXPECT_EQ(Feld("BLZ").size(), 10);
+    // From the code: name and BIC of the bank.
+    Setze("BLZ", QStringLiteral("700 202 70"));
+    Setze("BANK", QString());
+    Setze("BIC", QString());
+    U1_DM->mGetFillBankName(F("BLZ"), F("BANK"), F("BIC"), true);
+    EXPECT_EQ(Feld("BIC"), QStringLiteral("HYVEDEMMXXX"));
+    EXPECT_TRUE(Feld("BANK").contains(QStringLiteral("HypoVereinsbank"))) << Feld("BANK").toStdString();
+}
+
+TEST_F(Bank, TheBundesbankFileReplacesTheGermanCodes) {
+    QFile voll(QStringLiteral(TARVION_BLZ_FILE));
+    ASSERT_TRUE(voll.open(QIODevice::ReadOnly));
+    QList<QByteArray> zeilen;
+    while (!voll.atEnd())
+        zeilen << voll.readLine();
+    // A slice: the first records, the merged code 28021705 and a name with an umlaut (ISO 8859-1).
+    QList<QByteArray> scheibe = zeilen.mid(0, 12);
+    for (const QByteArray& z : zeilen)
+        if (z.startsWith("28021705") || z.startsWith("37050198")) scheibe << z;
+    const QString datei = iniDir.path() + QStringLiteral("/blz.txt");
+    auto schreiben = [&datei](const QList<QByteArray>& l) {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QByteArray& z : l)
+            f.write(z);
+    };
+    const int oesterreich = Anzahl(QStringLiteral("select count(*) from onlbblz where land = '2'"));
+    const int vorher = Anzahl(QStringLiteral("select count(*) from onlbblz where land = '1'"));
+
+    // A line that is no record: nothing changes, the message names the line.
+    QList<QByteArray> kaputt = scheibe;
+    kaputt.insert(5, QByteArray("12345678 keine Bankleitzahl\r\n"));
+    schreiben(kaputt);
+    QString fehler;
+    EXPECT_EQ(mBLZDateiImportieren(Main_DM->IBDatabase1, Main_DM->IBTransaction1, datei, fehler), -1);
+    EXPECT_TRUE(fehler.contains(QStringLiteral("Zeile 6"))) << fehler.toStdString();
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from onlbblz where land = '1'")), vorher);
+
+    schreiben(scheibe);
+    EXPECT_EQ(mBLZDateiImportieren(Main_DM->IBDatabase1, Main_DM->IBTransaction1, datei, fehler),
+              scheibe.size());
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from onlbblz where land = '1'")), scheibe.size());
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from onlbblz where land = '2'")), oesterreich);
+    EXPECT_EQ(Wert(QStringLiteral("select first 1 bank from onlbblz where blz = '37050198'")).toString(),
+              QStringLiteral("Sparkasse KölnBonn"));
+    EXPECT_EQ(Wert(QStringLiteral("select first 1 plz || ' ' || ort from onlbblz where blz = '37050198'"))
+                  .toString(),
+              QStringLiteral("50667 Köln"));
+    // Branches have no BIC of their own.
+    EXPECT_GT(Anzahl(QStringLiteral("select count(*) from onlbblz where blz = '28021705' and bic is null")),
+              0);
+    EXPECT_EQ(
+        Wert(QStringLiteral("select bic from onlbblz where blz = '28021705' and bic is not null")).toString(),
+        QStringLiteral("OLBODEH2XXX"));
+}
+
+} // namespace
