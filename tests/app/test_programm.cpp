@@ -201,6 +201,30 @@ TEST_F(ProgramTest, TerminationSignalsCloseTheProgramAsItsWindowDoes) {
     }
 }
 
+// A signal while a box of the start is open (here the hint on the previous edition's folder, shown before
+// the database connects) cancels the box and ends the program normally.
+TEST_F(ProgramTest, TerminationSignalDuringAnOpenBoxEndsTheProgram) {
+    ASSERT_TRUE(QDir().mkpath(docs + "/Tarvion24") && QDir().mkpath(docs + "/Tarvion"));
+    const QString status = root.path() + "/status.json";
+    QProcess& p = start(status);
+    // The hint is marked as shown right before its box opens.
+    QElapsedTimer t;
+    t.start();
+    bool shown = false;
+    while (!shown && t.elapsed() < 30000) {
+        QFile f(docs + "/Tarvion/TARVION.INI");
+        shown = f.open(QIODevice::ReadOnly) && f.readAll().contains("AltdatenHinweis_Ordner_Tarvion24");
+        if (!shown) QThread::msleep(50);
+    }
+    ASSERT_TRUE(shown);
+    QThread::msleep(300);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(10000)) << "still running";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
 // Every fatal signal writes its report, naming neither this computer nor the user, and the process
 // still ends by that signal.
 TEST(CrashReport, FatalSignalsWriteAReportWithoutPersonalData) {
