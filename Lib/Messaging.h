@@ -151,6 +151,8 @@ protected:
 
 class TMessagingFrmAction : public TMessagingReferenceAction {
     LIB_MESSAGE_SUBSCRIPTION(TMessagingFrmAction)
+    LIB_MESSAGE_ACTION_SENDS(TMessagingFrmAction)
+    LIB_MESSAGE_REFERENCE_SENDS(TMessagingFrmAction)
 
 public:
     using TMessagingReferenceAction::TMessagingReferenceAction;
@@ -224,8 +226,11 @@ using TProgressCancelAction = std::function<void(QObject* Sender)>;
 
 class TMessagingProgressBar : public TMessagingReferenceAction {
     LIB_MESSAGE_SUBSCRIPTION(TMessagingProgressBar)
+    LIB_MESSAGE_ACTION_SENDS(TMessagingProgressBar)
+    LIB_MESSAGE_REFERENCE_SENDS(TMessagingProgressBar)
 
 public:
+    using TMessagingReferenceAction::TMessagingReferenceAction;
     TMessagingProgressBar(TMsgAction AAction, const QString& AReference)
         : TMessagingReferenceAction(AAction, AReference) {}
 

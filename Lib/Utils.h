@@ -22,6 +22,20 @@ class TDataSet;
 
 namespace Lib {
 
+// Lets a worker notice that the object which started it has been destroyed. Read it on the object's
+// thread (the main thread).
+class TThreadOwnerWatch {
+public:
+    explicit TThreadOwnerWatch(QObject* AWatched) : FWatched(AWatched), FHasOwner(AWatched != nullptr) {}
+    bool IsAlive() const { return !FWatched.isNull(); }
+    // No owner counts as alive.
+    bool OwnerAlive() const { return !FHasOwner || IsAlive(); }
+
+private:
+    QPointer<QObject> FWatched;
+    bool FHasOwner;
+};
+
 class TUtils {
 public:
     // --- Exceptions. None returns.

@@ -50,11 +50,10 @@ QPointer<TThreadCustom> TUtils::ThreadStart(TThreadProc AOnShow, TThreadProc AOn
                                             TThreadErrorProc AOnError, bool ADoCompleteWithErro,
                                             QObject* AOwner) {
     auto* t = new TWorkerThread;
-    const bool watched = AOwner != nullptr;
-    const QPointer<QObject> owner(AOwner);
+    const auto watch = std::make_shared<TThreadOwnerWatch>(AOwner);
     t->Body = [=](TWorkerThread& self) {
         // Read on the main thread only, where the owner is destroyed.
-        auto alive = [&] { return !watched || !owner.isNull(); };
+        auto alive = [&] { return watch->OwnerAlive(); };
         std::optional<QString> pending; // an error nobody takes; it ends the run
         auto report = [&](const QString& msg) {
             if (AOnError)

@@ -1,40 +1,23 @@
 #include "core/uRunden.h"
 
+#include "Lib/Windows/Utils.h"
 #include "platform/db/Value.h"
 
 #include <cmath>
 #include <cstdint>
 
-namespace {
-
-// Largest magnitude whose integer part fits a 64-bit integer; beyond it every value is integral.
-constexpr long double kTruncLimit = 9223372036854775807.0L;
-
-long double intPower10(int n) {
-    long double p = 1.0L;
-    for (int i = 0; i < std::abs(n); ++i)
-        p *= 10.0L;
-    return n < 0 ? 1.0L / p : p;
-}
-
-} // namespace
+// The routines shared with the common library live there, once.
 
 long double RoundUp(long double X) {
-    if (!(std::fabs(X) < kTruncLimit)) return X;                      // integral already (or NaN/Inf)
-    const std::int64_t t = static_cast<std::int64_t>(X);              // toward zero
-    const long double frac = X - static_cast<long double>(t);         // keeps the sign of X
-    const std::int64_t half = static_cast<std::int64_t>(2.0L * frac); // -1, 0 or 1
-    return static_cast<long double>(t + half);
+    return Lib::Windows::TUtils::RoundUp(X);
 }
 
 long double RoundX(long double Value, int nk) {
-    if (nk >= 0 && nk <= 15) return RoundDecimal(static_cast<double>(Value), nk);
-    const long double p = intPower10(nk);
-    return RoundUp(Value * p) / p;
+    return Lib::Windows::TUtils::RoundX(Value, nk);
 }
 
 double MyRound(double r) {
-    return RoundDecimal(r, 2);
+    return Lib::Windows::TUtils::MyRound(r);
 }
 
 double MyCHRound(double rBetrag) {
@@ -58,17 +41,7 @@ QString mGetKontoStr(int iKNR) {
 }
 
 QString mPunktRaus(const QString& s) {
-    QString t = s;
-    if (t.startsWith(QLatin1Char('B')))
-        t[0] = QLatin1Char('1');
-    else if (t.startsWith(QLatin1Char('E')))
-        t[0] = QLatin1Char('2');
-    else if (t.startsWith(QLatin1Char('S')))
-        t[0] = QLatin1Char('3');
-    QString digits;
-    for (QChar ch : t)
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) digits.append(ch);
-    return digits;
+    return Lib::Windows::TUtils::mPunktRaus(s);
 }
 
 bool CheckWechsel(int pKNR) {
@@ -76,13 +49,7 @@ bool CheckWechsel(int pKNR) {
 }
 
 void mGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr) {
-    if (iKtoSoll < 100000) {
-        iENr = -1;
-        return;
-    }
-    const int rest = iKtoSoll < 200000 ? iKtoSoll - 100000 : iKtoSoll - 200000;
-    bAlt = rest % 100 != 0;
-    iENr = rest / 100;
+    Lib::Windows::TUtils::mGetWhgNr(iKtoSoll, bAlt, iENr);
 }
 
 int mGetPos(int iKNR) {

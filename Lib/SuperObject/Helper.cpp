@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -343,4 +344,100 @@ ISuperObject TSuperObjectHelper::DataFromScreen(const ISuperObject& ASObjOrigem,
         }
     }
     return r;
+}
+
+namespace {
+
+ISuperObject variantToJson(const QVariant& v, bool& ok) {
+    ok = true;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QString:
+        return v.toString().toStdString();
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return DateTimeToDayNumber(v.toDateTime());
+    case QMetaType::QStringList: {
+        ISuperObject a = ISuperObject::array();
+        for (const QString& s : v.toStringList())
+            a.push_back(s.toStdString());
+        return a;
+    }
+    default:
+        ok = false;
+        return nullptr;
+    }
+}
+
+QVariant jsonToVariant(const ISuperObject& j, int typeId) {
+    if (typeId == QMetaType::QDate || typeId == QMetaType::QDateTime) {
+        const QDateTime d =
+            j.is_number() ? DayNumberToDateTime(j.get<double>())
+                          : TSuperObjectHelper::RecogniseDate(QString::fromStdString(j.get<std::string>()));
+        return typeId == QMetaType::QDate ? QVariant(d.date()) : QVariant(d);
+    }
+    if (typeId == QMetaType::QStringList && j.is_array()) {
+        QStringList l;
+        for (const auto& e : j)
+            l << (e.is_string() ? QString::fromStdString(e.get<std::string>())
+                                : QString::fromStdString(e.dump()));
+        return l;
+    }
+    if (j.is_boolean()) return j.get<bool>();
+    if (j.is_number_integer()) return QVariant::fromValue(j.get<qlonglong>());
+    if (j.is_number()) return j.get<double>();
+    if (j.is_string()) return QString::fromStdString(j.get<std::string>());
+    return QVariant();
+}
+
+} // namespace
+
+ISuperObject TSuperObjectHelper::AsJSONObject(const QObject* AObj) {
+    ISuperObject o = ISuperObject::object();
+    if (!AObj) return o;
+    const QMetaObject* mo = AObj->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        bool ok = false;
+        ISuperObject v = variantToJson(p.read(AObj), ok);
+        if (ok) o[p.name()] = std::move(v);
+    }
+    for (const QByteArray& name : AObj->dynamicPropertyNames()) {
+        bool ok = false;
+        ISuperObject v = variantToJson(AObj->property(name.constData()), ok);
+        if (ok) o[name.toStdString()] = std::move(v);
+    }
+    return o;
+}
+
+QString TSuperObjectHelper::AsJSON(const QObject* AObj) {
+    return QString::fromStdString(AsJSONObject(AObj).dump());
+}
+
+void TSuperObjectHelper::AssignFromJSON(QObject* AObj, const QString& JSON) {
+    AssignFromJSON(AObj, SO(JSON));
+}
+
+void TSuperObjectHelper::AssignFromJSON(QObject* AObj, const ISuperObject& JSON) {
+    if (!AObj || !JSON.is_object()) return;
+    const QMetaObject* mo = AObj->metaObject();
+    for (auto it = JSON.begin(); it != JSON.end(); ++it) {
+        const int idx = mo->indexOfProperty(it.key().c_str());
+        if (idx >= 0) {
+            const QMetaProperty p = mo->property(idx);
+            if (p.isWritable()) p.write(AObj, jsonToVariant(it.value(), p.typeId()));
+        } else if (AObj->property(it.key().c_str()).isValid()) {
+            const QVariant old = AObj->property(it.key().c_str());
+            AObj->setProperty(it.key().c_str(), jsonToVariant(it.value(), old.typeId()));
+        }
+    }
 }

@@ -53,6 +53,13 @@ public:
     // The members whose control text differs from ASObjOrigem, typed by their code.
     static ISuperObject DataFromScreen(const ISuperObject& ASObjOrigem, const TControlDictionary& ADic);
 
+    // An object's properties (Qt properties, the dynamic ones included) as JSON, and back; properties
+    // without a JSON form are left out, members without a property are ignored.
+    static ISuperObject AsJSONObject(const QObject* AObj);
+    static QString AsJSON(const QObject* AObj);
+    static void AssignFromJSON(QObject* AObj, const QString& JSON);
+    static void AssignFromJSON(QObject* AObj, const ISuperObject& JSON);
+
     // A member's value as text ("" for null and missing members).
     static QString AsText(const ISuperObject& AObj, const QString& AKey);
     // A text in the process's date or time format, as a date-time; invalid when it is none.

@@ -200,4 +200,28 @@ TEST(JsonTest, ControlsToAndFromJson) {
     EXPECT_EQ(changed.dump(), R"({"datum":null,"name":"Schulze","zeit":0.75})");
 }
 
+TEST(JsonTest, ObjectSerialisation) {
+    QLineEdit edit;
+    edit.setObjectName("NameEdit");
+    edit.setText("Schulz");
+    edit.setMaxLength(20);
+    edit.setProperty("Stichtag", QDate(2024, 2, 29));
+    const ISuperObject o = H::AsJSONObject(&edit);
+    EXPECT_EQ(o["objectName"], "NameEdit");
+    EXPECT_EQ(o["text"], "Schulz");
+    EXPECT_EQ(o["maxLength"], 20);
+    EXPECT_EQ(o["Stichtag"], 45351.0);
+    EXPECT_FALSE(o.contains("font")); // no JSON form
+
+    QLineEdit other;
+    other.setProperty("Stichtag", QDate());
+    H::AssignFromJSON(&other, H::AsJSON(&edit));
+    EXPECT_EQ(other.text(), "Schulz");
+    EXPECT_EQ(other.maxLength(), 20);
+    EXPECT_EQ(other.property("Stichtag").toDate(), QDate(2024, 2, 29));
+    H::AssignFromJSON(&other, QStringLiteral(R"({"text":"Neu","unbekannt":1})"));
+    EXPECT_EQ(other.text(), "Neu");
+    EXPECT_FALSE(other.property("unbekannt").isValid());
+}
+
 } // namespace

@@ -102,8 +102,12 @@ TEST(MessagingTest, ProgressMessages) {
     TMessagingProgressBar::SendAction(nullptr, "Imp", 4);
     TMessagingProgressBar::SendAction(nullptr, 7, 2);
     TMessagingProgressBar::SendAction(nullptr, 1);
+    // The general forms send a progress message too, with nothing to change.
+    TMessagingProgressBar::SendAction(nullptr, TMsgAction::maNone, QString("Imp"));
     TMessagingProgressBar::Unsubscribe(id);
-    ASSERT_EQ(seen.size(), 5);
+    ASSERT_EQ(seen.size(), 6);
+    EXPECT_EQ(seen[5].max, -1);
+    EXPECT_EQ(seen[5].value, -1);
     EXPECT_TRUE(seen[0].cancel);
     EXPECT_EQ(seen[0].max, -1);
     EXPECT_EQ(seen[0].value, -1);
