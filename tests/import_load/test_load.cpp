@@ -1,6 +1,6 @@
 // The load of the earlier version's database into IOBJEKTE/IMIETER, over fixtures of the Jet 4 writer.
 
-#include "tests/import_load/ImportEnv.h"
+#include "tests/support/ImportEnv.h"
 
 #include "platform/ini/IniFile.h"
 
