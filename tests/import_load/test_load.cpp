@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QWidget>
 
 using namespace jet4;
 
@@ -238,4 +239,36 @@ TEST(ImpCli, LoadsTheExampleFile) {
     p.start(TARVION_BUILD_DIR "/impcli", {"load", dir.path() + "/fehlt.mdb", fdb});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
+}
+
+TEST_F(Load, ObjectsNumberedInTheOrderOfTheirNumberWithoutRegardToCase) {
+    std::vector<JetTable> t = EinHaus();
+    t[0].rows.clear();
+    t[2].rows.clear();
+    for (const char* o : {"Birne", "apfel", "Zwetschge", "Äpfel"})
+        AddRow(t[0], {{"Objektnummer", QString::fromUtf8(o)}});
+    ASSERT_TRUE(load(t));
+    EXPECT_EQ(q("select list(OBJEKTNUMMER, ';') from (select * from IOBJEKTE order by ONR)"),
+              QString::fromUtf8("apfel;Äpfel;Birne;Zwetschge"));
+}
+
+TEST_F(Load, WindowPositionsInTheImportsSettingsFile) {
+    QWidget w;
+    w.setGeometry(40, 50, 400, 300);
+    ImpVars->impWriteFormPosition("Imp", &w);
+    {
+        TIniFile ini(ImpVars->ieIniDatei);
+        EXPECT_EQ(ini.ReadInteger("Imp", "Width", -1), 400);
+        EXPECT_EQ(ini.ReadInteger("Imp", "Height", -1), 300);
+        EXPECT_FALSE(ini.ReadBool("Imp", "wsMaximized", true));
+        ini.WriteInteger("ImpAst", "Width", 500);
+        ini.WriteInteger("ImpAst", "Height", 250);
+        ini.WriteInteger("ImpAst", "Left", -5);
+        ini.WriteInteger("ImpAst", "Top", 30);
+    }
+    QWidget v;
+    ImpVars->impReadFormPosition("ImpAst", &v);
+    EXPECT_EQ(v.size(), QSize(500, 250));
+    EXPECT_EQ(v.pos(), QPoint(0, 30));
+    ImpVars->impReadFormPosition("ImpAst", nullptr);
 }

@@ -222,6 +222,41 @@ TEST_F(Schreiben, ExistingHousesAndFailedHouses) {
     }
 }
 
+// A statement run of house onr over 2023 as the statement dialog's confirmation runs it; with
+// bJahresende the year-end bookings the dialog writes when it is shown come first.
+void abrechnen(int onr, bool bJahresende, bool bIstVZ) {
+    Vars->StatusLoad();
+    Vars->iAktObj = onr;
+    Vars->UpdateUSchlList(onr, false);
+    Vars->mVZArten(onr);
+    Vars->mCheckIfVerwendet(onr);
+    Vars->iAbrTyp = 1;
+    delete AbrEngine;
+    AbrEngine = new TAbrEngine();
+    AbrOptionen_Typ o;
+    o.dtAbrVon = QDate(2023, 1, 1);
+    o.dtAbrBis = QDate(2023, 12, 31);
+    o.bIstVZ = bIstVZ;
+    o.HeuteMEdit = QStringLiteral("15.03.2024");
+    TMain_DM& dm = *Main_DM;
+    if (bJahresende) ASSERT_TRUE(mJahresendbuchungenErstellen(0, o.dtAbrVon, o.dtAbrBis));
+    dm.dxMemDataVZ.Open();
+    TAbrAuswDaten dlg;
+    dlg.dtAbrVon = o.dtAbrVon;
+    dlg.dtAbrBis = o.dtAbrBis;
+    AbrEngine->mABR_Fill_VZ_MemData_Check_RL(dlg, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
+    AbrEngine->mBerechne_Abrechnung_GesamtAnteile(onr, o.dtAbrVon, o.dtAbrBis, QDate());
+    ASSERT_TRUE(mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis));
+    dm.IBDatabase1.ExecuteImmediate(
+        QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = %1 and KABRECHNEN = 1").arg(onr),
+        &dm.IBTransaction1);
+    dm.IBTransaction1.CommitRetaining();
+    AbrEngine->mBerechne_Abrechnung_TeilAnteile(o.dtAbrVon, o.dtAbrBis, QDate(),
+                                                dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1), 7, false);
+    mFuelle_Abrechnung(o);
+    dm.dxMemDataVZ.Close();
+}
+
 TEST_F(Schreiben, StatementRunOnAWrittenHouse) {
     laden();
     ASSERT_TRUE(schreiben());
@@ -234,7 +269,6 @@ TEST_F(Schreiben, StatementRunOnAWrittenHouse) {
                        "199999")
             .arg(linden));
     env->Connect();
-    Vars->StatusLoad();
     // the main window lists both houses
     QStringList haeuser;
     int aktuell = linden;
@@ -242,36 +276,7 @@ TEST_F(Schreiben, StatementRunOnAWrittenHouse) {
     EXPECT_EQ(haeuser.filter(QString::fromUtf8("Lindenstraße 12")).size(), 1);
     EXPECT_EQ(haeuser.filter("Gartenweg 3").size(), 1);
 
-    Vars->iAktObj = linden;
-    Vars->UpdateUSchlList(linden, false);
-    Vars->mVZArten(linden);
-    Vars->mCheckIfVerwendet(linden);
-    Vars->iAbrTyp = 1;
-    AbrEngine = new TAbrEngine();
-    AbrOptionen_Typ o;
-    o.dtAbrVon = QDate(2023, 1, 1);
-    o.dtAbrBis = QDate(2023, 12, 31);
-    o.bIstVZ = false;
-    o.HeuteMEdit = QStringLiteral("15.03.2024");
-    TMain_DM& dm = *Main_DM;
-    dm.dxMemDataVZ.Open();
-    // what the statement dialog books when it is shown
-    ASSERT_TRUE(mJahresendbuchungenErstellen(0, o.dtAbrVon, o.dtAbrBis));
-    TAbrAuswDaten dlg;
-    dlg.dtAbrVon = o.dtAbrVon;
-    dlg.dtAbrBis = o.dtAbrBis;
-    AbrEngine->mABR_Fill_VZ_MemData_Check_RL(dlg, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
-    AbrEngine->mBerechne_Abrechnung_GesamtAnteile(linden, o.dtAbrVon, o.dtAbrBis, QDate());
-    ASSERT_TRUE(mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis));
-    dm.IBDatabase1.ExecuteImmediate(
-        QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = %1 and KABRECHNEN = 1").arg(linden),
-        &dm.IBTransaction1);
-    dm.IBTransaction1.CommitRetaining();
-    AbrEngine->mBerechne_Abrechnung_TeilAnteile(o.dtAbrVon, o.dtAbrBis, QDate(),
-                                                dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1), 7, false);
-    mFuelle_Abrechnung(o);
-    dm.dxMemDataVZ.Close();
-
+    abrechnen(linden, true, false);
     EXPECT_EQ(n(QStringLiteral("select count(*) from NKMASTER where ONR = %1").arg(linden)), 4);
     // Grundsteuer 480.00 by living area of 210 m²: 70 m² the whole year 160.00, 74.5 m² 170.29
     auto anteil = [&](int knr) {
@@ -283,6 +288,52 @@ TEST_F(Schreiben, StatementRunOnAWrittenHouse) {
     };
     EXPECT_DOUBLE_EQ(anteil(100100), 160.00);
     EXPECT_DOUBLE_EQ(anteil(100300), 170.29);
+}
+
+TEST_F(Schreiben, BookingsOfApplication2AreSettledByAStatementRun) {
+    laden();
+    ImpVars->ieImpApp = 2;
+    env->data().exec(
+        "update IMIETER set IBAN = 'DE02120300000000202051', NAMEBANK = 'Volksbank', KONTOINHABER = "
+        "'Hans Müller', EMAIL = 'mueller@example.org', MIETESOLL = 500, GARAGENMIETESOLL = 40, VZBKSOLL = "
+        "100, VZHKSOLL = 50 where NACHNAME1 = 'Müller'");
+    ASSERT_TRUE(schreiben()) << objFehler.join('\n').toStdString() << whgFehler.join('\n').toStdString();
+    const int linden = onr("Lindenstraße 12");
+    trennen();
+    const QString h = QString::number(linden);
+    // tenant data of the other product
+    EXPECT_EQ(q("select a.BIBAN || '|' || a.BBANK || '|' || a.BKONTOINH || '|' || a.BEMAIL from BEWOHNER b "
+                "join BEWADR "
+                "a on a.BEWNR = b.BEWNR where b.ONR = " +
+                h + " and b.KNR = 100100"),
+              QString::fromUtf8("DE02120300000000202051|Volksbank|Hans Müller|mueller@example.org"));
+    EXPECT_EQ(q("select list(ZPOS || ':' || BETRAG1 || ':' || DATUM1, ' ') from (select * from STAFFELVZ "
+                "where ONR = " +
+                h + " and KNR = 100100 order by ZPOS)"),
+              "1:500.00:2023-01-01 2:40.00:2023-01-01 3:100.00:2023-01-01 4:50.00:2023-01-01");
+    // accounts to settle with their clipped periods
+    EXPECT_EQ(q("select list(KNR || ':' || IHRABRVON || ':' || IHRABRBIS, ' ') from (select * from KONTEN "
+                "where ONR = " +
+                h + " and KABRECHNEN = 1 order by KNR)"),
+              "100100:2023-01-01:2023-12-31 100200:2023-07-01:2023-12-31 100201:2023-01-01:2023-06-30 "
+              "100300:2023-01-01:2023-12-31");
+    // one year-end booking per cost account, the household part of 40003
+    EXPECT_EQ(n("select count(*) from BUCHUNG where ONRSOLL = " + h + " and TEXT = 'Jahresendbuchung'"),
+              n("select count(*) from KONTEN where ONR = " + h + " and KNR between 40000 and 40036"));
+    EXPECT_EQ(q("select h.BETRAG from HDBUCH h join BUCHUNG b on b.BNR = h.BNR where b.ONRSOLL = " + h +
+                " and b.KSOLL = 40003"),
+              "450.00");
+    // Müller's advance payments: two debit rows settled by one payment
+    EXPECT_EQ(q("select list(BETRAG || '/' || OPBETRAG, ' ') from (select * from BUCHUNG where ONRSOLL = " +
+                h + " and KSOLL = 100100 order by BETRAG)"),
+              "600.00/0.00 1200.00/0.00");
+
+    env->Connect();
+    abrechnen(linden, false, true);
+    EXPECT_EQ(q("select BKVZ || ' ' || HKVZ from NKMASTER where ONR = " + h + " and KNR = 100100"),
+              "1200.00 600.00");
+    EXPECT_EQ(q("select BKVZ || ' ' || HKVZ from NKMASTER where ONR = " + h + " and KNR = 100201"),
+              "1100.00 550.00");
 }
 
 TEST(ImpCliSchreiben, LoadMatchAndWriteTheExample) {
