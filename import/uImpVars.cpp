@@ -32,3 +32,15 @@ void TImpVars::impGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr) {
 int TImpVars::impGetPos(int iKNR) {
     return mGetPos(iKNR);
 }
+
+void TImpVars::impFehlerMeldung(const QString& sCode) const {
+    static const QString kMail = QStringLiteral("support@tarvion.de"),
+                         kTelefon = QStringLiteral("0800 8278466");
+    impMyMessageDlg(
+        QStringLiteral("Beim Import der Daten ist ein Fehler aufgetreten.\rBitte stellen Sie über "
+                       "Register \"Verwaltung\" - Register \"Datenbank\" - \"Wiederherstellung\"\rdie "
+                       "zuvor erstellte Datensicherung wieder her.\rWenden Sie sich an den Support der "
+                       "Firma Brennik unter\r") +
+            kMail + QStringLiteral(" oder telefonisch unter ") + kTelefon + sCode,
+        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+}

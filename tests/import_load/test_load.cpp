@@ -219,6 +219,14 @@ TEST_F(Load, ContextAfterConnect) {
                                        {60099, 10}, {60100, 1}, {60190, 10}};
     for (auto [knr, p] : pos)
         EXPECT_EQ(TImpVars::impGetPos(knr), p) << knr;
+    ImpVars->impFehlerMeldung("0002");
+    ASSERT_EQ(rec.count(), 1);
+    const QStringList zeilen = rec.last().Text.split('\r');
+    ASSERT_EQ(zeilen.size(), 5);
+    EXPECT_EQ(zeilen[1],
+              QString::fromUtf8("Bitte stellen Sie über Register \"Verwaltung\" - Register \"Datenbank\" - "
+                                "\"Wiederherstellung\""));
+    EXPECT_TRUE(zeilen[4].endsWith("0002"));
     EXPECT_EQ(TImpAllg_DM::mCalculateIBANPruefsumme("DE89 3704 0044 0532 0130 00"), 1);
     EXPECT_NE(TImpAllg_DM::mCalculateIBANPruefsumme("DE88370400440532013000"), 1);
     EXPECT_EQ(TImpAllg_DM::mFormatIBAN_mit_Blanks("de89370400440532013000"), "DE89 3704 0044 0532 0130 00");
