@@ -414,25 +414,42 @@ void TImpEx_DM::AppendMieter(TDataSet& r) {
     int bknr = 100000 + u * 100 + tm;
     int eknr = 200000 + u * 100;
 
+    const bool app2 = ImpVars->ieImpApp == 2;
     // 1. address
     ieBewNr = ImpAllg_DM->impGetGenValue(QStringLiteral("BEWEIG_ID_GEN"), 1);
-    insert(QStringLiteral("BEWADR"), {{"BEWNR", I(ieBewNr)},
-                                      {"MIETERNR", t("Mieternummer", 3)},
-                                      {"BNAME", f("Nachname2")},
-                                      {"BVNAME", f("Nachname1")},
-                                      {"BNAME2", S("")},
-                                      {"BVNAME2", S("")},
-                                      {"BANREDE", t("Anrede", 20)},
-                                      {"BBRIEFAN", t("Briefanrede", 40)},
-                                      {"BBRIEFANREDE_BK", f("Briefanrede")},
-                                      {"EINWILLIGUNG", S("NNNNNN")},
-                                      {"BSTR", t("Strasse", 100)},
-                                      {"BPLZORT", t("PLZ", 35)},
-                                      {"ADR_NR_POSTANSCHRIFT", I(0)},
-                                      {"POSTANSCHRIFT_ART", Null()},
-                                      {"BFIRMA", S("N")},
-                                      {"ANONYM", S("N")},
-                                      {"KOMMUNIKATIONSKANAL", I(0)}});
+    Werte adr{
+        {"BEWNR", I(ieBewNr)},
+        {"MIETERNR", t("Mieternummer", app2 && r.FieldByName("Mieternummer").AsString().size() > 3 ? 8 : 3)},
+        {"BNAME", f("Nachname2")},
+        {"BVNAME", f("Nachname1")},
+        {"BNAME2", S("")},
+        {"BVNAME2", S("")},
+        {"BANREDE", t("Anrede", 20)},
+        {"BBRIEFAN", t("Briefanrede", 40)},
+        {"BBRIEFANREDE_BK", f("Briefanrede")},
+        {"EINWILLIGUNG", S("NNNNNN")},
+        {"BSTR", t("Strasse", 100)},
+        {"BPLZORT", t("PLZ", 35)},
+        {"ADR_NR_POSTANSCHRIFT", I(0)},
+        {"POSTANSCHRIFT_ART", Null()},
+        {"BFIRMA", S("N")},
+        {"ANONYM", S("N")},
+        {"KOMMUNIKATIONSKANAL", I(0)}};
+    if (app2) {
+        // bank and contact data of the other product's tenant accounts
+        for (const auto& [col, src, n] : {std::tuple{"BBANK", "NameBank", 27},
+                                          {"BBLZ", "Bankleitzahl", 10},
+                                          {"BBIC", "BIC", 11},
+                                          {"BKONTO", "Kontonummer", 16},
+                                          {"BIBAN", "IBAN", 34},
+                                          {"BKONTOINH", "KontoInhaber", 50},
+                                          {"BTEL", "Telefon", 20},
+                                          {"BFAX", "Fax", 20},
+                                          {"BHANDY", "Mobil", 30},
+                                          {"BEMAIL", "Email", 255}})
+            adr.push_back({QString::fromLatin1(col), t(src, n)});
+    }
+    insert(QStringLiteral("BEWADR"), adr);
     // 2. the unit with its owner row, or a further resident account of it
     if (tm == 0) {
         insert(QStringLiteral("WOHNUNG"), {{"ONR", I(ieONR)},
@@ -468,6 +485,15 @@ void TImpEx_DM::AppendMieter(TDataSet& r) {
           {"Z4", N(f("Vorauszahlungheizkosten"))},
           {"O", I(ieONR)},
           {"K", I(bknr)}});
+    if (app2) {
+        int pos = 0;
+        for (const char* c : {"Mietesoll", "Garagenmietesoll", "VZBKsoll", "VZHKsoll"})
+            insert(QStringLiteral("STAFFELVZ"), {{"ONR", I(ieONR)},
+                                                 {"KNR", I(bknr)},
+                                                 {"ZPOS", I(++pos)},
+                                                 {"BETRAG1", f(c)},
+                                                 {"DATUM1", f("TmpZeitraumvon")}});
+    }
     // 4. owner of a new unit
     if (tm == 0) {
         QString z;
@@ -632,9 +658,17 @@ bool TImpEx_DM::TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QS
                 }
                 IBQuery1.Close();
                 UpdateObjImportiert(o.FieldByName("ONR").AsInteger());
-                if (OnHausGeschrieben)
-                    OnHausGeschrieben(ieONR, o.FieldByName("EgZeitraumvon").AsDate(),
-                                      o.FieldByName("EgZeitraumbis").AsDate());
+                if (ImpVars->ieImpApp == 2) {
+                    // the statement preparation books on the main connection: the house must be committed
+                    try {
+                        tr.CommitRetaining();
+                        ImportBuchungen(ieONR, 0, ieVerwNr, 1200, ieBankNr,
+                                        o.FieldByName("EgZeitraumvon").AsDate(),
+                                        o.FieldByName("EgZeitraumbis").AsDate());
+                    } catch (const std::exception& e) {
+                        ObjList << objNr + QStringLiteral(": ") + grund(e);
+                    }
+                }
                 ++ObjProcessed;
             }
         }

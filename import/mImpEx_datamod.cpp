@@ -4,6 +4,7 @@
 #include "import/uImpQuelle.h"
 #include "platform/ini/IniFile.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <iconv.h>
@@ -366,7 +368,21 @@ void TImpEx_DM::load(QProgressBar* pb) {
     read(ImpQuelle::Mieter, mieter);
     read(ImpQuelle::KostenartenHausnahe, objekteHn);
     read(ImpQuelle::MieterHausnahe, mieterHn);
-    objekte.SortBy(QStringLiteral("Objektnummer"));
+    // "ORDER BY objektnummer" as the earlier database sorts (German, without regard to case; umlauts
+    // with their base letters), NULL first
+    std::vector<int> reihe;
+    {
+        TField& on = objekte.FieldByName(QStringLiteral("Objektnummer"));
+        std::vector<std::pair<QString, int>> keys;
+        for (objekte.First(); !objekte.Eof(); objekte.Next())
+            keys.push_back({on.AsString(), objekte.RecNo()});
+        QCollator coll(QLocale(QLocale::German, QLocale::Germany));
+        coll.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(keys.begin(), keys.end(),
+                         [&](const auto& a, const auto& b) { return coll.compare(a.first, b.first) < 0; });
+        for (const auto& k : keys)
+            reihe.push_back(k.second);
+    }
 
     // staging replaced in the same transaction: a failure takes the deletes back as well
     for (const char* t : {"DELETE FROM IOBJEKTE", "DELETE FROM IMIETER"}) {
@@ -459,7 +475,8 @@ void TImpEx_DM::load(QProgressBar* pb) {
     for (const TQuellSpalte* s : oSrc)
         oFields.push_back(&objekte.FieldByName(s->Name));
     int n = 0;
-    for (objekte.First(); !objekte.Eof(); objekte.Next()) {
+    for (const int recNo : reihe) {
+        objekte.SetRecNo(recNo);
         ++n;
         if (n > 32767) throw ELadeFehler{QStringLiteral("Es können höchstens 32767 Objekte geladen werden.")};
         const QString objNr = objekte.FieldByName(QStringLiteral("Objektnummer")).AsString();

@@ -8,6 +8,7 @@
 #include "platform/memdata/MemData.h"
 
 #include <QDate>
+#include <QList>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -96,10 +97,19 @@ public:
     // nothing is kept. True when everything was written.
     bool TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
 
+    // ---- bookings of import application 2 (mImpEx_Buchungen.cpp) ------------------------------------
+    QList<int> iKNRList; // resident accounts to settle of the current house
+    // Accounts to settle, year-end bookings and advance payments with their payments of house iONR.
+    // The house's rows are committed first; the bookings are written by the statement preparation's
+    // routines on the main connection (opened on the import's database file when it is closed).
+    void ImportBuchungen(int iONR, int iArt, int iVerwNr, int iBankKNR, int iBankNr, const QDate& dtVon,
+                         const QDate& dtBis);
+    void SetAbrechnungsKonten(const QDate& dtVon, const QDate& dtBis);
+    void AppendJahresendbuchungen(int iArt, int iBankNr, const QDate& dtVon, const QDate& dtBis);
+    void AppendVorauszahlungen(int iBankNr, const QDate& dtVon, const QDate& dtBis);
+
     // Progress shown during long loops besides pb (tests and the command-line tool).
     std::function<void(int pos, int max)> OnProgress;
-    // Import application 2: called after the tenants of each house (bookings of the house).
-    std::function<void(int iONR, const QDate& dtVon, const QDate& dtBis)> OnHausGeschrieben;
 
 private:
     TValue staged(const char* col);

@@ -1,6 +1,7 @@
 #include "import/uImpVars.h"
 
 #include "core/mGlobvars.h"
+#include "core/uRunden.h"
 
 namespace ImpPfade {
 QString UserDir, IniPfad, DsPfad, EXEPfad, BackupPfad;
@@ -25,17 +26,21 @@ int TImpVars::impGetMwStIndex(double pWert) const {
 }
 
 void TImpVars::impGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr) {
-    if (iKtoSoll < 100000) {
-        iENr = -1;
-        return;
-    }
-    const int n = iKtoSoll < 200000 ? iKtoSoll - 100000 : iKtoSoll - 200000;
-    bAlt = n % 100 != 0;
-    iENr = n / 100;
+    mGetWhgNr(iKtoSoll, bAlt, iENr);
 }
 
 int TImpVars::impGetPos(int iKNR) {
-    if (iKNR < 60000) return 1;
-    if (iKNR < 60100) return (iKNR - 60000) / 10 + 1;
-    return (iKNR - 60100) / 10 + 1;
+    return mGetPos(iKNR);
+}
+
+void TImpVars::impFehlerMeldung(const QString& sCode) const {
+    static const QString kMail = QStringLiteral("support@tarvion.de"),
+                         kTelefon = QStringLiteral("0800 8278466");
+    impMyMessageDlg(
+        QStringLiteral("Beim Import der Daten ist ein Fehler aufgetreten.\rBitte stellen Sie über "
+                       "Register \"Verwaltung\" - Register \"Datenbank\" - \"Wiederherstellung\"\rdie "
+                       "zuvor erstellte Datensicherung wieder her.\rWenden Sie sich an den Support der "
+                       "Firma Brennik unter\r") +
+            kMail + QStringLiteral(" oder telefonisch unter ") + kTelefon + sCode,
+        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
 }

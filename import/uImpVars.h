@@ -41,6 +41,8 @@ public:
     static void impGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr);
     // Advance-payment position of an account number.
     static int impGetPos(int iKNR);
+    // The message of a failed import of application 2 with the support's contact and sCode.
+    void impFehlerMeldung(const QString& sCode) const;
 };
 
 // Folders handed over by ImpConnect (each ends with a separator).

@@ -37,27 +37,24 @@ JetTable ImportTabelle(const QString& name) {
     return t;
 }
 
+size_t ColumnIndex(const JetTable& t, const QString& column) {
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].name == column) return i;
+    throw std::invalid_argument(("no column " + column).toStdString());
+}
+
 void AddRow(JetTable& t, const QVariantMap& values) {
     JetRow r(t.columns.size());
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        size_t i = 0;
-        while (i < t.columns.size() && t.columns[i].name != it.key())
-            ++i;
-        if (i == t.columns.size()) throw std::invalid_argument(("no column " + it.key()).toStdString());
-        r[i] = it.value();
-    }
+    for (auto it = values.begin(); it != values.end(); ++it)
+        r[ColumnIndex(t, it.key())] = it.value();
     t.rows.push_back(r);
 }
 
 void DropColumn(JetTable& t, const QString& column) {
-    for (size_t i = 0; i < t.columns.size(); ++i)
-        if (t.columns[i].name == column) {
-            t.columns.erase(t.columns.begin() + long(i));
-            for (JetRow& r : t.rows)
-                r.erase(r.begin() + long(i));
-            return;
-        }
-    throw std::invalid_argument(("no column " + column).toStdString());
+    const size_t i = ColumnIndex(t, column);
+    t.columns.erase(t.columns.begin() + long(i));
+    for (JetRow& r : t.rows)
+        r.erase(r.begin() + long(i));
 }
 
 std::vector<JetTable> BeispielTabellen() {

@@ -16,6 +16,8 @@ namespace jet4 {
 JetTable ImportTabelle(const QString& name);
 // Appends a row; columns not named are NULL. Throws std::invalid_argument for an unknown column.
 void AddRow(JetTable& t, const QVariantMap& values);
+// Index of a column; throws std::invalid_argument for an unknown one.
+size_t ColumnIndex(const JetTable& t, const QString& column);
 // Drops a column (fixtures of a damaged source).
 void DropColumn(JetTable& t, const QString& column);
 

@@ -1,11 +1,12 @@
 // The load of the earlier version's database into IOBJEKTE/IMIETER, over fixtures of the Jet 4 writer.
 
-#include "tests/import_load/ImportEnv.h"
+#include "tests/support/ImportEnv.h"
 
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QWidget>
 
 using namespace jet4;
 
@@ -218,6 +219,14 @@ TEST_F(Load, ContextAfterConnect) {
                                        {60099, 10}, {60100, 1}, {60190, 10}};
     for (auto [knr, p] : pos)
         EXPECT_EQ(TImpVars::impGetPos(knr), p) << knr;
+    ImpVars->impFehlerMeldung("0002");
+    ASSERT_EQ(rec.count(), 1);
+    const QStringList zeilen = rec.last().Text.split('\r');
+    ASSERT_EQ(zeilen.size(), 5);
+    EXPECT_EQ(zeilen[1],
+              QString::fromUtf8("Bitte stellen Sie über Register \"Verwaltung\" - Register \"Datenbank\" - "
+                                "\"Wiederherstellung\""));
+    EXPECT_TRUE(zeilen[4].endsWith("0002"));
     EXPECT_EQ(TImpAllg_DM::mCalculateIBANPruefsumme("DE89 3704 0044 0532 0130 00"), 1);
     EXPECT_NE(TImpAllg_DM::mCalculateIBANPruefsumme("DE88370400440532013000"), 1);
     EXPECT_EQ(TImpAllg_DM::mFormatIBAN_mit_Blanks("de89370400440532013000"), "DE89 3704 0044 0532 0130 00");
@@ -238,4 +247,36 @@ TEST(ImpCli, LoadsTheExampleFile) {
     p.start(TARVION_BUILD_DIR "/impcli", {"load", dir.path() + "/fehlt.mdb", fdb});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
+}
+
+TEST_F(Load, ObjectsNumberedInTheOrderOfTheirNumberWithoutRegardToCase) {
+    std::vector<JetTable> t = EinHaus();
+    t[0].rows.clear();
+    t[2].rows.clear();
+    for (const char* o : {"Birne", "apfel", "Zwetschge", "Äpfel"})
+        AddRow(t[0], {{"Objektnummer", QString::fromUtf8(o)}});
+    ASSERT_TRUE(load(t));
+    EXPECT_EQ(q("select list(OBJEKTNUMMER, ';') from (select * from IOBJEKTE order by ONR)"),
+              QString::fromUtf8("apfel;Äpfel;Birne;Zwetschge"));
+}
+
+TEST_F(Load, WindowPositionsInTheImportsSettingsFile) {
+    QWidget w;
+    w.setGeometry(40, 50, 400, 300);
+    ImpVars->impWriteFormPosition("Imp", &w);
+    {
+        TIniFile ini(ImpVars->ieIniDatei);
+        EXPECT_EQ(ini.ReadInteger("Imp", "Width", -1), 400);
+        EXPECT_EQ(ini.ReadInteger("Imp", "Height", -1), 300);
+        EXPECT_FALSE(ini.ReadBool("Imp", "wsMaximized", true));
+        ini.WriteInteger("ImpAst", "Width", 500);
+        ini.WriteInteger("ImpAst", "Height", 250);
+        ini.WriteInteger("ImpAst", "Left", -5);
+        ini.WriteInteger("ImpAst", "Top", 30);
+    }
+    QWidget v;
+    ImpVars->impReadFormPosition("ImpAst", &v);
+    EXPECT_EQ(v.size(), QSize(500, 250));
+    EXPECT_EQ(v.pos(), QPoint(0, 30));
+    ImpVars->impReadFormPosition("ImpAst", nullptr);
 }

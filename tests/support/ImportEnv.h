@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    *os << '"' << v.toString().toStdString() << '"';
+}
 
 class ImportEnv : public ::testing::Test {
 protected:
