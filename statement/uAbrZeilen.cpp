@@ -276,7 +276,10 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     setText(d, QStringLiteral("KBBEZ"), txt(q, QStringLiteral("KBEZ")), 30);
     setText(d, QStringLiteral("KBNRS"), txt(q, QStringLiteral("KNRSTR")));
     setGanz(d, QStringLiteral("ABRNR"), aLauf.iAbrNr);
-    setGanz(d, QStringLiteral("NR"), Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+    setGanz(d, QStringLiteral("NR"),
+            aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
+                ? aLauf.iDetailNrNaechste++
+                : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
 
     // A line of share 0 (or, with the second option, of share and total 0) is not kept.
     if (o.bNullWerteUnterdr ? rKAnteil == 0 : o.bNullWertGeskUnterdr && rKAnteil == 0 && rKGesamt == 0)
