@@ -92,6 +92,9 @@ struct AbrLauf_Typ {
     // cost-line writer asks Main_DM->dxMemDataAusnahmen.
     bool bAusnahmenMenge = false;
     std::set<std::pair<int, int>> Ausnahmen;
+    // The house's manager as sender (name, company, street, place, telephone, fax), read by the first
+    // master row of the run.
+    mutable QStringList Verwalter;
 
     // ---- running sums of the statement account (reset per account) -------------------------------
     double rBKAnt = 0;        // operating-cost share, gross
