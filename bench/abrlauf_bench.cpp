@@ -1,12 +1,14 @@
-// Times one statement run of a large house: 500 flats, 40 cost accounts, a year of bookings and a
-// tenant change on 01.07. in every tenth flat (550 statements). The run is preparation (advance
-// payments, deletes, key totals, fixed amounts, marks, key shares) and fill (cost lines, heating
-// lines, master rows, credit/arrears and adjustment rows, point keys) in the order of the statement
-// dialog's confirmation. For comparison it inserts the same NKDETAIL and NKMASTER rows again with
-// one plain prepared statement per table. Prints both times and their ratio; the exit code is 1 when
-// the run takes more than three times the plain inserts or more than 10 seconds.
+// Times the statement run of houses of 100, 250, 500 and 999 flats (the most a house holds): 40 cost
+// accounts, a year of bookings and a tenant change on 01.07. in every tenth flat. The run is the
+// whole statement in one transaction (mAbrechnungErstellen: advance payments, deletes, key totals,
+// fixed amounts, marks, key shares, cost lines, heating lines, master rows, credit/arrears and
+// adjustment rows, point keys). For comparison it inserts the same NKDETAIL and NKMASTER rows again
+// with one plain prepared statement per table in one transaction. Prints per size both times, their
+// ratio and a checksum of the results, and as last line the ratio at 500 flats; the exit code is 1
+// when that ratio exceeds 2.0 or the run at 500 flats takes more than 5 seconds.
 //
-// bench_abrlauf [database]: a copy of the given or the built TARVION.FDB is used.
+// bench_abrlauf [database [flats ...]]: a copy of the given (or, for "", the built) TARVION.FDB is
+// used; the sizes can be given.
 
 #include "Lib/Constants.h"
 #include "core/mDM_2.h"
@@ -35,8 +37,9 @@
 
 namespace {
 
-constexpr int kONR = 600;
-constexpr int kEinheiten = 500;
+// The house in hand and its size.
+int gONR = 600;
+int gEinheiten = 500;
 constexpr int kKostenkonten = 40;
 const QDate kVon(2023, 1, 1), kBis(2023, 12, 31), kWechsel(2023, 7, 1);
 
@@ -72,34 +75,36 @@ int neueBnr() {
 // ---- the house ------------------------------------------------------------------------------------
 
 void hausAnlegen() {
-    const QString o = QString::number(kONR);
+    const QString o = QString::number(gONR);
     exec(QStringLiteral(
-        "insert into VERWALTER (NR, BGRUPPE_NR, ALLEOBJEKTEZEIGEN, VERWNAME, VERWFIRMA, VERWSTR, "
-        "VERWORT, VERWTEL) values (gen_id(VERWALTER_NR_GEN, 1), 0, 0, 'Bruno Bauer', "
-        "'Hausverwaltung Bauer', 'Ring 2', '54321 Großstadt', '0987 654')"));
+             "insert into VERWALTER (NR, BGRUPPE_NR, ALLEOBJEKTEZEIGEN, VERWNAME, VERWFIRMA, VERWSTR, "
+             "VERWORT, VERWTEL) values (gen_id(VERWALTER_NR_GEN, 1), 0, 0, 'Bruno Bauer %1', "
+             "'Hausverwaltung Bauer', 'Ring 2', '54321 Großstadt', '0987 654')")
+             .arg(o));
     exec(QStringLiteral(
-        "insert into BANKEN (NR, ART, KURZBEZ, BEZEICHNUNG, BLZ, BIC, KONTO, IBAN, INHABER, KSTAND) "
-        "values (gen_id(BANKEN_NR_GEN, 1), 0, 'Großbank', 'Großbank Großstadt', '100 100 10', "
-        "'MARKDEF1100', '87654321', 'DE91100100100087654321', 'Hausverwaltung Bauer', 0)"));
+             "insert into BANKEN (NR, ART, KURZBEZ, BEZEICHNUNG, BLZ, BIC, KONTO, IBAN, INHABER, KSTAND) "
+             "values (gen_id(BANKEN_NR_GEN, 1), 0, 'Großbank %1', 'Großbank Großstadt', '100 100 10', "
+             "'MARKDEF1100', '87654321', 'DE91100100100087654321', 'Hausverwaltung Bauer', 0)")
+             .arg(o));
     exec(QStringLiteral(
              "insert into OBJEKTE (ONR, OBEZ, OSTRASSE, OPLZORT, ART, BSONST, ARCHIVIERT, OANZEINH, "
              "OFLAECHE, BKVON, BKBIS, HKVON, HKBIS, INKLGEW, ABRCBWERTE, VERWNR, LEVBANKNR, LEVBANKNR2, "
              "HEIZEXTERN, GESHEIZK, GESHEIZKNETTO, GESWWK, GESKWKOSTEN, GESKWNETTO) values "
              "(%1, 'Wohnanlage', 'Parkallee 1', '54321 Großstadt', 'Anlage', 0, 'N', %2, 35000, "
              "'2023-01-01', '2023-12-31', '2023-01-01', '2023-12-31', 0, '0;0;0;0', "
-             "(select NR from VERWALTER where VERWNAME = 'Bruno Bauer'), "
-             "(select NR from BANKEN where KURZBEZ = 'Großbank'), "
-             "(select NR from BANKEN where KURZBEZ = 'Großbank'), 'N', 60000, 60000, 0, 0, 0)")
+             "(select NR from VERWALTER where VERWNAME = 'Bruno Bauer %1'), "
+             "(select NR from BANKEN where KURZBEZ = 'Großbank %1'), "
+             "(select NR from BANKEN where KURZBEZ = 'Großbank %1'), 'N', 60000, 60000, 0, 0, 0)")
              .arg(o)
-             .arg(kEinheiten));
+             .arg(gEinheiten));
     exec(QStringLiteral(
              "insert into KONTEN (ONR, KNR, KBEZ, KVERTEILUNG, KKSTNR, KNRSTR, KKLASSE, EA, NEUTRAL, "
              "BANKNR, BEW) values (%1, 1200, 'Bank (Großbank)', 'N', 3, '01200', 20, 4, 0, "
-             "(select NR from BANKEN where KURZBEZ = 'Großbank'), 1)")
+             "(select NR from BANKEN where KURZBEZ = 'Großbank %1'), 1)")
              .arg(o));
     exec(QStringLiteral(
              "insert into OBJBANKEN (ONR, KNR, BANKNR) values (%1, 1200, (select NR from BANKEN where "
-             "KURZBEZ = 'Großbank'))")
+             "KURZBEZ = 'Großbank %1'))")
              .arg(o));
 
     // Keys: 2 person-days, 3 living area, 4 units, 7 cold water (meters).
@@ -139,13 +144,13 @@ void hausAnlegen() {
         const int knr = 40000 + i;
         const double rQuartal = 900 + 25 * i;
         const bool bZwei = i == kKostenkonten - 1;
-        konto("ONR", kONR)("KNR", knr)("KBEZ", QStringLiteral("Kostenart %1").arg(i + 1))(
+        konto("ONR", gONR)("KNR", knr)("KBEZ", QStringLiteral("Kostenart %1").arg(i + 1))(
             "KKST", i >= kKostenkonten - 2 ? 2 : 1)("S1", schluessel[i % 4])("S2", bZwei ? 2 : -1)(
             "P1", bZwei ? 5000 : 10000)("P2", bZwei ? 5000 : 0)("KNRSTR", QString::number(knr))("BETRAG",
                                                                                                 4 * rQuartal)
             .los();
         for (int q = 1; q <= 4; ++q)
-            rechnung("BNR", neueBnr())("ONR", kONR)("KNR", knr)("BETRAG", rQuartal)(
+            rechnung("BNR", neueBnr())("ONR", gONR)("KNR", knr)("BETRAG", rQuartal)(
                 "MWST", i % 3 == 0 ? 19 : 0)("DATUM", QDate(2023, 3 * q, 1).addMonths(1).addDays(-1))(
                 "TEXT", QStringLiteral("Rechnung Q%1").arg(q))
                 .los();
@@ -167,8 +172,8 @@ struct Vorauszahlungen {
         for (QDate m = dtVon; m <= dtBis; m = m.addMonths(1))
             for (auto [art, artop, r] : {std::tuple{60020, 11, rBK}, std::tuple{60030, 12, rHK}}) {
                 const int bnr = neueBnr();
-                soll("BNR", bnr)("ONR", kONR)("KNR", knr)("ART", art)("BETRAG", r)("DATUM", m).los();
-                zahlung("BNR", neueBnr())("ONR", kONR)("KNR", knr)("BETRAG", r)("DATUM", m.addDays(2))(
+                soll("BNR", bnr)("ONR", gONR)("KNR", knr)("ART", art)("BETRAG", r)("DATUM", m).los();
+                zahlung("BNR", neueBnr())("ONR", gONR)("KNR", knr)("BETRAG", r)("DATUM", m.addDays(2))(
                     "ARTOP", artop)("ART", art)("OPNR", bnr)
                     .los();
             }
@@ -182,7 +187,7 @@ void einheitenAnlegen() {
     Befehl adresse(QStringLiteral("insert into BEWADR (BEWNR, MIETERNR, ABRMIETERNR, BANREDE, BVNAME, BNAME, "
                                   "BSTR, BPLZORT, EINWILLIGUNG, "
                                   "ADR_NR_POSTANSCHRIFT, BFIRMA, ANONYM, KOMMUNIKATIONSKANAL) values "
-                                  "(:BEWNR, :NR, :NR, 'Herrn', 'Max', :NAME, "
+                                  "(:BEWNR, :MNR, :NR, 'Herrn', 'Max', :NAME, "
                                   "'Parkallee 1', '54321 Großstadt', 'NNNNNN', 0, 'N', 'N', 0)"));
     Befehl altKonto(
         QStringLiteral("insert into KONTEN (ONR, KNR, ENR, KKLASSE, KBEZ, KKSTNR, KBEW, KUST, EA, INAKTIV) "
@@ -221,36 +226,41 @@ void einheitenAnlegen() {
                         double rFlaeche) {
         const int bewnr = static_cast<int>(db().GenId(QStringLiteral("BEWEIG_ID_GEN"), 1));
         const QString sName = QStringLiteral("Mieter %1").arg(knr);
-        adresse("BEWNR", bewnr)("NR", QString::number(++iMieterNr))("NAME", sName).los();
+        // MIETERNR holds three characters: a house of 999 flats with tenant changes has more tenants,
+        // their full number is the statement tenant number.
+        ++iMieterNr;
+        adresse("BEWNR", bewnr)("MNR", QString::number(iMieterNr % 1000))("NR", QString::number(iMieterNr))(
+            "NAME", sName)
+            .los();
         const double rBK = 150 + enr % 7 * 10, rHK = 60 + enr % 5 * 5;
         const int iMonate = dtBis.month() - dtVon.month() + 1;
         mieter("BEWNR", bewnr)("VON", dtVon)("BIS", bEnde ? QVariant(dtBis) : QVariant())("Z3",
                                                                                           rBK * iMonate)(
             "Z4", rHK * iMonate)("MW", enr % 25 == 0 ? QStringLiteral("J") : QStringLiteral("N"))(
-            "MS", enr % 25 == 0 ? 1 : 0)("ONR", kONR)("KNR", knr)
+            "MS", enr % 25 == 0 ? 1 : 0)("ONR", gONR)("KNR", knr)
             .los();
-        kontoBez("KBEZ", sName)("VON", dtVon)("BIS", dtBis)("ONR", kONR)("KNR", knr).los();
-        anteile("S3", rFlaeche)("HEIZK", 3.0 * iMonate * (40 + enr % 9))("ONR", kONR)("KNR", knr).los();
-        personen("ONR", kONR)("KNR", knr)("AB", QDate(2020, 1, 1))("ANZ", 1 + (knr + enr) % 4).los();
+        kontoBez("KBEZ", sName)("VON", dtVon)("BIS", dtBis)("ONR", gONR)("KNR", knr).los();
+        anteile("S3", rFlaeche)("HEIZK", 3.0 * iMonate * (40 + enr % 9))("ONR", gONR)("KNR", knr).los();
+        personen("ONR", gONR)("KNR", knr)("AB", QDate(2020, 1, 1))("ANZ", 1 + (knr + enr) % 4).los();
         const double rAnf = 1000.0 * enr + (dtVon == kVon ? 0 : 20);
-        stand("ONR", kONR)("KNR", knr)("ENR", enr)("ANF", rAnf)("ENDE", rAnf + 15 + enr % 11)("VON", dtVon)(
+        stand("ONR", gONR)("KNR", knr)("ENR", enr)("ANF", rAnf)("ENDE", rAnf + 15 + enr % 11)("VON", dtVon)(
             "BIS", dtBis)
             .los();
         vz.buchen(knr, dtVon, dtBis, rBK, rHK);
     };
 
-    for (int enr = 1; enr <= kEinheiten; ++enr) {
+    for (int enr = 1; enr <= gEinheiten; ++enr) {
         const int bknr = 100000 + enr * 100;
-        wohnung("ONR", kONR)("ENR", enr)("BKNR", bknr)("EKNR", 200000 + enr * 100)(
+        wohnung("ONR", gONR)("ENR", enr)("BKNR", bknr)("EKNR", 200000 + enr * 100)(
             "EBEZ", QStringLiteral("Wohnung %1").arg(enr))
             .los();
-        zaehler("ONR", kONR)("ENR", enr)("NR", QStringLiteral("KW-%1").arg(enr)).los();
+        zaehler("ONR", gONR)("ENR", enr)("NR", QStringLiteral("KW-%1").arg(enr)).los();
         const double rFlaeche = 45 + enr % 60;
         if (enr % 10 == 0) {
             // Tenant change on 01.07.: the former resident keeps the first half of the year.
             const int altKnr = bknr + 1;
-            altKonto("ONR", kONR)("KNR", altKnr)("ENR", enr).los();
-            altBewohner("ONR", kONR)("KNR", altKnr)("ENR", enr).los();
+            altKonto("ONR", gONR)("KNR", altKnr)("ENR", enr).los();
+            altBewohner("ONR", gONR)("KNR", altKnr)("ENR", enr).los();
             bewohner(altKnr, enr, kVon, kWechsel.addDays(-1), true, 0);
             bewohner(bknr, enr, kWechsel, kBis, false, rFlaeche);
         } else {
@@ -268,9 +278,9 @@ struct Zeit {
 };
 
 double abrechnen() {
-    Vars->iAktObj = kONR;
-    Vars->UpdateUSchlList(kONR, false);
-    Vars->mVZArten(kONR);
+    Vars->iAktObj = gONR;
+    Vars->UpdateUSchlList(gONR, false);
+    Vars->mVZArten(gONR);
     Vars->iAbrTyp = 1;
 
     AbrOptionen_Typ o;
@@ -304,7 +314,7 @@ struct Tabelle {
 
 Tabelle lesen(const QString& sTabelle) {
     TIBQuery q(&db(), &tr());
-    q.SetSQL(QStringLiteral("select * from %1 where ONR = %2").arg(sTabelle).arg(kONR));
+    q.SetSQL(QStringLiteral("select * from %1 where ONR = %2").arg(sTabelle).arg(gONR));
     q.Open();
     Tabelle t;
     t.spalten = q.FieldNames();
@@ -340,11 +350,11 @@ private:
     TIBQuery m_q;
 };
 
-// Inserts the result rows again: in one transaction, or statement by statement (the cost lines of an
-// account, then its master row) with a retaining commit after each, as the run stores them.
-double einfuegen(const Tabelle& detail, const Tabelle& master, bool bCommitJeAbrechnung) {
-    exec(QStringLiteral("delete from NKDETAIL where ONR = %1").arg(kONR));
-    exec(QStringLiteral("delete from NKMASTER where ONR = %1").arg(kONR));
+// Inserts the result rows again in one transaction, the cost lines of each account before its
+// master row.
+double einfuegen(const Tabelle& detail, const Tabelle& master) {
+    exec(QStringLiteral("delete from NKDETAIL where ONR = %1").arg(gONR));
+    exec(QStringLiteral("delete from NKMASTER where ONR = %1").arg(gONR));
     tr().CommitRetaining();
     const int iDetKNR = detail.spalten.indexOf(QStringLiteral("KNR"));
     const int iMasKNR = master.spalten.indexOf(QStringLiteral("KNR"));
@@ -363,7 +373,6 @@ double einfuegen(const Tabelle& detail, const Tabelle& master, bool bCommitJeAbr
             zeilenJeKonto.erase(it);
         }
         mas.zeile(m);
-        if (bCommitJeAbrechnung) tr().CommitRetaining();
     }
     // Lines of accounts without a master row, if any.
     for (const auto& [knr, zeilen] : zeilenJeKonto)
@@ -373,14 +382,35 @@ double einfuegen(const Tabelle& detail, const Tabelle& master, bool bCommitJeAbr
     return zeit.s();
 }
 
+// Checksum over every written column of the house's results but the generated numbers (NKDETAIL.NR,
+// ABRANTEILE.ID), independent of the row order: equal results give equal sums.
+QString pruefsumme() {
+    quint64 summe = 0;
+    for (const char* t : {"NKMASTER", "NKDETAIL", "NKGUTNA", "NKANPASS", "ABRANTEILE"}) {
+        const Tabelle tab = lesen(QString::fromLatin1(t));
+        for (const auto& z : tab.zeilen) {
+            QByteArray zeile;
+            for (size_t k = 0; k < z.size(); ++k) {
+                const QString& sp = tab.spalten[static_cast<int>(k)];
+                if ((QByteArray(t) == "NKDETAIL" && sp == QStringLiteral("NR")) ||
+                    (QByteArray(t) == "ABRANTEILE" && sp == QStringLiteral("ID")))
+                    continue;
+                zeile += sp.toUtf8() + '=' + z[k].AsString().toUtf8() + ';';
+            }
+            summe += qHash(zeile, 0) * 0x9E3779B97F4A7C15ULL; // order-independent
+        }
+    }
+    return QString::number(summe, 16);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString sQuelle =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(TARVION_DATA_DIR "/TARVION.FDB");
+    const QString sQuelle = argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1])
+                                                           : QStringLiteral(TARVION_DATA_DIR "/TARVION.FDB");
     QTemporaryDir dir;
     const QString sDatei = dir.path() + QStringLiteral("/TARVION.FDB");
     if (!dir.isValid() || !QFile::copy(sQuelle, sDatei)) {
@@ -409,49 +439,50 @@ int main(int argc, char** argv) {
         d.Open();
         Vars->StatusLoad();
 
-        Zeit aufbau;
-        hausAnlegen();
-        einheitenAnlegen();
-        tr().CommitRetaining();
-        std::printf("Haus %d: %d Einheiten, %d Kostenkonten, Mieterwechsel in jeder zehnten Einheit (%.1f s "
-                    "Aufbau)\n",
-                    kONR, kEinheiten, kKostenkonten, aufbau.s());
-
-        // Each measurement runs three times (the run replaces its earlier results, as a repeated
-        // statement run does); the shortest time counts.
+        // Each size is its own house; each measurement runs three times (the run replaces its earlier
+        // results, as a repeated statement run does) and the shortest time counts.
         constexpr int kDurchgaenge = 3;
-        double rLauf = 1e9;
-        for (int i = 1; i <= kDurchgaenge; ++i) {
-            std::printf("Abrechnung (Vorbereitung und Füllen), Durchgang %d:\n", i);
-            const double r = abrechnen();
-            std::printf("  %s %7.3f s\n", qPrintable(QStringLiteral("zusammen").leftJustified(38)), r);
-            rLauf = std::min(rLauf, r);
+        std::vector<int> groessen = {100, 250, 500, 999};
+        if (argc > 2) {
+            groessen.clear();
+            for (int i = 2; i < argc; ++i)
+                groessen.push_back(QString::fromLocal8Bit(argv[i]).toInt());
         }
-        const Tabelle detail = lesen(QStringLiteral("NKDETAIL"));
-        const Tabelle master = lesen(QStringLiteral("NKMASTER"));
-        std::printf("Abrechnung: %zu NKDETAIL-, %zu NKMASTER-Zeilen, kürzester Durchgang %.3f s\n",
-                    detail.zeilen.size(), master.zeilen.size(), rLauf);
-
-        double rEinfach = 1e9, rJeAbr = 1e9;
-        for (int i = 0; i < kDurchgaenge; ++i) {
-            rEinfach = std::min(rEinfach, einfuegen(detail, master, false));
-            rJeAbr = std::min(rJeAbr, einfuegen(detail, master, true));
+        double rVerhaeltnis500 = 0, rLauf500 = 0;
+        for (int iGroesse : groessen) {
+            // House number by size (601 for 100 flats, … 604 for 999), so checksums compare across runs.
+            gEinheiten = iGroesse;
+            gONR = iGroesse <= 100 ? 601 : iGroesse <= 250 ? 602 : iGroesse <= 500 ? 603 : 604;
+            Zeit aufbau;
+            hausAnlegen();
+            einheitenAnlegen();
+            tr().CommitRetaining();
+            double rLauf = 1e9;
+            for (int i = 1; i <= kDurchgaenge; ++i)
+                rLauf = std::min(rLauf, abrechnen());
+            const Tabelle detail = lesen(QStringLiteral("NKDETAIL"));
+            const Tabelle master = lesen(QStringLiteral("NKMASTER"));
+            const QString sPruefsumme = pruefsumme();
+            double rEinfuegen = 1e9;
+            for (int i = 0; i < kDurchgaenge; ++i)
+                rEinfuegen = std::min(rEinfuegen, einfuegen(detail, master));
+            const double rVerhaeltnis = rLauf / rEinfuegen;
+            std::printf("%4d Wohnungen (%zu Abrechnungen, %zu Kostenzeilen, Aufbau %.1f s): Lauf %.3f s, "
+                        "Einfügen in einer Transaktion %.3f s, Verhältnis %.2f, Prüfsumme %s\n",
+                        iGroesse, master.zeilen.size(), detail.zeilen.size(), aufbau.s(), rLauf, rEinfuegen,
+                        rVerhaeltnis, qPrintable(sPruefsumme));
+            std::fflush(stdout);
+            if (iGroesse == 500) {
+                rVerhaeltnis500 = rVerhaeltnis;
+                rLauf500 = rLauf;
+            }
         }
-        std::printf("Dieselben Zeilen mit vorbereiteten Einfügebefehlen, eine Transaktion:  %7.3f s\n",
-                    rEinfach);
-        std::printf("Dieselben Zeilen, ein Commit je Abrechnung wie im Lauf:               %7.3f s\n",
-                    rJeAbr);
-        // The run makes every statement durable on its own (the retaining commit after each master
-        // row); the bound compares it with the plain inserts stored the same way.
-        const double rVerhaeltnis = rLauf / rJeAbr;
-        std::printf("Verhältnis Abrechnung / Einfügen (Commit je Abrechnung): %.2f (Grenze 3,00)\n",
-                    rVerhaeltnis);
-        std::printf("Verhältnis Abrechnung / Einfügen (eine Transaktion):     %.2f\n", rLauf / rEinfach);
-        std::printf("Abrechnung %.3f s (Grenze 10 s)\n", rLauf);
-        if (rVerhaeltnis > 3 || rLauf > 10) {
-            std::printf("Grenze überschritten.\n");
+        if (rLauf500 > 5) {
+            std::printf("Lauf bei 500 Wohnungen %.3f s: mehr als 5 s.\n", rLauf500);
             rc = 1;
         }
+        if (rVerhaeltnis500 > 2) rc = 1;
+        std::printf("ratio run/inserts at 500 flats: %.2f (bound 2.00)\n", rVerhaeltnis500);
         tr().Commit();
         d.Close();
     } catch (const EDatabaseError& e) {

@@ -8,7 +8,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <unordered_map>
 
 TAbrEngine* AbrEngine = nullptr;
 
@@ -497,15 +499,18 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
     setInt(q, QStringLiteral("IONR"), iONR);
     q.Open();
 
-    bool bZaehlerVorbereitet = false;
+    // Meter consumption per account: one grouped query per meter key for the whole house.
+    std::map<int, std::unordered_map<int, double>> zaehlerSummen;
     auto zaehlerAnteil = [&](int k, int iKNR) {
-        if (!bZaehlerVorbereitet) {
+        auto [it, neu] = zaehlerSummen.try_emplace(k);
+        if (neu) {
             QStringList sql{
-                bWipl ? QStringLiteral("select sum((zende-zanf)*zumrech) as erg from zaehlerstamm, "
-                                       "zaehlerstand, konten, objekte")
-                      : QStringLiteral("select sum((zende-zanf)*zumrech) as erg from zaehlerstamm, "
-                                       "zaehlerstand, konten"),
-                QStringLiteral("where zaehlerstamm.onr=:onr"), QStringLiteral("and konten.knr=:IKNR"),
+                bWipl
+                    ? QStringLiteral("select konten.knr, sum((zende-zanf)*zumrech) as erg from zaehlerstamm, "
+                                     "zaehlerstand, konten, objekte")
+                    : QStringLiteral("select konten.knr, sum((zende-zanf)*zumrech) as erg from zaehlerstamm, "
+                                     "zaehlerstand, konten"),
+                QStringLiteral("where zaehlerstamm.onr=:onr"),
                 QStringLiteral("and (uschlu1=:uschl1 or uschlu2=:uschl2)")};
             if (bWipl)
                 sql << QStringLiteral("and (aussbaudatum is null or aussbaudatum>WIALTBEGIN)")
@@ -515,20 +520,19 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
                 sql << QStringLiteral("and (aussbaudatum is null or aussbaudatum>IhrAbrVon)")
                     << QStringLiteral("and (einbaudatum is null or  einbaudatum<=IhrAbrBis)");
             sql << QStringLiteral("and zaehlerstamm.id = zaehlerstand.id_zaehler")
-                << QStringLiteral("and zaehlerstamm.onr = konten.onr and zaehlerstand.knr = konten.knr");
+                << QStringLiteral("and zaehlerstamm.onr = konten.onr and zaehlerstand.knr = konten.knr")
+                << QStringLiteral("group by konten.knr");
             setSql(qz, sql);
-            qz.Prepare();
-            bZaehlerVorbereitet = true;
+            setInt(qz, QStringLiteral("onr"), iONR);
+            setInt(qz, QStringLiteral("uschl1"), k);
+            setInt(qz, QStringLiteral("uschl2"), k);
+            qz.Open();
+            for (; !qz.Eof(); qz.Next())
+                if (!qz.Fields(1).IsNull()) it->second[qz.Fields(0).AsInteger()] = qz.Fields(1).AsFloat();
+            qz.Close();
         }
-        qz.Close();
-        setInt(qz, QStringLiteral("onr"), iONR);
-        setInt(qz, QStringLiteral("IKNR"), iKNR);
-        setInt(qz, QStringLiteral("uschl1"), k);
-        setInt(qz, QStringLiteral("uschl2"), k);
-        qz.Open();
-        const double r = qz.Eof() ? 0 : qz.FieldByName(QStringLiteral("ERG")).AsFloat();
-        qz.Close();
-        return r;
+        const auto z = it->second.find(iKNR);
+        return z == it->second.end() ? 0.0 : z->second;
     };
 
     // The insert, prepared once.

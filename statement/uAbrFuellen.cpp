@@ -259,8 +259,11 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
             aus.FieldByName(QStringLiteral("BKNR"))
                 .SetAsInteger(q.FieldByName(QStringLiteral("BEKNR")).AsInteger());
             aus.Post();
+            aLauf.Ausnahmen.insert({q.FieldByName(QStringLiteral("BEKNR")).AsInteger(),
+                                    q.FieldByName(QStringLiteral("KNR")).AsInteger()});
         }
         q.Close();
+        aLauf.bAusnahmenMenge = true;
     }
 
     mKostenkontenBetraege(aLauf);
@@ -287,17 +290,47 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         ds->Open();
     }
 
-    TIBQuery& ant = dm.Temp3IBQuery;
-    ant.Close();
-    ant.SetSQL(QStringLiteral("select * from abranteile where ONR=:IONR and KNR=:IKNR"));
-    ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    // The shares of every account of the run, read once.
+    struct Anteile {
+        std::array<double, 50> s{};
+        double rHeizK = 0;
+    };
+    std::unordered_map<int, Anteile> anteile;
+    {
+        TIBQuery& ant = dm.Temp3IBQuery;
+        ant.Close();
+        ant.SetSQL(QStringLiteral("select * from abranteile where ONR=:IONR"));
+        ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        ant.Open();
+        std::array<TField*, 50> spalten{};
+        for (int k = 1; k <= 49; ++k)
+            spalten[k] = &ant.FieldByName(QStringLiteral("S%1").arg(k));
+        TField& heizk = ant.FieldByName(aLauf.bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK"));
+        TField& knr = ant.FieldByName(QStringLiteral("KNR"));
+        for (; !ant.Eof(); ant.Next()) {
+            // The first row of an account counts, as a select of the account's row reads it.
+            auto [it, neu] = anteile.try_emplace(knr.AsInteger());
+            if (!neu) continue;
+            for (int k = 1; k <= 49; ++k)
+                it->second.s[k] = spalten[k]->AsFloat();
+            it->second.rHeizK = heizk.AsFloat();
+        }
+        ant.Close();
+    }
 
     // One number of NKDETAIL_NR_GEN per cost line that an account can get, drawn at once per account.
-    int iSlots = 0;
+    // One number of NKDETAIL_NR_GEN per line that an account can get (its cost lines and the heating
+    // line), drawn at once for the house.
+    int iSlots = 1;
     for (konten.First(); !konten.Eof(); konten.Next())
         iSlots += zeilenSlots(konten, bBewohner);
 
     bew.Open(); // reads all rows
+    if (bew.RecordCount() > 0) {
+        aLauf.iDetailNrLetzte =
+            dm.mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), iSlots * bew.RecordCount());
+        aLauf.iDetailNrNaechste = aLauf.iDetailNrLetzte - iSlots * bew.RecordCount() + 1;
+    }
     aLauf.Bewohner = &bew;
     aLauf.Kostenkonto = &konten;
     int iVorigeKNR = bew.Eof() ? 0 : bew.FieldByName(QStringLiteral("KNR")).AsInteger();
@@ -340,26 +373,17 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         konten.First();
         aLauf.mKontoSummenLoeschen();
 
-        ant.Close();
-        ant.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
-        ant.Open();
-        for (int k = 1; k <= 49; ++k)
-            aLauf.rKontoAnteil[k] = ant.Eof() ? 0 : ant.FieldByName(QStringLiteral("S%1").arg(k)).AsFloat();
-        aLauf.rHeizK =
-            ant.Eof() ? 0
-                      : ant.FieldByName(aLauf.bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK"))
-                            .AsFloat();
-        ant.Close();
+        {
+            const auto it = anteile.find(iKNR);
+            for (int k = 1; k <= 49; ++k)
+                aLauf.rKontoAnteil[k] = it == anteile.end() ? 0 : it->second.s[k];
+            aLauf.rHeizK = it == anteile.end() ? 0 : it->second.rHeizK;
+        }
 
         dm.dxMemDataVZ.Locate(QStringLiteral("KNR"), iKNR);
 
-        if (iSlots > 0) {
-            aLauf.iDetailNrLetzte = dm.mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), iSlots);
-            aLauf.iDetailNrNaechste = aLauf.iDetailNrLetzte - iSlots + 1;
-        }
         for (konten.First(); !konten.Eof(); konten.Next())
             mKostenkontoUmlegen(aLauf);
-        aLauf.iDetailNrLetzte = -1;
         mHeizkostenZeileSchreiben(aLauf);
         mNKMasterZeileSchreiben(aLauf);
         mNKGutNaZeileSchreiben(aLauf, iKNR);
@@ -376,6 +400,9 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
     konten.Close();
     bew.Close();
+    aLauf.bAusnahmenMenge = false;
+    aLauf.Ausnahmen.clear();
+    aLauf.iDetailNrLetzte = -1;
     return true;
 }
 

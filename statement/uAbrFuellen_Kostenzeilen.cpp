@@ -8,6 +8,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
 #include "statement/mAbrEngine.h"
+#include "statement/uAbrZeilen_intern.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -19,35 +20,34 @@ namespace {
 const QString kVerwalterabr2 = QStringLiteral("Verwalterabr. 2");
 const QString kHeizkosten = QStringLiteral("Heizkosten");
 
-QString feld(const char* s) {
-    return QString::fromLatin1(s);
-}
-
 // A value that would not be a finite amount is written as 0.
 double endlich(double r) {
     return std::isfinite(r) ? r : 0.0;
 }
 
+// The cost lines of a house run to tens of thousands: their fields are found once per pass.
+abrzeilen::TFeldCache kontoFeld, zeileFeld, bewohnerFeld;
+
 } // namespace
 
 void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
-    QCoreApplication::processEvents();
+    // Pending events run once per statement account (the progress window of the pass).
     TDataSet& k = *aLauf.Kostenkonto;
-    const int iProz1 = k.FieldByName(feld("KUSCHLPROZ1")).AsInteger();
-    const int iProz2 = k.FieldByName(feld("KUSCHLPROZ2")).AsInteger();
-    const int iFestbNetto = k.FieldByName(feld("FESTB_NETTO")).AsInteger();
+    const int iProz1 = kontoFeld(k, "KUSCHLPROZ1").AsInteger();
+    const int iProz2 = kontoFeld(k, "KUSCHLPROZ2").AsInteger();
+    const int iFestbNetto = kontoFeld(k, "FESTB_NETTO").AsInteger();
 
     aLauf.iFestbNettoKey = -1;
     if (iProz1 > 0 && AbrEngine->misKUSchlNrValid(iFestbNetto) && Vars->USchlList[iFestbNetto].SArt == 3)
         aLauf.iFestbNettoKey = iFestbNetto;
 
     if (iProz1 > 0) {
-        int iSchl = k.FieldByName(feld("KUSCHLNR1")).AsInteger();
-        const int iSollInNK = k.FieldByName(feld("SOLL_IN_NK")).AsInteger();
+        int iSchl = kontoFeld(k, "KUSCHLNR1").AsInteger();
+        const int iSollInNK = kontoFeld(k, "SOLL_IN_NK").AsInteger();
         if (iObjektArt == 2 && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
         if (AbrEngine->misKUSchlNrValid(iSchl)) mKostenzeileSchreiben(aLauf, iSchl, 1, iProz1 / 100.0);
     }
-    const int iSchl2 = k.FieldByName(feld("KUSCHLNR2")).AsInteger();
+    const int iSchl2 = kontoFeld(k, "KUSCHLNR2").AsInteger();
     if (iProz2 > 0 && AbrEngine->misKUSchlNrValid(iSchl2))
         mKostenzeileSchreiben(aLauf, iSchl2, 2, iProz2 / 100.0);
 }
@@ -59,8 +59,8 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     TIBDataSet& d = dm.NKDetailIBDataSet;
     const AbrOptionen_Typ& opt = aLauf.Optionen;
 
-    auto kf = [&](const char* name) -> TField& { return kk.FieldByName(feld(name)); };
-    auto df = [&](const char* name) -> TField& { return d.FieldByName(feld(name)); };
+    auto kf = [&](const char* name) -> TField& { return kontoFeld(kk, name); };
+    auto df = [&](const char* name) -> TField& { return zeileFeld(d, name); };
     // rProz percent of a column of the cost account, rounded to cents.
     auto anteil = [&](const char* name) { return MyRound(rProz * kf(name).AsFloat() / 100); };
     auto setBetrag = [&](const char* name, double r) { df(name).SetAsFloat(endlich(r)); };
@@ -221,11 +221,11 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     }
 
     // Identification.
-    const int iKNR = bw.FieldByName(feld("KNR")).AsInteger();
+    const int iKNR = bewohnerFeld(bw, "KNR").AsInteger();
     df("KNR").SetAsInteger(iKNR);
-    const QString sKBez = bw.FieldByName(feld("KBEZ")).AsString();
+    const QString sKBez = bewohnerFeld(bw, "KBEZ").AsString();
     df("KBBEZ").SetAsString(sKBez.isEmpty() ? QStringLiteral("Unbelegt") : sKBez.left(30));
-    df("KBNRS").SetAsString(bw.FieldByName(feld("KNRSTR")).AsString().left(8));
+    df("KBNRS").SetAsString(bewohnerFeld(bw, "KNRSTR").AsString().left(8));
     df("KKST").SetAsInteger(iKKst);
     if (iKKlasse == 1)
         df("EAR").SetAsInteger(1);
@@ -263,8 +263,10 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     // takes its own share out again.
     double rNichtUml = 0;
     TdxMemData& aus = dm.dxMemDataAusnahmen;
-    if (aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
-                                   QVariantList{Vars->iAktObj, iKNR, kf("KNR").AsInteger()})) {
+    const int iKostenKNR = kf("KNR").AsInteger();
+    if (aLauf.bAusnahmenMenge ? aLauf.Ausnahmen.count({iKNR, iKostenKNR}) > 0
+                              : aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
+                                                           QVariantList{Vars->iAktObj, iKNR, iKostenKNR})) {
         if (iLand == 2) {
             (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= rKBruttoAnteil;
             (iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= rKAnteil;

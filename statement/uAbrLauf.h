@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <array>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 class TDataSet;
 
@@ -78,10 +81,20 @@ struct AbrLauf_Typ {
     std::array<double, 100> rKontoAnteil{}; // share of key 1..99 (ABRANTEILE.S1..S99), index 0 unused
     double rHeizK = 0;                      // heating share (ABRANTEILE.HEIZK)
     int iFestbNettoKey = -1;                // key of net fixed amounts of the cost account in hand, -1 none
-    // Numbers of NKDETAIL_NR_GEN drawn for the cost lines of the statement account (one per key
-    // slot); the cost-line writer takes them in turn and draws single numbers when they run out.
+    // Numbers of NKDETAIL_NR_GEN drawn at once for the lines of the pass (per account one per key
+    // slot and one for the heating line); the line writers take them in turn and draw single numbers
+    // when they run out.
     int iDetailNrNaechste = 0;
     int iDetailNrLetzte = -1;
+
+    // ---- inputs read once per pass -------------------------------------------------------------------
+    // Allocation exceptions (statement account, excluded cost account) when bAusnahmenMenge; else the
+    // cost-line writer asks Main_DM->dxMemDataAusnahmen.
+    bool bAusnahmenMenge = false;
+    std::set<std::pair<int, int>> Ausnahmen;
+    // The house's manager as sender (name, company, street, place, telephone, fax), read by the first
+    // master row of the run.
+    mutable QStringList Verwalter;
 
     // ---- running sums of the statement account (reset per account) -------------------------------
     double rBKAnt = 0;        // operating-cost share, gross

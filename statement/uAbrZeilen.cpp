@@ -136,18 +136,23 @@ bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
 
 // The house's manager as sender.
 void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
-    TIBQuery& q = Main_DM->Temp8IBQuery;
-    q.SetSQLIfChanged(QStringLiteral(
-        "select verwalter.* from verwalter, objekte where verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
-    q.ParamByName(QStringLiteral("onr")).SetAsInteger(Vars->iAktObj);
-    q.Open();
-    setText(r, QStringLiteral("VERW_NAME"), txt(q, QStringLiteral("VerwName")), 70);
-    setText(r, QStringLiteral("VERW_ZUSATZ"), txt(q, QStringLiteral("VerwFirma")), 40);
-    setText(r, QStringLiteral("VERW_STRASSE"), txt(q, QStringLiteral("VerwStr")), 40);
-    setText(r, QStringLiteral("VERW_PLZ_ORT"), txt(q, QStringLiteral("VerwOrt")), 40);
-    setText(r, QStringLiteral("VERW_TEL"), txt(q, QStringLiteral("VerwTel")));
-    setText(r, QStringLiteral("VERW_FAX"), txt(q, QStringLiteral("VerwFax")));
-    q.Close();
+    QStringList& v = aLauf.Verwalter;
+    if (v.isEmpty()) {
+        TIBQuery& q = Main_DM->Temp8IBQuery;
+        q.SetSQLIfChanged(QStringLiteral("select verwalter.* from verwalter, objekte where "
+                                         "verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
+        q.ParamByName(QStringLiteral("onr")).SetAsInteger(Vars->iAktObj);
+        q.Open();
+        for (const char* f : {"VerwName", "VerwFirma", "VerwStr", "VerwOrt", "VerwTel", "VerwFax"})
+            v << txt(q, QString::fromLatin1(f));
+        q.Close();
+    }
+    setText(r, QStringLiteral("VERW_NAME"), v[0], 70);
+    setText(r, QStringLiteral("VERW_ZUSATZ"), v[1], 40);
+    setText(r, QStringLiteral("VERW_STRASSE"), v[2], 40);
+    setText(r, QStringLiteral("VERW_PLZ_ORT"), v[3], 40);
+    setText(r, QStringLiteral("VERW_TEL"), v[4]);
+    setText(r, QStringLiteral("VERW_FAX"), v[5]);
     setText(r, QStringLiteral("UST_ID"), Vars->sUstId);
     setText(r, QStringLiteral("FINANZAMT"), Vars->sObjFinanzamt, 40);
     setText(r, QStringLiteral("STEUERNUMMER"), Vars->sObjSteuerNr, 20);
@@ -276,7 +281,10 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     setText(d, QStringLiteral("KBBEZ"), txt(q, QStringLiteral("KBEZ")), 30);
     setText(d, QStringLiteral("KBNRS"), txt(q, QStringLiteral("KNRSTR")));
     setGanz(d, QStringLiteral("ABRNR"), aLauf.iAbrNr);
-    setGanz(d, QStringLiteral("NR"), Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+    setGanz(d, QStringLiteral("NR"),
+            aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
+                ? aLauf.iDetailNrNaechste++
+                : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
 
     // A line of share 0 (or, with the second option, of share and total 0) is not kept.
     if (o.bNullWerteUnterdr ? rKAnteil == 0 : o.bNullWertGeskUnterdr && rKAnteil == 0 && rKGesamt == 0)

@@ -7,7 +7,32 @@
 #include <QDate>
 #include <QString>
 
+#include <unordered_map>
+
 namespace abrzeilen {
+
+// Fields of one dataset found by name once and then by the address of the name's literal: a row
+// writer that runs for every line of a pass looks up no name per value. A new field list (another
+// dataset, opened again) empties it.
+class TFeldCache {
+public:
+    TField& operator()(TDataSet& ds, const char* name) {
+        if (&ds != m_ds || ds.FieldsGeneration() != m_gen) {
+            m_felder.clear();
+            m_ds = &ds;
+            m_gen = ds.FieldsGeneration();
+        }
+        auto it = m_felder.find(name);
+        if (it == m_felder.end())
+            it = m_felder.emplace(name, &ds.FieldByName(QString::fromLatin1(name))).first;
+        return *it->second;
+    }
+
+private:
+    TDataSet* m_ds = nullptr;
+    unsigned m_gen = 0;
+    std::unordered_map<const char*, TField*> m_felder;
+};
 
 inline TField* feld(TDataSet& ds, const QString& name) {
     return ds.FindField(name);

@@ -113,8 +113,12 @@ void TDataSet::AddCalcField(const QString& name, TFieldType type, int size, int 
 }
 
 int TDataSet::indexOf(const QString& name) const {
-    if (m_nameIndex.size() == static_cast<qsizetype>(m_defs.size()) && !m_defs.empty())
+    if (m_nameIndex.size() == static_cast<qsizetype>(m_defs.size()) && !m_defs.empty()) {
+        // Most callers spell the name as the database does: no upper-cased copy then.
+        const auto it = m_nameIndex.constFind(name);
+        if (it != m_nameIndex.cend()) return it.value();
         return m_nameIndex.value(name.toUpper(), -1);
+    }
     for (size_t i = 0; i < m_defs.size(); ++i)
         if (m_defs[i].Name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     return -1;
@@ -138,6 +142,8 @@ void TDataSet::resetRow(Row& r) const {
 }
 
 void TDataSet::buildFields() {
+    static unsigned s_gen = 0;
+    m_fieldsGen = ++s_gen;
     m_fields.clear();
     m_nameIndex.clear();
     for (size_t i = 0; i < m_defs.size(); ++i)

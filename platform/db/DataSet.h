@@ -106,6 +106,9 @@ public:
 
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
     TField& Fields(int i) { return *m_fields.at(i); }
+    // Changes whenever the field list is built anew (unique in the process): fields found by name
+    // stay valid while it is the same.
+    unsigned FieldsGeneration() const { return m_fieldsGen; }
     TField* FindField(const QString& name);
     TField& FieldByName(const QString& name);
     QStringList FieldNames() const;
@@ -169,6 +172,7 @@ protected:
     friend class TField;
     std::vector<TFieldDef> m_defs;
     QHash<QString, int> m_nameIndex; // upper-case name -> field index
+    unsigned m_fieldsGen = 0;        // this field list among all of the process (see FieldsGeneration)
     std::vector<TFieldDef> m_calcDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<Row> m_rows;

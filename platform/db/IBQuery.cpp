@@ -114,6 +114,7 @@ struct TIBStatementBase::Impl {
     std::vector<QByteArray> inBuf, outBuf;
     std::vector<short> inInd, outInd;
     int rowsAffected = 0;
+    bool rowsAffectedPending = false; // counted on request (a request to the server per statement)
     TIBStatementBase* owner = nullptr;
 
     ~Impl() {
@@ -613,6 +614,7 @@ struct TIBStatementBase::Impl {
         bind();
         ISC_STATUS_ARRAY st;
         rowsAffected = 0;
+        rowsAffectedPending = false;
         std::vector<TFieldDef> local;
         if (isSelect()) {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
@@ -637,7 +639,7 @@ struct TIBStatementBase::Impl {
         } else {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
             EIBError::Check(st);
-            rowsAffected = recordsAffected();
+            rowsAffectedPending = true;
         }
         if (fdefs) *fdefs = local;
     }
@@ -763,6 +765,10 @@ bool TIBQuery::IsSelect() {
 }
 
 int TIBQuery::RowsAffected() const {
+    if (d->rowsAffectedPending) {
+        d->rowsAffected = d->stmt ? d->recordsAffected() : 0;
+        d->rowsAffectedPending = false;
+    }
     return d->rowsAffected;
 }
 
@@ -797,21 +803,35 @@ void TIBQuery::runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, co
         stmt->objectName = objectName;
         stmt->SetSQL(sql);
     }
-    for (int i = 0; i < stmt->ParamCount(); ++i) {
-        TParam& p = stmt->Param(i);
-        QString name = p.Name();
-        const Row* src = newRow;
-        if (name.startsWith(QLatin1String("OLD_"))) {
-            name = name.mid(4);
-            src = oldRow ? oldRow : newRow;
-        } else if (name.startsWith(QLatin1String("NEW_")) && indexOf(name) < 0) {
-            name = name.mid(4);
+    // The parameters are matched to fields once per statement and field list: index of the field,
+    // negative (-1 - index) for the old value.
+    UpdateMap& map = m_updateMaps[stmt.get()];
+    if (map.defs != m_defs.size() || map.gen != m_fieldsGen ||
+        map.idx.size() != static_cast<size_t>(stmt->ParamCount()) || map.sql != sql) {
+        map.idx.clear();
+        for (int i = 0; i < stmt->ParamCount(); ++i) {
+            QString name = stmt->Param(i).Name();
+            bool bOld = false;
+            if (name.startsWith(QLatin1String("OLD_"))) {
+                name = name.mid(4);
+                bOld = true;
+            } else if (name.startsWith(QLatin1String("NEW_")) && indexOf(name) < 0) {
+                name = name.mid(4);
+            }
+            const int fi = indexOf(name);
+            if (fi < 0)
+                throw EDatabaseError(QStringLiteral("%1: Feld '%2' für die Aktualisierung nicht gefunden.")
+                                         .arg(objectName, stmt->Param(i).Name()));
+            map.idx.push_back(bOld ? -1 - fi : fi);
         }
-        const int fi = indexOf(name);
-        if (fi < 0)
-            throw EDatabaseError(QStringLiteral("%1: Feld '%2' für die Aktualisierung nicht gefunden.")
-                                     .arg(objectName, p.Name()));
-        p.Assign((*src)[fi]);
+        map.defs = m_defs.size();
+        map.gen = m_fieldsGen;
+        map.sql = sql;
+    }
+    for (int i = 0; i < static_cast<int>(map.idx.size()); ++i) {
+        const int k = map.idx[i];
+        const Row* src = k < 0 && oldRow ? oldRow : newRow;
+        stmt->Param(i).Assign((*src)[k < 0 ? -1 - k : k]);
     }
     stmt->ExecSQL();
 }

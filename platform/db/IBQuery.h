@@ -4,6 +4,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/IBDatabase.h"
 
+#include <map>
 #include <memory>
 
 // A statement parameter, addressed by name (":IONR" or "IONR") or by position.
@@ -115,6 +116,13 @@ private:
     void dropGenerated();
     QStringList m_keyFields;
     std::unique_ptr<TIBQuery> m_ins, m_mod, m_del, m_ref;
+    struct UpdateMap {
+        QString sql;
+        size_t defs = 0;
+        unsigned gen = 0;
+        std::vector<int> idx;
+    };
+    std::map<const TIBQuery*, UpdateMap> m_updateMaps;
 };
 
 // A command: ExecQuery runs any statement; a select is then read with Eof/Next/FieldByName.

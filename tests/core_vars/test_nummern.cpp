@@ -12,7 +12,7 @@ namespace {
 using Numbers = VarsTest;
 
 TEST_F(Numbers, RoundingAndAccountTextsForwardToTheSharedRoutines) {
-    EXPECT_DOUBLE_EQ(Vars->MyRound(2.675), 2.68);
+    EXPECT_DOUBLE_EQ(Vars->MyRound(2.675), 2.68); // half away from zero on the decimal value
     EXPECT_DOUBLE_EQ(Vars->MyRound(-0.125), -0.13);
     EXPECT_EQ(static_cast<double>(Vars->RoundX(1234.5678L, 0)), 1235.0);
     EXPECT_DOUBLE_EQ(Vars->MyCHRound(12.31), 12.35);

@@ -186,3 +186,60 @@ TEST_F(FillTest, UmlageausnahmeZeigtOhneZuBerechnen) {
 }
 
 } // namespace filltest
+
+namespace filltest {
+
+// Switzerland: shares to cents, then up to the next 0.05. Garden costs 1200.00 by 70 of 200 m²:
+// C 420.00 × 275/365 = 316.438… -> 316.44 -> 316.45; B 420.00 × 90/365 = 103.561… -> 103.56 -> 103.60;
+// A 300.00 stays. C's operating costs: 316.45 + 734.00 (person-days) + 150.00 (water 30 of 100) = 1200.45.
+TEST_F(FillTest, SchweizRundetAufFuenfRappen) {
+    aufbauen([](TestDatabase& db) { db.exec(QStringLiteral("update STATUS set LAND = 3")); });
+    ASSERT_EQ(iLand, 3);
+    abrechnen(optionen());
+    iLand = 1;
+    const struct {
+        int knr;
+        double kanteil;
+    } faelle[] = {{C, 316.45}, {B, 103.60}, {A, 300.00}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.knr);
+        EXPECT_NEAR(kanteil(f.knr, QStringLiteral("40000")), f.kanteil, 0.001);
+        EXPECT_NEAR(zahl(QStringLiteral("select KBRUTTOANTEIL from NKDETAIL where ONR = 500 and KNR = %1 and "
+                                        "KANRS = '40000'")
+                             .arg(f.knr)),
+                    f.kanteil, 0.001);
+    }
+    EXPECT_NEAR(master(C, "BKANT"), 1200.45, 0.001);
+}
+
+// Austria with VAT on the shares: A (private tenant, 10 % on operating costs, 20 % on heating) is
+// excluded from the garden costs. Net 300.00, gross 330.00 leave the sums apart: BKANT is the gross
+// of the other lines, 730.00 × 1.1 = 803.00 and 200.00 × 1.1 = 220.00, together 1023.00 (the old net
+// deduction left 30.00 of VAT charged: 1053.00). Heating 300.00 gross, 250.00 net. NKANTUST =
+// (1023.00 + 300.00) − (930.00 + 250.00) = 143.00. HAUSGES_NETTO: the net costs 1200.00 + 1919.00 +
+// 500.00 and the own heating 800.00 = 4419.00.
+TEST_F(FillTest, OesterreichAusnahmeBruttoUndNetto) {
+    aufbauen([](TestDatabase& db) {
+        db.exec(QStringLiteral("update STATUS set LAND = 2"));
+        db.exec(QStringLiteral("insert into UMLAGEAUSNAHME (ONR, BEKNR, KNR) values (500, 100100, 40000)"));
+    });
+    ASSERT_EQ(iLand, 2);
+    AbrOptionen_Typ o = optionen();
+    o.bWEGUST = true;
+    abrechnen(o);
+    iLand = 1;
+    auto spalte = [&](const char* col) {
+        return zahl(
+            QStringLiteral("select %1 from NKDETAIL where ONR = 500 and KNR = 100100 and KANRS = '40000'")
+                .arg(QString::fromLatin1(col)));
+    };
+    EXPECT_NEAR(spalte("KANTEIL"), 0, 0.001);
+    EXPECT_NEAR(spalte("KANTEIL_NICHTUML"), 330.00, 0.001);
+    EXPECT_NEAR(spalte("MWST1"), 10, 0.001);
+    EXPECT_NEAR(master(A, "BKANT"), 1023.00, 0.001);
+    EXPECT_NEAR(master(A, "HKANT"), 300.00, 0.001);
+    EXPECT_NEAR(master(A, "NKANTUST"), 143.00, 0.001);
+    EXPECT_NEAR(master(A, "HAUSGES_NETTO"), 4419.00, 0.001);
+}
+
+} // namespace filltest
