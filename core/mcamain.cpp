@@ -608,7 +608,11 @@ void TMain::FormShow() {
         return;
     }
 
-    Main_DM->mAktualisiereDatenbankStruktur();
+    if (!Main_DM->mAktualisiereDatenbankStruktur()) {
+        bStartOK = false;
+        mStartAbbrechen();
+        return;
+    }
     NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
 
     setWindowTitle(windowTitle() +
