@@ -334,6 +334,9 @@ public:
     // 1 when both are connected, else 0 with the reason in sFehler; never throws.
     int mConnectToDataBase(bool pServer, const QString& sDataBaseName, const QString& sIP,
                            const QString& sPort, QString& sFehler);
+    // Puts a copy of a database file in place of sZiel after checking that the engine opens it; the copy
+    // is readable by the owner only. False with the reason in sFehler.
+    bool mDatenbankDateiZurueckspielen(const QString& sQuelle, const QString& sZiel, QString& sFehler);
     // Causes of a failed connection, told apart by the engine's error codes.
     enum class TVerbindungsUrsache {
         Beschaedigt,      // empty, cut off or no database at all

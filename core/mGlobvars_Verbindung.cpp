@@ -150,6 +150,48 @@ int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const 
     }
 }
 
+bool TVars::mDatenbankDateiZurueckspielen(const QString& sQuelle, const QString& sZiel, QString& sFehler) {
+    const QString neu = sZiel + QStringLiteral(".neu");
+    QFile::remove(neu);
+    if (!QFile::copy(sQuelle, neu)) {
+        sFehler = QStringLiteral("Die Datei \"") + QDir::toNativeSeparators(sQuelle) +
+                  QStringLiteral("\" konnte nicht nach \"") + QDir::toNativeSeparators(sZiel) +
+                  QStringLiteral("\" kopiert werden.");
+        return false;
+    }
+    QFile::setPermissions(neu, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        TIBDatabase probe;
+        TIBTransaction tr(&probe);
+        probe.DefaultTransaction = &tr;
+        probe.DatabaseName = neu;
+        probe.Params = {QStringLiteral("user_name=") + fbUser(), QStringLiteral("password=") + fbKey(),
+                        QStringLiteral("lc_ctype=UTF8")};
+        probe.Open();
+        if (!probe.TableExists(QStringLiteral("OBJEKTE")))
+            throw EDatabaseError(QStringLiteral("Die Datei enthält keine Tarvion-Datenbank."));
+        probe.Close();
+    } catch (const std::exception& e) {
+        QFile::remove(neu);
+        sFehler = QStringLiteral("Die Datei \"") + QDir::toNativeSeparators(sQuelle) +
+                  QStringLiteral("\" ist keine brauchbare Sicherung der Datenbank.\r\r") +
+                  mVerbindungsFehlerText(e, sQuelle);
+        return false;
+    }
+    if (QFileInfo::exists(sZiel) && !QFile::remove(sZiel)) {
+        QFile::remove(neu);
+        sFehler = QStringLiteral("Die Datei \"") + QDir::toNativeSeparators(sZiel) +
+                  QStringLiteral("\" kann nicht ersetzt werden.");
+        return false;
+    }
+    if (!QFile::rename(neu, sZiel)) {
+        sFehler = QStringLiteral("Die Datei \"") + QDir::toNativeSeparators(sZiel) +
+                  QStringLiteral("\" kann nicht angelegt werden.");
+        return false;
+    }
+    return true;
+}
+
 QString TVars::mDatenbankVerzeichnis(const QString& sIP, const QString& sPath) {
     if (sPath.isEmpty()) return QString();
     const QString p = QLatin1Char('/') + fbPort();

@@ -11,6 +11,11 @@
 #include <QString>
 
 class TMain_DM {
+private:
+    void mStrukturSichern();
+    bool mKopieZurueckspielen(const QString& sKopie);
+    QString mServiceLogText() const;
+
 public:
     // Runs DataModuleCreate; the global state `Vars` must exist.
     TMain_DM();
@@ -107,7 +112,12 @@ public:
     bool mFindTableInDataBase(const QString& sTable);
     bool mFindCollationInDataBase(const QString& sCollation);
     bool mFindDataBaseField(const QString& sTable, const QString& sFeld);
-    void mAktualisiereDatenbankStruktur(); // schema upkeep at start, core/mMain_Datamod_Upkeep.cpp
+    // Schema upkeep at start (core/mMain_Datamod_Upkeep.cpp); false when the database is damaged and
+    // the start must end.
+    bool mAktualisiereDatenbankStruktur();
+    // The copy the upkeep makes of a local database before it changes the structure (empty for a
+    // database reached through a server).
+    QString mStrukturKopie() const;
     // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.
     void InitPlzTable();
     // Same, from a given file (InitPlzTable uses the program folder).

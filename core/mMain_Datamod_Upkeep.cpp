@@ -1,13 +1,22 @@
 // Schema upkeep: brings the database of an older build to the current structure. Every step probes
-// the catalogue first and changes only what it finds in the older state; each step is committed on
-// its own, so an interrupted run is continued by the next start.
+// the catalogue first and changes only what it finds in the older state. Before the first change of
+// the structure the database file is copied (a workstation has the server make a backup); every
+// statement runs in a transaction of its own that is committed before the next one starts, so an
+// interrupted run is continued by the next start. A failing step does not stop the steps that do not
+// depend on it; a damaged database is reported once, with the way back to the copy.
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "platform/db/SqlScript.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+#include <ibase.h>
 
 namespace {
 
@@ -151,56 +160,123 @@ QString mCreateTable(const QString& sTabelle) {
     return out + sql.mid(pos);
 }
 
+// Error codes of a damaged database (as opposed to a step that something else blocks).
+bool mBeschaedigt(const std::exception& e) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib) return false;
+    for (long c : {isc_db_corrupt, isc_bug_check, isc_bad_segstr_id, isc_page_type_err, isc_bad_checksum,
+                   isc_badpage, isc_badblk, isc_metadata_corrupt, isc_bad_db_format, isc_segstr_eof})
+        if (ib->HasCode(c)) return true;
+    return false;
+}
+
+QString mFehlerText(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
+    return QString::fromUtf8(e.what());
+}
+
+struct TSchrittFehler {
+    QString sSchritt;
+    QString sGrund;
+};
+
 class TUpkeep {
 public:
-    explicit TUpkeep(TMain_DM& dm) : dm(dm) {}
+    explicit TUpkeep(TMain_DM& dm) : dm(dm), m_tr(&dm.IBDatabase1) {
+        m_tr.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                       QStringLiteral("nowait"), QStringLiteral("write")};
+    }
+    ~TUpkeep() {
+        try {
+            if (m_tr.InTransaction()) m_tr.Rollback();
+        } catch (...) {
+        }
+    }
 
-    void mAlleSchritte() {
-        // 1. Unit text of the living-area key.
-        if (Vars->CheckSchluesselEinheit())
-            mRunCommit(QStringLiteral(
-                "UPDATE BUSCHLU SET EINHEIT = 'm²' WHERE BEZ = 'Wohnfläche' and EINHEIT = 'Einh.'"));
-        // 2., 3. Cost types 40000 to 40036 take part in the distribution.
-        mRunCommit(
-            QStringLiteral("UPDATE STAMMKTO SET KVERTEILUNG = 'J' WHERE ONR = 13 AND (KVERTEILUNG IS NULL OR "
-                           "KVERTEILUNG = 'N') AND KNR >= 40000 AND KNR <= 40036"));
-        mRunCommit(
-            QStringLiteral("UPDATE KONTEN SET KVERTEILUNG = 'J' WHERE (KVERTEILUNG IS NULL OR KVERTEILUNG = "
-                           "'N') AND KNR >= 40000 AND KNR <= 40036"));
-        // 4. Wider text columns.
+    QList<TSchrittFehler> Fehler;
+    bool bBeschaedigt = false;
+    QString sSchaden; // the step and the engine's text of the damage
+
+    // True when a step of the structure (not a data fix) has something to do.
+    bool mStrukturVeraltet() {
         for (const TBreite& b : kBreiten)
             if (Vars->CheckDbTableFieldLength(QString::fromLatin1(b.Tabelle), QString::fromLatin1(b.Spalte)) <
                 b.iMin)
-                mRunCommit(QString::fromLatin1(b.Sql));
+                return true;
+        auto fehlt = [&](const TNeueSpalte& sp) {
+            return !dm.mFindDataBaseField(QString::fromLatin1(sp.Tabelle), QString::fromLatin1(sp.Spalte));
+        };
+        if (std::any_of(std::begin(kSpalten1), std::end(kSpalten1), fehlt) ||
+            std::any_of(std::begin(kSpalten2), std::end(kSpalten2), fehlt) ||
+            std::any_of(std::begin(kSpaltenIMieter), std::end(kSpaltenIMieter), fehlt))
+            return true;
+        for (const TStagingTabelle* t : {&kIObjekte, &kIMieter, &kITermine})
+            if (!dm.mFindTableInDataBase(QString::fromLatin1(t->Tabelle))) return true;
+        if (!dm.mFindCollationInDataBase(QStringLiteral("MIETERLIST"))) return true;
+        const QString bew = QStringLiteral("BEWOHNER");
+        return dm.mFindDataBaseField(bew, QStringLiteral("IM_ERHPROZ1")) ||
+               !dm.mFindDataBaseField(bew, QStringLiteral("IM_ERHPROZ")) || mErhProzScale() >= -1;
+    }
+
+    void mAlleSchritte() {
+        // 1. Unit text of the living-area key.
+        mSchritt(QStringLiteral("Einheit des Schlüssels Wohnfläche"), {}, {}, [&] {
+            if (Vars->CheckSchluesselEinheit())
+                mRunCommit(QStringLiteral(
+                    "UPDATE BUSCHLU SET EINHEIT = 'm²' WHERE BEZ = 'Wohnfläche' and EINHEIT = 'Einh.'"));
+        });
+        // 2., 3. Cost types 40000 to 40036 take part in the distribution.
+        mSchritt(QStringLiteral("Verteilung der Kostenarten"), {}, {}, [&] {
+            mRunCommit(QStringLiteral(
+                "UPDATE STAMMKTO SET KVERTEILUNG = 'J' WHERE ONR = 13 AND (KVERTEILUNG IS NULL OR "
+                "KVERTEILUNG = 'N') AND KNR >= 40000 AND KNR <= 40036"));
+            mRunCommit(QStringLiteral(
+                "UPDATE KONTEN SET KVERTEILUNG = 'J' WHERE (KVERTEILUNG IS NULL OR KVERTEILUNG = "
+                "'N') AND KNR >= 40000 AND KNR <= 40036"));
+        });
+        // 4. Wider text columns.
+        for (const TBreite& b : kBreiten) {
+            const QString t = QString::fromLatin1(b.Tabelle), c = QString::fromLatin1(b.Spalte);
+            mSchritt(QStringLiteral("Spalte %1.%2 verbreitern").arg(t, c), t, c, [&] {
+                if (Vars->CheckDbTableFieldLength(t, c) < b.iMin) mRunCommit(QString::fromLatin1(b.Sql));
+            });
+        }
         // 5. Columns of later builds.
-        for (const TNeueSpalte& s : kSpalten1)
-            mNeueSpalte(s);
+        for (const TNeueSpalte& sp : kSpalten1)
+            mNeueSpalte(sp);
         // 6. Two decimals for BEWOHNER.IM_ERHPROZ.
-        mErhProzZweiNachkommastellen();
+        mSchritt(QStringLiteral("Spalte BEWOHNER.IM_ERHPROZ mit zwei Nachkommastellen"),
+                 QStringLiteral("BEWOHNER"), QStringLiteral("IM_ERHPROZ"),
+                 [&] { mErhProzZweiNachkommastellen(); });
         // 7. Further columns.
-        for (const TNeueSpalte& s : kSpalten2)
-            mNeueSpalte(s);
+        for (const TNeueSpalte& sp : kSpalten2)
+            mNeueSpalte(sp);
         // 8. Allocation keys.
         for (const char* sql : kSchluesselKorrekturen)
-            mRunCommit(QString::fromUtf8(sql));
-        // 9. to 13. Import staging tables and their later columns.
+            mSchritt(QStringLiteral("Korrektur der Schlüssel: ") + QString::fromUtf8(sql), {}, {},
+                     [&] { mRunCommit(QString::fromUtf8(sql)); });
+        // 9. to 13. Import staging tables and their later columns (only where the table exists).
         mStagingTabelle(kIObjekte);
         mStagingTabelle(kIMieter);
-        for (const TNeueSpalte& s : kSpaltenIMieter)
-            mNeueSpalte(s);
+        if (dm.mFindTableInDataBase(QStringLiteral("IMIETER")))
+            for (const TNeueSpalte& sp : kSpaltenIMieter)
+                mNeueSpalte(sp);
         mStagingTabelle(kITermine);
         // 14. Collation of the resident lists.
-        if (!dm.mFindCollationInDataBase(QStringLiteral("MIETERLIST"))) {
-            mRunClose(mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiKollation),
-                                           QStringLiteral("CREATE COLLATION MIETERLIST")));
-            dm.IBTransaction1.CommitRetaining();
-        }
+        mSchritt(QStringLiteral("Sortierfolge MIETERLIST"), {}, {}, [&] {
+            if (!dm.mFindCollationInDataBase(QStringLiteral("MIETERLIST")))
+                mRunCommit(mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiKollation),
+                                                QStringLiteral("CREATE COLLATION MIETERLIST")));
+        });
         // 15. Triggers in their shipped form.
         for (const char* t : kGeaenderteTrigger)
-            mTriggerAktualisieren(QString::fromLatin1(t));
+            mSchritt(QStringLiteral("Trigger %1").arg(QString::fromLatin1(t)), {}, {},
+                     [&] { mTriggerAktualisieren(QString::fromLatin1(t)); });
         // 16. Lookups of the bank-code directory by BIC.
-        if (!mIndexVorhanden(QStringLiteral("IX_ONLBBLZ_BIC")))
-            mRunCommit(QStringLiteral("CREATE INDEX IX_ONLBBLZ_BIC ON ONLBBLZ (BIC)"));
+        mSchritt(QStringLiteral("Index IX_ONLBBLZ_BIC"), QStringLiteral("ONLBBLZ"), {}, [&] {
+            if (!mIndexVorhanden(QStringLiteral("IX_ONLBBLZ_BIC")))
+                mRunCommit(QStringLiteral("CREATE INDEX IX_ONLBBLZ_BIC ON ONLBBLZ (BIC)"));
+        });
     }
 
 private:
@@ -216,27 +292,87 @@ private:
     }
 
     TMain_DM& dm;
+    TIBTransaction m_tr;
 
-    void mRunClose(const QString& sql) {
-        TIBSQL& q = dm.TempIBSQL;
-        q.Close();
-        q.SetSQL(sql);
-        q.ExecQuery();
-        q.Close();
+    // Runs one step; a failure is noted with its cause and the next step goes on, unless the
+    // database itself is damaged.
+    void mSchritt(const QString& sName, const QString& sTabelle, const QString& sSpalte,
+                  const std::function<void()>& f) {
+        if (bBeschaedigt) return;
+        try {
+            f();
+        } catch (const std::exception& e) {
+            try {
+                if (m_tr.InTransaction()) m_tr.Rollback();
+            } catch (const std::exception&) {
+            }
+            if (mBeschaedigt(e)) {
+                bBeschaedigt = true;
+                sSchaden = sName + QStringLiteral(": ") + mFehlerText(e);
+                return;
+            }
+            Fehler.append({sName, mBlockiertDurch(e, sTabelle, sSpalte)});
+        }
     }
+
+    // What keeps a step from running: the objects that depend on its column or table, another
+    // connection using the table, or the engine's text.
+    QString mBlockiertDurch(const std::exception& e, const QString& sTabelle, const QString& sSpalte) {
+        QStringList objekte;
+        if (!sTabelle.isEmpty()) {
+            try {
+                TIBQuery q(&dm.IBDatabase1, &m_tr);
+                q.SetSQL(QStringLiteral("select distinct rdb$dependent_type, trim(rdb$dependent_name) from "
+                                        "rdb$dependencies where "
+                                        "rdb$depended_on_name = :T and (rdb$field_name = :F or :F = '') and "
+                                        "rdb$depended_on_type = 0 "
+                                        "order by 1, 2"));
+                q.ParamByName(QStringLiteral("T")).SetAsString(sTabelle);
+                q.ParamByName(QStringLiteral("F")).SetAsString(sSpalte);
+                q.Open();
+                for (; !q.Eof(); q.Next()) {
+                    const int typ = q.Fields(0).AsInteger();
+                    const QString art = typ == 1   ? QStringLiteral("die Sicht ")
+                                        : typ == 2 ? QStringLiteral("der Trigger ")
+                                        : typ == 5 ? QStringLiteral("die Prozedur ")
+                                                   : QStringLiteral("das Objekt ");
+                    objekte << art + q.Fields(1).AsString();
+                }
+                q.Close();
+                m_tr.Commit();
+            } catch (const std::exception&) {
+            }
+        }
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        if (ib && (ib->HasCode(isc_obj_in_use) || ib->HasCode(isc_lock_conflict)))
+            return QStringLiteral("die Tabelle %1 wird gerade von einer anderen Verbindung benutzt (%2)")
+                .arg(sTabelle, mFehlerText(e).simplified());
+        if (!objekte.isEmpty())
+            return QStringLiteral("blockiert durch ") + objekte.join(QStringLiteral(", ")) +
+                   QStringLiteral(" (") + mFehlerText(e).simplified() + QLatin1Char(')');
+        return mFehlerText(e).simplified();
+    }
+
+    // One statement in a transaction of its own, committed at once.
     void mRunCommit(const QString& sql) {
-        mRunClose(sql);
-        dm.IBTransaction1.CommitRetaining();
+        TIBQuery q(&dm.IBDatabase1, &m_tr);
+        m_tr.EnsureStarted();
+        q.SetSQL(sql);
+        q.ExecSQL();
+        q.Close();
+        m_tr.Commit();
     }
 
-    void mNeueSpalte(const TNeueSpalte& s) {
-        const QString tabelle = QString::fromLatin1(s.Tabelle);
-        const QString spalte = QString::fromLatin1(s.Spalte);
-        if (dm.mFindDataBaseField(tabelle, spalte)) return;
-        QString typ = QString::fromLatin1(s.Typ);
-        if (typ.startsWith(QLatin1String("VARCHAR"))) typ += kWin1252;
-        mRunCommit(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabelle, spalte, typ));
-        if (s.Folge) mRunCommit(QString::fromUtf8(s.Folge));
+    void mNeueSpalte(const TNeueSpalte& sp) {
+        const QString tabelle = QString::fromLatin1(sp.Tabelle);
+        const QString spalte = QString::fromLatin1(sp.Spalte);
+        mSchritt(QStringLiteral("Spalte %1.%2 anlegen").arg(tabelle, spalte), tabelle, spalte, [&] {
+            if (dm.mFindDataBaseField(tabelle, spalte)) return;
+            QString typ = QString::fromLatin1(sp.Typ);
+            if (typ.startsWith(QLatin1String("VARCHAR"))) typ += kWin1252;
+            mRunCommit(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabelle, spalte, typ));
+            if (sp.Folge) mRunCommit(QString::fromUtf8(sp.Folge));
+        });
     }
 
     // Replaces the trigger when its body differs from the shipped one (blanks and line ends aside).
@@ -267,9 +403,11 @@ private:
 
     void mStagingTabelle(const TStagingTabelle& t) {
         const QString tabelle = QString::fromLatin1(t.Tabelle);
-        if (dm.mFindTableInDataBase(tabelle)) return;
-        mRunClose(mCreateTable(tabelle));
-        mRunCommit(QString::fromLatin1(t.Schluessel));
+        mSchritt(QStringLiteral("Tabelle %1 anlegen").arg(tabelle), tabelle, {}, [&] {
+            if (dm.mFindTableInDataBase(tabelle)) return;
+            mRunCommit(mCreateTable(tabelle));
+            mRunCommit(QString::fromLatin1(t.Schluessel));
+        });
     }
 
     // Counts of BEWOHNER: values in IM_ERHPROZ, values in IM_ERHPROZ1, rows where the two differ and rows
@@ -278,8 +416,7 @@ private:
         int iEcht = 0, iTemp = 0, iVerschieden = 0, iFehlend = 0;
     };
     TZaehlung mZaehlen() {
-        TIBQuery& q = dm.TempIBQuery;
-        q.Close();
+        TIBQuery q(&dm.IBDatabase1, &m_tr);
         q.SetSQL(QStringLiteral(
             "SELECT COUNT(IM_ERHPROZ) AS ECHT, COUNT(IM_ERHPROZ1) AS TEMP, "
             "SUM(CASE WHEN IM_ERHPROZ IS DISTINCT FROM IM_ERHPROZ1 THEN 1 ELSE 0 END) AS VERSCHIEDEN, "
@@ -292,6 +429,7 @@ private:
         z.iVerschieden = q.FieldByName(QStringLiteral("VERSCHIEDEN")).AsInteger();
         z.iFehlend = q.FieldByName(QStringLiteral("FEHLEND")).AsInteger();
         q.Close();
+        m_tr.Commit();
         return z;
     }
     [[noreturn]] static void mNichtVollstaendig() {
@@ -303,8 +441,7 @@ private:
 
     // FieldScale of BEWOHNER.IM_ERHPROZ (0 when it cannot be read).
     int mErhProzScale() {
-        TIBQuery& q = dm.TempIBQuery;
-        q.Close();
+        TIBQuery q(&dm.IBDatabase1, &m_tr);
         q.SetSQL(QStringLiteral(
             "SELECT f.RDB$FIELD_SCALE AS FieldScale FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f "
             "ON rf.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME WHERE rf.RDB$FIELD_NAME = 'IM_ERHPROZ' "
@@ -312,6 +449,7 @@ private:
         q.Open();
         const int scale = q.Eof() ? 0 : q.FieldByName(QStringLiteral("FieldScale")).AsInteger();
         q.Close();
+        m_tr.Commit();
         return scale;
     }
 
@@ -352,28 +490,165 @@ private:
     }
 };
 
-QString mFehlerText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
-    return QString::fromUtf8(e.what());
-}
+const QString kKopieName = QStringLiteral("TARVION_vor_Aktualisierung.FDB");
 
 } // namespace
 
-void TMain_DM::mAktualisiereDatenbankStruktur() {
-    TUpkeep upkeep(*this);
-    try {
-        upkeep.mAlleSchritte();
-    } catch (const std::exception& e) {
-        // The failed step is undone; the steps committed before it stay.
+QString TMain_DM::mStrukturKopie() const {
+    const QString name = IBDatabase1.DatabaseName;
+    if (name.contains(QLatin1Char(':'))) return QString(); // reached through a server
+    return QFileInfo(name).absolutePath() + QLatin1Char('/') + kKopieName;
+}
+
+void TMain_DM::mStrukturSichern() {
+    const QString name = IBDatabase1.DatabaseName;
+    const QString kopie = mStrukturKopie();
+    if (!kopie.isEmpty()) {
+        // A copy left by an interrupted update holds the state before it: it stays.
+        if (QFileInfo::exists(kopie)) return;
+        // The engine of this program holds the file alone and every change is committed.
+        if (IBTransaction1.InTransaction()) IBTransaction1.CommitRetaining();
+        const QString neu = kopie + QStringLiteral(".neu");
+        QFile::remove(neu);
+        if (!QFile::copy(name, neu) ||
+            !QFile::setPermissions(neu, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            !QFile::rename(neu, kopie)) {
+            QFile::remove(neu);
+            throw EDatabaseError(
+                QStringLiteral("Die Datenbank konnte vor der Aktualisierung nicht nach \"%1\" "
+                               "kopiert werden.")
+                    .arg(kopie));
+        }
+        return;
+    }
+    // A workstation: the server makes a backup beside the database.
+    const int colon = name.indexOf(QLatin1Char(':'));
+    QString pfad = name.mid(colon + 1);
+    const int sep = std::max(pfad.lastIndexOf(QLatin1Char('/')), pfad.lastIndexOf(QLatin1Char('\\')));
+    TIBBackupService& b = IBBackupService1;
+    b.ServerName = name.left(colon);
+    b.Params = {QStringLiteral("user_name=") + IBDatabase1.Param(QStringLiteral("user_name")),
+                QStringLiteral("password=") + IBDatabase1.Param(QStringLiteral("password"))};
+    b.DatabaseName = pfad;
+    b.BackupFile = {pfad.left(sep + 1) + QStringLiteral("TARVION_vor_Aktualisierung_") +
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")) +
+                    QStringLiteral(".fbk")};
+    b.Verbose = false;
+    b.ServiceStart();
+    b.Run({});
+    b.Detach();
+}
+
+bool TMain_DM::mAktualisiereDatenbankStruktur() {
+    for (int lauf = 0; lauf < 2; ++lauf) {
+        TUpkeep upkeep(*this);
+        try {
+            if (upkeep.mStrukturVeraltet()) mStrukturSichern();
+        } catch (const std::exception& e) {
+            if (!mBeschaedigt(e)) {
+                Vars->MyMessageDlg(
+                    QStringLiteral(
+                        "Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r\r") +
+                        mFehlerText(e) +
+                        QStringLiteral("\r\rDie Struktur der Datenbank wurde nicht verändert."),
+                    TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+                return true;
+            }
+            upkeep.bBeschaedigt = true;
+            upkeep.sSchaden = mFehlerText(e);
+        }
+        if (!upkeep.bBeschaedigt) upkeep.mAlleSchritte();
         TempIBSQL.Close();
         TempIBQuery.Close();
-        try {
-            if (IBTransaction1.InTransaction()) IBTransaction1.RollbackRetaining();
-        } catch (const std::exception&) {
+
+        if (!upkeep.bBeschaedigt) {
+            // The database is sound: the copy is no longer needed.
+            if (!mStrukturKopie().isEmpty()) QFile::remove(mStrukturKopie());
+            if (upkeep.Fehler.isEmpty()) return true;
+            QString liste;
+            bool neu = false;
+            const QString log = mServiceLogText();
+            for (const TSchrittFehler& f : upkeep.Fehler) {
+                const QString zeile = QStringLiteral("Strukturaktualisierung: Schritt \"") + f.sSchritt +
+                                      QStringLiteral("\" nicht ausgeführt: ") + f.sGrund;
+                if (!log.contains(zeile)) neu = true;
+                Vars->mServiceLog(zeile);
+                liste += QStringLiteral("\r- ") + f.sSchritt + QStringLiteral(": ") + f.sGrund;
+            }
+            // Shown once; the next starts only note it in the service log.
+            if (neu)
+                Vars->MyMessageDlg(
+                    QStringLiteral(
+                        "Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r") +
+                        liste +
+                        QStringLiteral("\r\rAlle übrigen Schritte wurden ausgeführt. Die Angaben stehen auch "
+                                       "im Service-Protokoll."),
+                    TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            return true;
+        }
+
+        // Damaged structure: the way back.
+        Vars->mServiceLog(QStringLiteral("Strukturaktualisierung: Datenbank beschädigt: ") + upkeep.sSchaden);
+        const QString kopie = mStrukturKopie();
+        const QString text =
+            QStringLiteral("Die Struktur der Datenbank ist beschädigt; Tarvion kann sie nicht auf "
+                           "den aktuellen Stand bringen.\r\r") +
+            upkeep.sSchaden + QStringLiteral("\r\r");
+        if (lauf == 0 && !kopie.isEmpty() && QFileInfo::exists(kopie)) {
+            if (Vars->MyMessageDlg(
+                    text +
+                        QStringLiteral("Vor der Aktualisierung wurde eine Kopie der Datenbank angelegt: \"") +
+                        QDir::toNativeSeparators(kopie) +
+                        QStringLiteral("\". Soll diese Kopie jetzt zurückgespielt werden? Die beschädigte "
+                                       "Datei wird aufbewahrt."),
+                    TMsgDlgType::mtError, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) == mrYes &&
+                mKopieZurueckspielen(kopie))
+                continue; // the copy is brought up to date
+            return false;
         }
         Vars->MyMessageDlg(
-            QStringLiteral("Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r\r") +
-                mFehlerText(e),
-            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            text +
+                QStringLiteral("Bitte spielen Sie eine Datensicherung zurück, oder lassen Sie die Datenbank "
+                               "am Server sichern und aus der Sicherung wiederherstellen (gbak)."),
+            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return false;
     }
+    return false;
+}
+
+bool TMain_DM::mKopieZurueckspielen(const QString& sKopie) {
+    const QString datei = IBDatabase1.DatabaseName;
+    const QStringList params = IBDatabase1.Params;
+    const QString alt = QFileInfo(datei).absolutePath() + QStringLiteral("/TARVION_beschaedigt_") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")) +
+                        QStringLiteral(".FDB");
+    try {
+        if (IBTransaction1.InTransaction()) IBTransaction1.Rollback();
+    } catch (const std::exception&) {
+    }
+    IBDatabase1.Close();
+    const bool ok = QFile::rename(datei, alt) && QFile::rename(sKopie, datei);
+    IBDatabase1.DatabaseName = datei;
+    IBDatabase1.Params = params;
+    try {
+        IBDatabase1.Open();
+    } catch (const std::exception& e) {
+        Vars->MyMessageDlg(QStringLiteral("Die Kopie der Datenbank kann nicht geöffnet werden:\r\r") +
+                               mFehlerText(e),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
+    if (!ok)
+        Vars->MyMessageDlg(QStringLiteral("Die Kopie der Datenbank konnte nicht zurückgespielt werden."),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    else
+        Vars->mServiceLog(
+            QStringLiteral("Strukturaktualisierung: Kopie zurückgespielt, beschädigte Datei: ") + alt);
+    return ok;
+}
+
+QString TMain_DM::mServiceLogText() const {
+    QFile f(IniPfad + QStringLiteral("service_datei.log"));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readAll());
 }

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QThread>
 #include <QToolButton>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -560,7 +562,9 @@ void TMain::closeEvent(QCloseEvent* e) {
 // An aborted start ends the program with exit code 1 and without the close handler, so that the settings
 // file stays as it was.
 static void mStartAbbrechen() {
-    QCoreApplication::exit(1);
+    // Outside an event loop (the start driven by hand) there is nothing to end; a call would make every
+    // later event loop of the thread return at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(1);
 }
 
 void TMain::FormShow() {
@@ -574,6 +578,11 @@ void TMain::FormShow() {
     Vars->sDatabaseName = EXEPfad + QStringLiteral("Daten/TARVION.FDB");
     Vars->bServer = !QFileInfo::exists(Vars->sDatabaseName);
     QString sFehler;
+    if (Vars->bServer && !mFehlendeDatenbank()) {
+        bStartOK = false;
+        mStartAbbrechen();
+        return;
+    }
     if (!Vars->bServer) {
         if (Vars->mConnectToDataBase(false, DatenPfad, QStringLiteral("127.0.0.1"), sFBPort, sFehler) != 1) {
             mMeldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
@@ -602,7 +611,11 @@ void TMain::FormShow() {
         return;
     }
 
-    Main_DM->mAktualisiereDatenbankStruktur();
+    if (!Main_DM->mAktualisiereDatenbankStruktur()) {
+        bStartOK = false;
+        mStartAbbrechen();
+        return;
+    }
     NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
 
     setWindowTitle(windowTitle() +
@@ -635,6 +648,42 @@ void TMain::FormShow() {
     tsys::TCrashReporter::instance().EnsureSignalHandlers();
     m_startDone = true;
     emit startAbgeschlossen();
+}
+
+bool TMain::mFehlendeDatenbank() {
+    QString sIP, sPath;
+    Vars->ReadWriteDBIPPath(0, kStart, sIP, sPath);
+    if (!sIP.isEmpty() || !sPath.isEmpty()) return true; // a workstation
+    const QString datei = DatenPfad + QStringLiteral("TARVION.FDB");
+    for (;;) {
+        const int r = Vars->MyMessageDlg(
+            QStringLiteral("Die Datenbank \"") + QDir::toNativeSeparators(datei) +
+                QStringLiteral("\" wurde nicht gefunden, und auf diesem PC ist keine Verbindung zu einem "
+                               "Server-PC eingerichtet.\r\rSie können eine Sicherung der Datenbankdatei "
+                               "zurückspielen oder diesen PC als Arbeitsplatz einrichten, der mit den Daten "
+                               "eines Server-PCs arbeitet."),
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, 0,
+            {QStringLiteral("Sicherung zurückspielen"), QStringLiteral("Arbeitsplatz einrichten"),
+             QStringLiteral("Abbrechen")});
+        if (r == mrNo) return true;
+        if (r != mrYes) {
+            mMeldung(QStringLiteral("Start von Tarvion wird abgebrochen."), TMsgDlgType::mtInformation,
+                     {TMsgDlgBtn::mbOK});
+            return false;
+        }
+        const QString quelle =
+            SicherungWaehlen
+                ? SicherungWaehlen()
+                : QFileDialog::getOpenFileName(this, QStringLiteral("Sicherung der Datenbank wählen"),
+                                               BackupPfad, QStringLiteral("Datenbankdateien (*.fdb *.FDB)"));
+        if (quelle.isEmpty()) continue;
+        QString sFehler;
+        if (Vars->mDatenbankDateiZurueckspielen(quelle, datei, sFehler)) {
+            Vars->bServer = false;
+            return true;
+        }
+        mMeldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    }
 }
 
 void TMain::FormClose() {

@@ -84,6 +84,11 @@ public:
     void FormDestroy();
     void mAltVersionUebernehmen(const QString& sName, const QString& sAlt, bool bOrdner, const QString& sNeu);
     void mStartHinweiseAnzeigen();
+    // The local database is missing: a PC with no server set up asks whether to restore a copy of the
+    // database file or to become a workstation. False when the start is to end.
+    bool mFehlendeDatenbank();
+    // Chooses the file to restore (empty: none); a file dialog when not set.
+    std::function<QString()> SicherungWaehlen;
     void mSkinSetzen();
     // True once the start sequence has run to its end.
     bool StartAbgeschlossen() const { return m_startDone; }

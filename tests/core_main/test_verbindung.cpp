@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -371,4 +373,66 @@ TEST_F(MainTest, UnreachableServerOpensTheSetupDialogAndCancelEndsTheStart) {
     EXPECT_FALSE(Main->bStartOK);
     EXPECT_FALSE(Main->StartAbgeschlossen());
     EXPECT_FALSE(Main_DM->IBDatabase1.Connected());
+}
+
+namespace {
+
+const QString kFehlt = "\" wurde nicht gefunden, und auf diesem PC ist keine Verbindung zu einem Server-PC "
+                       "eingerichtet.";
+
+} // namespace
+
+// No local database and no server set up: the program says so and offers a restore or a workstation.
+TEST_F(MainTest, MissingLocalDatabaseWithoutServerOffersRestoreOrWorkstation) {
+    QFile::remove(dataFile());
+    const QString question = "Die Datenbank \"" + dataFile() + kFehlt;
+    {
+        SCOPED_TRACE("cancel");
+        TMsgDlgRecorder boxes({mrCancel});
+        SetupDialogWatch setup;
+        Start();
+        EXPECT_FALSE(setup.seen);
+        ASSERT_EQ(boxes.count(), 2) << boxes.texts().join('\n').toStdString();
+        EXPECT_TRUE(boxes.texts()[0].startsWith(question)) << boxes.texts()[0].toStdString();
+        EXPECT_EQ(boxes.requests()[0].Captions(),
+                  QStringList({"Sicherung zurückspielen", "Arbeitsplatz einrichten", "Abbrechen"}));
+        EXPECT_EQ(boxes.texts()[1], "Start von Tarvion wird abgebrochen.");
+        EXPECT_FALSE(Main->StartAbgeschlossen());
+        Destroy();
+    }
+    {
+        SCOPED_TRACE("workstation");
+        TMsgDlgRecorder boxes({mrNo, mrOk});
+        SetupDialogWatch setup;
+        Start();
+        EXPECT_TRUE(setup.seen) << boxes.texts().join('\n').toStdString();
+        EXPECT_FALSE(Main->StartAbgeschlossen());
+        Destroy();
+    }
+    {
+        SCOPED_TRACE("restore of a file that is no database, then of a copy");
+        QTemporaryDir saved;
+        const QString junk = saved.path() + "/kaputt.fdb";
+        QFile j(junk);
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(QByteArray(40000, 'x'));
+        j.close();
+        const QString copy = saved.path() + "/TARVION_Kopie.FDB";
+        ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), copy));
+        TMsgDlgRecorder boxes({mrYes, mrOk, mrYes});
+        QStringList offered{junk, copy};
+        Create();
+        Main->SicherungWaehlen = [&] { return offered.isEmpty() ? QString() : offered.takeFirst(); };
+        Main->show();
+        EXPECT_TRUE(offered.isEmpty());
+        ASSERT_TRUE(Main->StartAbgeschlossen()) << boxes.texts().join('\n').toStdString();
+        ASSERT_EQ(boxes.count(), 3) << boxes.texts().join('\n').toStdString();
+        EXPECT_TRUE(boxes.texts()[1].startsWith("Die Datei \"" + junk +
+                                                "\" ist keine brauchbare Sicherung der Datenbank."))
+            << boxes.texts()[1].toStdString();
+        EXPECT_FALSE(Vars->bServer);
+        EXPECT_TRUE(Main->windowTitle().endsWith(" : Server"));
+        EXPECT_EQ(Main_DM->IBDatabase1.DatabaseName, dataFile());
+        EXPECT_EQ(QFileInfo(dataFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    }
 }

@@ -5,7 +5,10 @@
 #include "core/mMain_Datamod.h"
 #include "tests/support/CoreEnv.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testsupport::CoreEnv;
@@ -135,8 +138,13 @@ protected:
     void SetUp() override {
         env = std::make_unique<CoreEnv>(false);
         geliefert = Katalog(env->data());
+        IniPfad = userDir.path() + '/'; // the service log of this test
     }
-    void TearDown() override { env.reset(); }
+    void TearDown() override {
+        env.reset();
+        IniPfad.clear();
+    }
+    QTemporaryDir userDir;
 
     // Connects the core and runs the upkeep once; the boxes it shows are recorded.
     void Lauf() {
@@ -385,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kTempVoll + QStringList{"UPDATE BEWOHNER SET IM_ERHPROZ = IM_ERHPROZ1"}}),
     [](const ::testing::TestParamInfo<TUnterbrochen>& i) { return std::string(i.param.Name); });
 
-TEST_F(Upkeep, FailingStepShowsTheBoxOnceAndKeepsTheEarlierSteps) {
+TEST_F(Upkeep, FailingStepIsNamedOnceAndTheOtherStepsGoOn) {
     auto& t = env->data();
     MacheAlt(t);
     // A rule that refuses every change of OBJEKTE makes the follow-up of ABRCBWERTE fail.
@@ -394,19 +402,36 @@ TEST_F(Upkeep, FailingStepShowsTheBoxOnceAndKeepsTheEarlierSteps) {
         "CREATE TRIGGER OBJEKTE_GESPERRT FOR OBJEKTE BEFORE UPDATE AS BEGIN EXCEPTION UPKEEP_GESPERRT; END");
     Lauf();
     ASSERT_EQ(boxen.count(), 1);
-    EXPECT_TRUE(boxen.last().Text.startsWith(kBox)) << boxen.last().Text.toStdString();
+    EXPECT_TRUE(boxen.last().Text.startsWith(
+        "Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r\r- Spalte "
+        "OBJEKTE.ABRCBWERTE anlegen: "))
+        << boxen.last().Text.toStdString();
     EXPECT_TRUE(boxen.last().Text.contains("OBJEKTE ist gesperrt")) << boxen.last().Text.toStdString();
     EXPECT_EQ(boxen.last().Type, TMsgDlgType::mtInformation);
     EXPECT_EQ(boxen.last().Captions(), QStringList{DefaultCaptionOf(TMsgDlgBtn::mbOK)});
-    // Steps before the failure stay, the column of the failed follow-up too; later steps did not run.
+    // The step went to the service log.
+    QFile log(IniPfad + "service_datei.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains("Strukturaktualisierung: Schritt \"Spalte OBJEKTE.ABRCBWERTE anlegen\" nicht "
+                              "ausgeführt: "));
+    log.close();
+    // The column of the failed follow-up stays; every other step ran.
     EXPECT_TRUE(Spalte("OBJEKTE", "OFLAECHE"));
     EXPECT_TRUE(Spalte("OBJEKTE", "ABRCBWERTE"));
-    EXPECT_EQ(Werte("select rdb$character_length from rdb$relation_fields rf join rdb$fields f on "
-                    "f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = 'BANKEN' and "
-                    "rf.rdb$field_name = 'BEZEICHNUNG'"),
-              QStringList{"50"});
-    EXPECT_FALSE(Spalte("BEWADR", "MIETERNR"));
-    EXPECT_FALSE(Spalte("IOBJEKTE", "ONR"));
+    EXPECT_TRUE(Spalte("BEWADR", "MIETERNR"));
+    EXPECT_TRUE(Spalte("IOBJEKTE", "ONR"));
+    EXPECT_FALSE(Spalte("BEWOHNER", "IM_ERHPROZ1"));
+    EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+    // The database is sound: no copy is left behind.
+    EXPECT_FALSE(QFileInfo::exists(Main_DM->mStrukturKopie()));
+
+    // The same failure at the next start is only logged.
+    boxen.clear();
+    env->Disconnect();
+    env->data().exec("ALTER TABLE OBJEKTE DROP ABRCBWERTE");
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
     // The connection goes on working.
     Main_DM->TempIBQuery.Close();
     Main_DM->TempIBQuery.SetSQL(QStringLiteral("select count(*) from OBJEKTE"));
@@ -414,6 +439,7 @@ TEST_F(Upkeep, FailingStepShowsTheBoxOnceAndKeepsTheEarlierSteps) {
     Main_DM->TempIBQuery.Close();
 
     // Without the rule the next start completes the schema; the values of IM_ERHPROZ are still there.
+    Main_DM->TempIBQuery.Close();
     env->Disconnect();
     t.exec("DROP TRIGGER OBJEKTE_GESPERRT");
     t.exec("DROP EXCEPTION UPKEEP_GESPERRT");
