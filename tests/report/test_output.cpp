@@ -124,11 +124,14 @@ TEST(ReportOutput, PngPerPageAndFailedWrites) {
     auto db = FixtureDb();
     auto r = TReport::FromXml(R"~(<report>
   <dataset name="K"><sql>select NAME from KOPF order by ID</sql></dataset>
-  <band kind="detail" name="D" height="100" dataset="K"><field name="DN" dataset="K" field="NAME"/></band>
+  <band kind="detail" name="D" height="100" dataset="K"><field name="DN" dataset="K" field="NAME"/>
+    <sysdata name="DP" left="50" data="pagenumber" caption="S. "/></band>
 </report>)~",
                               "7");
     auto pages = Generate(*r, db->db());
+    // Anna 15–115, Bert –215, Cora would end at 315 > 282: page 2, with her page number.
     ASSERT_EQ(pages->PageCount(), 2);
+    EXPECT_EQ(Texts(*pages, "DP"), (QStringList{"S. 1", "S. 1", "S. 2"}));
     QTemporaryDir dir;
     const QStringList files = WriteReportPng(*pages, dir.filePath("s.png"), 50);
     EXPECT_EQ(files, (QStringList{dir.filePath("s-1.png"), dir.filePath("s-2.png")}));
