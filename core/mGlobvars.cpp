@@ -23,6 +23,8 @@ QString sSkinName = QStringLiteral("TheBezier");
 QString sSkinPalette = QStringLiteral("Blackberry Shake");
 QString sBuildYear;
 QString sPrintCaption;
+QString sAusdruckTitel;
+int iVorschauReportNr = 0;
 int iPixelsPerInch = 0;
 QColor clFontColor = QColor(Qt::black);
 QColor clControlColor = QColor(Qt::white);
@@ -49,6 +51,7 @@ void GlobvarsFinalization() {
     sSkinPalette.clear();
     sBuildYear.clear();
     sPrintCaption.clear();
+    sAusdruckTitel.clear();
     sLandKz.clear();
     UserDir.clear();
     IniPfad.clear();
@@ -76,6 +79,7 @@ void TVars::FormCreate() {
     bBewAbrPrMietBericht = false;
     iAbrCommitZaehler = 0;
     sPrintCaption = QStringLiteral("Ausdruck aus Domira");
+    sAusdruckTitel = QStringLiteral("Ausdruck aus Domira");
     try {
         sPky = TConstants::PkStr();
     } catch (const std::exception&) {

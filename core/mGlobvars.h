@@ -362,6 +362,10 @@ public:
     // Appends "dd.mm.yyyy hh:nn:ss" + two blanks + sText to IniPfad + "service_datei.log" (last 200
     // lines kept); never throws.
     void mServiceLog(const QString& sText);
+
+    // The template number of a template file name ("296.qr2" → 296); -1 when the name without its
+    // extension is no whole number.
+    static int mQREPFileNameGetNR(const QString& s);
     // ==== end of connection, port test and service log ===========================================
 };
 
@@ -372,22 +376,24 @@ extern TVars* Vars;
 int mMeldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
 
 // ---- process-wide variables ------------------------------------------------------------------
-extern QString UserDir;       // the user's documents folder
-extern QString IniPfad;       // UserDir + "/Tarvion/": INI file, service log, work files
-extern QString DsPfad;        // IniPfad + "Datensicherungen/"
-extern QString EXEPfad;       // program folder, with trailing separator
-extern QString DatenPfad;     // EXEPfad + "Daten/"
-extern QString BackupPfad;    // DatenPfad + "Backup/"
-extern int iLand;             // 1 Germany, 2 Austria, 3 Switzerland
-extern QString sLandKz;       // "D", "A" or "CH"
-extern int iObjektArt;        // kind of the house last saved in the house dialog
-extern int iMieterSortierung; // tenant list by tenant number: 1 ascending, 2 descending
-extern QString sSkinName;     // "TheBezier"
-extern QString sSkinPalette;  // "Blackberry Shake"
-extern QString sBuildYear;    // year of the executable's file date
-extern QString sPrintCaption; // "Ausdruck aus Domira"
-extern int iPixelsPerInch;    // pixels per inch of the first monitor at start; 0 asks the screen
-extern QColor clFontColor;    // colours of the look normalisation
+extern QString UserDir;        // the user's documents folder
+extern QString IniPfad;        // UserDir + "/Tarvion/": INI file, service log, work files
+extern QString DsPfad;         // IniPfad + "Datensicherungen/"
+extern QString EXEPfad;        // program folder, with trailing separator
+extern QString DatenPfad;      // EXEPfad + "Daten/"
+extern QString BackupPfad;     // DatenPfad + "Backup/"
+extern int iLand;              // 1 Germany, 2 Austria, 3 Switzerland
+extern QString sLandKz;        // "D", "A" or "CH"
+extern int iObjektArt;         // kind of the house last saved in the house dialog
+extern int iMieterSortierung;  // tenant list by tenant number: 1 ascending, 2 descending
+extern QString sSkinName;      // "TheBezier"
+extern QString sSkinPalette;   // "Blackberry Shake"
+extern QString sBuildYear;     // year of the executable's file date
+extern QString sPrintCaption;  // "Ausdruck aus Domira"
+extern QString sAusdruckTitel; // title of a loaded report without one: "Ausdruck aus Domira"
+extern int iVorschauReportNr;  // the template the statement dialog selected
+extern int iPixelsPerInch;     // pixels per inch of the first monitor at start; 0 asks the screen
+extern QColor clFontColor;     // colours of the look normalisation
 extern QColor clControlColor;
 extern int iAbrCommitZaehler; // accounts updated since the last commit of the statement preparation
 // Grid-setup values and the grid of the list dialog shown now.

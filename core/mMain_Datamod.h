@@ -118,6 +118,13 @@ public:
     // The copy the upkeep makes of a local database before it changes the structure (empty for a
     // database reached through a server).
     QString mStrukturKopie() const;
+
+    // ---- report templates (QRREPORT of the reports database), core/mMain_Datamod_Berichte.cpp ----
+    // Imports the template files DatenPfad + "SKRIPTE/*.qr2" listed beside QRREPORT.INI: new numbers
+    // are added with name and type from the index, stored templates older by day than their file take
+    // the file's text and day. A template that cannot be read or stored is named in the message and in
+    // the service log and skipped (its own change rolled back); the others go on.
+    void mNeueService();
     // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.
     void InitPlzTable();
     // Same, from a given file (InitPlzTable uses the program folder).

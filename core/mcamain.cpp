@@ -644,6 +644,9 @@ void TMain::FormShow() {
     Vars->ReadFormPosition(QStringLiteral("Main"), this);
     mSkinSetzen();
 
+    // The first start of a new build imports the shipped report templates.
+    if (Vars->dtProgrammVersion.date() > Vars->dtExeIniDate.date()) Main_DM->mNeueService();
+
     // The database engine may have reset the crash report's signal handlers while connecting.
     tsys::TCrashReporter::instance().EnsureSignalHandlers();
     m_startDone = true;

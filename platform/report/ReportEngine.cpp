@@ -552,6 +552,8 @@ private:
                     text = e.caption + m_now.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
                     break;
                 case TSysData::PageNumber:
+                    // Set where the band is placed: it may still move to the next page.
+                    pageCount = true;
                     text = e.caption + QString::number(m_pageNo);
                     break;
                 case TSysData::Title:
@@ -712,6 +714,10 @@ private:
         TReportPage& page = m_pages->pages.back();
         const double x = m_r.marginLeft, y = m_y;
         for (PageCountSlot s : laid.countSlots) {
+            if (s.kind == TSysData::PageNumber) {
+                laid.items[s.item].text = s.caption + QString::number(m_pageNo);
+                continue;
+            }
             s.page = static_cast<int>(m_pages->pages.size()) - 1;
             s.item += static_cast<int>(page.items.size());
             m_slots.push_back(s);

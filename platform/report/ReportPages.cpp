@@ -97,7 +97,7 @@ double ReportMetrics::RichTextHeight(const QFont& font, const QString& html, dou
 
 // ---- pages -----------------------------------------------------------------------------------------
 
-QString TReportPage::Text() const {
+std::vector<std::vector<const TPageItem*>> TReportPage::Lines() const {
     std::vector<const TPageItem*> texts;
     for (const auto& it : items)
         if (it.kind == TPageItem::Kind::Text && !it.text.isEmpty()) texts.push_back(&it);
@@ -105,18 +105,27 @@ QString TReportPage::Text() const {
         if (std::abs(a->rect.top() - b->rect.top()) > 0.5) return a->rect.top() < b->rect.top();
         return a->rect.left() < b->rect.left();
     });
-    QString out;
+    std::vector<std::vector<const TPageItem*>> lines;
     double lineTop = -1000;
     for (const TPageItem* it : texts) {
         if (std::abs(it->rect.top() - lineTop) > 0.5) {
-            if (!out.isEmpty()) out += '\n';
+            lines.emplace_back();
             lineTop = it->rect.top();
-        } else {
-            out += ' ';
         }
-        out += it->text;
+        lines.back().push_back(it);
     }
-    return out;
+    return lines;
+}
+
+QString TReportPage::Text() const {
+    QStringList out;
+    for (const auto& line : Lines()) {
+        QStringList parts;
+        for (const TPageItem* it : line)
+            parts << it->text;
+        out << parts.join(' ');
+    }
+    return out.join('\n');
 }
 
 bool TReportPage::Contains(const QString& text, Qt::CaseSensitivity cs) const {

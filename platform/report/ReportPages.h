@@ -29,6 +29,8 @@ struct TPageItem {
 
 struct TReportPage {
     std::vector<TPageItem> items;
+    // The text items grouped into lines (same top within 0.5 mm), top to bottom, left to right.
+    std::vector<std::vector<const TPageItem*>> Lines() const;
     // The text of the page, line items in reading order joined by line breaks.
     QString Text() const;
     bool Contains(const QString& text, Qt::CaseSensitivity cs) const;

@@ -2,6 +2,7 @@
 // failed writes, and the command-line renderer on the probe template of house 997.
 
 #include "platform/db/IBQuery.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/ReportModel.h"
 #include "platform/report/ReportOutput.h"
 #include "tests/report/ReportTestSupport.h"
@@ -124,11 +125,14 @@ TEST(ReportOutput, PngPerPageAndFailedWrites) {
     auto db = FixtureDb();
     auto r = TReport::FromXml(R"~(<report>
   <dataset name="K"><sql>select NAME from KOPF order by ID</sql></dataset>
-  <band kind="detail" name="D" height="100" dataset="K"><field name="DN" dataset="K" field="NAME"/></band>
+  <band kind="detail" name="D" height="100" dataset="K"><field name="DN" dataset="K" field="NAME"/>
+    <sysdata name="DP" left="50" data="pagenumber" caption="S. "/></band>
 </report>)~",
                               "7");
     auto pages = Generate(*r, db->db());
+    // Anna 15–115, Bert –215, Cora would end at 315 > 282: page 2, with her page number.
     ASSERT_EQ(pages->PageCount(), 2);
+    EXPECT_EQ(Texts(*pages, "DP"), (QStringList{"S. 1", "S. 1", "S. 2"}));
     QTemporaryDir dir;
     const QStringList files = WriteReportPng(*pages, dir.filePath("s.png"), 50);
     EXPECT_EQ(files, (QStringList{dir.filePath("s-1.png"), dir.filePath("s-2.png")}));
@@ -278,7 +282,7 @@ TEST_F(ReportToolTest, ErrorsInGerman) {
         {{"--template", probe, "--report", "1", "--db", m_data, "--out", out}, 2, "Genau eine der Angaben"},
         {{"--template", probe, "--db", m_data, "--out", m_dir.filePath("x.doc")},
          2,
-         "--out muss auf .pdf oder .png enden."},
+         "--out muss auf .pdf oder .png enden"},
         {{"--template", probe, "--db", m_data, "--param", "IONR", "--out", out},
          2,
          "--param erwartet NAME=WERT."},
@@ -289,6 +293,101 @@ TEST_F(ReportToolTest, ErrorsInGerman) {
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+} // namespace
+
+#include <zip.h>
+
+namespace {
+
+QByteArray zipEntry(const QString& file, const char* name) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &err);
+    if (!z) return {};
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(z, name, 0)) {
+            out.resize(static_cast<qsizetype>(st.size));
+            zip_fread(f, out.data(), st.size);
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return out;
+}
+
+TEST(ReportExport, EveryFormatOfATwoPageReport) {
+    auto db = FixtureDb();
+    auto r = TReport::FromXml(R"~(<report title="Export">
+  <dataset name="K"><sql>select ID, NAME from KOPF order by ID</sql></dataset>
+  <band kind="pageheader" name="PH" height="8"><sysdata name="PN" width="60" data="pageofcount" caption="Seite "/></band>
+  <band kind="detail" name="D" height="100" dataset="K">
+    <field name="DN" dataset="K" field="NAME"/>
+    <expression name="DB" left="100" expression="K.ID * 1000.5" mask="#,##0.00 €"/>
+    <shape top="10" width="50" height="1" shape="hline"/>
+  </band>
+</report>)~",
+                              "7");
+    auto pages = Generate(*r, db->db());
+    ASSERT_EQ(pages->PageCount(), 2); // Anna, Bert | Cora
+    QTemporaryDir dir;
+    auto exportAs = [&](const QString& name) {
+        TExportFormat f;
+        EXPECT_TRUE(ExportFormatOf(name, f)) << name.toStdString();
+        return ExportReportPages(*pages, f, dir.filePath(name));
+    };
+    // PDF/A-1b.
+    exportAs("b.pdf");
+    EXPECT_EQ(checkPdfA(dir.filePath("b.pdf")).code, 0);
+    // Text: the pages' lines, one form feed between the two pages.
+    exportAs("b.txt");
+    QFile t(dir.filePath("b.txt"));
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(t.readAll());
+    EXPECT_EQ(text.count('\f'), 1);
+    EXPECT_EQ(text,
+              "Seite 1 von 2\r\nAnna 1.000,50 €\r\nBert 2.001,00 €\fSeite 2 von 2\r\nCora 3.001,50 €\r\n");
+    // HTML and XHTML (well-formed XML).
+    exportAs("b.htm");
+    exportAs("b.xhtml.htm");
+    EXPECT_EQ(run("xmllint", {"--noout", dir.filePath("b.xhtml.htm")}).code, 0);
+    for (const char* f : {"b.htm", "b.xhtml.htm"}) {
+        QFile h(dir.filePath(f));
+        ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(h.readAll());
+        EXPECT_TRUE(html.contains("<title>Export</title>") && html.contains(">Cora<") &&
+                    html.contains(">3.001,50 €<") && html.contains("id=\"seite2\""))
+            << f;
+    }
+    // XLSX read back: texts as shared strings, amounts as numbers in their own column.
+    exportAs("b.xlsx");
+    const QString strings = QString::fromUtf8(zipEntry(dir.filePath("b.xlsx"), "xl/sharedStrings.xml"));
+    const QString sheet = QString::fromUtf8(zipEntry(dir.filePath("b.xlsx"), "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(strings.contains("<t>Anna</t>") && strings.contains("<t>Seite 2 von 2</t>"))
+        << strings.toStdString();
+    EXPECT_TRUE(sheet.contains("<v>1000.5</v>") && sheet.contains("<v>3001.5</v>")) << sheet.toStdString();
+    // JPEG: one file per page.
+    EXPECT_EQ(exportAs("b.jpg"), (QStringList{dir.filePath("b-1.jpg"), dir.filePath("b-2.jpg")}));
+    EXPECT_EQ(QImage(dir.filePath("b-2.jpg")).width(), qRound(210 * 150 / 25.4));
+    // RTF needs LibreOffice: without it a German message and no file.
+    qputenv("TARVION_SOFFICE", "/nicht/vorhanden/soffice");
+    try {
+        exportAs("b.rtf");
+        ADD_FAILURE() << "written";
+    } catch (const EReportError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Für den RTF-Export wird LibreOffice Writer benötigt"))
+            << e.Message().toStdString();
+    }
+    qunsetenv("TARVION_SOFFICE");
+    EXPECT_FALSE(QFile::exists(dir.filePath("b.rtf")));
+    // An unwritable target: nothing under the chosen name, no temporary file left.
+    for (const char* f : {"fehlt/c.pdf", "fehlt/c.txt", "fehlt/c.htm", "fehlt/c.xlsx", "fehlt/c.jpg"}) {
+        EXPECT_THROW(exportAs(f), EReportError) << f;
+    }
+    EXPECT_FALSE(QDir(dir.filePath("fehlt")).exists());
+    EXPECT_TRUE(QDir(dir.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

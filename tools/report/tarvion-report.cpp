@@ -1,12 +1,13 @@
 // tarvion-report: renders a report template against the databases of a data folder.
 //   tarvion-report render --template FILE.xml|--report NR --db DATADIR [--param NAME=VALUE]…
-//                  --out FILE.pdf|FILE.png
+//                  --out FILE.pdf|FILE.png (also .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)
 // Prints one line per page written; exits non-zero with the German message on any error.
 
 #include "Lib/Constants.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/ReportOutput.h"
 
 #include <QDir>
@@ -18,7 +19,8 @@
 namespace {
 
 const char* const kUsage = "Aufruf: tarvion-report render --template DATEI.xml|--report NR --db DATENORDNER\n"
-                           "                       [--param NAME=WERT]... --out DATEI.pdf|DATEI.png\n";
+                           "                       [--param NAME=WERT]... --out DATEI.pdf|DATEI.png\n"
+                           "       (auch .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)\n";
 
 int usage(const QString& why) {
     QTextStream err(stderr);
@@ -83,8 +85,10 @@ int main(int argc, char** argv) {
         return usage(QStringLiteral("Genau eine der Angaben --template und --report ist nötig."));
     if (dataDir.isEmpty() || out.isEmpty()) return usage(QStringLiteral("--db und --out sind nötig."));
     const bool png = out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-    if (!png && !out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        return usage(QStringLiteral("--out muss auf .pdf oder .png enden."));
+    TExportFormat format = TExportFormat::Pdf;
+    if (!png && !ExportFormatOf(out, format))
+        return usage(QStringLiteral(
+            "--out muss auf .pdf oder .png enden (oder .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)."));
 
     QTextStream o(stdout);
     try {
@@ -121,9 +125,9 @@ int main(int argc, char** argv) {
             for (int i = 0; i < files.size(); ++i)
                 o << "Seite " << i + 1 << ": " << files[i] << '\n';
         } else {
-            WriteReportPdf(*pages, out);
+            const QStringList files = ExportReportPages(*pages, format, out);
             for (int i = 0; i < pages->PageCount(); ++i)
-                o << "Seite " << i + 1 << ": " << out << '\n';
+                o << "Seite " << i + 1 << ": " << files.value(i, files.first()) << '\n';
         }
     } catch (const EReportError& e) {
         QTextStream(stderr) << e.Message() << '\n';

@@ -1,0 +1,21 @@
+#pragma once
+// Export of generated pages to files: PDF/A-1b, RTF (through LibreOffice), HTML, XHTML, text, XLSX
+// and JPEG. Every writer writes under a temporary name and renames on success, so a failed export
+// never leaves a truncated file under the chosen name.
+
+#include "platform/report/ReportPages.h"
+
+#include <QStringList>
+
+enum class TExportFormat { Pdf, Rtf, Html, Xhtml, Text, Xlsx, Jpeg };
+
+// The format of a file name by its extension; ".xhtml.htm" and ".xhtml" are XHTML, ".htm"/".html"
+// HTML. False for other names.
+bool ExportFormatOf(const QString& fileName, TExportFormat& format);
+
+// Writes the pages; returns the files written (JPEG: one per page, "x.jpg" → "x-1.jpg", …).
+// Throws EReportError with a German message.
+QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, const QString& fileName);
+
+// The LibreOffice program for the RTF export: TARVION_SOFFICE, else "soffice" on the search path.
+QString ReportOfficeProgram();
