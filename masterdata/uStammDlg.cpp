@@ -86,12 +86,16 @@ void TStammDlg::mHinweisVista(const QString& sText, const QString& sInhalt, QWid
 void TStammDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     bPerKnopf = false;
-    if (!m_shown) {
+    if (!sIniName.isEmpty()) Vars->ReadFormPosition(sIniName, this);
+    FormShow();
+}
+
+void TStammDlg::setVisible(bool visible) {
+    if (visible && !m_shown) {
         m_shown = true;
         Vars->mSetVistaFonts(this);
     }
-    if (!sIniName.isEmpty()) Vars->ReadFormPosition(sIniName, this);
-    FormShow();
+    QDialog::setVisible(visible);
 }
 
 void TStammDlg::done(int r) {
