@@ -83,6 +83,7 @@ TBankListDlg::TBankListDlg(QWidget* parent) : TStammDlg(parent) {
 }
 
 void TBankListDlg::FormShow() {
+    AktListGrid = cxGridBankList;
     const bool auswahl = OKBtn->text() == QLatin1String("&Auswahl");
     OKBtn->setIcon(style()->standardIcon(auswahl ? QStyle::SP_DialogApplyButton : QStyle::SP_ArrowBack));
     CancelBtn->setVisible(auswahl);

@@ -96,6 +96,7 @@ void THausAuswDlg::mPlatzhalterZeigen() {
 }
 
 void THausAuswDlg::FormShow() {
+    AktListGrid = cxGridHausList;
     mHausListeLaden();
     cxGridHausList->setFocus();
 }

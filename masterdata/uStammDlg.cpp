@@ -41,17 +41,17 @@ QToolButton* TStammDlg::mBarKnopf(const char* name, const QString& sCaption, con
     b->setAutoRaise(true);
     const QString c = QString(sCaption).remove(QLatin1Char('&')).trimmed();
     QStyle::StandardPixmap icon = QStyle::SP_DialogApplyButton;
-    if (c.startsWith(QLatin1String("Abbruch")))
+    if (c.startsWith(QStringLiteral("Abbruch")))
         icon = QStyle::SP_DialogCancelButton;
-    else if (c.startsWith(QLatin1String("Hilfe")))
+    else if (c.startsWith(QStringLiteral("Hilfe")))
         icon = QStyle::SP_DialogHelpButton;
-    else if (c.startsWith(QLatin1String("Neu")))
+    else if (c.startsWith(QStringLiteral("Neu")))
         icon = QStyle::SP_FileIcon;
-    else if (c.startsWith(QLatin1String("Bearbeiten")))
+    else if (c.startsWith(QStringLiteral("Bearbeiten")))
         icon = QStyle::SP_FileDialogDetailedView;
-    else if (c.startsWith(QLatin1String("Löschen")))
-        icon = QStyle::SP_TrashIcon;
-    else if (c.startsWith(QLatin1String("Speichern")))
+    else if (c.startsWith(QStringLiteral("Löschen")))
+        icon = QStyle::SP_DialogDiscardButton;
+    else if (c.startsWith(QStringLiteral("Speichern")))
         icon = QStyle::SP_DialogSaveButton;
     b->setIcon(style()->standardIcon(icon));
     b->setIconSize(QSize(24, 24));
@@ -86,12 +86,16 @@ void TStammDlg::mHinweisVista(const QString& sText, const QString& sInhalt, QWid
 void TStammDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     bPerKnopf = false;
-    if (!m_shown) {
+    if (!sIniName.isEmpty()) Vars->ReadFormPosition(sIniName, this);
+    FormShow();
+}
+
+void TStammDlg::setVisible(bool visible) {
+    if (visible && !m_shown) {
         m_shown = true;
         Vars->mSetVistaFonts(this);
     }
-    if (!sIniName.isEmpty()) Vars->ReadFormPosition(sIniName, this);
-    FormShow();
+    QDialog::setVisible(visible);
 }
 
 void TStammDlg::done(int r) {

@@ -58,6 +58,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void done(int r) override;
 
+public:
+    // The common fonts and colours are set before the first show (changing the window flags of a
+    // shown window would hide it).
+    void setVisible(bool visible) override;
+
 private:
     bool m_shown = false;
 };

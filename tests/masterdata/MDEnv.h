@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -56,6 +57,8 @@ protected:
                 return;
             }
             QPointer<QDialog> p(d);
+            // Focus events reach only the active window.
+            QApplication::setActiveWindow(d);
             actions(*d);
             if (p && p->isVisible()) p->done(0);
         });
@@ -70,6 +73,15 @@ protected:
     static void Klick(QWidget& d, const char* name) {
         if (auto* b = K<QAbstractButton>(d, name)) b->click();
     }
+    // Key presses with the characters of the text (also non-ASCII ones).
+    static void Tasten(QWidget* w, const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
+    }
     // Types into an edit as a user does (the binder writes the field), then leaves it.
     static void Tippen(QWidget& d, const char* name, const QString& text) {
         auto* e = K<QLineEdit>(d, name);
@@ -77,7 +89,7 @@ protected:
         e->setFocus();
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, text);
+        Tasten(e, text);
     }
     static void Verlassen(QWidget& d, const char* name) {
         auto* e = K<QWidget>(d, name);

@@ -1,0 +1,258 @@
+#include "masterdata/uHausNeu.h"
+
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+
+#include <QDate>
+
+namespace {
+
+const QString kMahnAbschluss = QStringLiteral("Sollten Sie die Zahlung bereits vorgenommen haben, dann "
+                                              "setzen Sie sich bitte mit uns in Verbindung, um den "
+                                              "Sachverhalt zu klären.");
+
+const char* const kBriefTexte[] = {"ABRNKEINLTEXT",          "ABRNKABSCHLTEXTGUTH",
+                                   "ABRNKABSCHLTEXTNACHZ",   "ABRWEGEINLTEXT",
+                                   "ABRWEGABSCHLTEXTGUTH",   "ABRWEGABSCHLTEXTNACHZ",
+                                   "WIPLEINLTEXT",           "WIPLABSCHLTEXT",
+                                   "ABRWEGANSCHREIBEN_EINL", "ABRWEGANSCHREIBEN_NACHZ",
+                                   "ABRWEGANSCHREIBEN_GUTH", "ABRWEGANSCHREIBEN_ABSCHL"};
+
+void setzeText(TDataSet& ds, const char* feld, const QString& wert) {
+    ds.FieldByName(QString::fromLatin1(feld)).SetAsString(wert);
+}
+void setzeZahl(TDataSet& ds, const char* feld, int wert) {
+    ds.FieldByName(QString::fromLatin1(feld)).SetAsInteger(wert);
+}
+
+// Reserve accounts of an owners' association house.
+void mRuecklagenKontenAnlegen(int iONr) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select min(NR) from RUECKPOS where ONR = :ONR"));
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+    q.Open();
+    const QVariant pos = q.Fields(0).IsNull() ? QVariant() : QVariant(q.Fields(0).AsInteger());
+    q.Close();
+    q.SetSQL(QStringLiteral("select OBEZ from OBJEKTE where ONR = :ONR"));
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+    q.Open();
+    const QString haus = q.IsEmpty() ? QString() : q.Fields(0).AsString();
+    q.Close();
+    struct TKonto {
+        int knr;
+        QString bez;
+        int kkstnr, kklasse, ea;
+        bool schluessel;
+    };
+    const TKonto konten[] = {{30100, QStringLiteral("Entnahme Rücklagen"), 1, 19, 1, true},
+                             {840, (QStringLiteral("Rücklagen ") + haus).left(88), 3, 27, 3, false}};
+    TIBDataSet& k = DM_2->KontenIBDataSet;
+    for (const TKonto& t : konten) {
+        q.SetSQL(QStringLiteral("select count(*) from KONTEN where ONR = :ONR and KNR = :KNR"));
+        q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+        q.ParamByName(QStringLiteral("KNR")).SetAsInteger(t.knr);
+        q.Open();
+        const bool da = q.Fields(0).AsInteger() > 0;
+        q.Close();
+        if (da) {
+            TIBSQL& u = Main_DM->TempIBSQL;
+            u.Close();
+            u.SetSQL(QStringLiteral("update konten set RLPOS=:RLPOS where ONR=:ONR and KNR=:KNR"));
+            u.ParamByName(QStringLiteral("RLPOS")).SetValue(pos);
+            u.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+            u.ParamByName(QStringLiteral("KNR")).SetAsInteger(t.knr);
+            u.ExecQuery();
+            u.Close();
+            continue;
+        }
+        k.Append();
+        setzeZahl(k, "ONR", iONr);
+        setzeZahl(k, "KNR", t.knr);
+        setzeText(k, "KBEZ", t.bez);
+        setzeText(k, "KBEW", QStringLiteral("N"));
+        k.FieldByName(QStringLiteral("KBRUTTOWJ")).SetAsCurrency(Currency());
+        setzeText(k, "KVERTEILUNG", QStringLiteral("N"));
+        setzeZahl(k, "KKSTNR", t.kkstnr);
+        setzeZahl(k, "KKLASSE", t.kklasse);
+        setzeZahl(k, "EA", t.ea);
+        setzeZahl(k, "IFREI1", 0);
+        setzeZahl(k, "KUST", 0);
+        if (t.schluessel) {
+            setzeZahl(k, "KUSCHLNR1", 52);
+            setzeZahl(k, "KUSCHLPROZ1", 10000);
+        }
+        k.FieldByName(QStringLiteral("RLPOS")).SetValue(pos);
+        k.Post();
+    }
+}
+
+// Removes every row of a half-made house.
+void mHausEntfernen(int iONr) {
+    TIBSQL& q = Main_DM->TempIBSQL;
+    for (const char* t : {"ANTEILE", "KONTEN", "BUSCHLU", "EUSCHLU", "VORAUSZ", "OBJBANKEN", "OBJEKTE"}) {
+        q.Close();
+        q.SetSQL(QStringLiteral("delete from %1 where ONR = :ONR").arg(QString::fromLatin1(t)));
+        q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+        q.ExecQuery();
+        q.Close();
+    }
+}
+
+} // namespace
+
+void mKontenUndSchluesselAnlegen(int iONr, int iHausArt) {
+    TIBDataSet& k = DM_2->KontenIBDataSet;
+    k.Close();
+    k.SetSelectSQL(QStringLiteral("select * from konten where ONR=-1"));
+    k.Open();
+    Vars->UpdateUSchlList(13, true);
+
+    TIBQuery& s = Main_DM->Temp2IBQuery;
+    s.Close();
+    s.SetSQL(QStringLiteral("select * from stammkto\nwhere ONR=:IONR\n") +
+             (iHausArt == 0 ? QStringLiteral("and ((KBEW='J') or (KBEW IS NULL))")
+                            : QStringLiteral("and ((KBEW='N') or (KBEW IS NULL))")) +
+             QStringLiteral("\nand KNR<100000"));
+    s.ParamByName(QStringLiteral("IONR")).SetAsInteger(13);
+    s.Open();
+    for (s.First(); !s.Eof(); s.Next()) {
+        try {
+            k.Append();
+            for (int i = 0; i < k.FieldCount(); ++i) {
+                TField& f = k.Fields(i);
+                if (TField* t = s.FindField(f.FieldName())) f.Assign(t->value());
+            }
+            setzeZahl(k, "ONR", iONr);
+            for (const char* betrag : {"KBRUTTO", "OPBETRAG", "KWBRUTTO", "KWBRUTTOALT", "KBRUTTOWJ"})
+                if (TField* f = k.FindField(QString::fromLatin1(betrag))) f->SetAsCurrency(Currency());
+            k.Post();
+        } catch (const EDatabaseError&) {
+            // A template account that cannot be copied is left out.
+            k.Cancel();
+        }
+    }
+    s.Close();
+    Main_DM->IBTransaction1.CommitRetaining();
+    if (iHausArt != 0) {
+        mRuecklagenKontenAnlegen(iONr);
+        Main_DM->IBTransaction1.CommitRetaining();
+    }
+    DM_2->mUschluEinfuegen(iONr, false);
+    Main_DM->IBTransaction1.CommitRetaining();
+    Vars->UpdateUSchlList(iONr, false);
+
+    k.Close();
+    k.SetSelectSQL(
+        QStringLiteral("SELECT * FROM KONTEN WHERE ONR = :IONR AND KNR < 99999 AND KKLASSE = 1 AND EA = 1"));
+    k.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONr);
+    TIBDataSet& b = DM_2->BUschluIBDataSet;
+    b.Close();
+    b.SetSelectSQL(QStringLiteral("select * from BUSCHLU where ONR = :iONR and NR in (2,3,4,5,6,7,8,30,47)"));
+    b.ParamByName(QStringLiteral("iONR")).SetAsInteger(iONr);
+}
+
+bool mNeuesHausAnlegen(int& iNeuNr) {
+    const int iAltOnr = Vars->iAktObj;
+    const int nr = Vars->mGetObjNumEx(true);
+    iNeuNr = nr;
+    Vars->iAktObj = nr;
+    TIBDataSet& o = Main_DM->ObjekteIBDataset;
+    try {
+        o.Close();
+        o.ParamByName(QStringLiteral("IONR")).SetAsInteger(-1);
+        o.Open();
+        o.Append();
+        setzeZahl(o, "ONR", nr);
+        for (const char* f : {"HUWERT", "BELNR"})
+            setzeZahl(o, f, 0);
+        setzeZahl(o, "BUSCHLPROZ1", 30);
+        setzeZahl(o, "BUSCHLPROZ2", 70);
+        setzeZahl(o, "WUSCHLPROZ1", 30);
+        setzeZahl(o, "WUSCHLPROZ2", 70);
+        setzeText(o, "HEIZEXTERN", QStringLiteral("N"));
+        setzeText(o, "ART", QStringLiteral("Haus"));
+        setzeText(o, "ARCHIVIERT", QStringLiteral("N"));
+        setzeZahl(o, "MAHNGEB1", 5);
+        setzeZahl(o, "MAHNGEB2", 10);
+        setzeZahl(o, "MAHNGEB3", 15);
+        setzeZahl(o, "MAHNENAB", 1);
+        setzeZahl(o, "MAHNTAGE1", 7);
+        setzeZahl(o, "MAHNTAGE2", 14);
+        setzeZahl(o, "MAHNTAGE3", 21);
+        setzeZahl(o, "MAHNZIEL_TAGE", 10);
+        setzeZahl(o, "SOLLTAG", 1);
+        o.FieldByName(QStringLiteral("BMAHNEINL_1")).Clear();
+        for (const char* f : {"BMAHNABSCHL_1", "BMAHNABSCHL_2", "EMAHNABSCHL_1", "EMAHNABSCHL_2"})
+            setzeText(o, f, kMahnAbschluss);
+        setzeText(o, "BMAHNEINL_2",
+                  QStringLiteral(
+                      "trotz unserer ersten Mahnung zeigt Ihr Mietkonto per heute einen Rückstand auf."));
+        setzeText(
+            o, "BMAHNEINL_3",
+            QStringLiteral(
+                "trotz unserer ersten beiden Mahnungen zeigt Ihr Mietkonto per heute einen Rückstand auf."));
+        setzeText(o, "BMAHNABSCHL_3",
+                  kMahnAbschluss +
+                      QStringLiteral("Sollten Sie den Betrag nicht innerhalb der nächsten drei Tagen "
+                                     "entrichten, sehen wir uns gezwungen, Ihnen gemäß den Bedingungen "
+                                     "unseres Mietvertrags zu kündigen."));
+        setzeText(o, "EMAHNEINL_1", QStringLiteral("Ihr Konto zeigt per heute einen Rückstand auf."));
+        setzeText(
+            o, "EMAHNEINL_2",
+            QStringLiteral("trotz unserer ersten Mahnung zeigt Ihr Konto per heute einen Rückstand auf."));
+        setzeText(
+            o, "EMAHNEINL_3",
+            QStringLiteral(
+                "trotz unserer ersten beiden Mahnungen zeigt Ihr Konto per heute einen Rückstand auf."));
+        setzeText(o, "EMAHNABSCHL_3",
+                  kMahnAbschluss +
+                      QStringLiteral("Sollten Sie den Betrag nicht innerhalb der nächsten drei Tagen "
+                                     "entrichten, sehen wir uns gezwungen, das gerichtliche "
+                                     "Mahnverfahren einzuleiten."));
+        setzeText(o, "MAHNALT", QStringLiteral("J"));
+
+        // The letter texts of the sample house.
+        TIBQuery& q = Main_DM->TempIBQuery;
+        q.Close();
+        q.SetSQL(QStringLiteral("select * from objekte where ONR = 997"));
+        q.Open();
+        for (const char* f : kBriefTexte) {
+            TField& ziel = o.FieldByName(QString::fromLatin1(f));
+            if (q.IsEmpty())
+                ziel.Clear();
+            else
+                ziel.Assign(q.FieldByName(QString::fromLatin1(f)).value());
+        }
+        q.Close();
+        if (Vars->iAktVerw > 0) setzeZahl(o, "VERWNR", Vars->iAktVerw);
+        for (int i = 1; i <= 99; ++i)
+            if (TField* f = o.FindField(QStringLiteral("GA%1").arg(i))) f->SetAsCurrency(Currency());
+        for (int i = 1; i <= 12; ++i) {
+            o.FieldByName(QStringLiteral("HFREI%1").arg(i)).SetAsString(QStringLiteral("Frei %1").arg(i));
+            o.FieldByName(QStringLiteral("WFREI%1").arg(i)).SetAsString(QStringLiteral("Frei %1").arg(i));
+        }
+        o.Post();
+        o.Edit();
+        iObjektArt = 0;
+        const int jahr = QDate::currentDate().year();
+        o.FieldByName(QStringLiteral("BKVON")).SetAsDate(QDate(jahr, 1, 1));
+        o.FieldByName(QStringLiteral("BKBIS")).SetAsDate(QDate(jahr, 12, 31));
+        mKontenUndSchluesselAnlegen(nr, iObjektArt);
+    } catch (const EDatabaseError& e) {
+        try {
+            if (o.State() != TDataSetState::Browse && o.State() != TDataSetState::Inactive) o.Cancel();
+            if (Main_DM->IBTransaction1.InTransaction()) Main_DM->IBTransaction1.RollbackRetaining();
+            mHausEntfernen(nr);
+            Main_DM->IBTransaction1.CommitRetaining();
+        } catch (const EDatabaseError&) {
+        }
+        Vars->iAktObj = iAltOnr;
+        Vars->MyMessageDlg(QStringLiteral("Das neue Haus %1 konnte nicht angelegt werden:\r\n\r\n").arg(nr) +
+                               e.Message(),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
+    return true;
+}
