@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts a Firebird server on port 3060 for the tests that talk to a server, with a test user.
+# Starts a Firebird server on port 3060 (or TARVION_TEST_FB_PORT) for the tests that talk to a server,
+# with a test user.
 # Source it and call fbserver_start <state dir>; fbserver_stop ends the server.
 # Exports TARVION_TEST_FB_HOST, _PORT, _USER, _PASSWORD and _DIR for the tests.
 
@@ -8,7 +9,8 @@ fbserver_start() {
   mkdir -p "$dir"
   chmod 700 "$dir"
   export TARVION_TEST_FB_HOST=localhost
-  export TARVION_TEST_FB_PORT=3060
+  export TARVION_TEST_FB_PORT=${TARVION_TEST_FB_PORT:-3060}
+  local port=$TARVION_TEST_FB_PORT
   export TARVION_TEST_FB_USER=TARVION_TEST
   export TARVION_TEST_FB_DIR=$dir
   TARVION_TEST_FB_PASSWORD=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' | cut -c1-16)
@@ -24,21 +26,21 @@ commit;
 drop database;
 SQL
 
-  if (exec 3<>/dev/tcp/127.0.0.1/3060) 2>/dev/null; then
-    echo "Port 3060 is already in use" >&2
+  if (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
+    echo "Port $port is already in use" >&2
     return 1
   fi
-  /usr/sbin/firebird -p 3060 </dev/null >"$dir/server.log" 2>&1 &
+  /usr/sbin/firebird -p "$port" </dev/null >"$dir/server.log" 2>&1 &
   FBSERVER_PID=$!
   export FBSERVER_PID
   for _ in $(seq 1 100); do
-    if (exec 3<>/dev/tcp/127.0.0.1/3060) 2>/dev/null; then
-      echo "Firebird server runs on port 3060 (pid $FBSERVER_PID)"
+    if (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
+      echo "Firebird server runs on port $port (pid $FBSERVER_PID)"
       return 0
     fi
     sleep 0.1
   done
-  echo "Firebird server did not answer on port 3060" >&2
+  echo "Firebird server did not answer on port $port" >&2
   cat "$dir/server.log" >&2
   return 1
 }

@@ -14,6 +14,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev
   libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev
   xvfb xauth fonts-dejavu-core
+  zip unzip
 )
 
 install_packages() {
