@@ -1,5 +1,7 @@
 #include "core/mEinstellungenDlg.h"
 
+#include "Lib/Constants.h"
+
 #include "core/mGlobvars.h"
 #include "platform/ini/IniFile.h"
 
@@ -12,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
@@ -80,8 +83,26 @@ TEinstellungenDlg::TEinstellungenDlg(QWidget* parent) : QDialog(parent) {
     optionen->addWidget(gbEigBewSchl);
     OptionenPanel->setHidden(true);
 
+    gbSicherung = new QGroupBox(QStringLiteral("Passwort der Datensicherungen"), this);
+    gbSicherung->setObjectName(QStringLiteral("gbSicherung"));
+    SicherungsPasswortEdit = new QLineEdit(gbSicherung);
+    SicherungsPasswortEdit->setObjectName(QStringLiteral("SicherungsPasswortEdit"));
+    SicherungsPasswortEdit->setEchoMode(QLineEdit::Password);
+    SicherungsPasswortEdit->setPlaceholderText(QStringLiteral("Neues Passwort (leer: unverändert)"));
+    SicherungsPasswortWdhEdit = new QLineEdit(gbSicherung);
+    SicherungsPasswortWdhEdit->setObjectName(QStringLiteral("SicherungsPasswortWdhEdit"));
+    SicherungsPasswortWdhEdit->setEchoMode(QLineEdit::Password);
+    SicherungsPasswortWdhEdit->setPlaceholderText(QStringLiteral("Neues Passwort wiederholen"));
+    auto* sicherung = new QVBoxLayout(gbSicherung);
+    sicherung->addWidget(new QLabel(QStringLiteral("Datensicherungen lassen sich nur mit diesem Passwort "
+                                                   "wiederherstellen, auch auf einem anderen Rechner."),
+                                    gbSicherung));
+    sicherung->addWidget(SicherungsPasswortEdit);
+    sicherung->addWidget(SicherungsPasswortWdhEdit);
+
     auto* haupt = new QVBoxLayout(this);
     haupt->addWidget(SkinsPanel);
+    haupt->addWidget(gbSicherung);
     haupt->addLayout(knoepfe);
     haupt->addWidget(OptionenPanel);
 
@@ -99,6 +120,8 @@ void TEinstellungenDlg::FormCreate() {
 }
 
 void TEinstellungenDlg::FormShow() {
+    SicherungsPasswortEdit->clear();
+    SicherungsPasswortWdhEdit->clear();
     ComboBox1->setCurrentIndex(ComboBox1->findText(sSkinName, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
@@ -112,6 +135,36 @@ void TEinstellungenDlg::SpeichernBtnClick() {
     if (!SkinNamen.contains(sSkinName, Qt::CaseSensitive)) return;
     sSkinPalette = sSkinName == QLatin1String("TheBezier") ? QStringLiteral("Blackberry Shake")
                                                            : QStringLiteral("Default");
+    const QString pw = SicherungsPasswortEdit->text();
+    if (!pw.isEmpty() || !SicherungsPasswortWdhEdit->text().isEmpty()) {
+        if (pw != SicherungsPasswortWdhEdit->text()) {
+            Vars->MyMessageDlg(
+                QStringLiteral("Die beiden Eingaben des Sicherungspassworts stimmen nicht überein."),
+                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            return;
+        }
+        const QString file = TConstants::DeploymentFile();
+        bool ok = QFileInfo(file).isFile();
+        if (ok) {
+            TIniFile(file).WriteString(QStringLiteral("Zugang"), QStringLiteral("PkStr"), pw);
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            try {
+                ok = TConstants::PkStr() == pw;
+            } catch (const std::exception&) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            Vars->MyMessageDlg(
+                QStringLiteral("Das Sicherungspasswort konnte nicht gespeichert werden. Die Datei \"") +
+                    file + QStringLiteral("\" ist nicht vorhanden oder nicht beschreibbar."),
+                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            return;
+        }
+        Vars->sPky = pw;
+        SicherungsPasswortEdit->clear();
+        SicherungsPasswortWdhEdit->clear();
+    }
     TIniFile(TarvionIniDatei()).WriteString(QStringLiteral("START"), QStringLiteral("Skin"), sSkinName);
     done(QDialog::Accepted);
 }

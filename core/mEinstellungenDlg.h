@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -32,14 +33,20 @@ public:
     QGroupBox* gbEigBewSchl = nullptr;
     QLabel* lblEigBewSchl = nullptr;
     QCheckBox* cbEigBewSchl = nullptr;
+    // The password of backup archives: stored in the deployment settings (owner-only file), never
+    // shown; both fields empty leave it as it is.
+    QGroupBox* gbSicherung = nullptr;
+    QLineEdit* SicherungsPasswortEdit = nullptr;
+    QLineEdit* SicherungsPasswortWdhEdit = nullptr;
 
     void FormCreate();
     // Selects the entry of the current skin (sSkinName); none when it is not in the list.
     void FormShow();
     // The chosen entry becomes the current skin at once.
     void ComboBox1Change();
-    // A known skin is stored as "Skin" of "START" (with the palette that belongs to it) and the dialog
-    // closes with OK; otherwise it stays open.
+    // A known skin is stored as "Skin" of "START" (with the palette that belongs to it), a new backup
+    // password as "PkStr" of the deployment settings, and the dialog closes with OK; otherwise (unknown
+    // skin, the two password entries differ or cannot be stored) it stays open.
     void SpeichernBtnClick();
     void CancelBtnClick();
 

@@ -28,6 +28,7 @@ class QComboBox;
 class QListWidget;
 class QKeyEvent;
 class QMenu;
+class QPlainTextEdit;
 class TIBDataSet;
 class TIBQuery;
 class TIBSQL;
@@ -367,6 +368,16 @@ public:
     // extension is no whole number.
     static int mQREPFileNameGetNR(const QString& s);
     // ==== end of connection, port test and service log ===========================================
+
+    // ==== backup and restore (core/mBackup.cpp) ==================================================
+    // The server's output lines go into the memo (nullptr: nowhere).
+    bool BData(const QString& sPath, int pVer, const QString& pFile);
+    bool BDataEx(QPlainTextEdit* pMemo, const QString& sPath);
+    bool RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb);
+    bool RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile);
+    bool RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDatei);
+    bool RGDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile);
+    void RFdbErsetzen(QPlainTextEdit* sMemo, const QString& sFdbDatei);
 };
 
 // The global instance, created second by the program block.

@@ -105,12 +105,21 @@ int TVars::mGetAktEinh(int iONR, int iBewNR) {
 }
 
 int TVars::mGetMaxKNR(int iONR, int iENR) {
+    // Accounts of deleted residents keep their bookings: such a number counts as taken, so that the
+    // next resident (highest + 1) never inherits them.
     TIBQuery& q = Main_DM->TempIBQuery;
     q.Close();
-    q.SetSQL(QStringLiteral("select MAX(KNR) as NR from bewohner where ONR=:ONR and KNR>=:IUG and KNR<:IOG"));
-    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
-    q.ParamByName(QStringLiteral("IUG")).SetAsInteger(100000 + iENR * 100);
-    q.ParamByName(QStringLiteral("IOG")).SetAsInteger(100099 + iENR * 100);
+    q.SetSQL(QStringLiteral(
+        "select MAX(NR) as NR from (\n"
+        "select KNR as NR from bewohner where ONR=:ONR and KNR>=:IUG and KNR<:IOG\n"
+        "union all select KSOLL from buchung where ONRSOLL=:ONR2 and KSOLL>=:IUG2 and KSOLL<:IOG2\n"
+        "union all select KHABEN from buchung where ONRHABEN=:ONR3 and KHABEN>=:IUG3 and KHABEN<:IOG3)"));
+    for (const char* suffix : {"", "2", "3"}) {
+        const QString s = QString::fromLatin1(suffix);
+        q.ParamByName(QStringLiteral("ONR") + s).SetAsInteger(iONR);
+        q.ParamByName(QStringLiteral("IUG") + s).SetAsInteger(100000 + iENR * 100);
+        q.ParamByName(QStringLiteral("IOG") + s).SetAsInteger(100099 + iENR * 100);
+    }
     return scalarInt(q);
 }
 
@@ -166,10 +175,21 @@ int TVars::mGetObjNum() {
 int TVars::mGetObjNumEx(bool bHaus) {
     TIBQuery& q = Main_DM->TempIBQuery;
     q.Close();
-    if (bHaus)
+    if (bHaus) {
         q.SetSQL(QStringLiteral("select ONR from objekte where ONR > 0 order by ONR"));
-    else
-        q.SetSQL(QStringLiteral("select ENR from wohnung \nwhere ONR =%1 order by ENR").arg(iAktObj));
+    } else {
+        // A unit number whose resident or owner accounts still carry bookings of the house counts as
+        // taken: a new unit under it would take over the bookings of the deleted one.
+        q.SetSQL(QStringLiteral(
+            "select ENR from wohnung where ONR = :ONR\n"
+            "union select mod(KSOLL, 100000) / 100 from buchung where ONRSOLL = :ONR2 and KSOLL between "
+            "100000 and 299999\n"
+            "union select mod(KHABEN, 100000) / 100 from buchung where ONRHABEN = :ONR3 and KHABEN between "
+            "100000 and 299999\n"
+            "order by 1"));
+        for (const char* p : {"ONR", "ONR2", "ONR3"})
+            q.ParamByName(QString::fromLatin1(p)).SetAsInteger(iAktObj);
+    }
     q.Open();
     std::vector<int> numbers;
     for (q.First(); !q.Eof(); q.Next())

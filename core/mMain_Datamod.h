@@ -125,6 +125,15 @@ public:
     // the file's text and day. A template that cannot be read or stored is named in the message and in
     // the service log and skipped (its own change rolled back); the others go on.
     void mNeueService();
+    // Clean-up and attachments, core/mMain_Datamod_Service.cpp.
+    void mDBBereinigen();
+    void mLeerePKZeilenLoeschen();
+    // The attachments of the database other than the server's own, one line each ("%-18s" address,
+    // tab, program, carriage return); shown in an information box when bShowMsg.
+    QString ListeNutzer(bool bShowMsg);
+    // The other users attached besides this connection, one text per attachment (address, program,
+    // user); empty when none. Database errors reach the caller.
+    QStringList mAndereNutzer();
     // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.
     void InitPlzTable();
     // Same, from a given file (InitPlzTable uses the program folder).

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QPushButton>
@@ -83,6 +84,26 @@ QList<int> intColumn(const QString& sql, const QList<std::pair<QString, int>>& p
     q.Close();
     return values;
 }
+
+// Runs an action on Return or Enter in the watched widget.
+class TReturnFilter : public QObject {
+public:
+    TReturnFilter(QObject* parent, std::function<void()> action)
+        : QObject(parent), m_action(std::move(action)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_action();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 // Disables a navigation command while it runs.
 class TBefehlSperre {
@@ -314,15 +335,25 @@ void TMain::buildUi() {
     addNavCommand(kGrpHilfe, QStringLiteral("Ich benötige Support"), [this] { SupportClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Aktuelle Service-Datei herunterladen"),
                   [this] { ServiceDateiClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Fernwartung"), [this] { FernwartungClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Datensicherung"), [this] { DatensicherungClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Datenwiederherstellung"),
+                  [this] { DatenwiederherstellungClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Datenbank Reorganisation"), [this] { ReorganisationClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Datenbank bereinigen"), [this] { DatenbankBereinigenClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"),
                   [this] { NetzwerkeinstellungenClick(); });
     NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(true);
+    addNavCommand(kGrpHilfe, QStringLiteral("Nutzerliste"), [this] { NutzerlisteClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Einstellungen"), [this] { EinstellungenClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Info"), [this] { InfoClick(); });
     dxNavBarMain->expandAll();
 
     connect(dxNavBarMain, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { navItemClicked(item); });
+    // Return on a command runs it as a click does.
+    dxNavBarMain->installEventFilter(
+        new TReturnFilter(dxNavBarMain, [this] { navItemClicked(dxNavBarMain->currentItem()); }));
     connect(HausCBox, &QComboBox::currentIndexChanged, this, [this](int) { HausCBoxChange(); });
     connect(dxBarButtonHausAuswahl, &QToolButton::clicked, this, [this] { HausAuswahlClick(); });
     connect(mSvcHilfestellungBtn, &QToolButton::clicked, this, [this] { HilfestellungClick(); });

@@ -150,6 +150,15 @@ public:
     void MieterListeHinweisBtnClick();
     void MieterNrHeaderClick();
     void MieterGridCellClick();
+    // Service commands, core/mcamain_Service.cpp.
+    void FernwartungClick();
+    void DatensicherungClick();
+    void DatenwiederherstellungClick();
+    void ReorganisationClick();
+    void DatenbankBereinigenClick();
+    void NutzerlisteClick();
+    // False, after saying so, on a workstation: backup, restore and reorganisation run at the server.
+    bool mNurAmServer();
 
 signals:
     // The start sequence ran to its end.

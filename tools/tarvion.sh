@@ -15,6 +15,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools
   libktoblzcheck1v5
   xvfb xauth fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
+  zip unzip
 )
 
 install_packages() {

@@ -2,12 +2,14 @@
 // the hidden option boxes; the unit's text and file routines and the Qt look of the skins.
 
 #include "DialogEnv.h"
+#include "Lib/Constants.h"
 #include "core/mEinstellungenDlg.h"
 #include "platform/ini/IniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -208,6 +210,63 @@ TEST(SkinAnwenden, SkinsBecomeQtStylesAndPalettes) {
 
     pSkinAnwenden("Basic", "Default");
     EXPECT_EQ(QApplication::style()->name().toLower(), "windows");
+}
+
+} // namespace
+
+namespace {
+
+// The backup password: both entries must agree; it goes into the deployment settings (owner-only)
+// and into the running program, and is never written into the settings file.
+TEST_F(Einstellungen, BackupPasswordIsStoredInTheDeploymentSettings) {
+    const QString saved = TConstants::DeploymentFile();
+    const QString file = iniDir.path() + "/deployment.ini";
+    QFile::copy(saved, file);
+    TConstants::SetDeploymentFile(file);
+    const QString before = TConstants::PkStr();
+    auto* pw = Teil<QLineEdit>("SicherungsPasswortEdit");
+    auto* wdh = Teil<QLineEdit>("SicherungsPasswortWdhEdit");
+    EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+    struct Case {
+        const char* name;
+        QString first, second;
+        int result;
+        QString stored;
+        QStringList boxes;
+    } cases[] = {
+        {"differ",
+         "Neu-1",
+         "Neu-2",
+         QDialog::Rejected,
+         before,
+         {"Die beiden Eingaben des Sicherungspassworts stimmen nicht überein."}},
+        {"empty keeps it", "", "", QDialog::Accepted, before, {}},
+        {"new one",
+         QString::fromUtf8("Hausverwaltung-ä1"),
+         QString::fromUtf8("Hausverwaltung-ä1"),
+         QDialog::Accepted,
+         QString::fromUtf8("Hausverwaltung-ä1"),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMsgDlgRecorder boxes;
+        const int r = Zeigen([&] {
+            pw->setText(c.first);
+            wdh->setText(c.second);
+            dlg->SpeichernBtn->click();
+        });
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(TConstants::PkStr(), c.stored);
+        EXPECT_EQ(boxes.texts(), c.boxes);
+    }
+    EXPECT_EQ(Vars->sPky, QString::fromUtf8("Hausverwaltung-ä1"));
+    EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    QFile ini(TarvionIniDatei());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(ini.readAll()).contains("Hausverwaltung"));
+    TConstants::SetDeploymentFile(saved);
 }
 
 } // namespace

@@ -77,9 +77,57 @@ TEST_F(Numbers, FirstFreeHouseNumber) {
 TEST_F(Numbers, FirstFreeUnitNumberOfTheCurrentHouse) {
     EXPECT_EQ(Vars->mGetObjNumEx(false), 6);
     exec("delete from WOHNUNG where ONR=997 and ENR=2");
+    // Unit 2's accounts still carry bookings; without them the gap is free.
+    EXPECT_EQ(Vars->mGetObjNumEx(false), 6);
+    exec("delete from BUCHUNG where KSOLL between 100200 and 100299 or KHABEN between 100200 and 100299");
     EXPECT_EQ(Vars->mGetObjNumEx(false), 2);
     Vars->iAktObj = 5;
     EXPECT_EQ(Vars->mGetObjNumEx(false), 1);
+}
+
+// Deleting an account keeps its bookings: a number that still carries bookings of the house, on either
+// side, is never handed out again.
+TEST_F(Numbers, NumbersWithBookingsOfADeletedAccountAreNotReused) {
+    struct Case {
+        const char* seite; // the side of the booking that names the deleted account
+    } cases[] = {{"soll"}, {"haben"}};
+    int bnr = 990000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seite);
+        auto book = [&](int onr, int knr) {
+            const bool soll = QByteArray(c.seite) == "soll";
+            exec(QStringLiteral("insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG) values "
+                                "(%1, %2, %3, %2, %4, 10)")
+                     .arg(++bnr)
+                     .arg(onr)
+                     .arg(soll ? knr : 1200)
+                     .arg(soll ? 1200 : knr));
+        };
+        // Tenant change: the latest former tenant of unit 3 (100301) is deleted, his bookings stay.
+        exec("delete from BUCHUNG where KSOLL between 100000 and 299999 or KHABEN between 100000 and 299999");
+        book(997, 100301);
+        exec("delete from KONTEN where ONR=997 and KNR=100301");
+        exec("delete from BEWOHNER where ONR=997 and KNR=100301");
+        EXPECT_EQ(Vars->mGetMaxKNR(997, 3), 100301);
+        // A booking of another house under the same number does not count.
+        book(998, 100302);
+        EXPECT_EQ(Vars->mGetMaxKNR(997, 3), 100301);
+
+        // New unit: unit 5, the highest, is deleted while its residents' bookings stay.
+        exec("delete from BEWOHNER where ONR=997 and ENR=5");
+        exec("delete from KONTEN where ONR=997 and KNR between 100500 and 100599");
+        exec("delete from WOHNUNG where ONR=997 and ENR=5");
+        EXPECT_EQ(Vars->mGetObjNumEx(false), 5);
+        book(997, 100500);
+        EXPECT_EQ(Vars->mGetObjNumEx(false), 6);
+        // An owner account of unit 6 with bookings takes 6 as well.
+        book(997, 200600);
+        EXPECT_EQ(Vars->mGetObjNumEx(false), 7);
+        // Another house's bookings leave its own numbering alone.
+        Vars->iAktObj = 5;
+        EXPECT_EQ(Vars->mGetObjNumEx(false), 1);
+        Vars->iAktObj = 997;
+    }
 }
 
 TEST_F(Numbers, NextBankAccountOfAHouse) {

@@ -1,0 +1,671 @@
+#include "core/mBackup.h"
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/uZipCrypt.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBServices.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kBakName = QStringLiteral("TARVION26.bak");
+const QString kIniName = QStringLiteral("TARVION.INI");
+
+QString messageOf(const std::exception& e) {
+    if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
+    if (auto* w = dynamic_cast<const EWiederherstellungOhneAenderung*>(&e)) return w->Message();
+    if (auto* z = dynamic_cast<const EZipFehler*>(&e)) return z->Message();
+    return QString::fromUtf8(e.what());
+}
+
+void info(const QString& text) {
+    Vars->MyMessageDlg(text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+}
+
+void memoAdd(QPlainTextEdit* memo, const QString& line) {
+    if (memo) memo->appendPlainText(line);
+    QCoreApplication::processEvents();
+}
+
+QString withSlash(QString folder) {
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+// The login lines of the main connection, for the services and the check of a restored file.
+QStringList loginParams() {
+    QStringList p;
+    for (const char* name : {"user_name", "password"}) {
+        const QString v = Main_DM->IBDatabase1.Param(QString::fromLatin1(name));
+        if (!v.isEmpty()) p << QString::fromLatin1(name) + QLatin1Char('=') + v;
+    }
+    return p;
+}
+
+// Runs a backup or restore service on the live database's server; every output line goes into the
+// memo. The server reports some failures (a truncated backup, for one) only as an error line of its
+// output with a normal end: any such line is a failure.
+void runService(TIBCustomService& s, const QString& sDatabase, QPlainTextEdit* memo) {
+    const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
+    s.ServerName = ort.sServer;
+    s.Params = loginParams();
+    s.LoginPrompt = false;
+    s.Verbose = true;
+    s.DatabaseName = sDatabase;
+    QStringList errors;
+    try {
+        s.Attach();
+        s.Run([&](const QString& line) {
+            memoAdd(memo, line);
+            if (backup::IstFehlerZeile(line)) errors << line.trimmed();
+        });
+        s.Detach();
+    } catch (...) {
+        try {
+            s.Detach();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (!errors.isEmpty())
+        throw EDatabaseError(QStringLiteral("Der Datenbankserver meldet einen Fehler:") + QLatin1Char('\r') +
+                             errors.join(QLatin1Char('\r')));
+}
+
+// Refuses while other users are attached to the database.
+void keineAnderenNutzer() {
+    QStringList others;
+    try {
+        others = Main_DM->mAndereNutzer();
+    } catch (const std::exception& e) {
+        EWiederherstellungOhneAenderung::Throw(
+            QStringLiteral("Die angemeldeten Benutzer der Datenbank können nicht ermittelt werden: ") +
+            messageOf(e));
+    }
+    if (!others.isEmpty())
+        EWiederherstellungOhneAenderung::Throw(
+            QStringLiteral("Die Datenbank wird noch verwendet. Bitte schließen Sie Tarvion an allen anderen "
+                           "Arbeitsplätzen. Angemeldet sind:") +
+            QLatin1Char('\r') + others.join(QLatin1Char('\r')));
+}
+
+void reconnect() {
+    if (!Main_DM->IBDatabase1.Connected()) Main_DM->IBDatabase1.Open();
+}
+
+// Opens the restored file and reads from it; a file that fails is removed.
+void pruefeNeueDatenbank(const QString& sNeu) {
+    const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
+    try {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = ort.sServer.isEmpty() ? sNeu : ort.sServer + QLatin1Char(':') + sNeu;
+        db.Params = loginParams();
+        db.Params << QStringLiteral("lc_ctype=UTF8");
+        db.Open();
+        {
+            TIBQuery q(&db, &tr);
+            q.SetSQL(
+                QStringLiteral("select (select count(*) from OBJEKTE), (select count(*) from KONTEN) from "
+                               "rdb$database"));
+            q.Open();
+            q.Close();
+        }
+        tr.Commit();
+        db.Close();
+    } catch (const std::exception& e) {
+        QFile::remove(sNeu);
+        EWiederherstellungOhneAenderung::Throw(
+            QStringLiteral("Die wiederhergestellte Datenbank lässt sich nicht öffnen: ") + messageOf(e));
+    }
+}
+
+// Puts the checked file sNeu in place of the live database; the previous file is kept as
+// "…_vor_Wiederherstellung". Until the new file opened, every failure puts the previous one back.
+void neueDatenbankEinsetzen(QPlainTextEdit* memo, const QString& sNeu) {
+    pruefeNeueDatenbank(sNeu);
+    memoAdd(memo, QStringLiteral("Datenbankdatei wird ersetzt..."));
+    try {
+        keineAnderenNutzer();
+    } catch (...) {
+        QFile::remove(sNeu);
+        throw;
+    }
+    const QString live = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad;
+    const QString vor = backup::VorWiederherstellungDatei(live);
+    if (!Vars->MainDBDisconnect()) {
+        QFile::remove(sNeu);
+        EWiederherstellungOhneAenderung::Throw(
+            QStringLiteral("Die Verbindung zur Datenbank konnte nicht getrennt werden."));
+    }
+    const QString ordner = QFileInfo(live).absolutePath();
+    auto fail = [&](const QString& text) {
+        QFile::remove(sNeu);
+        reconnect();
+        EWiederherstellungOhneAenderung::Throw(text);
+    };
+    if (QFileInfo::exists(vor) && !QFile::remove(vor))
+        fail(QStringLiteral("Die ältere Datei \"%1\" kann nicht entfernt werden.").arg(vor));
+    if (!QFile::rename(live, vor))
+        fail(QStringLiteral(
+                 "Sie haben keine Schreibrechte für den Ordner \"%1\". Bitte starten Sie Tarvion als "
+                 "Administrator oder lassen Sie die Rechte anpassen.")
+                 .arg(ordner));
+    if (!QFile::rename(sNeu, live)) {
+        QFile::rename(vor, live);
+        fail(QStringLiteral("Die Datenbankdatei konnte nicht ersetzt werden."));
+    }
+    try {
+        Main_DM->IBDatabase1.Open();
+    } catch (const std::exception& e) {
+        const QString msg = messageOf(e);
+        QFile::remove(live);
+        QFile::rename(vor, live);
+        reconnect();
+        throw EDatabaseError(
+            QStringLiteral("Die wiederhergestellte Datenbank konnte nicht geöffnet werden: ") + msg +
+            QLatin1Char('\r') + QStringLiteral("Der vorherige Datenstand ist weiter in Gebrauch."));
+    }
+}
+
+QString restoreWorkFile() {
+    return IniPfad + QStringLiteral("TARVION26_Wiederherstellung.bak");
+}
+QString iniStaging() {
+    return IniPfad + kIniName + QStringLiteral(".neu");
+}
+QString fdbFolder() {
+    return withSlash(QDir::tempPath()) + QStringLiteral("TarvionWiederherstellung/");
+}
+
+// An archive entry that names a folder above or outside, or an absolute path, is never used.
+bool unsafeEntry(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (n.startsWith(QLatin1Char('/')) || n.contains(QLatin1Char(':'))) return true;
+    return n.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+QString baseName(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return n.section(QLatin1Char('/'), -1);
+}
+
+QString rechteText(const QString& sOrdnerText, const QString& folder) {
+    return QStringLiteral("\r") + sOrdnerText + QStringLiteral("\r") + folder + QStringLiteral("\r") +
+           QStringLiteral(
+               "Bitte stellen Sie die erforderlichen Schreibrechte ein (Administrator verständigen) oder "
+               "wählen Sie einen anderen Ordner aus.");
+}
+
+bool folderWritable(const QString& folder) {
+    QFile probe(folder + QStringLiteral(".tarvion_schreibprobe_") +
+                QString::number(QCoreApplication::applicationPid()));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+} // namespace
+
+namespace backup {
+
+QString ArchivName(const QDateTime& t) {
+    return QStringLiteral("Tarvion26_") + t.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('_') +
+           t.toString(QStringLiteral("hh:mm:ss.zzz")).replace(QLatin1Char(':'), QLatin1Char('.')) +
+           QStringLiteral(".zip");
+}
+
+TDbOrt DbOrt(const QString& sDatabaseName) {
+    // "host/port:path" for a server; a local path (beginning with "/") for the embedded engine.
+    const int colon = sDatabaseName.indexOf(QLatin1Char(':'));
+    if (!sDatabaseName.startsWith(QLatin1Char('/')) && colon > 0)
+        return {sDatabaseName.left(colon), sDatabaseName.mid(colon + 1)};
+    return {QString(), sDatabaseName};
+}
+
+QString VorWiederherstellungDatei(const QString& sLive) {
+    const QFileInfo fi(sLive);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    return withSlash(fi.path()) + fi.completeBaseName() + QStringLiteral("_vor_Wiederherstellung") + suffix;
+}
+
+bool IstFehlerZeile(const QString& sLine) {
+    static const QRegularExpression re(QStringLiteral("\\bERROR\\b|before completion due to errors"));
+    return re.match(sLine).hasMatch();
+}
+
+} // namespace backup
+
+// ---------------------------------------------------------------------------------- operations
+
+bool TVars::RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDatei) {
+    if (Main_DM->IBTransaction1.InTransaction()) Main_DM->IBTransaction1.CommitRetaining();
+    pFile = sZielDatei.isEmpty() ? IniPfad + kBakName : sZielDatei;
+    const QString tmp = pFile + QStringLiteral(".neu");
+    QFile::remove(tmp);
+    TIBBackupService& b = Main_DM->IBBackupService1;
+    b.BackupFile = QStringList{tmp + QStringLiteral("=4096")};
+    try {
+        runService(b, backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad, sMemo);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+    if (!QFileInfo::exists(tmp))
+        throw EDatabaseError(QStringLiteral("Der Datenbankserver hat keine Sicherungsdatei geschrieben."));
+    QFile::remove(pFile);
+    if (!QFile::rename(tmp, pFile))
+        throw EDatabaseError(
+            QStringLiteral("Die Sicherungsdatei \"%1\" kann nicht angelegt werden.").arg(pFile));
+    return true;
+}
+
+bool TVars::BData(const QString& sPath, int pVer, const QString& pFile) {
+    if (pVer == 1) {
+        if (!MainDBDisconnect()) return false;
+    } else if (pVer != 2) {
+        return false;
+    }
+    auto back = [&] {
+        if (pVer == 1) reconnect();
+    };
+    const QString folder = withSlash(sPath);
+    const QString archiv = folder + backup::ArchivName(QDateTime::currentDateTime());
+    if (sPky.isEmpty()) {
+        info(QStringLiteral("Für Datensicherungen ist kein Passwort eingestellt. Bitte legen Sie es unter "
+                            "„Einstellungen“ fest."));
+        back();
+        return false;
+    }
+    if (!folderWritable(folder)) {
+        info(QStringLiteral("Die Datei kann nicht geöffnet werden.") +
+             rechteText(QStringLiteral("Sie haben keine Schreibrechte für den Datenordner:"), sPath));
+        back();
+        return false;
+    }
+    QList<TZipEintrag> entries;
+    if (QFileInfo::exists(pFile)) entries.append({QFileInfo(pFile).fileName(), pFile});
+    const QString ini = IniPfad + kIniName;
+    if (QFileInfo::exists(ini)) entries.append({kIniName, ini});
+    try {
+        ZipSchreiben(archiv, sPky, entries);
+    } catch (const EZipFehler& e) {
+        if (e.Art() != EZipFehler::TArt::Schreiben) throw;
+        info(QStringLiteral("Die Datei kann nicht geöffnet werden.") + QStringLiteral("\r") + e.Message());
+        back();
+        return false;
+    }
+    back();
+    return true;
+}
+
+bool TVars::BDataEx(QPlainTextEdit* pMemo, const QString& sPath) {
+    QString f;
+    struct Cleanup {
+        QString& f;
+        ~Cleanup() {
+            if (!f.isEmpty()) QFile::remove(f);
+        }
+    } cleanup{f};
+    if (!RGData(pMemo, f, QString())) return false;
+    return BData(sPath, 2, f);
+}
+
+bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb) {
+    sSicherungsDatei.clear();
+    bFdb = false;
+    if (!QFileInfo(sFile).isFile()) {
+        info(QStringLiteral("Die angegebene Datei wurde nicht gefunden") + QStringLiteral("\r") +
+             QStringLiteral("oder die falsche Datei ausgewählt.") + QStringLiteral("\r\r") + sFile);
+        return false;
+    }
+    QString bakName, fdbName, iniName;
+    for (const QString& name : ZipEintraege(sFile)) {
+        if (unsafeEntry(name)) continue;
+        const QString base = baseName(name);
+        if (bakName.isEmpty() && base.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive)) bakName = name;
+        if (fdbName.isEmpty() && base.endsWith(QStringLiteral(".fdb"), Qt::CaseInsensitive)) fdbName = name;
+        if (iniName.isEmpty() && base.compare(kIniName, Qt::CaseInsensitive) == 0) iniName = name;
+    }
+    if (bakName.isEmpty() && fdbName.isEmpty()) {
+        info(QStringLiteral("Die ausgewählte Datei enthält keine Datensicherung von Tarvion."));
+        return false;
+    }
+    bFdb = bakName.isEmpty();
+    QString target;
+    if (bFdb) {
+        QDir(fdbFolder()).removeRecursively();
+        QDir().mkpath(fdbFolder());
+        target = fdbFolder() + QStringLiteral("TARVION.FDB");
+    } else {
+        target = restoreWorkFile();
+    }
+    QFile::remove(iniStaging());
+    try {
+        ZipEintragLesen(sFile, sPky, bFdb ? fdbName : bakName, target);
+        // The settings file waits beside the current one until the database is restored.
+        if (!iniName.isEmpty()) ZipEintragLesen(sFile, sPky, iniName, iniStaging());
+    } catch (const EZipFehler& e) {
+        QFile::remove(target);
+        QFile::remove(iniStaging());
+        if (bFdb) QDir(fdbFolder()).removeRecursively();
+        if (e.Art() != EZipFehler::TArt::Schreiben) throw;
+        info(QStringLiteral("Die Datei kann nicht geöffnet werden.") +
+             rechteText(QStringLiteral("Sie haben keine Schreibrechte für den Ordner:"),
+                        QFileInfo(target).path()) +
+             QStringLiteral("\r") + e.Message());
+        return false;
+    }
+    sSicherungsDatei = target;
+    return true;
+}
+
+bool TVars::RGDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
+    if (sMemo) sMemo->clear();
+    if (pArt == 3) memoAdd(sMemo, QStringLiteral("Das Backup ist erfolgreich."));
+    memoAdd(sMemo, QStringLiteral("Wiederherstellung..."));
+    keineAnderenNutzer();
+    // The server writes the new database beside the live one; the live file stays untouched.
+    const QString neu = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad + QStringLiteral(".neu");
+    QFile::remove(neu);
+    TIBRestoreService& r = Main_DM->IBRestoreService1;
+    r.BackupFile = QStringList{pFile};
+    r.Replace = false;
+    r.CreateNewDB = true;
+    r.UseAllSpace = true;
+    r.PageBuffers = 3000;
+    r.PageSize = 4096;
+    try {
+        runService(r, neu, sMemo);
+    } catch (const std::exception& e) {
+        QFile::remove(neu);
+        EWiederherstellungOhneAenderung::Throw(messageOf(e));
+    }
+    neueDatenbankEinsetzen(sMemo, neu);
+    return true;
+}
+
+void TVars::RFdbErsetzen(QPlainTextEdit* sMemo, const QString& sFdbDatei) {
+    keineAnderenNutzer();
+    const QString live = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad;
+    const QString neu = live + QStringLiteral(".neu");
+    QFile::remove(neu);
+    QFile src(sFdbDatei);
+    if (!src.copy(neu)) {
+        QFile::remove(neu);
+        EWiederherstellungOhneAenderung::Throw(
+            QStringLiteral("Die Datenbankdatei konnte nicht ersetzt werden: ") + src.errorString());
+    }
+    neueDatenbankEinsetzen(sMemo, neu);
+}
+
+bool TVars::RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
+    QString s;
+    bool bFdb = false;
+    if (!RData(pFile, s, bFdb)) return false;
+    auto cleanup = [&] {
+        const QString path = bFdb ? fdbFolder() : s;
+        const bool ok =
+            bFdb ? QDir(path).removeRecursively() : (!QFileInfo::exists(path) || QFile::remove(path));
+        if (!ok)
+            mServiceLog(QStringLiteral("Wiederherstellung, Aufräumen von \"") + path +
+                        QStringLiteral("\": nicht möglich"));
+    };
+    try {
+        if (bFdb)
+            RFdbErsetzen(sMemo, s);
+        else
+            RGDataEx(sMemo, pArt, s);
+    } catch (const EWiederherstellungOhneAenderung&) {
+        QFile::remove(iniStaging());
+        cleanup();
+        throw;
+    } catch (const std::exception&) {
+        const QString text = sMemo ? sMemo->toPlainText() : QString();
+        mServiceLog(QStringLiteral("Wiederherstellung, letzte Ausgabe: ") + text.right(2001).trimmed());
+        QFile::remove(iniStaging());
+        cleanup();
+        throw;
+    }
+    // The database is in place: now the settings file of the archive replaces the current one.
+    if (QFileInfo::exists(iniStaging())) {
+        const QString ini = IniPfad + kIniName;
+        QFile::remove(ini);
+        if (!QFile::rename(iniStaging(), ini))
+            mServiceLog(QStringLiteral("Wiederherstellung, ") + kIniName +
+                        QStringLiteral(" konnte nicht ersetzt werden"));
+    }
+    cleanup();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------- dialog
+
+TBRDlg::TBRDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("BRDlg"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* grid = new QGridLayout(this);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    EnterEdit3 = new QLineEdit(this);
+    EnterEdit3->setObjectName(QStringLiteral("EnterEdit3"));
+    EnterEdit3->setReadOnly(true);
+    DirButton = new QToolButton(this);
+    DirButton->setObjectName(QStringLiteral("DirButton"));
+    DirButton->setText(QStringLiteral("..."));
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Label2 = new QLabel(
+        QStringLiteral("Der Vorgang dauert nur wenige Minuten. Bitte schließen Sie dieses Fenster nicht."),
+        this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->hide();
+    WarteLabel = new QLabel(QStringLiteral("Bitte warten ..."), this);
+    WarteLabel->setObjectName(QStringLiteral("WarteLabel"));
+    WarteLabel->setStyleSheet(QStringLiteral("color: red;"));
+    WarteLabel->hide();
+    PasswortHinweisLabel = new QLabel(this);
+    PasswortHinweisLabel->setObjectName(QStringLiteral("PasswortHinweisLabel"));
+    PasswortHinweisLabel->setWordWrap(true);
+    PasswortHinweisLabel->hide();
+    OKBtn = new QPushButton(this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    grid->addWidget(Label1, 0, 0, 1, 2);
+    grid->addWidget(EnterEdit3, 1, 0);
+    grid->addWidget(DirButton, 1, 1);
+    grid->addWidget(Label2, 2, 0, 1, 2);
+    grid->addWidget(Memo1, 3, 0, 1, 2);
+    grid->addWidget(PasswortHinweisLabel, 4, 0, 1, 2);
+    grid->addWidget(WarteLabel, 5, 0);
+    grid->addWidget(OKBtn, 5, 1);
+    resize(560, 380);
+    connect(DirButton, &QToolButton::clicked, this, [this] { DirButtonClick(); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+}
+
+void TBRDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FormShow();
+    // The reorganisation starts once the window is up.
+    if (iArt == 3) QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void TBRDlg::FormShow() {
+    switch (iArt) {
+    case 1:
+        setWindowTitle(QStringLiteral("Datensicherung"));
+        OKBtn->setText(QStringLiteral("&Sicherungsvorgang starten"));
+        Label1->setText(QStringLiteral("Stammverzeichnis der zu sichernden Dateien:"));
+        EnterEdit3->setText(DsPfad);
+        PasswortHinweisLabel->setText(QStringLiteral(
+            "Die Sicherung wird mit dem Sicherungspasswort aus den Einstellungen verschlüsselt. "
+            "Um sie auf einem anderen Rechner wiederherzustellen, muss dort dasselbe "
+            "Sicherungspasswort eingestellt sein."));
+        PasswortHinweisLabel->show();
+        break;
+    case 2:
+        setWindowTitle(QStringLiteral("Wiederherstellung"));
+        OKBtn->setText(QStringLiteral("&Wiederherstellung starten"));
+        Label1->setText(QStringLiteral("Wiederherstellen aus Ordner:"));
+        EnterEdit3->setText(DsPfad);
+        OKBtn->setEnabled(QFileInfo(DsPfad).isFile());
+        break;
+    default:
+        setWindowTitle(QStringLiteral("Datenbank Reorganisation"));
+        Label1->setText(QStringLiteral("Prozessverlauf"));
+        Label2->show();
+        OKBtn->hide();
+        EnterEdit3->hide();
+        DirButton->hide();
+        break;
+    }
+}
+
+void TBRDlg::mButtonFreigeben() {
+    const QString path = EnterEdit3->text();
+    OKBtn->setEnabled(iArt == 1 ? QFileInfo(path).isDir() : QFileInfo(path).isFile());
+}
+
+void TBRDlg::DirButtonClick() {
+    QString chosen;
+    Vars->BrowseForFolder(QStringLiteral("Verzeichnis auswählen"), EnterEdit3->text(), chosen, false, iArt);
+    if (!chosen.isEmpty()) EnterEdit3->setText(chosen);
+    mButtonFreigeben();
+}
+
+void TBRDlg::mFehlerMelden(const QString& sWas, const QString& sMsg) {
+    Memo1->appendPlainText(QStringLiteral("Fehler: ") + sMsg);
+    Vars->mServiceLog(sWas + QStringLiteral(": ") + sMsg);
+    Vars->MyMessageDlg(QStringLiteral("Die ") + sWas + QStringLiteral(" ist fehlgeschlagen:") +
+                           QStringLiteral("\r\r") + sMsg,
+                       TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+    if (!Main_DM->IBDatabase1.Connected()) {
+        try {
+            Main_DM->IBDatabase1.Open();
+        } catch (const std::exception& e) {
+            const QString m = messageOf(e);
+            Vars->mServiceLog(sWas + QStringLiteral(", Verbindung wiederherstellen: ") + m);
+            Vars->MyMessageDlg(
+                QStringLiteral("Die Verbindung zur Datenbank konnte nicht wiederhergestellt werden:") +
+                    QStringLiteral("\r\r") + m + QStringLiteral("\r\r") +
+                    QStringLiteral("Bitte starten Sie Tarvion neu."),
+                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        }
+    }
+}
+
+void TBRDlg::OKBtnClick() {
+    if (iArt == 3) {
+        accept();
+        return;
+    }
+    Memo1->clear();
+    BRactiv = true;
+    Vars->DisableEnableCloseBtn(this, 0);
+    OKBtn->setEnabled(false);
+    DirButton->setEnabled(false);
+    WarteLabel->show();
+    QCoreApplication::processEvents();
+    const QString path = EnterEdit3->text();
+    QString fehler;
+    bool ok = false;
+    try {
+        if (iArt == 1) {
+            if (QFileInfo(path).isDir()) {
+                if (Vars->BDataEx(Memo1, path)) {
+                    Memo1->setPlainText(QStringLiteral("Die Daten wurden erfolgreich ins Verzeichnis - ") +
+                                        path + QStringLiteral("- gesichert."));
+                    ok = true;
+                }
+            } else {
+                Vars->MyMessageDlg(
+                    QStringLiteral("Der Ordner \"") + path +
+                        QStringLiteral("\" ist nicht vorhanden. Bitte wählen Sie einen anderen Ordner "
+                                       "aus."),
+                    TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            }
+        } else if (Vars->RDataEx(Memo1, 2, path)) {
+            Memo1->setPlainText(QStringLiteral("Die Daten wurden erfolgreich wiederhergestellt."));
+            ok = true;
+        }
+    } catch (const std::exception& e) {
+        fehler = messageOf(e);
+    }
+    Vars->DisableEnableCloseBtn(this, 1);
+    WarteLabel->hide();
+    OKBtn->setEnabled(true);
+    DirButton->setEnabled(true);
+    BRactiv = false;
+    if (!fehler.isEmpty()) {
+        mFehlerMelden(iArt == 1 ? QStringLiteral("Datensicherung") : QStringLiteral("Wiederherstellung"),
+                      fehler);
+        return;
+    }
+    if (iArt == 2 && ok) {
+        bWiederhergestellt = true;
+        Vars->MyMessageDlg(
+            QStringLiteral("Die Daten wurden erfolgreich wiederhergestellt. Tarvion wird jetzt beendet. "
+                           "Bitte starten Sie das Programm neu."),
+            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        accept();
+        TerminateProgram(0);
+    }
+}
+
+void TBRDlg::FormActivate() {
+    if (iArt != 3 || FReorgGelaufen) return;
+    FReorgGelaufen = true;
+    BRactiv = true;
+    Vars->DisableEnableCloseBtn(this, 0);
+    QString f;
+    try {
+        if (Vars->RGData(Memo1, f, QString()) && Vars->RGDataEx(Memo1, 3, f)) {
+            Memo1->setPlainText(
+                QStringLiteral("Die Datenbank-Reorganisation wurde erfolgreich durchgeführt."));
+        }
+    } catch (const std::exception& e) {
+        BRactiv = false;
+        mFehlerMelden(QStringLiteral("Datenbank-Reorganisation"), messageOf(e));
+    }
+    if (!f.isEmpty() && QFileInfo::exists(f) && !QFile::remove(f))
+        Vars->mServiceLog(QStringLiteral("Datenbank-Reorganisation, Löschen von \"") + f +
+                          QStringLiteral("\": nicht möglich"));
+    BRactiv = false;
+    OKBtn->setText(QStringLiteral("Ok"));
+    OKBtn->show();
+    Label2->hide();
+    Vars->DisableEnableCloseBtn(this, 1);
+}
+
+void TBRDlg::closeEvent(QCloseEvent* e) {
+    if (BRactiv) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TBRDlg::reject() {
+    if (!BRactiv) QDialog::reject();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Backup into an encrypted ZIP archive, restore from such an archive and reorganisation of the
+// database through the Firebird services, and the dialog that runs them. The operations themselves
+// are members of TVars (declared in mGlobvars.h). A restore writes the new database beside the live
+// one, checks it and only then swaps it in; until then the live file stays untouched.
+
+#include <QDialog>
+#include <QString>
+#include <stdexcept>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+// A restore that stopped before anything was changed.
+class EWiederherstellungOhneAenderung : public std::runtime_error {
+public:
+    explicit EWiederherstellungOhneAenderung(const QString& msg)
+        : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    const QString& Message() const { return m_msg; }
+    [[noreturn]] static void Throw(const QString& AMessage) {
+        throw EWiederherstellungOhneAenderung(AMessage);
+    }
+
+private:
+    QString m_msg;
+};
+
+// Names of the files of a backup.
+namespace backup {
+// "Tarvion26_dd.mm.yyyy_hh.nn.ss.zzz.zip" for the given moment.
+QString ArchivName(const QDateTime& t);
+// The live database as the server sees it ("" for the embedded engine) and its path.
+struct TDbOrt {
+    QString sServer;
+    QString sPfad;
+};
+TDbOrt DbOrt(const QString& sDatabaseName);
+// The file the previous database is kept under after a restore: "…_vor_Wiederherstellung" before
+// the suffix (TARVION.FDB -> TARVION_vor_Wiederherstellung.FDB).
+QString VorWiederherstellungDatei(const QString& sLive);
+// True when the line of a server's backup or restore output reports an error.
+bool IstFehlerZeile(const QString& sLine);
+} // namespace backup
+
+class TBRDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TBRDlg(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* EnterEdit3 = nullptr;
+    QToolButton* DirButton = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* WarteLabel = nullptr;
+    QLabel* PasswortHinweisLabel = nullptr;
+    QPushButton* OKBtn = nullptr;
+
+    int iArt = 1; // 1 backup, 2 restore, 3 reorganisation
+    bool BRactiv = false;
+    bool FReorgGelaufen = false;
+    // True after a successful restore: the program ends.
+    bool bWiederhergestellt = false;
+
+    void FormShow();
+    void FormActivate();
+    void DirButtonClick();
+    void OKBtnClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void mFehlerMelden(const QString& sWas, const QString& sMsg);
+    void mButtonFreigeben();
+};

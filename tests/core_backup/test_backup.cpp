@@ -1,0 +1,358 @@
+// Backup into an encrypted archive and restore from it on a copy of the shipped database (embedded
+// engine), checked with the standard ZIP tools and gbak; crafted archives; attached users.
+
+#include "core/mBackup.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/uZipCrypt.h"
+#include "platform/ini/IniFile.h"
+#include "tests/support/CoreEnv.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPw = QStringLiteral("Sicher-2026!");
+
+QString sha256(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("(fehlt)");
+    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+struct ToolRun {
+    int code;
+    QString out;
+};
+ToolRun run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
+}
+
+// Every file below a folder, relative.
+QStringList filesBelow(const QString& folder) {
+    QStringList l;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        l << QDir(folder).relativeFilePath(it.next());
+    l.sort();
+    return l;
+}
+
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        IniPfad = home.path() + "/Tarvion/";
+        DsPfad = IniPfad + "Datensicherungen/";
+        QDir().mkpath(DsPfad);
+        env = std::make_unique<testsupport::CoreEnv>(true);
+        // The copy's own check connection would count as another user.
+        env->data().db().Close();
+        Vars->sPky = kPw;
+        TIniFile(ini()).WriteString("START", "Skin", "Eigene Einstellung");
+        SetProgramTerminator([this](int) { terminated = true; });
+    }
+    void TearDown() override {
+        SetProgramTerminator({});
+        env.reset();
+        IniPfad.clear();
+        DsPfad.clear();
+    }
+    QString ini() const { return IniPfad + "TARVION.INI"; }
+    QString live() const { return env->data().path(); }
+    int count(const QString& table) {
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL("select count(*) from " + table);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    void exec(const QString& sql) {
+        TIBSQL s(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        s.SetSQL(sql);
+        s.ExecQuery();
+        Main_DM->IBTransaction1.CommitRetaining();
+    }
+    // A backup of the live database into a file of the test folder.
+    QString serverBackup() {
+        QString f;
+        EXPECT_TRUE(Vars->RGData(nullptr, f, home.path() + "/quelle.bak"));
+        return f;
+    }
+    QString onlyArchive() {
+        const QStringList l = QDir(DsPfad).entryList({"*.zip"}, QDir::Files);
+        return l.size() == 1 ? DsPfad + l.first() : QString();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<testsupport::CoreEnv> env;
+    bool terminated = false;
+};
+
+TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
+    const int buchungen = count("BUCHUNG");
+    const int konten = count("KONTEN");
+    ASSERT_GT(buchungen, 0);
+
+    // Backup through the dialog.
+    TMsgDlgRecorder boxes;
+    {
+        TBRDlg dlg;
+        dlg.iArt = 1;
+        dlg.show();
+        EXPECT_EQ(dlg.EnterEdit3->text(), DsPfad);
+        EXPECT_TRUE(dlg.PasswortHinweisLabel->isVisible());
+        EXPECT_FALSE(dlg.PasswortHinweisLabel->text().contains(kPw));
+        dlg.OKBtn->click();
+        EXPECT_EQ(dlg.Memo1->toPlainText(),
+                  "Die Daten wurden erfolgreich ins Verzeichnis - " + DsPfad + "- gesichert.");
+    }
+    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+    const QString archive = onlyArchive();
+    ASSERT_FALSE(archive.isEmpty()) << filesBelow(DsPfad).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo(archive).fileName().contains(
+        QRegularExpression(R"(^Tarvion26_\d\d\.\d\d\.\d{4}_\d\d\.\d\d\.\d\d\.\d{3}\.zip$)")));
+    // No work file is left behind.
+    EXPECT_EQ(filesBelow(IniPfad),
+              QStringList({"Datensicherungen/" + QFileInfo(archive).fileName(), "TARVION.INI"}));
+
+    const ToolRun list = run("zipinfo", {"-1", archive});
+    EXPECT_EQ(list.out.split('\n', Qt::SkipEmptyParts), QStringList({"TARVION26.bak", "TARVION.INI"}));
+    const ToolRun verbose = run("zipinfo", {"-v", archive});
+    EXPECT_EQ(verbose.out.count(QRegularExpression(R"(file security status:\s+encrypted)")), 2)
+        << verbose.out.toStdString();
+    EXPECT_EQ(verbose.out.count(QRegularExpression(R"(compression method:\s+deflated)")), 2);
+
+    QTemporaryDir out;
+    EXPECT_NE(run("unzip", {"-P", "falsch", "-d", out.path(), archive}).code, 0);
+    EXPECT_FALSE(QFileInfo(out.path() + "/TARVION26.bak").size() > 0 &&
+                 QFileInfo(out.path() + "/TARVION.INI").size() == QFileInfo(ini()).size() &&
+                 sha256(out.path() + "/TARVION.INI") == sha256(ini()));
+    const ToolRun unzip = run("unzip", {"-o", "-P", kPw, "-d", out.path(), archive});
+    ASSERT_EQ(unzip.code, 0) << unzip.out.toStdString();
+    EXPECT_EQ(sha256(out.path() + "/TARVION.INI"), sha256(ini()));
+    const QString copy = out.path() + "/kopie.fdb";
+    const ToolRun gbak = run("gbak", {"-c", out.path() + "/TARVION26.bak", copy, "-user", "SYSDBA"});
+    ASSERT_EQ(gbak.code, 0) << gbak.out.toStdString();
+    {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = copy;
+        db.Params << "user_name=SYSDBA";
+        db.Open();
+        TIBQuery q(&db, &tr);
+        q.SetSQL("select (select count(*) from BUCHUNG), (select count(*) from KONTEN) from rdb$database");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), buchungen);
+        EXPECT_EQ(q.Fields(1).AsInteger(), konten);
+    }
+
+    // A change after the backup, then the restore through the dialog.
+    exec("delete from BUCHUNG");
+    ASSERT_EQ(count("BUCHUNG"), 0);
+    TIniFile(ini()).WriteString("START", "Skin", "Geändert");
+    DsPfad = archive;
+    {
+        TBRDlg dlg;
+        dlg.iArt = 2;
+        dlg.show();
+        ASSERT_TRUE(dlg.OKBtn->isEnabled());
+        dlg.OKBtn->click();
+        EXPECT_TRUE(dlg.bWiederhergestellt);
+    }
+    EXPECT_EQ(boxes.texts(),
+              QStringList({"Die Daten wurden erfolgreich wiederhergestellt. Tarvion wird jetzt beendet. "
+                           "Bitte starten Sie das Programm neu."}));
+    EXPECT_TRUE(terminated);
+    ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
+    EXPECT_EQ(count("BUCHUNG"), buchungen);
+    EXPECT_EQ(TIniFile(ini()).ReadString("START", "Skin", ""), "Eigene Einstellung");
+    // The previous file is kept beside the live one.
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
+    EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
+    EXPECT_EQ(filesBelow(IniPfad),
+              QStringList({"Datensicherungen/" + QFileInfo(archive).fileName(), "TARVION.INI"}));
+}
+
+// Archives that must not change anything: the database and the settings file stay byte for byte, no
+// file appears outside the work folders, and the user gets a German message.
+TEST_F(BackupTest, CraftedArchivesChangeNothing) {
+    const QString good = serverBackup();
+    const QString truncated = home.path() + "/kurz.bak";
+    QFile::copy(good, truncated);
+    QFile::resize(truncated, QFileInfo(good).size() / 2);
+    const QString fremdeIni = home.path() + "/TARVION.INI";
+    TIniFile(fremdeIni).WriteString("START", "Skin", "Fremd");
+    const QString evilDir = home.path() + "/evil";
+    QDir().mkpath(evilDir + "/sub");
+
+    struct Case {
+        const char* name;
+        QList<TZipEintrag> entries;
+        QString password;
+        const char* message; // part of the message box or the error
+        bool bServer;        // the server read the archive's backup (the live file's header moves)
+    } cases[] = {
+        {"entry above the folder",
+         {{"../../evil.bak", good}, {"../evil", fremdeIni}},
+         kPw,
+         "keine Datensicherung von Tarvion"},
+        {"absolute entry", {{"/tmp/tarvion_evil.bak", good}}, kPw, "keine Datensicherung von Tarvion"},
+        {"foreign settings only",
+         {{"TARVION2024.INI", fremdeIni}, {"andere.ini", fremdeIni}},
+         kPw,
+         "keine Datensicherung von Tarvion"},
+        {"wrong password",
+         {{"TARVION26.bak", good}, {"TARVION.INI", fremdeIni}},
+         "Anderes",
+         "Falsches Passwort"},
+        // Last: the server reads the live file's header from here on.
+        {"truncated backup",
+         {{"TARVION26.bak", truncated}, {"TARVION.INI", fremdeIni}},
+         kPw,
+         "ERROR|Die wiederhergestellte Datenbank lässt sich nicht öffnen",
+         true},
+    };
+    const int buchungen = count("BUCHUNG");
+    Main_DM->IBTransaction1.CommitRetaining();
+    const QString dbHash = sha256(live());
+    const QString iniHash = sha256(ini());
+    const QStringList homeBefore = filesBelow(home.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = evilDir + "/sub/archiv.zip";
+        ZipSchreiben(archive, c.password, c.entries);
+        QString error;
+        TMsgDlgRecorder boxes;
+        QPlainTextEdit memo;
+        try {
+            EXPECT_FALSE(Vars->RDataEx(&memo, 2, archive));
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE((boxes.texts().join('\n') + error).contains(QRegularExpression(c.message)))
+            << (boxes.texts().join('\n') + error).toStdString();
+        // Any transaction moves the header page of the live file; its rows are checked instead then.
+        if (c.bServer)
+            EXPECT_EQ(count("BUCHUNG"), buchungen);
+        else
+            EXPECT_EQ(sha256(live()), dbHash);
+        EXPECT_EQ(sha256(ini()), iniHash);
+        QFile::remove(archive);
+        EXPECT_EQ(filesBelow(home.path()), homeBefore);
+        EXPECT_FALSE(QFileInfo::exists("/tmp/tarvion_evil.bak"));
+        EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
+    }
+    EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
+}
+
+TEST_F(BackupTest, WrongPasswordThroughTheDialogIsAFailureInGerman) {
+    const QString good = serverBackup();
+    const QString archive = DsPfad + "fremd.zip";
+    ZipSchreiben(archive, "Anderes", {{"TARVION26.bak", good}});
+    DsPfad = archive;
+    TMsgDlgRecorder boxes;
+    TBRDlg dlg;
+    dlg.iArt = 2;
+    dlg.show();
+    dlg.OKBtn->click();
+    EXPECT_FALSE(dlg.bWiederhergestellt);
+    EXPECT_FALSE(terminated);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(
+        boxes.texts().first().startsWith("Die Wiederherstellung ist fehlgeschlagen:\r\rFalsches Passwort"))
+        << boxes.texts().first().toStdString();
+    EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
+}
+
+TEST_F(BackupTest, UnwritableFolderSaysSoAndLeavesNoArchive) {
+    TMsgDlgRecorder boxes;
+    EXPECT_FALSE(Vars->BDataEx(nullptr, "/proc/"));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(
+        boxes.texts().first(),
+        "Die Datei kann nicht geöffnet werden.\rSie haben keine Schreibrechte für den Datenordner:\r/proc/\r"
+        "Bitte stellen Sie die erforderlichen Schreibrechte ein (Administrator verständigen) oder wählen Sie "
+        "einen anderen Ordner aus.");
+    EXPECT_TRUE(QDir("/proc").entryList({"Tarvion26_*"}).isEmpty());
+    // The server's backup file is cleaned up as well.
+    EXPECT_EQ(filesBelow(IniPfad), QStringList({"TARVION.INI"}));
+}
+
+TEST_F(BackupTest, RestoreRefusedWhileAnotherConnectionIsAttached) {
+    const QString good = serverBackup();
+    const QString archive = DsPfad + "a.zip";
+    ZipSchreiben(archive, kPw, {{"TARVION26.bak", good}});
+    env->data().db().Open();
+    QPlainTextEdit memo;
+    try {
+        Vars->RDataEx(&memo, 2, archive);
+        ADD_FAILURE() << "restore ran";
+    } catch (const EWiederherstellungOhneAenderung& e) {
+        EXPECT_TRUE(e.Message().startsWith("Die Datenbank wird noch verwendet."))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("Benutzer SYSDBA"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
+    EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
+}
+
+TEST(ZipCrypt, PasswordBytesAreWindows1252AndOtherToolsReadTheArchive) {
+    EXPECT_EQ(ZipPasswortBytes(QString::fromUtf8("äß€")), QByteArray("\xe4\xdf\x80"));
+    // An archive of the zip tool with traditional encryption is read back; a wrong password fails.
+    QTemporaryDir d;
+    QFile f(d.path() + "/daten.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100000, 'x') + "Ende");
+    f.close();
+    ASSERT_EQ(run("zip", {"-j", "-P", "pw", d.path() + "/z.zip", f.fileName()}).code, 0);
+    ZipEintragLesen(d.path() + "/z.zip", "pw", "daten.txt", d.path() + "/zurueck.txt");
+    EXPECT_EQ(sha256(d.path() + "/zurueck.txt"), sha256(f.fileName()));
+    try {
+        ZipEintragLesen(d.path() + "/z.zip", "falsch", "daten.txt", d.path() + "/x.txt");
+        ADD_FAILURE() << "read with a wrong password";
+    } catch (const EZipFehler& e) {
+        EXPECT_EQ(e.Art(), EZipFehler::TArt::Passwort);
+        EXPECT_TRUE(e.Message().startsWith("Falsches Passwort oder beschädigte Datei"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(d.path() + "/x.txt"));
+}
+
+TEST(BackupNames, ArchiveNameServerPathAndErrorLines) {
+    EXPECT_EQ(backup::ArchivName(QDateTime(QDate(2026, 12, 14), QTime(17, 30, 5, 123))),
+              "Tarvion26_14.12.2026_17.30.05.123.zip");
+    struct {
+        QString name, server, pfad;
+    } orte[] = {{"/srv/Daten/TARVION.FDB", "", "/srv/Daten/TARVION.FDB"},
+                {"localhost/3060:/srv/Daten/TARVION.FDB", "localhost/3060", "/srv/Daten/TARVION.FDB"}};
+    for (const auto& o : orte) {
+        EXPECT_EQ(backup::DbOrt(o.name).sServer, o.server);
+        EXPECT_EQ(backup::DbOrt(o.name).sPfad, o.pfad);
+    }
+    EXPECT_EQ(backup::VorWiederherstellungDatei("/srv/Daten/TARVION.FDB"),
+              "/srv/Daten/TARVION_vor_Wiederherstellung.FDB");
+    EXPECT_TRUE(backup::IstFehlerZeile("gbak: ERROR:unexpected end of file on backup file"));
+    EXPECT_TRUE(backup::IstFehlerZeile("gbak:Exiting before completion due to errors"));
+    EXPECT_FALSE(backup::IstFehlerZeile("gbak:restoring table ERRORLOG"));
+    EXPECT_FALSE(backup::IstFehlerZeile("gbak:finishing, closing, and going home"));
+}
+
+} // namespace
