@@ -150,6 +150,19 @@ TEST_F(DriveTest, CloseEndsTheDialogInFrontOrTheProgram) {
     EXPECT_TRUE(starting(main.out, "MSG: ").isEmpty());
 }
 
+TEST_F(DriveTest, StepsRunInADialogOfTheStartSequenceAndAnAbortedStartIsReported) {
+    // Without TARVION.FDB in the data folder this PC is a workstation: the set-up dialog opens during
+    // the start; cancelled, the start ends.
+    daten = root.path() + "/leer";
+    ASSERT_TRUE(QDir().mkpath(daten));
+    const Lauf l = drive({"click", "CancelBtn"});
+    EXPECT_EQ(l.rc, 3);
+    EXPECT_EQ(l.out,
+              QStringList({"WINDOW: Tarvion 26", "WINDOW: Netzwerkverbindung zum Tarvion Server-PC aufbauen",
+                           "MSG: Information: Start von Tarvion wird abgebrochen."}));
+    EXPECT_TRUE(l.err.contains("Der Start des Programms wurde nicht abgeschlossen")) << l.err.toStdString();
+}
+
 TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
     const struct {
         QStringList schritte;
