@@ -1,5 +1,6 @@
 // The program block: one instance per user, German formats, the global objects, the message loop.
 
+#include "app/ProgrammBlock.h"
 #include "core/mDM_2.h"
 #include "core/mDM_3.h"
 #include "core/mEinstellungenDlg.h"
@@ -98,7 +99,7 @@ void endOnSignal() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     tsys::TReportingApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarvion26"));
     tsys::TCrashReporter::instance().InstallSignalHandlers();
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
         // Shown inside the message loop, as the start sequence expects.
         QMetaObject::invokeMethod(
             Main, [] { Main->show(); }, Qt::QueuedConnection);
+        if (opt.ObjekteErzeugt) opt.ObjekteErzeugt();
         rc = app.exec();
     } catch (...) {
         tsys::TCrashReporter::instance().HandleCurrentException();

@@ -489,7 +489,7 @@ void TMain::FormCreate() {
     // 9: program folders and the previous edition's database files
     if (!failed) {
         EXEPfad = tsys::ProgramDir();
-        DatenPfad = EXEPfad + QStringLiteral("Daten/");
+        DatenPfad = tsys::DataDir();
         BackupPfad = DatenPfad + QStringLiteral("Backup/");
         mAltVersionUebernehmen(QStringLiteral("FDB_Daten"), DatenPfad + QStringLiteral("TARVION2024.FDB"),
                                false, DatenPfad + QStringLiteral("TARVION.FDB"));
@@ -606,7 +606,7 @@ void TMain::FormShow() {
     mStartHinweiseAnzeigen();
 
     // Connection: the data lie below the program folder, or on a server PC.
-    Vars->sDatabaseName = EXEPfad + QStringLiteral("Daten/TARVION.FDB");
+    Vars->sDatabaseName = DatenPfad + QStringLiteral("TARVION.FDB");
     Vars->bServer = !QFileInfo::exists(Vars->sDatabaseName);
     QString sFehler;
     if (Vars->bServer && !mFehlendeDatenbank()) {

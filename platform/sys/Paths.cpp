@@ -16,6 +16,11 @@ QString& programDirOverride() {
     return d;
 }
 
+QString& dataDirOverride() {
+    static QString d;
+    return d;
+}
+
 QString withSlash(QString d) {
     if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     return d;
@@ -44,6 +49,15 @@ QString ProgramDir() {
 
 void SetProgramDir(const QString& dir) {
     programDirOverride() = dir.isEmpty() ? QString() : withSlash(QDir::cleanPath(dir));
+}
+
+QString DataDir() {
+    if (!dataDirOverride().isEmpty()) return dataDirOverride();
+    return ProgramDir() + QStringLiteral("Daten/");
+}
+
+void SetDataDir(const QString& dir) {
+    dataDirOverride() = dir.isEmpty() ? QString() : withSlash(QDir::cleanPath(QDir(dir).absolutePath()));
 }
 
 QString DocumentsDir() {

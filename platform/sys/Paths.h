@@ -10,6 +10,11 @@ namespace tsys {
 QString ProgramDir();
 void SetProgramDir(const QString& dir);
 
+// The folder of the databases: ProgramDir() + "Daten/", unless SetDataDir replaced it (tools that run
+// the program on data of their own); an empty text restores the default. With a trailing "/".
+QString DataDir();
+void SetDataDir(const QString& dir);
+
 // The user's documents folder, without a trailing separator: $TARVION_DOCUMENTS_DIR when set, else the
 // desktop's documents folder (the home folder when there is none).
 QString DocumentsDir();

@@ -144,6 +144,10 @@ QStringList TMsgDlgRequest::Captions() const {
     return out;
 }
 
+int DefaultResultOf(const TMsgDlgRequest& req) {
+    return req.Buttons.isEmpty() ? mrOk : req.Buttons.front().ModalResult;
+}
+
 int ShowMsgDlg(const TMsgDlgRequest& req) {
     if (responder()) return responder()(req);
     return DefaultMsgDlgResponder(req);

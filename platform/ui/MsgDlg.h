@@ -95,6 +95,9 @@ struct TMsgDlgRequest {
 
 using TMsgDlgResponder = std::function<int(const TMsgDlgRequest&)>;
 
+// The result of the button that the real dialog makes its default (the first one); mrOk without buttons.
+int DefaultResultOf(const TMsgDlgRequest& req);
+
 // Shows a request through the current responder and returns the modal result.
 int ShowMsgDlg(const TMsgDlgRequest& req);
 // Installs a responder; an empty function restores the real dialog.

@@ -1,0 +1,5 @@
+#include "app/ProgrammBlock.h"
+
+int main(int argc, char** argv) {
+    return ProgrammBlock(argc, argv);
+}

@@ -1,0 +1,42 @@
+// tarvion-drive --data DIR --home DIR [--answer TEXT]… STEP…
+// Runs the program's main window offscreen on the databases in DIR (TARVION.FDB, BERICHTE.FDB) and the
+// user folder below HOME, and works through the steps; see app/drive/README.md.
+
+#include "app/ProgrammBlock.h"
+#include "app/drive/uDrive.h"
+#include "platform/sys/Paths.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+const char* const kAufruf =
+    "Aufruf: tarvion-drive --data DIR --home DIR [--answer TEXT]... SCHRITT...\n"
+    "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
+    "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf\n";
+}
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    TDriveAuftrag auftrag;
+    try {
+        auftrag = DriveAuftragLesen(args);
+    } catch (const EDriveFehler& e) {
+        std::fprintf(stderr, "tarvion-drive: %s\n%s", e.Text.toUtf8().constData(), kAufruf);
+        return 1;
+    }
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    tsys::SetDataDir(auftrag.DatenOrdner);
+    qputenv("TARVION_DOCUMENTS_DIR", QDir(auftrag.HomeOrdner).absolutePath().toLocal8Bit());
+
+    TDrive drive(std::move(auftrag));
+    int qtArgc = 1; // the steps are no options of Qt's
+    TProgrammBlockOptionen opt;
+    opt.ObjekteErzeugt = [&drive] { drive.Einhaengen(); };
+    const int rc = ProgrammBlock(qtArgc, argv, opt);
+    return drive.Ergebnis(rc);
+}

@@ -1,0 +1,478 @@
+#include "app/drive/uDrive.h"
+
+#include "core/mcamain.h"
+#include "platform/ui/MsgDlg.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+QString q(const QString& s) {
+    return QStringLiteral("„") + s + QStringLiteral("“");
+}
+
+[[noreturn]] void fehler(const QString& text) {
+    throw EDriveFehler{text};
+}
+
+QWidget* fensterVorn(TDrive& d) {
+    QWidget* f = d.FensterVorn();
+    if (!f) fehler(QStringLiteral("Es ist kein Fenster offen."));
+    return f;
+}
+
+// Brings the pages of tab widgets that hold `w` to the front, as a user would before using it.
+void sichtbarMachen(QWidget* w) {
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget());
+        if (!stack) continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) {
+            const int i = tabs->indexOf(p);
+            if (i >= 0 && tabs->isTabEnabled(i)) tabs->setCurrentIndex(i);
+        }
+    }
+}
+
+// The widget `name` in the window in front, ready for input.
+QWidget* bedienbar(TDrive& d, const QString& name, bool auchSpalte, const QString& was) {
+    QWidget* f = fensterVorn(d);
+    QWidget* w = d.Feld(f, name, auchSpalte);
+    if (!w) fehler(QStringLiteral("Im Fenster %1 gibt es %2 %3.").arg(q(TDrive::Titel(f)), was, q(name)));
+    sichtbarMachen(w);
+    if (!w->isVisible())
+        fehler(QStringLiteral("%1 ist im Fenster %2 nicht sichtbar.").arg(q(name), q(TDrive::Titel(f))));
+    if (!w->isEnabled())
+        fehler(QStringLiteral("%1 ist im Fenster %2 gesperrt.").arg(q(name), q(TDrive::Titel(f))));
+    return w;
+}
+
+// Focus in and out around a change, so that the widget's own entry handling runs.
+void fokus(QWidget* w, QEvent::Type t) {
+    QFocusEvent ev(t, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w, &ev);
+}
+
+// ---------------------------------------------------------------- steps
+
+void schrittCommand(TDrive&, const QStringList& a) {
+    const QString text = a.front();
+    if (!Main) fehler(QStringLiteral("Das Hauptfenster ist nicht da."));
+    if (QWidget* modal = QApplication::activeModalWidget())
+        fehler(QStringLiteral("Der Befehl %1 ist nicht erreichbar, solange das Fenster %2 offen ist.")
+                   .arg(q(text), q(TDrive::Titel(modal))));
+    // Group captions may contain "/" themselves: every split is tried.
+    QTreeWidgetItem* item = nullptr;
+    for (int i = static_cast<int>(text.indexOf(QLatin1Char('/'))); i >= 0 && !item;
+         i = static_cast<int>(text.indexOf(QLatin1Char('/'), i + 1)))
+        if (i + 1 < text.size()) item = Main->NavItem(text.left(i), text.mid(i + 1));
+    if (!item) item = Main->NavItem(text); // a group header
+    if (!item) fehler(QStringLiteral("Den Befehl %1 gibt es im Hauptfenster nicht.").arg(q(text)));
+    for (QTreeWidgetItem* i = item; i; i = i->parent())
+        if (i->isHidden()) fehler(QStringLiteral("Der Befehl %1 ist nicht sichtbar.").arg(q(text)));
+    if (item->isDisabled()) fehler(QStringLiteral("Der Befehl %1 ist gesperrt.").arg(q(text)));
+    emit Main->dxNavBarMain->itemClicked(item, 0);
+}
+
+void schrittSet(TDrive& d, const QStringList& a) {
+    const QString& arg = a.front();
+    const int eq = static_cast<int>(arg.indexOf(QLatin1Char('=')));
+    const QString name = arg.left(eq);
+    const QString v = arg.mid(eq + 1);
+    QWidget* w = bedienbar(d, name, true, QStringLiteral("kein Feld"));
+
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
+        bool an;
+        if (v.compare(QLatin1String("J"), Qt::CaseInsensitive) == 0)
+            an = true;
+        else if (v.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0)
+            an = false;
+        else
+            fehler(QStringLiteral("Für %1 gilt J oder N, nicht %2.").arg(q(name), q(v)));
+        if (b->isChecked() != an) b->click();
+        if (b->isChecked() != an)
+            fehler(QStringLiteral("%1 lässt sich nicht auf %2 setzen.").arg(q(name), v));
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        const int i = cb->findText(v, Qt::MatchExactly);
+        if (i < 0) {
+            if (!cb->isEditable()) {
+                QStringList eintraege;
+                for (int k = 0; k < cb->count(); ++k)
+                    eintraege << cb->itemText(k);
+                fehler(QStringLiteral("In %1 gibt es keinen Eintrag %2 (Einträge: %3).")
+                           .arg(q(name), q(v), eintraege.join(QStringLiteral("; "))));
+            }
+            cb->setEditText(v);
+        } else {
+            cb->setCurrentIndex(i);
+            emit cb->activated(i);
+            emit cb->textActivated(cb->itemText(i));
+        }
+    } else if (auto* de = qobject_cast<QDateTimeEdit*>(w)) {
+        const QDate dt = QDate::fromString(v, QStringLiteral("dd.MM.yyyy"));
+        if (!dt.isValid()) fehler(QStringLiteral("%1 ist kein Datum der Form TT.MM.JJJJ.").arg(q(v)));
+        if (de->isReadOnly()) fehler(QStringLiteral("%1 ist schreibgeschützt.").arg(q(name)));
+        fokus(de, QEvent::FocusIn);
+        de->setDate(dt);
+        fokus(de, QEvent::FocusOut);
+    } else if (auto* sb = qobject_cast<QSpinBox*>(w)) {
+        bool ok = false;
+        const int n = QLocale(QLocale::German).toInt(v, &ok);
+        if (!ok) fehler(QStringLiteral("%1 ist keine ganze Zahl.").arg(q(v)));
+        sb->setValue(n);
+    } else if (auto* dsb = qobject_cast<QDoubleSpinBox*>(w)) {
+        bool ok = false;
+        const double n = QLocale(QLocale::German).toDouble(v, &ok);
+        if (!ok) fehler(QStringLiteral("%1 ist keine Zahl.").arg(q(v)));
+        dsb->setValue(n);
+    } else if (auto* le = qobject_cast<QLineEdit*>(w)) {
+        if (le->isReadOnly()) fehler(QStringLiteral("%1 ist schreibgeschützt.").arg(q(name)));
+        fokus(le, QEvent::FocusIn);
+        le->selectAll();
+        le->insert(v); // as typed: the field's textEdited handlers run
+        fokus(le, QEvent::FocusOut);
+    } else if (auto* pte = qobject_cast<QPlainTextEdit*>(w)) {
+        if (pte->isReadOnly()) fehler(QStringLiteral("%1 ist schreibgeschützt.").arg(q(name)));
+        fokus(pte, QEvent::FocusIn);
+        pte->setPlainText(v);
+        fokus(pte, QEvent::FocusOut);
+    } else if (auto* te = qobject_cast<QTextEdit*>(w)) {
+        if (te->isReadOnly()) fehler(QStringLiteral("%1 ist schreibgeschützt.").arg(q(name)));
+        fokus(te, QEvent::FocusIn);
+        te->setPlainText(v);
+        fokus(te, QEvent::FocusOut);
+    } else {
+        fehler(QStringLiteral("%1 (%2) ist kein Eingabefeld.")
+                   .arg(q(name), QString::fromLatin1(w->metaObject()->className())));
+    }
+}
+
+void schrittClick(TDrive& d, const QStringList& a) {
+    QWidget* w = bedienbar(d, a.front(), false, QStringLiteral("keinen Knopf"));
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if (!b) fehler(QStringLiteral("%1 ist kein Knopf.").arg(q(a.front())));
+    b->click();
+}
+
+// The first column in the order shown.
+int ersteSpalte(QAbstractItemView* v) {
+    QHeaderView* h = nullptr;
+    if (auto* t = qobject_cast<QTableView*>(v)) h = t->horizontalHeader();
+    if (auto* t = qobject_cast<QTreeView*>(v)) h = t->header();
+    if (!h) return 0;
+    for (int vis = 0; vis < h->count(); ++vis)
+        if (!h->isSectionHidden(h->logicalIndex(vis))) return h->logicalIndex(vis);
+    return 0;
+}
+
+void schrittChoose(TDrive& d, const QStringList& a) {
+    const QString name = a.front();
+    const QStringList zeilen = a.mid(1);
+    QWidget* w = bedienbar(d, name, false, QStringLiteral("keine Liste"));
+    auto* v = qobject_cast<QAbstractItemView*>(w);
+    if (!v || !v->model()) fehler(QStringLiteral("%1 ist keine Liste.").arg(q(name)));
+    const auto modus = v->selectionMode();
+    if (modus == QAbstractItemView::NoSelection)
+        fehler(QStringLiteral("In der Liste %1 lassen sich keine Zeilen wählen.").arg(q(name)));
+    if (zeilen.size() > 1 && modus == QAbstractItemView::SingleSelection)
+        fehler(QStringLiteral("In der Liste %1 lässt sich nur eine Zeile wählen.").arg(q(name)));
+    QAbstractItemModel* m = v->model();
+    const int spalte = ersteSpalte(v);
+    bool erste = true;
+    for (const QString& text : zeilen) {
+        QModelIndex idx;
+        for (int r = 0; r < m->rowCount(v->rootIndex()) && !idx.isValid(); ++r) {
+            const QModelIndex i = m->index(r, spalte, v->rootIndex());
+            if (m->data(i, Qt::DisplayRole).toString() == text) idx = i;
+        }
+        if (!idx.isValid())
+            fehler(QStringLiteral("In der Liste %1 gibt es keine Zeile %2.").arg(q(name), q(text)));
+        // Clicked as a user would: the first row alone, every further one with Ctrl.
+        v->scrollTo(idx);
+        const Qt::KeyboardModifiers mod = erste || modus == QAbstractItemView::MultiSelection
+                                              ? Qt::KeyboardModifiers()
+                                              : Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, mod, v->visualRect(idx).center());
+        if (!v->selectionModel()->isSelected(idx))
+            fehler(QStringLiteral("Die Zeile %1 der Liste %2 ließ sich nicht wählen.").arg(q(text), q(name)));
+        erste = false;
+    }
+}
+
+void schrittShot(TDrive& d, const QStringList& a) {
+    QWidget* f = fensterVorn(d);
+    d.EreignisseVerarbeiten();
+    const QPixmap bild = f->grab();
+    if (bild.isNull() || !bild.save(a.front(), "PNG"))
+        fehler(QStringLiteral("Das Bild %1 konnte nicht geschrieben werden.").arg(q(a.front())));
+}
+
+void schrittClose(TDrive& d, const QStringList&) {
+    fensterVorn(d)->close();
+}
+
+} // namespace
+
+const std::vector<TSchrittArt>& SchrittArten() {
+    static const std::vector<TSchrittArt> arten = {
+        {QStringLiteral("command"), 1, 1, schrittCommand},
+        {QStringLiteral("preview"), 1, 1, {}},
+        {QStringLiteral("set"), 1, 1, schrittSet},
+        {QStringLiteral("click"), 1, 1, schrittClick},
+        {QStringLiteral("choose"), 2, -1, schrittChoose},
+        {QStringLiteral("export"), 1, 1, {}},
+        {QStringLiteral("print"), 1, 1, {}},
+        {QStringLiteral("shot"), 1, 1, schrittShot},
+        {QStringLiteral("close"), 0, 0, schrittClose},
+    };
+    return arten;
+}
+
+QString TSchritt::Text() const {
+    QStringList teile{Art ? Art->Name : QString()};
+    for (const QString& s : Args)
+        teile << (s.contains(QLatin1Char(' ')) ? QLatin1Char('"') + s + QLatin1Char('"') : s);
+    return teile.join(QLatin1Char(' '));
+}
+
+namespace {
+const TSchrittArt* artNamens(const QString& name) {
+    for (const TSchrittArt& a : SchrittArten())
+        if (a.Name == name) return &a;
+    return nullptr;
+}
+} // namespace
+
+TDriveAuftrag DriveAuftragLesen(const QStringList& args) {
+    TDriveAuftrag out;
+    int i = 0;
+    auto wert = [&](const QString& opt) {
+        if (i + 1 >= args.size()) fehler(opt + QStringLiteral(" verlangt einen Wert."));
+        return args[++i];
+    };
+    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); ++i) {
+        if (args[i] == QLatin1String("--data"))
+            out.DatenOrdner = wert(args[i]);
+        else if (args[i] == QLatin1String("--home"))
+            out.HomeOrdner = wert(args[i]);
+        else if (args[i] == QLatin1String("--answer"))
+            out.Antworten << wert(args[i]);
+        else
+            fehler(QStringLiteral("Unbekannte Option %1.").arg(q(args[i])));
+    }
+    if (out.DatenOrdner.isEmpty() || out.HomeOrdner.isEmpty())
+        fehler(QStringLiteral("--data und --home müssen angegeben sein."));
+    if (!QFileInfo(out.DatenOrdner).isDir())
+        fehler(QStringLiteral("Den Datenordner %1 gibt es nicht.").arg(q(out.DatenOrdner)));
+
+    while (i < args.size()) {
+        const TSchrittArt* art = artNamens(args[i]);
+        if (!art) fehler(QStringLiteral("Unbekannter Schritt %1.").arg(q(args[i])));
+        if (!art->Ausfuehren)
+            fehler(QStringLiteral("Der Schritt %1 ist in diesem Build nicht verfügbar.").arg(q(art->Name)));
+        TSchritt s;
+        s.Art = art;
+        ++i;
+        if (art->MaxArgs < 0) {
+            while (i < args.size() && (s.Args.size() < art->MinArgs || !artNamens(args[i])))
+                s.Args << args[i++];
+        } else {
+            while (i < args.size() && s.Args.size() < art->MaxArgs)
+                s.Args << args[i++];
+        }
+        if (s.Args.size() < art->MinArgs)
+            fehler(QStringLiteral("Dem Schritt %1 fehlen Angaben.").arg(q(art->Name)));
+        if (art->Name == QLatin1String("set") && s.Args.front().indexOf(QLatin1Char('=')) <= 0)
+            fehler(QStringLiteral("set verlangt NAME=WERT, nicht %1.").arg(q(s.Args.front())));
+        out.Schritte.push_back(s);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- runner
+
+TDrive::TDrive(TDriveAuftrag auftrag) : m_auftrag(std::move(auftrag)) {}
+
+TDrive::~TDrive() {
+    SetMsgDlgResponder({});
+}
+
+void TDrive::Ausgabe(const QString& zeile) {
+    const QByteArray b = zeile.toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString TDrive::Titel(const QWidget* fenster) {
+    if (!fenster) return QString();
+    return fenster->windowTitle().isEmpty() ? fenster->objectName() : fenster->windowTitle();
+}
+
+void TDrive::Einhaengen() {
+    qApp->installEventFilter(this);
+    SetMsgDlgResponder([this](const TMsgDlgRequest& r) { return antworten(r); });
+    // The start sequence runs like a step: the steps wait for it, unless it opens a modal dialog.
+    m_startLaeuft = true;
+    m_laufend.append(QPointer<QWidget>());
+    connect(Main, &TMain::startAbgeschlossen, this, [this] {
+        if (!m_startLaeuft) return;
+        m_startLaeuft = false;
+        m_gestartet = true;
+        m_laufend.removeFirst();
+        weiter();
+    });
+    weiter();
+}
+
+int TDrive::antworten(const TMsgDlgRequest& r) {
+    QString text = r.Text;
+    text.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
+    Ausgabe(QStringLiteral("MSG: ") + r.Title + QStringLiteral(": ") + text);
+    if (m_auftrag.Antworten.isEmpty()) return DefaultResultOf(r);
+    const QString antwort = m_auftrag.Antworten.takeFirst();
+    auto ohneKuerzel = [](QString s) { return s.remove(QLatin1Char('&')); };
+    for (const TMsgDlgButton& b : r.Buttons)
+        if (ohneKuerzel(b.Caption).compare(ohneKuerzel(antwort), Qt::CaseInsensitive) == 0)
+            return b.ModalResult;
+    beenden(2, QStringLiteral("Die Antwort %1 passt zu keinem Knopf der Meldung (Knöpfe: %2).")
+                   .arg(q(antwort), r.Captions().join(QStringLiteral(", "))));
+    return mrCancel;
+}
+
+bool TDrive::eventFilter(QObject* obj, QEvent* ev) {
+    if (ev->type() == QEvent::Show && !ev->spontaneous() && obj->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(obj);
+        const Qt::WindowType typ = w->windowType();
+        if (w->isWindow() && typ != Qt::Popup && typ != Qt::ToolTip && typ != Qt::Desktop) {
+            Ausgabe(QStringLiteral("WINDOW: ") + Titel(w));
+            m_fenster.removeAll(w);
+            m_fenster.append(w);
+        }
+    }
+    return QObject::eventFilter(obj, ev);
+}
+
+QWidget* TDrive::FensterVorn() const {
+    if (QWidget* m = QApplication::activeModalWidget()) return m;
+    for (qsizetype i = m_fenster.size() - 1; i >= 0; --i)
+        if (m_fenster[i] && m_fenster[i]->isVisible()) return m_fenster[i];
+    return nullptr;
+}
+
+QWidget* TDrive::Feld(QWidget* fenster, const QString& name, bool auchSpalte) const {
+    if (!fenster || name.isEmpty()) return nullptr;
+    QWidget* treffer = nullptr;
+    // Widgets of the window itself, not of other windows that it owns.
+    auto wahl = [&](const std::function<bool(QWidget*)>& passt) {
+        for (QWidget* w : fenster->findChildren<QWidget*>()) {
+            if (w->window() != fenster || !passt(w)) continue;
+            if (w->isVisible()) return w;
+            if (!treffer) treffer = w;
+        }
+        return treffer;
+    };
+    if (QWidget* w = wahl([&](QWidget* w) { return w->objectName() == name; })) return w;
+    if (!auchSpalte) return nullptr;
+    return wahl([&](QWidget* w) {
+        const QVariant spalte = w->property("dbField");
+        return spalte.isValid() && spalte.toString().compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void TDrive::EreignisseVerarbeiten() {
+    QCoreApplication::processEvents();
+}
+
+void TDrive::weiter(int ms) {
+    if (m_weiterGeplant || m_ende) return;
+    m_weiterGeplant = true;
+    QTimer::singleShot(ms, this, [this] {
+        m_weiterGeplant = false;
+        tick();
+    });
+}
+
+void TDrive::tick() {
+    if (m_ende) return;
+    // Once the main window has closed the program is ending: no further step runs.
+    if (m_gestartet && (!Main || !Main->isVisible())) return;
+    if (!m_laufend.isEmpty()) {
+        // A step is still running: go on only inside a modal dialog that it opened.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || m_laufend.contains(QPointer<QWidget>(modal))) {
+            weiter(20);
+            return;
+        }
+    }
+    if (m_naechster >= static_cast<int>(m_auftrag.Schritte.size())) {
+        beenden(0);
+        return;
+    }
+    const int nr = m_naechster++;
+    const TSchritt s = m_auftrag.Schritte[static_cast<size_t>(nr)];
+    m_laufend.append(QPointer<QWidget>(QApplication::activeModalWidget()));
+    struct TAbschluss {
+        QList<QPointer<QWidget>>& l;
+        ~TAbschluss() { l.removeLast(); }
+    } abschluss{m_laufend};
+    // Queued first: it runs after the step, or inside the dialog the step opens.
+    weiter();
+    try {
+        s.Art->Ausfuehren(*this, s.Args);
+    } catch (const EDriveFehler& e) {
+        beenden(2, QStringLiteral("Schritt %1 (%2): %3").arg(nr + 1).arg(s.Text(), e.Text));
+    }
+}
+
+void TDrive::beenden(int code, const QString& text) {
+    if (m_ende) return;
+    m_ende = true;
+    m_code = code;
+    if (!text.isEmpty()) std::fprintf(stderr, "tarvion-drive: %s\n", text.toUtf8().constData());
+    // After the last step the program ends as its window's close does.
+    if (code == 0 && !QApplication::activeModalWidget() && Main && Main->isVisible()) Main->close();
+    QCoreApplication::exit(code);
+}
+
+int TDrive::Ergebnis(int programmErgebnis) {
+    if (m_code != 0) return m_code;
+    if (!m_gestartet) {
+        std::fprintf(stderr, "tarvion-drive: Der Start des Programms wurde nicht abgeschlossen.\n");
+        return 3;
+    }
+    if (m_naechster < static_cast<int>(m_auftrag.Schritte.size()) || !m_laufend.isEmpty()) {
+        std::fprintf(stderr, "tarvion-drive: Das Programm endete vor dem Ende der Schritte (nächster: %s).\n",
+                     m_naechster < static_cast<int>(m_auftrag.Schritte.size())
+                         ? m_auftrag.Schritte[static_cast<size_t>(m_naechster)].Text().toUtf8().constData()
+                         : "");
+        return 4;
+    }
+    return programmErgebnis;
+}

@@ -1,0 +1,207 @@
+// The acceptance driver as a process: the real main window on a data folder and a user folder of the
+// test's own, commands and dialogs driven step by step, message boxes answered from the command line.
+
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/ini/IniFile.h"
+#include "tests/support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Lauf {
+    int rc = -1;
+    QStringList out; // lines of standard output
+    QString err;
+};
+
+class DriveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        daten = root.path() + "/daten";
+        home = root.path() + "/home";
+        runtime = root.path() + "/run";
+        ASSERT_TRUE(QDir().mkpath(daten) && QDir().mkpath(runtime));
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
+            const QString target = daten + "/" + f;
+            ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(f), target));
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+
+    Lauf drive(const QStringList& schritte, const QStringList& antworten = {}) {
+        QStringList args{"--data", daten, "--home", home};
+        for (const QString& a : antworten)
+            args << "--answer" << a;
+        args << schritte;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.remove("QT_QPA_PLATFORM"); // the driver runs offscreen by itself
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(root.path());
+        p.start(TARVION_BUILD_DIR "/tarvion-drive", args);
+        Lauf l;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "tarvion-drive did not end";
+            return l;
+        }
+        l.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        l.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        l.err = QString::fromUtf8(p.readAllStandardError());
+        return l;
+    }
+
+    QVariant scalar(const QString& sql) {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DatabaseName = daten + "/TARVION.FDB";
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.DefaultTransaction = &tr;
+        db.Open();
+        TIBQuery q(&db);
+        q.SetSQL(sql);
+        q.Open();
+        const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
+        q.Close();
+        db.Close();
+        return v;
+    }
+
+    static QStringList starting(const QStringList& lines, const QString& prefix) {
+        QStringList out;
+        for (const QString& l : lines)
+            if (l.startsWith(prefix)) out << l;
+        return out;
+    }
+
+    QTemporaryDir root;
+    QString daten, home, runtime;
+};
+
+TEST_F(DriveTest, SettingsDialogIsDrivenInsideItsModalLoopAndTheProgramEndsAsItsWindowCloses) {
+    const QString bild = root.path() + "/einstellungen.png";
+    const Lauf l = drive({"command", "Hilfe / Service/Einstellungen", "set", "ComboBox1=Caramel", "shot",
+                          bild, "click", "SpeichernBtn", "command", "Hilfe / Service/Info"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString();
+    EXPECT_EQ(starting(l.out, "WINDOW: "), QStringList({"WINDOW: Tarvion 26", "WINDOW: Voreinstellungen"}));
+    // The information box comes after the dialog has closed, answered with its default button.
+    ASSERT_EQ(l.out.size(), 3) << l.out.join('\n').toStdString();
+    EXPECT_TRUE(l.out[2].startsWith("MSG: Bestätigen: Tarvion Version 26.0 vom "));
+    EXPECT_TRUE(l.out[2].endsWith(" Release 1.0 Internet https://www.tarvion.de/")) << l.out[2].toStdString();
+
+    const QImage img(bild);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_LT(img.width(), 600); // the dialog, not the main window
+    EXPECT_GT(img.width(), 100);
+
+    // Saved by the dialog's OK path; the close of the main window stored the house shown.
+    TIniFile ini(home + "/Tarvion/TARVION.INI");
+    EXPECT_EQ(ini.ReadString("START", "Skin", ""), "Caramel");
+    EXPECT_EQ(ini.ReadInteger("START", "ObjNum", 0), 997);
+}
+
+TEST_F(DriveTest, ChosenRowIsTheContextOfTheNextCommandAndAnswersAreGivenInOrder) {
+    // The tenant list's fourth tenant (number 4) is the one the delete asks about; "Nein" keeps him.
+    const Lauf keep =
+        drive({"command", "Mieter", "choose", "cxGridDBTableViewMieter", "4", "command", "Mieter/Löschen"},
+              {"nein"});
+    ASSERT_EQ(keep.rc, 0) << keep.err.toStdString();
+    const QStringList msgs = starting(keep.out, "MSG: ");
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_TRUE(
+        msgs[0].startsWith("MSG: Bestätigen: Wenn Sie den Mieter Murat Yilmaz löschen, wird die komplette"))
+        << msgs[0].toStdString();
+    EXPECT_EQ(scalar("select count(*) from wohnung where ONR = 997").toInt(), 5);
+
+    // The house delete asks twice; answered OK and Ja, the house is gone from the data folder's file.
+    const Lauf del = drive({"command", "Objektdaten/Löschen"}, {"OK", "Ja"});
+    ASSERT_EQ(del.rc, 0) << del.err.toStdString();
+    const QStringList boxes = starting(del.out, "MSG: ");
+    ASSERT_EQ(boxes.size(), 3) << del.out.join('\n').toStdString();
+    EXPECT_TRUE(boxes[2].contains("wurde gelöscht")) << boxes[2].toStdString();
+    EXPECT_EQ(scalar("select count(*) from objekte where ONR = 997").toInt(), 0);
+}
+
+TEST_F(DriveTest, CloseEndsTheDialogInFrontOrTheProgram) {
+    const Lauf dlg =
+        drive({"command", "Hilfe / Service/Einstellungen", "close", "command", "Hilfe / Service/Info"});
+    ASSERT_EQ(dlg.rc, 0) << dlg.err.toStdString();
+    ASSERT_EQ(dlg.out.size(), 3);
+    EXPECT_EQ(dlg.out[1], "WINDOW: Voreinstellungen");
+    EXPECT_TRUE(dlg.out[2].startsWith("MSG: Bestätigen: Tarvion"));
+
+    const Lauf main = drive({"close", "command", "Hilfe / Service/Info"});
+    EXPECT_NE(main.rc, 0);
+    EXPECT_TRUE(main.err.contains("vor dem Ende der Schritte")) << main.err.toStdString();
+    EXPECT_TRUE(starting(main.out, "MSG: ").isEmpty());
+}
+
+TEST_F(DriveTest, StepsRunInADialogOfTheStartSequenceAndAnAbortedStartIsReported) {
+    // Without TARVION.FDB in the data folder this PC is a workstation: the set-up dialog opens during
+    // the start; cancelled, the start ends.
+    daten = root.path() + "/leer";
+    ASSERT_TRUE(QDir().mkpath(daten));
+    const Lauf l = drive({"click", "CancelBtn"});
+    EXPECT_EQ(l.rc, 3);
+    EXPECT_EQ(l.out,
+              QStringList({"WINDOW: Tarvion 26", "WINDOW: Netzwerkverbindung zum Tarvion Server-PC aufbauen",
+                           "MSG: Information: Start von Tarvion wird abgebrochen."}));
+    EXPECT_TRUE(l.err.contains("Der Start des Programms wurde nicht abgeschlossen")) << l.err.toStdString();
+}
+
+TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
+    const struct {
+        QStringList schritte;
+        QStringList antworten;
+        const char* fehler;
+    } faelle[] = {
+        {{"command", "Hilfe / Service/Gibt es nicht"},
+         {},
+         "Den Befehl „Hilfe / Service/Gibt es nicht“ gibt es"},
+        {{"command", "Hilfe / Service/Einstellungen", "set", "KeinFeld=1"},
+         {},
+         "Im Fenster „Voreinstellungen“ gibt es kein Feld „KeinFeld“"},
+        {{"command", "Hilfe / Service/Einstellungen", "set", "ComboBox1=Rosa"},
+         {},
+         "In „ComboBox1“ gibt es keinen Eintrag „Rosa“"},
+        {{"command", "Hilfe / Service/Einstellungen", "click", "OKBtn"},
+         {},
+         "Im Fenster „Voreinstellungen“ gibt es keinen Knopf „OKBtn“"},
+        {{"command", "Mieter", "choose", "cxGridDBTableViewMieter", "3"},
+         {},
+         "In der Liste „cxGridDBTableViewMieter“ gibt es keine Zeile „3“"},
+        // The tenant list is not shown while the house list is.
+        {{"choose", "cxGridDBTableViewMieter", "1"}, {}, "nicht sichtbar"},
+        {{"command", "Hilfe / Service/Info"},
+         {"Vielleicht"},
+         "Die Antwort „Vielleicht“ passt zu keinem Knopf"},
+        {{"command", "Hilfe / Service/Einstellungen", "command", "Hilfe / Service/Info"},
+         {},
+         "solange das Fenster „Voreinstellungen“ offen ist"},
+        {{"klick", "OKBtn"}, {}, "Unbekannter Schritt „klick“"},
+        {{"preview", "1"}, {}, "Der Schritt „preview“ ist in diesem Build nicht verfügbar"},
+        {{"set", "ComboBox1"}, {}, "set verlangt NAME=WERT"},
+    };
+    for (const auto& f : faelle) {
+        const Lauf l = drive(f.schritte, f.antworten);
+        SCOPED_TRACE(f.schritte.join(' ').toStdString());
+        EXPECT_NE(l.rc, 0);
+        EXPECT_TRUE(l.err.contains(QString::fromUtf8(f.fehler))) << l.err.toStdString();
+    }
+}
+
+} // namespace
