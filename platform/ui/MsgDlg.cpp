@@ -145,7 +145,10 @@ QStringList TMsgDlgRequest::Captions() const {
 }
 
 int DefaultResultOf(const TMsgDlgRequest& req) {
-    return req.Buttons.isEmpty() ? mrOk : req.Buttons.front().ModalResult;
+    if (req.Buttons.isEmpty()) return mrOk;
+    for (const auto& b : req.Buttons)
+        if (b.ModalResult == req.DefaultResult) return b.ModalResult;
+    return req.Buttons.front().ModalResult;
 }
 
 int ShowMsgDlg(const TMsgDlgRequest& req) {
