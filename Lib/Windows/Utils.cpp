@@ -2,6 +2,7 @@
 
 #include "Lib/Messaging.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Value.h"
 
 #include <QApplication>
 #include <QDir>
@@ -521,13 +522,15 @@ long double TUtils::RoundUp(long double AX) {
     return static_cast<long double>(t + half);
 }
 
+// Half away from zero on the decimal value (2.675 gives 2.68 although its double lies below).
 long double TUtils::RoundX(long double AValue, int ANk) {
+    if (ANk >= 0 && ANk <= 15) return RoundDecimal(static_cast<double>(AValue), ANk);
     const long double p = intPower10(ANk);
     return RoundUp(AValue * p) / p;
 }
 
 double TUtils::MyRound(double AR) {
-    return static_cast<double>(RoundX(static_cast<long double>(AR), 2));
+    return RoundDecimal(AR, 2);
 }
 
 void TUtils::mGetWhgNr(int iKtoSoll, bool& bAlt, int& iENr) {
