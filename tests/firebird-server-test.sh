@@ -29,6 +29,7 @@ login_works() { # port password
 }
 
 login_refused() { ! login_works "$@"; }
+ended() { ! fbserver__alive "$1"; }
 
 # A process that looks like a Firebird server to a search by command line.
 bash -c 'exec -a "/usr/sbin/firebird -p 3060" sleep 300' &
@@ -54,7 +55,7 @@ check "server A's user is unknown to server B" login_refused "$port_b" "$passwor
 check "the exported variables name server A" test "$TARVION_TEST_FB_HOST:$TARVION_TEST_FB_PORT" = "127.0.0.1:$port_a"
 
 fbserver_stop
-check "stop ends server A" bash -c "! kill -0 $pid_a 2>/dev/null"
+check "stop ends server A" ended "$pid_a"
 check "stop removes server A's folder" test ! -e "$dir_a"
 check "server B still runs" kill -0 "$pid_b"
 check "server B still answers" bash -c "(exec 3<>/dev/tcp/127.0.0.1/$port_b) 2>/dev/null"
@@ -62,7 +63,7 @@ check "the other Firebird-looking process still runs" kill -0 "$decoy"
 check "a folder that is not a server folder is refused" bash -c "! bash '$here/firebird-server.sh' stop /tmp 2>/dev/null"
 
 bash "$here/firebird-server.sh" stop "$dir_b"
-check "stop by folder ends server B" bash -c "! kill -0 $pid_b 2>/dev/null"
+check "stop by folder ends server B" ended "$pid_b"
 check "the decoy survived both stops" kill -0 "$decoy"
 kill "$decoy"
 wait "$decoy" 2>/dev/null

@@ -24,6 +24,14 @@ fbserver__port_open() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# True while the process runs (a zombie waiting for its parent has ended).
+fbserver__alive() {
+  kill -0 "$1" 2>/dev/null || return 1
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ "$state" != Z ]
+}
+
 # The pid recorded in FOLDER, when that process still runs with FOLDER as its configuration root.
 fbserver__own_pid() {
   local dir=$1 pid
@@ -88,7 +96,7 @@ SQL
   local pid=$!
   echo "$pid" >"$dir/server.pid" || { kill "$pid"; fbserver__fail "cannot write server.pid"; return 1; }
   local up=0
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     if ! kill -0 "$pid" 2>/dev/null; then break; fi
     if fbserver__port_open "$port"; then
       up=1
@@ -125,16 +133,20 @@ fbserver_stop() {
   local pid rc=0
   if pid=$(fbserver__own_pid "$dir"); then
     kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 1 50); do
-      kill -0 "$pid" 2>/dev/null || break
+    for _ in $(seq 1 100); do
+      fbserver__alive "$pid" || break
       sleep 0.1
     done
-    if kill -0 "$pid" 2>/dev/null; then
+    if fbserver__alive "$pid"; then
       kill -KILL "$pid" 2>/dev/null || rc=1
+      for _ in $(seq 1 50); do
+        fbserver__alive "$pid" || break
+        sleep 0.1
+      done
     fi
     # Reaps the child when this shell started it.
     wait "$pid" 2>/dev/null || true
-    if kill -0 "$pid" 2>/dev/null; then
+    if fbserver__alive "$pid"; then
       fbserver__fail "server $pid did not end"
       rc=1
     fi

@@ -5,10 +5,15 @@
 #include "core/mMain_Datamod.h"
 #include "tests/support/CoreEnv.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using testsupport::CoreEnv;
@@ -471,6 +476,95 @@ TEST_F(Upkeep, FailureDuringTheConversionKeepsTheValues) {
     EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
     EXPECT_FALSE(Spalte("BEWOHNER", "IM_ERHPROZ1"));
     EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+}
+
+// The upkeep of an older database killed at many points: every database left behind passes the
+// engine's full validation or is restored from the copy, and the next start completes the structure.
+TEST_F(Upkeep, KilledAtAnyPointTheNextStartCompletesASoundDatabase) {
+    // The older database as a file of its own.
+    MacheAlt(env->data());
+    env->data().db().Close();
+    QTemporaryDir root;
+    const QString vorlage = root.path() + "/alt.fdb";
+    ASSERT_TRUE(QFile::copy(env->data().path(), vorlage));
+    auto ordner = [&](int i) {
+        const QString d = root.path() + QStringLiteral("/lauf%1").arg(i);
+        QDir().mkpath(d + "/user");
+        QFile::copy(vorlage, d + "/TARVION.FDB");
+        QFile::copy(testsupport::BuiltDatabase("BERICHTE.FDB"), d + "/BERICHTE.FDB");
+        return d;
+    };
+    auto probe = [&](const QString& d, QProcess& p) {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(TARVION_UPKEEPPROBE, {d, d + "/user", TARVION_DEPLOYMENT});
+        return p.waitForStarted(10000);
+    };
+    auto validation = [](const QString& file) {
+        QProcess g;
+        g.setProcessChannelMode(QProcess::MergedChannels);
+        g.start("gfix", {"-v", "-full", "-user", "SYSDBA", file});
+        g.waitForFinished(60000);
+        // Errors only: pages left over by a killed process (orphans) are warnings of a sound database.
+        QStringList fehler;
+        for (const QString& l : QString::fromUtf8(g.readAll()).split('\n'))
+            if (l.contains("error", Qt::CaseInsensitive) && !l.contains("Summary of validation errors"))
+                fehler << l.trimmed();
+        if (g.exitStatus() != QProcess::NormalExit) fehler << "gfix did not finish";
+        return fehler.join('\n');
+    };
+
+    // A whole run, to know how long the upkeep takes.
+    QElapsedTimer t;
+    const QString d0 = ordner(0);
+    QProcess ganz;
+    ASSERT_TRUE(probe(d0, ganz));
+    t.start();
+    ASSERT_TRUE(ganz.waitForReadyRead(30000));
+    ASSERT_TRUE(ganz.waitForFinished(60000));
+    const qint64 dauer = t.elapsed();
+    ASSERT_EQ(ganz.exitCode(), 0) << ganz.readAll().toStdString();
+
+    constexpr int kAbbrueche = 8;
+    int mitKopie = 0;
+    for (int i = 1; i <= kAbbrueche; ++i) {
+        SCOPED_TRACE(i);
+        const QString d = ordner(i);
+        QProcess p;
+        ASSERT_TRUE(probe(d, p));
+        // From the connect on, spread over the whole run.
+        p.waitForReadyRead(30000);
+        QThread::msleep(static_cast<unsigned long>(dauer * i / (kAbbrueche + 1)));
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        p.waitForFinished(10000);
+        if (QFileInfo::exists(d + "/TARVION_vor_Aktualisierung.FDB")) ++mitKopie;
+        const QString v = validation(d + "/TARVION.FDB");
+        const bool kopie = QFileInfo::exists(d + "/TARVION_vor_Aktualisierung.FDB");
+        // A damaged file must have its copy.
+        EXPECT_TRUE(v.isEmpty() || kopie) << v.toStdString();
+
+        // The next start: done, with a sound and complete database and no copy left.
+        QProcess weiter;
+        ASSERT_TRUE(probe(d, weiter));
+        ASSERT_TRUE(weiter.waitForFinished(60000));
+        EXPECT_EQ(weiter.exitCode(), 0) << weiter.readAll().toStdString();
+        const QString nachher = validation(d + "/TARVION.FDB");
+        EXPECT_TRUE(nachher.isEmpty()) << nachher.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(d + "/TARVION_vor_Aktualisierung.FDB"));
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = d + "/TARVION.FDB";
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.Open();
+        EXPECT_TRUE(db.ColumnExists("ANTEILE", "LKBEZ"));
+        EXPECT_TRUE(db.TableExists("ITERMINE"));
+        EXPECT_FALSE(db.ColumnExists("BEWOHNER", "IM_ERHPROZ1"));
+        db.Close();
+    }
+    // The kills did hit the update itself.
+    EXPECT_GT(mitKopie, 0);
 }
 
 } // namespace
