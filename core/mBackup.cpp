@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 const QString kBakName = QStringLiteral("TARVION26.bak");
@@ -388,6 +391,11 @@ bool TVars::RGDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
     // The server writes the new database beside the live one; the live file stays untouched.
     const QString neu = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad + QStringLiteral(".neu");
     QFile::remove(neu);
+    // The embedded engine's restore asks on the terminal for a further volume when the backup ends
+    // early; with no terminal to read from it fails at once instead of waiting.
+    if (backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sServer.isEmpty() && isatty(STDIN_FILENO))
+        if (!std::freopen("/dev/null", "r", stdin))
+            Vars->mServiceLog(QStringLiteral("Wiederherstellung: stdin"));
     TIBRestoreService& r = Main_DM->IBRestoreService1;
     r.BackupFile = QStringList{pFile};
     r.Replace = false;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -313,6 +314,32 @@ TEST_F(BackupTest, RestoreRefusedWhileAnotherConnectionIsAttached) {
     EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
+}
+
+// Reorganisation: backup and restore in one when the dialog first comes up; a second activation does
+// not run it again.
+TEST_F(BackupTest, ReorganisationRebuildsTheFileOnce) {
+    const int buchungen = count("BUCHUNG");
+    TMsgDlgRecorder boxes;
+    TBRDlg dlg;
+    dlg.iArt = 3;
+    dlg.show();
+    for (int i = 0; i < 600 && !dlg.OKBtn->isVisible(); ++i)
+        QTest::qWait(100);
+    EXPECT_EQ(dlg.windowTitle(), "Datenbank Reorganisation");
+    EXPECT_EQ(dlg.Memo1->toPlainText(), "Die Datenbank-Reorganisation wurde erfolgreich durchgeführt.");
+    EXPECT_EQ(dlg.OKBtn->text(), "Ok");
+    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
+    EXPECT_EQ(count("BUCHUNG"), buchungen);
+    const QString vor = QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB";
+    EXPECT_TRUE(QFileInfo::exists(vor));
+    EXPECT_EQ(filesBelow(IniPfad), QStringList({"TARVION.INI"}));
+    const QDateTime stamp = QFileInfo(vor).lastModified();
+    dlg.FormActivate();
+    EXPECT_EQ(QFileInfo(vor).lastModified(), stamp);
+    dlg.OKBtn->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
 TEST(ZipCrypt, PasswordBytesAreWindows1252AndOtherToolsReadTheArchive) {
