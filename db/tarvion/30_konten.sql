@@ -327,6 +327,8 @@ CREATE TABLE VORAUSZ (
 );
 
 CREATE INDEX IX_VORAUSZ_ONR ON VORAUSZ (ONR, KKLASSE);
+-- The kind of a booking's advance-payment account, asked for every booking of a statement run.
+CREATE INDEX IX_VORAUSZ_ONR_KNR ON VORAUSZ (ONR, KNR);
 
 -- Graduated advance payments per account and position.
 CREATE TABLE STAFFELVZ (
