@@ -22,7 +22,7 @@ void TConstants::SetDeploymentFile(const QString& path) {
     deploymentPath() = path;
 }
 
-QString TConstants::read(const QString& key) {
+QString TConstants::read(const QString& key, bool optional) {
     const QString file = DeploymentFile();
     const QFileInfo fi(file);
     if (!fi.exists()) throw ELibException(QStringLiteral("Die Datei \"%1\" fehlt.").arg(file));
@@ -31,6 +31,7 @@ QString TConstants::read(const QString& key) {
     TIniFile ini(file);
     static const QString missing = QStringLiteral("\x01");
     const QString v = ini.ReadString(QStringLiteral("Zugang"), key, missing);
+    if (v == missing && optional) return QString();
     if (v == missing)
         throw ELibException(QStringLiteral("In der Datei \"%1\" fehlt der Eintrag \"%2\".").arg(file, key));
     return v;
@@ -44,6 +45,9 @@ QString TConstants::FirebirdPassword() {
 }
 QString TConstants::FirebirdPasswordBK() {
     return read(QStringLiteral("FirebirdPasswordBK"));
+}
+QString TConstants::CentralServerAuthToken() {
+    return read(QStringLiteral("CentralServerAuthToken"), true);
 }
 QString TConstants::PkStr() {
     return read(QStringLiteral("PkStr"));

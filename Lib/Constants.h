@@ -14,6 +14,8 @@ public:
     static QString FirebirdPassword();
     static QString FirebirdPasswordBK();
     static QString PkStr();
+    // Bearer token of the central server (section [Zugang], key CentralServerAuthToken; empty by default).
+    static QString CentralServerAuthToken();
 
     static QString MinVersionAppDomira24ClientServer() { return QStringLiteral("2022.0.20"); }
     [[noreturn]] static QString MinVersionServer();
@@ -24,5 +26,6 @@ public:
     static void SetDeploymentFile(const QString& path);
 
 private:
-    static QString read(const QString& key);
+    // A missing key raises, unless it is optional (then empty).
+    static QString read(const QString& key, bool optional = false);
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Firebird connection and transaction over the client library (embedded engine or server).
 
+#include "platform/db/CustomConnection.h"
 #include "platform/db/Value.h"
 
 #include <QStringList>
@@ -35,12 +36,12 @@ private:
     QString m_sqlState;
 };
 
-class TIBDatabase {
+class TIBDatabase : public TCustomConnection {
 public:
     TIBDatabase();
     TIBDatabase(const TIBDatabase&) = delete;
     TIBDatabase& operator=(const TIBDatabase&) = delete;
-    ~TIBDatabase();
+    ~TIBDatabase() override;
 
     QString objectName;
     // A local file ("/path/TARVION.FDB", embedded engine) or "host/port:path" for a server.
@@ -55,7 +56,7 @@ public:
 
     void Open();
     void Close();
-    bool Connected() const { return m_handle != 0; }
+    bool Connected() const override { return m_handle != 0; }
     void SetConnected(bool c) { c ? Open() : Close(); }
 
     // Value of a "name=value" line of Params (case-insensitive name).

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-class TIBDatabase;
+class TCustomConnection;
 
 enum class TConnectionDriver { cdFirebird = 0, cdSqLite = 1 };
 
@@ -16,8 +16,9 @@ public:
     virtual void Commit() = 0;
     virtual void RollBack(const QString& AName) = 0;
     virtual void StartTransaction() = 0;
-    virtual TIBDatabase* GetConnection() = 0;
-    virtual void SetConnection(TIBDatabase* Value) = 0;
+    // The driver's connection component (TIBDatabase, TFDConnection).
+    virtual TCustomConnection* GetConnection() = 0;
+    virtual void SetConnection(TCustomConnection* Value) = 0;
     virtual TConnectionDriver GetConnectionDriver() const = 0;
     virtual QString GetHost() const = 0;
     virtual void SetHost(const QString& v) = 0;

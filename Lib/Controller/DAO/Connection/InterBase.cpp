@@ -51,8 +51,9 @@ TIBDatabase* TDMInterBaseConnection::GetConnection() {
     return FConn;
 }
 
-void TDMInterBaseConnection::SetConnection(TIBDatabase* Value) {
-    if (Value == FConn && !FFreeConn) {
+void TDMInterBaseConnection::SetConnection(TCustomConnection* AValue) {
+    auto* Value = dynamic_cast<TIBDatabase*>(AValue);
+    if (AValue && Value == FConn && !FFreeConn) {
         if (FConn && FTransaction) FConn->DefaultTransaction = FTransaction;
         return;
     }
@@ -60,6 +61,12 @@ void TDMInterBaseConnection::SetConnection(TIBDatabase* Value) {
         // An owned transaction must not outlive its database's registration.
         if (FTransaction && FFreeTransaction) FTransaction->SetDefaultDatabase(nullptr);
         delete FConn;
+    }
+    if (AValue && !Value) {
+        FConn = nullptr;
+        FFreeConn = false;
+        throw EDatabaseError(
+            QStringLiteral("Ungültige Typumwandlung: die Verbindung ist keine TIBDatabase."));
     }
     FConn = Value;
     FFreeConn = false;

@@ -2,11 +2,10 @@
 // IConnection over the program's Firebird connection and transaction.
 
 #include "Lib/Controller/DAO/IConnection.h"
+#include "platform/db/IBDatabase.h"
 
 #include <mutex>
 #include <thread>
-
-class TIBTransaction;
 
 class TDMInterBaseConnection : public IConnection {
 public:
@@ -18,8 +17,9 @@ public:
     void RollBack(const QString& AName) override;
     void StartTransaction() override;
     TIBDatabase* GetConnection() override;
-    // Takes a database owned by somebody else; a database created here is freed first.
-    void SetConnection(TIBDatabase* Value) override;
+    // Takes a database owned by somebody else; a database created here is freed first. Anything but a
+    // TIBDatabase raises EDatabaseError.
+    void SetConnection(TCustomConnection* Value) override;
     TIBTransaction* GetTransaction() const { return FTransaction; }
     void SetTransaction(TIBTransaction* Value);
     TConnectionDriver GetConnectionDriver() const override { return TConnectionDriver::cdFirebird; }

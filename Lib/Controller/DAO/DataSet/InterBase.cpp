@@ -1,5 +1,6 @@
 #include "Lib/Controller/DAO/DataSet/InterBase.h"
 
+#include "Lib/Controller/DAO/FDComponents.h"
 #include "Lib/Exceptions.h"
 #include "platform/db/IBQuery.h"
 
@@ -24,7 +25,7 @@ private:
 } // namespace
 
 TDSInterBase::TDSInterBase(IConnectionPtr AConn) : FConn(std::move(AConn)) {
-    if (!FConn || !FConn->GetConnection())
+    if (!FConn || !dynamic_cast<TIBDatabase*>(FConn->GetConnection()))
         throw ELibException(QStringLiteral("TDSInterBase.Create is expecting a TIBDatabase"));
 }
 
@@ -62,9 +63,21 @@ void TDSInterBase::RollBack(const QString& AName) {
 }
 
 std::unique_ptr<TDataSet> TDSInterBase::GetDataSet(const QString& ASql) {
-    auto q = std::make_unique<TOwnTransactionQuery>(FConn->GetConnection());
+    return GetDataSet(ASql, {});
+}
+
+std::unique_ptr<TDataSet> TDSInterBase::GetDataSet(const QString& ASql, const std::vector<TValue>& AParams) {
+    auto q = std::make_unique<TOwnTransactionQuery>(static_cast<TIBDatabase*>(FConn->GetConnection()));
     q->SetSQL(ASql);
+    for (size_t i = 0; i < AParams.size(); ++i)
+        q->ParamByName(QStringLiteral("P%1").arg(i + 1)).Assign(AParams[i]);
     q->Open(); // an error frees the query and passes on
+    // Edits of a single-table select are written in the query's own transaction, keyed by the primary key.
+    const QString table = SqlSelectTable(ASql);
+    if (!table.isEmpty()) {
+        const QStringList keys = FirebirdPrimaryKey(*q->Database(), q->OwnTransaction(), table);
+        if (!keys.isEmpty()) q->SetUpdateTable(table, keys.join(QLatin1Char(';')));
+    }
     return q;
 }
 

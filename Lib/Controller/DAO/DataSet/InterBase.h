@@ -20,6 +20,7 @@ public:
     void RollBack(const QString& AName) override;
     void StartTransaction() override;
     std::unique_ptr<TDataSet> GetDataSet(const QString& ASql) override;
+    std::unique_ptr<TDataSet> GetDataSet(const QString& ASql, const std::vector<TValue>& AParams) override;
     QDateTime GetDateTime() override;
     int ApplyUpdates(TDataSet& ADs) override;
 
