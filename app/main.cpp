@@ -9,6 +9,7 @@
 #include "core/mU2_DM.h"
 #include "core/mcamain.h"
 #include "core/uGlobaleObjekte.h"
+#include "output/prevform2.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/ProcessFormats.h"
 #include "platform/sys/SingleInstance.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         mGlobaleObjekteErzeugen(true, true);
+        Main->RegistriereBerichtsvorschau = [] {
+            SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
+        };
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {
             tsys::ActivateRunningInstance("TMain");

@@ -8,7 +8,10 @@
 #include "platform/db/IBServices.h"
 #include "platform/memdata/MemData.h"
 
+#include <QHash>
 #include <QString>
+
+class TReportDesignerDialog;
 
 class TMain_DM {
 public:
@@ -115,6 +118,16 @@ public:
     // the file's text and day. A template that cannot be read or stored is named in the message and in
     // the service log and skipped (its own change rolled back); the others go on.
     void mNeueService();
+    // The preview loop of the statement dialog on template iVorschauReportNr with the dialog's
+    // AbrReportDesignerDialog (pHD, the certificate, changes nothing).
+    void mVorschau(bool pHD);
+    // The statement dialog's template handle; the statement dialog sets it.
+    TReportDesignerDialog* AbrReportDesignerDialog = nullptr;
+    // The preview loop on the current row of ReportIBDataSet (states of Vars->iReportPreviewResult);
+    // returns the number of the template shown last. `bListen`: the list path's designer flag.
+    int mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen);
+    // A dataset of the data module by its component name (case-insensitive); null when none.
+    TDataSet* FindDataSet(const QString& name) const;
     // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.
     void InitPlzTable();
     // Same, from a given file (InitPlzTable uses the program folder).
@@ -130,6 +143,7 @@ public:
     static void pKeyed(TIBQuery& q, const QString& table, const QString& keys);
 
 private:
+    QHash<QString, TDataSet*> m_byName;
     void setupComponents();
     void buildVZFields();
 };
