@@ -11,6 +11,7 @@
 #include "core/mcamain.h"
 #include "core/uGlobaleObjekte.h"
 #include "masterdata/uStammdaten.h"
+#include "output/prevform2.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -137,6 +138,9 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     try {
         mGlobaleObjekteErzeugen(true, true);
         mStammdatenDialogeAnmelden();
+        Main->RegistriereBerichtsvorschau = [] {
+            SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
+        };
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {
             tsys::ActivateRunningInstance("TMain");

@@ -99,6 +99,9 @@ struct TRuecklagen_Abrechnung {
 // Positions 1..49 (index 0 unused).
 using TRuecklagen_Abrechnung_Alle_Positionen = std::array<TRuecklagen_Abrechnung, 50>;
 
+class TReportDesignerDialog;
+class TReportPages;
+
 class TVars : public QObject {
     Q_OBJECT
 public:
@@ -367,6 +370,14 @@ public:
     // The template number of a template file name ("296.qr2" → 296); -1 when the name without its
     // extension is no whole number.
     static int mQREPFileNameGetNR(const QString& s);
+    // The preview loop of the lists on the first template of type sQRDName (for "TBBankAdrDlg" 296,
+    // for "TBZaehler" 408 when present); the number shown last, -1 without template.
+    int mActivatePrinter(const QString& sQRDName, TReportDesignerDialog* aRepDesignerDialog);
+    // The interactive export of a preview's pages: the save dialog with the seven formats, the template's
+    // name proposed, the in-use warning; returns the dialog's file name (empty after a failed write).
+    QString mExportReport(const TReportPages& pages, QWidget* parent = nullptr);
+    // The proposed export file name of a template name: / \ : * ? " < > | become blanks, double blanks one.
+    static QString mExportDateiname(const QString& sName);
     // ==== end of connection, port test and service log ===========================================
 
     // ==== backup and restore (core/mBackup.cpp) ==================================================
@@ -386,25 +397,28 @@ extern TVars* Vars;
 // A message box through Vars, or the plain one while Vars does not exist yet (early start, crash handler).
 int mMeldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
 
+// Report templates: the title of a loaded report without one ("Ausdruck aus Domira") and the
+// template the statement dialog selected.
+extern QString sAusdruckTitel;
+extern int iVorschauReportNr;
+
 // ---- process-wide variables ------------------------------------------------------------------
-extern QString UserDir;        // the user's documents folder
-extern QString IniPfad;        // UserDir + "/Tarvion/": INI file, service log, work files
-extern QString DsPfad;         // IniPfad + "Datensicherungen/"
-extern QString EXEPfad;        // program folder, with trailing separator
-extern QString DatenPfad;      // EXEPfad + "Daten/"
-extern QString BackupPfad;     // DatenPfad + "Backup/"
-extern int iLand;              // 1 Germany, 2 Austria, 3 Switzerland
-extern QString sLandKz;        // "D", "A" or "CH"
-extern int iObjektArt;         // kind of the house last saved in the house dialog
-extern int iMieterSortierung;  // tenant list by tenant number: 1 ascending, 2 descending
-extern QString sSkinName;      // "TheBezier"
-extern QString sSkinPalette;   // "Blackberry Shake"
-extern QString sBuildYear;     // year of the executable's file date
-extern QString sPrintCaption;  // "Ausdruck aus Domira"
-extern QString sAusdruckTitel; // title of a loaded report without one: "Ausdruck aus Domira"
-extern int iVorschauReportNr;  // the template the statement dialog selected
-extern int iPixelsPerInch;     // pixels per inch of the first monitor at start; 0 asks the screen
-extern QColor clFontColor;     // colours of the look normalisation
+extern QString UserDir;       // the user's documents folder
+extern QString IniPfad;       // UserDir + "/Tarvion/": INI file, service log, work files
+extern QString DsPfad;        // IniPfad + "Datensicherungen/"
+extern QString EXEPfad;       // program folder, with trailing separator
+extern QString DatenPfad;     // EXEPfad + "Daten/"
+extern QString BackupPfad;    // DatenPfad + "Backup/"
+extern int iLand;             // 1 Germany, 2 Austria, 3 Switzerland
+extern QString sLandKz;       // "D", "A" or "CH"
+extern int iObjektArt;        // kind of the house last saved in the house dialog
+extern int iMieterSortierung; // tenant list by tenant number: 1 ascending, 2 descending
+extern QString sSkinName;     // "TheBezier"
+extern QString sSkinPalette;  // "Blackberry Shake"
+extern QString sBuildYear;    // year of the executable's file date
+extern QString sPrintCaption; // "Ausdruck aus Domira"
+extern int iPixelsPerInch;    // pixels per inch of the first monitor at start; 0 asks the screen
+extern QColor clFontColor;    // colours of the look normalisation
 extern QColor clControlColor;
 extern int iAbrCommitZaehler; // accounts updated since the last commit of the statement preparation
 // Grid-setup values and the grid of the list dialog shown now.

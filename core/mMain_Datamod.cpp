@@ -22,6 +22,7 @@ const char* const kVZCurrencyHead[] = {"BK",       "BK_NETTO",       "HK",      
 
 void TMain_DM::pBind(TIBQuery& q, const char* name) {
     q.objectName = QString::fromLatin1(name);
+    m_byName.insert(q.objectName.toUpper(), &q);
     q.SetDatabase(&IBDatabase1);
     q.SetTransaction(&IBTransaction1);
 }
@@ -213,6 +214,7 @@ void TMain_DM::setupComponents() {
     for (auto [q, name] :
          {std::pair{&ReportIBDataSet, "ReportIBDataSet"}, std::pair{&Report2IBDataSet, "Report2IBDataSet"}}) {
         q->objectName = QString::fromLatin1(name);
+        m_byName.insert(q->objectName.toUpper(), q);
         q->SetDatabase(&IBDatabaseBerichte);
         q->SetTransaction(&IBTransactionBerichte);
         q->SetSelectSQL(QStringLiteral("select * from QRREPORT where TYP=:STYP order by NR"));

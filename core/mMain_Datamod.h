@@ -8,7 +8,10 @@
 #include "platform/db/IBServices.h"
 #include "platform/memdata/MemData.h"
 
+#include <QHash>
 #include <QString>
+
+class TReportDesignerDialog;
 
 class TMain_DM {
 private:
@@ -134,6 +137,16 @@ public:
     // The other users attached besides this connection, one text per attachment (address, program,
     // user); empty when none. Database errors reach the caller.
     QStringList mAndereNutzer();
+    // The preview loop of the statement dialog on template iVorschauReportNr with the dialog's
+    // AbrReportDesignerDialog (pHD, the certificate, changes nothing).
+    void mVorschau(bool pHD);
+    // The statement dialog's template handle; the statement dialog sets it.
+    TReportDesignerDialog* AbrReportDesignerDialog = nullptr;
+    // The preview loop on the current row of ReportIBDataSet (states of Vars->iReportPreviewResult);
+    // returns the number of the template shown last. `bListen`: the list path's designer flag.
+    int mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen);
+    // A dataset of the data module by its component name (case-insensitive); null when none.
+    TDataSet* FindDataSet(const QString& name) const;
     // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.
     void InitPlzTable();
     // Same, from a given file (InitPlzTable uses the program folder).
@@ -149,6 +162,7 @@ public:
     static void pKeyed(TIBQuery& q, const QString& table, const QString& keys);
 
 private:
+    QHash<QString, TDataSet*> m_byName;
     void setupComponents();
     void buildVZFields();
 };

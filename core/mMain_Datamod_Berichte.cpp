@@ -1,9 +1,13 @@
 // Report templates of the reports database: the start-up import of the shipped template files.
 
+#include "core/mEinstellungenDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "platform/ini/IniFile.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/ReportModel.h"
+#include "platform/ui/FileDlg.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,4 +123,183 @@ void TMain_DM::mNeueService() {
     if (bGeaendert) mMeldung(sMeldung, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     if (!fehler.isEmpty())
         mMeldung(fehler.join(QStringLiteral("\r")), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+// ---- preview loops ---------------------------------------------------------------------------------
+
+TDataSet* TMain_DM::FindDataSet(const QString& name) const {
+    return m_byName.value(name.toUpper(), nullptr);
+}
+
+int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen) {
+    TIBDataSet& ds = ReportIBDataSet;
+    // The program's datasets by name; the current house as the parameter IONR of a template
+    // that declares it.
+    if (!dlg.Context.resolveDataset)
+        dlg.Context.resolveDataset = [this](const QString& n) { return FindDataSet(n); };
+    if (!dlg.Context.database) dlg.Context.database = &IBDatabase1;
+    dlg.Context.params.insert(QStringLiteral("IONR"), QString::number(Vars->iAktObj));
+    dlg.UseModalPreview = true;
+    Vars->iReportPreviewResult = 1;
+    int nr = -1;
+    try {
+        while (Vars->iReportPreviewResult != 0) {
+            nr = ds.FieldByName(QStringLiteral("NR")).AsInteger();
+            TField& report = ds.FieldByName(QStringLiteral("REPORT"));
+            switch (Vars->iReportPreviewResult) {
+            case 1:
+                QCoreApplication::processEvents();
+                // The preview window decides the next state (0 when it closes, 2 for the designer).
+                Vars->iReportPreviewResult = 0;
+                dlg.PreviewReport_FromBlobField(report, QString::number(nr));
+                break;
+            case 3:
+                if (dlg.PrinterSetup()) dlg.PrintReport_FromBlobField(report, QString::number(nr));
+                Vars->iReportPreviewResult = 1;
+                break;
+            case 2: {
+                if (bListen) Vars->bPreviewImBerichtsdesigner = true;
+                ds.Edit();
+                dlg.UseModalPreview = true;
+                const QString caption = ds.FieldByName(QStringLiteral("NAME")).AsString() +
+                                        QStringLiteral("   Bericht: ") + QString::number(nr);
+                try {
+                    dlg.EditReport_FromBlobField(report, caption);
+                } catch (...) {
+                    Vars->bPreviewImBerichtsdesigner = false;
+                    throw;
+                }
+                if (ds.State() == TDataSetState::Edit) ds.Post();
+                IBTransactionBerichte.CommitRetaining();
+                Vars->bPreviewImBerichtsdesigner = false;
+                Vars->iReportPreviewResult = 1;
+                break;
+            }
+            default:
+                Vars->iReportPreviewResult = 0;
+            }
+        }
+    } catch (...) {
+        if (ds.State() == TDataSetState::Edit) ds.Cancel();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
+        throw;
+    }
+    return nr;
+}
+
+void TMain_DM::mVorschau(bool) {
+    bool bMasterGeoeffnet = false;
+    if (!NKMasterIBDataSet.Active()) {
+        NKMasterIBDataSet.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+        NKMasterIBDataSet.Open();
+        bMasterGeoeffnet = true;
+    }
+    TIBDataSet& ds = ReportIBDataSet;
+    const auto ende = [&] {
+        ds.Close();
+        ds.SetSelectSQL(QStringLiteral("select * from QRREPORT where TYP=:STYP order by NR"));
+        if (bMasterGeoeffnet) NKMasterIBDataSet.Close();
+    };
+    try {
+        ds.Close();
+        ds.SetSelectSQL(QStringLiteral("select * from QRREPORT where NR=:NR"));
+        ds.ParamByName(QStringLiteral("NR")).SetAsInteger(iVorschauReportNr);
+        ds.Open();
+        if (ds.Eof() || !AbrReportDesignerDialog)
+            mMeldung(QStringLiteral("Bitte zuerst \"Bericht auswählen\" klicken."),
+                     TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        else
+            mBerichtSchleife(*AbrReportDesignerDialog, false);
+    } catch (...) {
+        ende();
+        throw;
+    }
+    ende();
+}
+
+int TVars::mActivatePrinter(const QString& sQRDName, TReportDesignerDialog* aRepDesignerDialog) {
+    TIBDataSet& ds = Main_DM->ReportIBDataSet;
+    ds.Close();
+    ds.SetSelectSQL(QStringLiteral("select * from QRREPORT where TYP=:STYP order by NR"));
+    ds.ParamByName(QStringLiteral("STYP")).SetAsString(sQRDName);
+    ds.Open();
+    iBerichtZoomFaktor = -1;
+    if (ds.Eof() || !aRepDesignerDialog) {
+        ds.Close();
+        mMeldung(QStringLiteral("Kein Bericht vorhanden. Ausdruck nicht möglich."),
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        return -1;
+    }
+    if (sQRDName == QLatin1String("TBBankAdrDlg"))
+        ds.Locate(QStringLiteral("NR"), 296);
+    else if (sQRDName == QLatin1String("TBZaehler"))
+        ds.Locate(QStringLiteral("NR"), 408);
+    int nr = -1;
+    try {
+        nr = Main_DM->mBerichtSchleife(*aRepDesignerDialog, true);
+    } catch (...) {
+        ds.Close();
+        throw;
+    }
+    ds.Close();
+    return nr;
+}
+
+// ---- export of a preview -----------------------------------------------------------------------------
+
+QString TVars::mExportDateiname(const QString& sName) {
+    QString s = sName;
+    for (QChar c : QStringLiteral("/\\:*?\"<>|"))
+        s.replace(c, QLatin1Char(' '));
+    int len;
+    do {
+        len = s.size();
+        s.replace(QStringLiteral("  "), QStringLiteral(" "));
+    } while (s.size() != len);
+    return s;
+}
+
+QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
+    static const TExportFormat kFormats[] = {TExportFormat::Pdf,   TExportFormat::Rtf,  TExportFormat::Html,
+                                             TExportFormat::Xhtml, TExportFormat::Text, TExportFormat::Xlsx,
+                                             TExportFormat::Jpeg};
+    TSaveDialogRequest req;
+    req.Filters = QStringList{QStringLiteral("Adobe PDF Files (*.pdf)"),
+                              QStringLiteral("Rich Text Format (*.rtf)"),
+                              QStringLiteral("HyperText Markup Language (*.htm)"),
+                              QStringLiteral("Extended HyperText Markup Language (*.htm)"),
+                              QStringLiteral("Text Dokument (*.txt)"),
+                              QStringLiteral("Microsoft Excel (*.xlsx)"),
+                              QStringLiteral("JPEG File Interchange Format (*.jpg)")};
+    req.FilterIndex = 1;
+    req.DefaultExt = QStringLiteral("pdf");
+    TIBDataSet& ds = Main_DM->ReportIBDataSet;
+    if (ds.Active() && !ds.Eof())
+        req.FileName = mExportDateiname(ds.FieldByName(QStringLiteral("NAME")).AsString());
+    const TSaveDialogResult res = ShowSaveDialog(req, parent);
+    if (!res.Accepted) return res.FileName;
+    if (fDateiInBenutzung(res.FileName)) {
+        mMeldung(QStringLiteral("Die Datei ") + res.FileName +
+                     QStringLiteral(" wird von einem anderen Prozess verwendet. Speichern nicht möglich!"),
+                 TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return res.FileName;
+    }
+    const int i = std::clamp(res.FilterIndex, 1, 7) - 1;
+    try {
+        ExportReportPages(pages, kFormats[i], res.FileName);
+    } catch (const EReportError& e) {
+        // A LibreOffice that is missing or fails says so itself; a file that cannot be created gets the
+        // message of the program.
+        if (kFormats[i] == TExportFormat::Rtf && !e.Message().startsWith(QStringLiteral("Die Datei ")))
+            mMeldung(e.Message(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        else
+            mMeldung(QStringLiteral("Der Bericht konnte nicht in die Datei ") + res.FileName +
+                         QStringLiteral(
+                             " exportiert werden!\r\nBitte überprüfen Sie, ob die Datei von einem anderen "
+                             "Programm verwendet wird\r\noder ob für das Zielverzeichnis Schreibrechte "
+                             "vorhanden sind."),
+                     TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return QString();
+    }
+    return res.FileName;
 }

@@ -663,6 +663,7 @@ void TMain::FormShow() {
     Vars->ReadWriteObjNum(0, kStart, Vars->iAktObj);
     mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
     Vars->StatusLoad();
+    if (RegistriereBerichtsvorschau) RegistriereBerichtsvorschau();
 
     // House list and context, status bar, window position and skin.
     mObjekteAktualisieren();

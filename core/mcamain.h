@@ -78,6 +78,10 @@ public:
     QString sExeDatum; // file date of the executable as text
     QDateTime dtExeDatei;
 
+    // Registers the program's report preview window with the engine (set by the program block; the
+    // start sequence calls it after the settings row is loaded).
+    std::function<void()> RegistriereBerichtsvorschau;
+
     void FormCreate();
     void FormShow();
     void FormClose();

@@ -14,15 +14,15 @@ EReportError writeError(const QString& fileName, const QString& why) {
     return EReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, why));
 }
 
-QPageLayout layoutFor(const TReportPages& pages) {
+} // namespace
+
+QPageLayout ReportPageLayout(const TReportPages& pages) {
     const bool landscape = pages.pageWidth > pages.pageHeight;
     const QSizeF portrait =
         landscape ? QSizeF(pages.pageHeight, pages.pageWidth) : QSizeF(pages.pageWidth, pages.pageHeight);
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
-
-} // namespace
 
 void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int from, int to) {
     from = std::max(from, 1);
@@ -48,7 +48,7 @@ void WriteReportPdf(const TReportPages& pages, const QString& fileName) {
         w.setTitle(pages.title);
         w.setCreator(QStringLiteral("Tarvion"));
         w.setResolution(1200);
-        w.setPageLayout(layoutFor(pages));
+        w.setPageLayout(ReportPageLayout(pages));
         if (pages.PageCount() == 0) {
             // An empty report is still one (empty) page.
             QPainter p(&w);

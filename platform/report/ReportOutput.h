@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QPagedPaintDevice;
+class QPageLayout;
 
 // Writes a PDF/A-1b file (title from the pages, fonts embedded, no transparency).
 // Throws EReportError with a German message when the file cannot be written.
@@ -15,6 +16,9 @@ void WriteReportPdf(const TReportPages& pages, const QString& fileName);
 
 // Writes one PNG per page: "x.png" gives "x-1.png", "x-2.png", …; returns the file names.
 QStringList WriteReportPng(const TReportPages& pages, const QString& fileName, double dpi = 150);
+
+// The paper of the pages (portrait or landscape), no margins.
+QPageLayout ReportPageLayout(const TReportPages& pages);
 
 // One page as an image at `dpi`, white background.
 QImage RenderReportPage(const TReportPages& pages, int pageIndex, double dpi);

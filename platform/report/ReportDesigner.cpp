@@ -1,0 +1,89 @@
+#include "platform/report/ReportDesigner.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/ui/FileDlg.h"
+#include "platform/ui/MsgDlg.h"
+
+namespace {
+std::shared_ptr<TReportPreviewInterface>& previewInterface() {
+    static std::shared_ptr<TReportPreviewInterface> p;
+    return p;
+}
+} // namespace
+
+void SetReportPreviewInterface(std::shared_ptr<TReportPreviewInterface> preview) {
+    previewInterface() = std::move(preview);
+}
+
+TReportPreviewInterface* ReportPreviewInterface() {
+    return previewInterface().get();
+}
+
+void TReportDesignerDialog::LoadReport_FromBlobField(TField& field, const QString& ident) {
+    m_pages.reset();
+    m_report = TReport::FromXml(field.AsString(), ident, AfterReportLoaded);
+    m_report->BeforeOpenDataset = BeforeOpenDataset;
+    m_report->BeforePrint = BeforePrint;
+    m_report->OnStartPage = OnStartPage;
+    // Values only for the parameters this template declares.
+    TReportContext ctx = Context;
+    ctx.params.clear();
+    for (auto it = Context.params.begin(); it != Context.params.end(); ++it)
+        if (m_report->FindParameter(it.key())) ctx.params.insert(it.key(), it.value());
+    m_pages = GenerateReport(*m_report, ctx);
+}
+
+void TReportDesignerDialog::PreviewReport_FromBlobField(TField& field, const QString& ident) {
+    LoadReport_FromBlobField(field, ident);
+    if (!m_pages) return; // the program's BeforePrint cancelled
+    TReportPreviewInterface* p = ReportPreviewInterface();
+    if (!p)
+        throw EReportError(QStringLiteral("Für die Berichtsvorschau ist kein Vorschaufenster angemeldet."));
+    if (UseModalPreview)
+        p->ShowModal(*this);
+    else
+        p->Show(*this);
+}
+
+void TReportDesignerDialog::PrintReport_FromBlobField(TField& field, const QString& ident) {
+    LoadReport_FromBlobField(field, ident);
+    if (m_pages) PrintPages();
+}
+
+QPrinter& TReportDesignerDialog::Printer() {
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setCopyCount(1);
+        m_printer->setDuplex(QPrinter::DuplexNone);
+        m_printer->setColorMode(QPrinter::Color);
+    }
+    return *m_printer;
+}
+
+bool TReportDesignerDialog::PrinterSetup() {
+    return ShowPrintDialog(Printer());
+}
+
+void TReportDesignerDialog::PrintPages() {
+    if (!m_pages) return;
+    QPrinter& pr = Printer();
+    pr.setDocName(m_pages->title);
+    pr.setPageLayout(ReportPageLayout(*m_pages));
+    int from = 1, to = m_pages->PageCount();
+    if (pr.printRange() == QPrinter::PageRange && pr.fromPage() > 0) {
+        from = pr.fromPage();
+        to = std::min(pr.toPage() > 0 ? pr.toPage() : to, to);
+    }
+    PaintReportPages(*m_pages, pr, from, to);
+}
+
+bool TReportDesignerDialog::EditReport_FromBlobField(TField&, const QString& caption) {
+    TMsgDlgRequest req;
+    req.Title = caption;
+    req.Type = TMsgDlgType::mtInformation;
+    req.Text = QStringLiteral("Der Berichtsdesigner steht in dieser Version noch nicht zur Verfügung.");
+    req.Buttons = TMsgDlgRequest::MakeButtons({TMsgDlgBtn::mbOK});
+    ShowMsgDlg(req);
+    return false;
+}

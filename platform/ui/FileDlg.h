@@ -1,0 +1,33 @@
+#pragma once
+// The save-file and print dialogs through replaceable responders, as the message boxes: by default
+// the real Qt dialogs, in tests a function that answers.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+struct TSaveDialogRequest {
+    QString Title;
+    QStringList Filters; // "Adobe PDF Files (*.pdf)", … in their order
+    int FilterIndex = 1; // 1-based, as chosen at the start
+    QString DefaultExt;  // "pdf"
+    QString FileName;    // the proposed name
+};
+
+struct TSaveDialogResult {
+    bool Accepted = false;
+    QString FileName;    // with the default extension when the user gave none
+    int FilterIndex = 1; // 1-based
+};
+
+using TSaveDialogResponder = std::function<TSaveDialogResult(const TSaveDialogRequest&)>;
+TSaveDialogResult ShowSaveDialog(const TSaveDialogRequest& req, QWidget* parent = nullptr);
+void SetSaveDialogResponder(TSaveDialogResponder responder); // empty: the real dialog
+
+// The print dialog on `printer` (printer, copies, page range, duplex, colour); true when confirmed.
+using TPrintDialogResponder = std::function<bool(QPrinter&)>;
+bool ShowPrintDialog(QPrinter& printer, QWidget* parent = nullptr);
+void SetPrintDialogResponder(TPrintDialogResponder responder); // empty: the real dialog

@@ -1,0 +1,223 @@
+// The preview window on the probe template of house 997: the template store's preview loop, paging,
+// zoom, search, printing to a PDF file, export with the save dialog, and the settings written on close.
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "output/prevform2.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/FileDlg.h"
+#include "platform/ui/MsgDlg.h"
+#include "tests/support/CoreEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::CoreEnv;
+
+namespace {
+
+int pdfPages(const QString& file) {
+    QProcess p;
+    p.start("pdfinfo", {file});
+    p.waitForFinished(60000);
+    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<CoreEnv>();
+        savedIni = IniPfad;
+        IniPfad = dir.filePath("Benutzer/");
+        QDir().mkpath(IniPfad);
+        QFile f(TARVION_SOURCE_DIR "/reports/probe.xml");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        probe = QString::fromUtf8(f.readAll());
+        store(900, "TProbe", "Probe: Konten/Buchungen", probe);
+        Vars->iAktObj = 997;
+        SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
+    }
+    void TearDown() override {
+        SetReportPreviewInterface(nullptr);
+        SetSaveDialogResponder({});
+        SetPrintDialogResponder({});
+        IniPfad = savedIni;
+        env.reset();
+    }
+    void store(int nr, const QString& typ, const QString& name, const QString& text) {
+        auto c = env->reports().connectAgain();
+        TIBQuery q(c.db.get());
+        q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (:NR, :TYP, :NAME, :REPORT, "
+                 "'2025-01-01')");
+        q.ParamByName("NR").SetAsInteger(nr);
+        q.ParamByName("TYP").SetAsString(typ);
+        q.ParamByName("NAME").SetAsString(name);
+        q.ParamByName("REPORT").SetAsMemo(text);
+        q.ExecSQL();
+        c.tr->Commit();
+    }
+    // Runs the list path's preview loop; `inPreview` drives the modal window, which it must close.
+    int previewLoop(const QString& typ, const std::function<void(TPreviewForm2&)>& inPreview) {
+        // Waits for the modal window (the loop lets pending events run before it opens it).
+        QTimer timer;
+        int tries = 0;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<TPreviewForm2*>(QApplication::activeModalWidget());
+            if (!w) {
+                if (++tries > 500) {
+                    timer.stop();
+                    ADD_FAILURE() << "no preview window";
+                }
+                return;
+            }
+            timer.stop();
+            inPreview(*w);
+            if (w->isVisible()) w->close();
+        });
+        timer.start(10);
+        return Vars->mActivatePrinter(typ, &dlg);
+    }
+    std::unique_ptr<CoreEnv> env;
+    QTemporaryDir dir;
+    QString savedIni, probe;
+    TReportDesignerDialog dlg;
+};
+
+TEST_F(Preview, PagingZoomAndSearchOnTheProbe) {
+    int pages = 0;
+    Vars->iBerichtZoomFaktor = 305; // not taken over: the list path starts fitted to the width anyway
+    const int nr = previewLoop("TProbe", [&](TPreviewForm2& w) {
+        EXPECT_EQ(w.windowTitle(), "Probe: Konten/Buchungen");
+        pages = w.QRPreview1->PageCount();
+        ASSERT_GE(pages, 3);
+        EXPECT_EQ(w.dxBarStaticSeite->text(), QStringLiteral("Seite 1 von %1").arg(pages));
+        EXPECT_FALSE(w.BtnFirstPage->isEnabled());
+        EXPECT_FALSE(w.BtnPrevPage->isEnabled());
+        EXPECT_TRUE(w.BtnNextPage->isEnabled());
+        w.BtnNextPage->click();
+        EXPECT_EQ(w.dxBarStaticSeite->text(), QStringLiteral("Seite 2 von %1").arg(pages));
+        w.BtnLastPage->click();
+        EXPECT_EQ(w.QRPreview1->CurrentPage(), pages);
+        EXPECT_FALSE(w.BtnNextPage->isEnabled() || w.BtnLastPage->isEnabled());
+        w.BtnFirstPage->click();
+        EXPECT_EQ(w.QRPreview1->CurrentPage(), 1);
+        // Zoom steps of 20 and their texts.
+        w.QRPreview1->SetZoom(100);
+        w.dxBarButton1->click();
+        EXPECT_EQ(w.QRPreview1->Zoom(), 120);
+        EXPECT_EQ(w.dxBarStaticZoom->text(), "120%");
+        EXPECT_EQ(w.StatusZoom->text(), "Zoom: 120%");
+        w.dxBarButtonZoomKLeiner->click();
+        w.dxBarButtonZoomKLeiner->click();
+        EXPECT_EQ(w.QRPreview1->Zoom(), 80);
+        // Search: Yilmaz lives on a later page; case matters only when ticked.
+        w.dxBarLargeButtonTextSuchen->click();
+        w.EnterEditSuche->setText("yilmaz");
+        w.cxButtonSuchen->click();
+        ASSERT_TRUE(w.SearchResultBox->isEnabled());
+        ASSERT_GE(w.SearchResultBox->count(), 1);
+        const QString first = w.SearchResultBox->item(0)->text();
+        EXPECT_TRUE(first.startsWith("Seite  ")) << first.toStdString();
+        w.SearchResultBox->setCurrentRow(0);
+        EXPECT_EQ(w.QRPreview1->CurrentPage(), first.mid(7).toInt());
+        w.CheckBoxGrossKleinschreibung->setChecked(true);
+        w.cxButtonSuchen->click();
+        EXPECT_EQ(w.SearchResultBox->count(), 1);
+        EXPECT_EQ(w.SearchResultBox->item(0)->text(), "Keine Treffer");
+        EXPECT_FALSE(w.SearchResultBox->isEnabled());
+        w.QRPreview1->SetZoom(140);
+    });
+    EXPECT_EQ(nr, 900);
+    EXPECT_EQ(Vars->iReportPreviewResult, 0);
+    // Closing wrote the template number under the type and the zoom.
+    TIniFile ini(TarvionIniDatei());
+    EXPECT_EQ(ini.ReadInteger("Berichtvorein", "TProbe", 0), 900);
+    EXPECT_EQ(ini.ReadInteger("Berichtvorein", "ZoomFaktor", 0), 140);
+    EXPECT_EQ(Vars->iBerichtZoomFaktor, 140);
+}
+
+TEST_F(Preview, TypeKeysAndTheListsPreferredNumbers) {
+    store(12, "TBewAbrPrMiet", "Abrechnung", probe);
+    store(296, "TBBankAdrDlg", "Adressen", probe);
+    store(295, "TBBankAdrDlg", "Adressen alt", probe);
+    store(13, "TObjList ", "Liste", probe);
+    EXPECT_EQ(previewLoop("TBBankAdrDlg", [](TPreviewForm2&) {}), 296);
+    EXPECT_EQ(previewLoop("TBewAbrPrMiet", [](TPreviewForm2&) {}), 12);
+    EXPECT_EQ(previewLoop("TObjList ", [](TPreviewForm2&) {}), 13);
+    TIniFile ini(TarvionIniDatei());
+    EXPECT_EQ(ini.ReadInteger("Berichtvorein", "TBewAbrPr", 0), 12);
+    EXPECT_EQ(ini.ReadInteger("Berichtvorein", "TObjList", 0), 13);
+    EXPECT_EQ(ini.ReadInteger("Berichtvorein", "TBBankAdrDlg", 0), 296);
+    // No template of the type: a message, no loop.
+    TMsgDlgRecorder rec;
+    EXPECT_EQ(Vars->mActivatePrinter("TBZaehler", &dlg), -1);
+    EXPECT_EQ(rec.texts(), QStringList{"Kein Bericht vorhanden. Ausdruck nicht möglich."});
+}
+
+TEST_F(Preview, PrintToAPdfFileAndExport) {
+    const QString pdf = dir.filePath("druck.pdf");
+    SetPrintDialogResponder([&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    QList<TSaveDialogRequest> asked;
+    QString target;
+    int filter = 1;
+    SetSaveDialogResponder([&](const TSaveDialogRequest& req) {
+        asked << req;
+        TSaveDialogResult r;
+        r.Accepted = true;
+        r.FileName = target;
+        r.FilterIndex = filter;
+        return r;
+    });
+    int pages = 0;
+    TMsgDlgRecorder rec;
+    previewLoop("TProbe", [&](TPreviewForm2& w) {
+        pages = w.QRPreview1->PageCount();
+        w.BtnPrintOptions->click(); // "Drucker" alone never prints
+        EXPECT_FALSE(QFile::exists(pdf));
+        w.BtnPrint->click();
+        target = dir.filePath("export.htm");
+        filter = 4; // the second .htm filter: XHTML
+        w.BtnExport->click();
+        target = dir.filePath("fehlt/export.pdf");
+        filter = 1;
+        w.BtnExport->click();
+    });
+    EXPECT_EQ(pdfPages(pdf), pages);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].FileName, "Probe Konten Buchungen"); // "/" a blank, ": " one blank
+    EXPECT_EQ(asked[0].Filters.size(), 7);
+    EXPECT_EQ(asked[0].Filters[3], "Extended HyperText Markup Language (*.htm)");
+    QFile x(dir.filePath("export.htm"));
+    ASSERT_TRUE(x.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(x.readAll().startsWith("<?xml"));
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().Text,
+              "Der Bericht konnte nicht in die Datei " + dir.filePath("fehlt/export.pdf") +
+                  " exportiert werden!\r\nBitte überprüfen Sie, ob die Datei von einem anderen "
+                  "Programm verwendet wird\r\noder ob für das Zielverzeichnis Schreibrechte vorhanden sind.");
+}
+
+TEST(ExportFileName, Proposal) {
+    EXPECT_EQ(TVars::mExportDateiname("Haus/Wohnung: Liste"), "Haus Wohnung Liste");
+    EXPECT_EQ(TVars::mExportDateiname("a*b?c\"d<e>f|g\\h"), "a b c d e f g h");
+    EXPECT_EQ(TVars::mExportDateiname("a //  b"), "a b");
+}
+
+} // namespace
