@@ -327,6 +327,9 @@ void TMain::buildUi() {
 
     // Navigation: only commands whose dialogs and services exist.
     addNavGroup(kGrpObjekte, [this] { ObjektdatenGroupClick(); });
+    addNavCommand(kGrpObjekte, QStringLiteral("Neu"), [this] { HausDialogClick(0); });
+    addNavCommand(kGrpObjekte, QStringLiteral("Bearbeiten"), [this] { HausDialogClick(1); });
+    addNavCommand(kGrpObjekte, QStringLiteral("Kopieren"), [this] { HausDialogClick(2); });
     addNavCommand(kGrpObjekte, QStringLiteral("Löschen"), [this] { HausLoeschenClick(); });
     addNavGroup(kGrpMieter, [this] { MieterGroupClick(); });
     addNavCommand(kGrpMieter, QStringLiteral("Löschen"), [this] { MieterLoeschenClick(); });
@@ -359,6 +362,7 @@ void TMain::buildUi() {
     connect(mSvcHilfestellungBtn, &QToolButton::clicked, this, [this] { HilfestellungClick(); });
     connect(mSvcSupportBtn, &QToolButton::clicked, this, [this] { SupportClick(); });
     connect(MieterListeHinweisBtn, &QPushButton::clicked, this, [this] { MieterListeHinweisBtnClick(); });
+    connect(cxGridDBTableViewObjekte, &QTableView::doubleClicked, this, [this] { HausDialogClick(1); });
     connect(cxGridDBTableViewObjekte->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex&, const QModelIndex&) { hausGridRowChanged(); });
     connect(cxGridDBTableViewMieter->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -939,6 +943,34 @@ void TMain::HausAuswahlClick() {
     for (int i = 0; i < HausCBox->count(); ++i)
         items << HausCBox->itemText(i);
     HausCBox->setCurrentIndex(DM_2->mGetCBoxIndex(items, iONr));
+}
+
+void TMain::HausDialogClick(int iArt) {
+    const auto& dialog = DialogAufrufe().HausDialog;
+    if (!dialog || (iArt == 1 && Vars->iAnzObj < 1)) return;
+    if (iArt == 2) {
+        if (Vars->iAnzObj < 1) {
+            Vars->MyMessageDlg(QStringLiteral("Noch kein Haus angelegt."), TMsgDlgType::mtInformation,
+                               {TMsgDlgBtn::mbOK}, 0);
+            return;
+        }
+        if (Vars->MyMessageDlg(QStringLiteral("Sind Sie sicher, dass Sie dieses Objekt kopieren wollen?"),
+                               TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
+            return;
+    }
+    int iNeuNr = 1;
+    if (Vars->iAnzObj >= 1) {
+        TIBQuery& q = DM_2->Temp2IBQuery;
+        q.Close();
+        q.SetSQL(QStringLiteral("select max(ONR) as ONR from objekte where ONR>0"));
+        q.Open();
+        iNeuNr = q.Fields(0).AsInteger() + 1;
+        q.Close();
+    }
+    Vars->bOk = false;
+    dialog(iArt, iNeuNr);
+    if (iArt == 0 && !Vars->bOk) return;
+    mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
 }
 
 void TMain::mHausGridZeigen() {

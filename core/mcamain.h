@@ -144,6 +144,8 @@ public:
     void ObjektdatenGroupClick();
     void MieterGroupClick();
     void HausLoeschenClick();
+    // "Neu", "Bearbeiten", "Kopieren" of the houses: 0, 1, 2.
+    void HausDialogClick(int iArt);
     void MieterLoeschenClick();
     void HilfestellungClick();
     void SupportClick();

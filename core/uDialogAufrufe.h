@@ -18,6 +18,9 @@ struct TDialogAufrufe {
     // Choice among several directory rows; the index of the row selected when the window closed,
     // -1 when none is.
     std::function<int(const QList<TBankWahlZeile>& aZeilen)> BankAuswahl;
+    // House dialog, modal: new house (0), edit of Vars.iAktObj (1) or copy of it (2); iNeuNr is the
+    // proposed number of a new or copied house.
+    std::function<void(int iArt, int& iNeuNr)> HausDialog;
 };
 
 TDialogAufrufe& DialogAufrufe();

@@ -156,6 +156,24 @@ void mKontenUndSchluesselAnlegen(int iONr, int iHausArt) {
 bool mNeuesHausAnlegen(int& iNeuNr) {
     const int iAltOnr = Vars->iAktObj;
     const int nr = Vars->mGetObjNumEx(true);
+    {
+        // With every number from 1 to 996 taken the answer is a number in use; the cleanup after a
+        // failure would then remove that house's rows.
+        TIBQuery& q = Main_DM->TempIBQuery;
+        q.Close();
+        q.SetSQL(QStringLiteral("select count(*) from objekte where ONR = :ONR"));
+        q.ParamByName(QStringLiteral("ONR")).SetAsInteger(nr);
+        q.Open();
+        const bool belegt = q.Fields(0).AsInteger() > 0;
+        q.Close();
+        if (belegt || nr < 1 || nr > 996) {
+            Vars->MyMessageDlg(
+                QStringLiteral("Es kann kein neues Haus angelegt werden: alle Hausnummern von 1 "
+                               "bis 996 sind vergeben."),
+                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            return false;
+        }
+    }
     iNeuNr = nr;
     Vars->iAktObj = nr;
     TIBDataSet& o = Main_DM->ObjekteIBDataset;

@@ -1,6 +1,7 @@
 #include "masterdata/uStammdaten.h"
 
 #include "core/uDialogAufrufe.h"
+#include "masterdata/mHSTAMM.h"
 #include "masterdata/mbankauswahl.h"
 #include "masterdata/mhausausw.h"
 
@@ -14,4 +15,15 @@ void mStammdatenDialogeAnmelden() {
         return true;
     };
     a.BankAuswahl = [](const QList<TBankWahlZeile>& zeilen) { return TfrmBankAuswahl::mAuswaehlen(zeilen); };
+    a.HausDialog = [](int iArt, int& iNeuNr) {
+        THStammDlg dlg;
+        bool bereit = true;
+        if (iArt == 0)
+            bereit = dlg.mNeu(iNeuNr);
+        else if (iArt == 2)
+            bereit = dlg.mKopieren(iNeuNr);
+        else
+            dlg.mBearbeiten();
+        if (bereit) dlg.exec();
+    };
 }

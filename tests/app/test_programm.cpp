@@ -113,7 +113,7 @@ TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesARepor
     EXPECT_TRUE(st["Titel"].toString().endsWith(" : Server"));
     const QJsonArray houses = st["Haeuser"].toArray();
     ASSERT_EQ(houses.size(), 1);
-    EXPECT_TRUE(houses[0].toString().startsWith("997 - Musterhaus")) << houses[0].toString().toStdString();
+    EXPECT_TRUE(houses[0].toString().startsWith("997 - Muster-Mietshaus")) << houses[0].toString().toStdString();
     EXPECT_EQ(st["HausAuswahl"].toString(), houses[0].toString());
     EXPECT_EQ(st["AktObj"].toInt(), 997);
     EXPECT_EQ(st["Objektzeilen"].toInt(), 1);

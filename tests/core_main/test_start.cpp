@@ -69,7 +69,7 @@ TEST_F(MainTest, StartShowsHousesTenantsAndStatusBarAndClosingStoresTheContext) 
     const QStringList houses = comboItems(Main->HausCBox);
     ASSERT_EQ(houses.size(), 2);
     EXPECT_TRUE(houses[0].startsWith("005 - Testhaus")) << houses[0].toStdString();
-    EXPECT_TRUE(houses[1].startsWith("997 - Musterhaus")) << houses[1].toStdString();
+    EXPECT_TRUE(houses[1].startsWith("997 - Muster-Mietshaus")) << houses[1].toStdString();
     EXPECT_EQ(Vars->iAktObj, 5);
     EXPECT_EQ(Main->HausCBox->currentIndex(), 0);
     EXPECT_EQ(Vars->sHausName, "005  Testhaus Ringstraße 1");
@@ -89,7 +89,7 @@ TEST_F(MainTest, StartShowsHousesTenantsAndStatusBarAndClosingStoresTheContext) 
     // Choosing the sample house in the selector.
     Main->HausCBox->setCurrentIndex(1);
     EXPECT_EQ(Vars->iAktObj, 997);
-    EXPECT_TRUE(Vars->sHausName.startsWith("997  Musterhaus")) << Vars->sHausName.toStdString();
+    EXPECT_TRUE(Vars->sHausName.startsWith("997  Muster-Mietshaus")) << Vars->sHausName.toStdString();
     EXPECT_EQ(hausGrid->currentIndex().row(), 1);
 
     // Tenant list of the sample house: the five current tenants with their flats, hint shown.
@@ -215,7 +215,7 @@ TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSele
     EXPECT_EQ(Vars->iAktObj, 997);
     EXPECT_EQ(Vars->iAnzObj, 1);
     EXPECT_EQ(comboItems(Main->HausCBox).size(), 1);
-    EXPECT_TRUE(Vars->sHausName.startsWith("997  Musterhaus"));
+    EXPECT_TRUE(Vars->sHausName.startsWith("997  Muster-Mietshaus"));
     EXPECT_EQ(Main->dxStatusBar1Einheiten->text(), "Einheiten gesamt: 0");
 
     // The last house.
@@ -223,7 +223,7 @@ TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSele
     boxes.answer({mrOk, mrYes, mrOk});
     ClickNav("Objektdaten", "Löschen");
     ASSERT_EQ(boxes.count(), 3) << boxes.texts().join("\n").toStdString();
-    EXPECT_TRUE(boxes.last().Text.startsWith("Haus 997  Musterhaus")) << boxes.last().Text.toStdString();
+    EXPECT_TRUE(boxes.last().Text.startsWith("Haus 997  Muster-Mietshaus")) << boxes.last().Text.toStdString();
     EXPECT_EQ(Vars->iAktObj, 0);
     EXPECT_EQ(Vars->iAnzObj, 0);
     EXPECT_EQ(Main->HausCBox->count(), 0);

@@ -345,7 +345,7 @@ TEST_F(MainTest, WorkstationConnectsThroughTheServer) {
                                                      ":" + server.path() + "/Daten/TARVION.FDB");
     EXPECT_TRUE(Main_DM->IBDatabaseBerichte.Connected());
     ASSERT_EQ(Main->HausCBox->count(), 1);
-    EXPECT_TRUE(Main->HausCBox->itemText(0).startsWith("997 - Musterhaus"));
+    EXPECT_TRUE(Main->HausCBox->itemText(0).startsWith("997 - Muster-Mietshaus"));
 }
 
 // The server is not reachable: the set-up dialog opens with its hint; cancelling it ends the start.

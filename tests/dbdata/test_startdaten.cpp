@@ -293,7 +293,7 @@ TEST_F(StartData, BankDirectoryCodesAgree) {
 TEST_F(StartData, SampleHouseIsListedWithLetterTextsLandlordAndBank) {
     auto h = open("select * from get_hauslist(-1, -1) where onr = 997");
     ASSERT_EQ(h->RecordCount(), 1);
-    EXPECT_EQ(h->FieldByName("OBEZ").AsString(), "Musterhaus");
+    EXPECT_EQ(h->FieldByName("OBEZ").AsString(), "Muster-Mietshaus");
     auto o = open("select * from objekte where onr = 997");
     EXPECT_EQ(o->FieldByName("BKVON").AsDate(), QDate(2025, 1, 1));
     EXPECT_EQ(o->FieldByName("BKBIS").AsDate(), QDate(2025, 12, 31));

@@ -63,12 +63,10 @@ TEST_F(HausAuswahl, SearchNarrowsTheListByNumberNameStreetAndPlace) {
         QString text;
         std::set<int> haeuser;
     } faelle[] = {
-        {QStringLiteral("12"), {5, 12, 997}}, // house 12, and the streets with the number 12
-        {QStringLiteral("mühl"), {12}},
-        {QStringLiteral("O'Brien"), {30}},
-        {QStringLiteral("köln"), {12, 997}},
-        {QStringLiteral("0"), alle},
-        {QStringLiteral("30"), {30}},
+        {QStringLiteral("12"), {5, 12}}, // house 12, and the streets with the number 12
+        {QStringLiteral("mühl"), {12}},  {QStringLiteral("O'Brien"), {30}},
+        {QStringLiteral("köln"), {12}},  {QStringLiteral("veilchen"), {997}},
+        {QStringLiteral("0"), alle},     {QStringLiteral("30"), {30}},
         {QStringLiteral("7"), {7, 12}}, // house 7 and the postcode 50667
         {QStringLiteral("xyz"), {}},
     };

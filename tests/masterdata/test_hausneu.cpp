@@ -2,6 +2,7 @@
 // and a failure half-way that leaves no trace.
 
 #include "MDEnv.h"
+#include "masterdata/uHausKopie.h"
 #include "masterdata/uHausNeu.h"
 
 #include <QDate>
@@ -92,6 +93,26 @@ TEST_F(HausNeu, FailureHalfWayLeavesNoTrace) {
         EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from %1 where onr = 1").arg(QString::fromLatin1(t))),
                   0)
             << t;
+}
+
+TEST_F(HausNeu, NoFreeNumberIsRefusedWithoutTouchingHouseOne) {
+    env->data().exec(
+        QStringLiteral("insert into OBJEKTE (ONR, OBEZ, BSONST) with recursive n(i) as (select 1 from "
+                       "rdb$database union all select i + 1 from n where i < 996) select i, 'H', 0 from n"));
+    env->data().exec(
+        QStringLiteral("insert into BUSCHLU (LFDNR, ONR, NR, BEZ) values (-5, 1, 2, 'Eigener')"));
+    for (bool kopie : {false, true}) {
+        boxen.clear();
+        int nr = 0;
+        EXPECT_FALSE(kopie ? mHausKopieren(997, nr) : mNeuesHausAnlegen(nr));
+        ASSERT_EQ(boxen.count(), 1);
+        EXPECT_TRUE(
+            boxen.last().Text.contains(QStringLiteral("alle Hausnummern von 1 bis 996 sind vergeben")));
+        EXPECT_EQ(Vars->iAktObj, 997);
+    }
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from objekte where onr = 1")), 1);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from buschlu where onr = 1")), 1);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from objekte where onr > 997")), 0);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(Verwalter, CancelTakesBackTheLandlordAndTheHouseRowButNothingElse) {
     });
     EXPECT_EQ(d.exec(), mrCancel);
     EXPECT_EQ(o.State(), TDataSetState::Browse);
-    EXPECT_EQ(o.FieldByName(QStringLiteral("OBEZ")).AsString(), QStringLiteral("Musterhaus"));
+    EXPECT_EQ(o.FieldByName(QStringLiteral("OBEZ")).AsString(), QStringLiteral("Muster-Mietshaus"));
     EXPECT_EQ(v.FieldByName(QStringLiteral("VERWNAME")).AsString(), QStringLiteral("Claudia Brandt"));
     Main_DM->IBTransaction1.CommitRetaining();
     EXPECT_EQ(Wert(QStringLiteral("select oplzort from objekte where onr = 997")).toString(),
@@ -206,7 +206,7 @@ TEST_F(Verwalter, DeleteIsRefusedWhileAHouseNamesTheLandlord) {
         QStringLiteral("Möchten Sie den Vermieter Claudia Brandt Hausverwaltung Brandt wirklich löschen?"));
     EXPECT_TRUE(boxen.requests()[1].Text.startsWith(QStringLiteral(
         "Der Vermieter kann nicht gelöscht werden, da dieser mindestens noch einem Haus zugeordnet ist.")));
-    EXPECT_TRUE(boxen.requests()[1].Text.contains(QStringLiteral("Haus 997 Musterhaus")));
+    EXPECT_TRUE(boxen.requests()[1].Text.contains(QStringLiteral("Haus 997 Muster-Mietshaus")));
     EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from verwalter where nr = %1").arg(brandt)), 1);
 
     // A landlord no house names: deleted, the list closes without a choice.

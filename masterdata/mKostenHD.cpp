@@ -1,0 +1,128 @@
+#include "masterdata/mKostenHD.h"
+
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+int mKostenHaelfte(const QString& knrstr) {
+    bool ok = false;
+    const int n = knrstr.trimmed().toInt(&ok);
+    if (!ok || n < 40000 || n > 40025) return 0;
+    return n <= 40012 ? 1 : 2;
+}
+
+TKostenHdDlg::TKostenHdDlg(QWidget* parent) : TStammDlg(parent) {
+    setObjectName(QStringLiteral("KostenHdDlg"));
+    setWindowTitle(QStringLiteral("Kosten HD"));
+    OKBtn = mBarKnopf("OKBtn", QStringLiteral("Speichern"), {}, [this] { OKBtnClick(); });
+    OKBtn->setToolTip(QStringLiteral("Kosten speichern"));
+    BtnCancel = mBarKnopf("BtnCancel", QStringLiteral("Abbruch"), {}, [this] { BtnCancelClick(); });
+    BtnHelp = mBarKnopf("BtnHelp", QStringLiteral(" &Hilfe"), QKeySequence(Qt::Key_F1), [] {});
+    BtnHelp->hide();
+    BtnHelp2 = mBarKnopf("BtnHelp2", QStringLiteral(" &Hilfe"), {}, [] {});
+    auto* zeile = new QHBoxLayout;
+    int n = 0;
+    for (TDBGrid** g : {&cxGrid1, &cxGrid2}) {
+        *g = new TDBGrid(this);
+        (*g)->setObjectName(n++ == 0 ? QStringLiteral("cxGrid1") : QStringLiteral("cxGrid2"));
+        (*g)->SetDataSet(
+            &DM_2->KontenHdIBDataSet,
+            {{QStringLiteral("KBEZ"), QStringLiteral("Kostenart")},
+             {QStringLiteral("KUST"), QStringLiteral("Kosten HD"),
+              [](TDataSet& k) {
+                  return k.FieldByName(QStringLiteral("KUST")).AsCurrency().ToString(2) +
+                         QStringLiteral(" €");
+              },
+              true},
+             {QStringLiteral("KUSCHLNR1"), QStringLiteral("Verteilerschlüssel"), [](TDataSet& k) {
+                  TField& f = k.FieldByName(QStringLiteral("KUSCHLNR1"));
+                  if (f.IsNull() || f.AsInteger() == -1) return QString();
+                  const QVariant b = DM_2->BUschluIBDataSet.Active()
+                                         ? DM_2->BUschluIBDataSet.Lookup(
+                                               QStringLiteral("NR"), {f.AsInteger()}, QStringLiteral("BEZ"))
+                                         : QVariant();
+                  return b.isValid() ? b.toString() : QString::number(f.AsInteger());
+              }}});
+        (*g)->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+        (*g)->setSelectionBehavior(QAbstractItemView::SelectItems);
+        (*g)->Model()->OnError = [](const QString& s) {
+            Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        };
+        connect((*g)->Model(), &QAbstractItemModel::dataChanged, this, [this] { mSummeHDBerechnen(); });
+        zeile->addWidget(*g);
+    }
+    Inhalt->addLayout(zeile, 1);
+    auto* summe = new QHBoxLayout;
+    summe->addStretch(1);
+    summe->addWidget(new QLabel(QStringLiteral("Summe Kosten:"), this));
+    EditSummeKosten = new QLineEdit(this);
+    EditSummeKosten->setObjectName(QStringLiteral("EditSummeKosten"));
+    EditSummeKosten->setReadOnly(true);
+    summe->addWidget(EditSummeKosten);
+    Inhalt->addLayout(summe);
+    resize(1000, 520);
+}
+
+void TKostenHdDlg::FormShow() {
+    TIBDataSet& k = DM_2->KontenHdIBDataSet;
+    k.Close();
+    k.SetSelectSQL(QStringLiteral(
+        "SELECT * FROM KONTEN WHERE ONR = :IONR AND KNR < 99999 AND KKLASSE = 1 AND EA = 1 ORDER BY KNR"));
+    k.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    k.Open();
+    // What is written until "Speichern" can be taken back.
+    m_punkt.Setzen();
+    for (TDBGrid* g : {cxGrid1, cxGrid2}) {
+        g->Model()->Reload();
+        for (int r = 0; r < g->Model()->rowCount(); ++r)
+            g->setRowHidden(r, mKostenHaelfte(g->Model()->ValueAt(r, QStringLiteral("KNRSTR")).toString()) !=
+                                   (g == cxGrid1 ? 1 : 2));
+    }
+    mSummeHDBerechnen();
+}
+
+void TKostenHdDlg::mSummeHDBerechnen() {
+    TIBDataSet& k = DM_2->KontenHdIBDataSet;
+    Currency summe;
+    if (k.Active()) {
+        const int keep = k.RecNo();
+        for (k.First(); !k.Eof(); k.Next())
+            if (mKostenHaelfte(k.FieldByName(QStringLiteral("KNRSTR")).AsString()) != 0)
+                summe += k.FieldByName(QStringLiteral("KUST")).AsCurrency();
+        if (!k.IsEmpty()) k.SetRecNo(keep);
+    }
+    EditSummeKosten->setText(summe.ToString(2) + QStringLiteral(" €"));
+}
+
+void TKostenHdDlg::OKBtnClick() {
+    TIBDataSet& k = DM_2->KontenHdIBDataSet;
+    try {
+        k.CheckBrowseMode();
+        m_punkt.Freigeben();
+        m_punkt.Setzen();
+    } catch (const EDatabaseError& e) {
+        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\n\r\n") +
+                               e.Message(),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+}
+
+void TKostenHdDlg::BtnCancelClick() {
+    bAbbruch = true;
+    mSchliessen(mrCancel);
+}
+
+void TKostenHdDlg::done(int r) {
+    TIBDataSet& k = DM_2->KontenHdIBDataSet;
+    if (k.State() != TDataSetState::Browse && k.State() != TDataSetState::Inactive) k.Cancel();
+    // Not saved: back to the last "Speichern".
+    m_punkt.Zurueck();
+    k.Close();
+    TStammDlg::done(r);
+}
