@@ -120,7 +120,8 @@ const char* const kSchemaDateiKollation = ":/schema/01_conventions.sql";
 const char* const kSchemaDateiRegeln = ":/schema/70_trigger.sql";
 
 // Triggers whose shipped form changed since earlier builds: an older form is replaced by the shipped one.
-const char* const kGeaenderteTrigger[] = {"KONTEN_AD"};
+const char* const kGeaenderteTrigger[] = {"KONTEN_AD",   "OBJEKTE_AI",     "WOHNUNG_BI",
+                                          "BEWOHNER_AI", "EIGENTUEMER_AI", "RUECKBKT_BI"};
 
 // The statement of a shipped schema file that begins with sKopf (e.g. "CREATE TABLE IOBJEKTE").
 QString mGelieferteAnweisung(const QString& sDatei, const QString& sKopf) {
