@@ -1,0 +1,180 @@
+// Cost lines on figures that are not round: half-cent ties, a cost of 100.00 on a 1:2 key with and
+// without VAT, net fixed amounts and the manager's special key as a fixed amount.
+
+#include "FillEnv.h"
+
+namespace filltest {
+
+namespace {
+
+// Dora Dierks GmbH does not show VAT.
+void ohneUst(TestDatabase& db) {
+    db.exec(QStringLiteral("update BEWOHNER set BMWSTAUSW = 'N' where ONR = 500 and KNR = 100300"));
+}
+
+// Key 6 `sName` of type 3 with the values A 1, D 2 (B and C 0) and cost account 40006
+// "Aufzugskosten" on it with one invoice of 100.00 (no VAT booked); `iFestbNetto` is its FESTB_NETTO.
+void festbetrag(TestDatabase& db, const QString& sName, int iFestbNetto, double rKwBrutto) {
+    db.exec(
+        QStringLiteral("insert into BUSCHLU (LFDNR, NR, ONR, BEZ, EINHEIT, ART, WEG, ZAEHLER, ZSUMME) values "
+                       "(gen_id(BUSCHLU_LFDNR_GEN, 1), 6, 500, '%1', 'Ant.', 3, 'N', 'N', 0)")
+            .arg(sName));
+    db.exec(QStringLiteral("update ANTEILE set S6 = 1 where ONR = 500 and KNR = 100100"));
+    db.exec(QStringLiteral("update ANTEILE set S6 = 2 where ONR = 500 and KNR = 100300"));
+    db.exec(QStringLiteral(
+                "insert into KONTEN (ONR, KNR, KBEZ, KVERTEILUNG, KKSTNR, KUSCHLNR1, KUSCHLNR2, KUSCHLPROZ1, "
+                "KBEW, KNRSTR, KKLASSE, EA, KBRUTTOWJ, RFREI1, KUST, KWBRUTTO, KWBRUTTOALT, FESTB_NETTO, "
+                "KSTANDABRECHNEN) values (500, 40006, 'Aufzugskosten', 'J', 1, 6, -1, 10000, 'J', '40006', "
+                "1, 1, 0, 0, 0, %1, %1, %2, 1)")
+                .arg(QString::number(rKwBrutto, 'f', 2))
+                .arg(iFestbNetto));
+    db.exec(QStringLiteral(
+        "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, WDATUM, TEXT, "
+        "ARTSOLL, ARTHABEN, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 40006, 500, 1200, "
+        "100.00, 0, '2023-05-31', '2023-05-31', 'Aufzugswartung 2023', 1, 20, 'N', 0)"));
+}
+
+} // namespace
+
+class RandfallTest : public FillTest {
+protected:
+    double spalte(const char* col, int knr, const char* kanrs) {
+        return zahl(QStringLiteral("select %1 from NKDETAIL where ONR = 500 and KNR = %2 and KANRS = '%3'")
+                        .arg(QString::fromLatin1(col))
+                        .arg(knr)
+                        .arg(QString::fromLatin1(kanrs)));
+    }
+};
+
+// Garden costs of 10.70 by living area: every share is rounded half away from zero on its decimal
+// value, also where the binary product lies below the tie.
+//   A 10.70 × 50/200 = 2.675 (binary 2.67499…) -> 2.68
+//   B 10.70 × 70/200 × 90/365 = 0.92342 -> 0.92;  C 10.70 × 70/200 × 275/365 = 2.82158 -> 2.82
+//   D 10.70 × 80/200 = 4.28;  A's BKANT 2.68 + 730.00 + 200.00 = 932.68
+TEST_F(RandfallTest, HalberCentRundetVonNullWeg) {
+    aufbauen([](TestDatabase& db) {
+        ohneUst(db);
+        db.exec(QStringLiteral("update BUCHUNG set BETRAG = 10.70 where ONRSOLL = 500 and KSOLL = 40000"));
+    });
+    abrechnen(optionen());
+    const struct {
+        int knr;
+        double kanteil;
+    } faelle[] = {{A, 2.68}, {B, 0.92}, {C, 2.82}, {D, 4.28}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.knr);
+        EXPECT_NEAR(spalte("KANTEIL", f.knr, "40000"), f.kanteil, 0.0001);
+        EXPECT_NEAR(spalte("KBRUTTOANTEIL", f.knr, "40000"), f.kanteil, 0.0001);
+    }
+    EXPECT_NEAR(master(A, "BKANT"), 932.68, 0.0001);
+}
+
+// 100.00 on the fixed-amount key 6 with A 1 : D 2; D shows 19 %.
+//   A (no VAT): 100.00 × 1/3 = 33.333 -> 33.33 of the line total 100.00.
+//   D, gross fixed amount: line total MyRound(100.00 / 1.19) = 84.03, net share 84.03 × 2/3 = 56.02,
+//     with VAT 56.02 × 1.19 = 66.6638 -> 66.66; key values 3 / 1.19 = 2.521 -> 2.52, 2 / 1.19 = 1.68.
+//   D, net fixed amount (FESTB_NETTO = the key): net share 100.00 / 3 × 2 = 66.667 -> 66.67,
+//     with VAT 66.67 × 1.19 = 79.3373 -> 79.34.
+struct FestbetragFall {
+    const char* name;
+    int iFestbNetto;
+    double netto6D, kanteilD;
+};
+
+void PrintTo(const FestbetragFall& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class FestbetragUstTest : public RandfallTest, public ::testing::WithParamInterface<FestbetragFall> {};
+
+TEST_P(FestbetragUstTest, EinsZuZwei) {
+    const FestbetragFall& f = GetParam();
+    aufbauen([&f](TestDatabase& db) {
+        db.exec(QStringLiteral(
+            "update BEWOHNER set BMWSTAUSW = 'J', BMWSTSATZ = 1 where ONR = 500 and KNR = 100300"));
+        festbetrag(db, QStringLiteral("Aufzug"), f.iFestbNetto, 0);
+    });
+    abrechnen(optionen());
+    EXPECT_DOUBLE_EQ(Vars->USchlList[6].rGesamt, 3);
+    EXPECT_NEAR(spalte("KGESAMT", A, "40006"), 100.00, 0.0001);
+    EXPECT_NEAR(spalte("KANTEIL", A, "40006"), 33.33, 0.0001);
+    EXPECT_NEAR(spalte("SANTEIL", A, "40006"), 1, 0.0001);
+    EXPECT_NEAR(spalte("KGESAMT", D, "40006"), 84.03, 0.0001);
+    EXPECT_NEAR(spalte("SGESAMT", D, "40006"), 2.52, 0.0001);
+    EXPECT_NEAR(spalte("SANTEIL", D, "40006"), 1.68, 0.0001);
+    EXPECT_NEAR(spalte("NETTO6", D, "40006"), f.netto6D, 0.0001);
+    EXPECT_NEAR(spalte("KANTEIL", D, "40006"), f.kanteilD, 0.0001);
+    EXPECT_NEAR(spalte("KANTEIL", C, "40006"), 0, 0.0001);
+    // D's operating costs with VAT (test_fuellen's "MitUst"): 1124.55 + the lift.
+    EXPECT_NEAR(master(D, "BKANT"), 1124.55 + f.kanteilD, 0.0001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Festbetrag, FestbetragUstTest,
+                         ::testing::Values(FestbetragFall{"Brutto", 0, 56.02, 66.66},
+                                           FestbetragFall{"Netto", 6, 66.67, 79.34}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The manager's special key "Verwalterabr. 2" as a fixed amount: every account is charged the
+// account's whole KWBRUTTOALT 33.35 (not its part by the key), shown as key total and share too;
+// A's BKANT 1230.00 + 33.35 = 1263.35, D's 945.00 + 33.35 = 978.35.
+TEST_F(RandfallTest, VerwalterSonderschluesselAlsFestbetrag) {
+    aufbauen([](TestDatabase& db) {
+        ohneUst(db);
+        festbetrag(db, QStringLiteral("Verwalterabr. 2"), 0, 33.35);
+    });
+    abrechnen(optionen());
+    for (int knr : {A, B, C, D}) {
+        SCOPED_TRACE(knr);
+        for (const char* col : {"KANTEIL", "KBRUTTOANTEIL", "KGESAMT", "KBRUTTOGESAMT", "SGESAMT", "SANTEIL"})
+            EXPECT_NEAR(spalte(col, knr, "40006"), 33.35, 0.0001) << col;
+    }
+    EXPECT_NEAR(master(A, "BKANT"), 1263.35, 0.0001);
+    EXPECT_NEAR(master(D, "BKANT"), 978.35, 0.0001);
+}
+
+} // namespace filltest
+
+namespace filltest {
+
+// Statement period 2020 for Anton Albers alone, who shows 19 %; the lift costs 60.00 (31.03.2020) and
+// 40.00 (30.09.2020) as net fixed amounts on key 6. Dora Dierks moves in only in 2023, so A's 1 is the
+// whole key in 2020 and A carries the lift: net 100.00, of it 40.00 in the 16 % half year:
+//   KANTEIL = MyRound(60.00 × 1.19) + MyRound(40.00 × 1.16) = 71.40 + 46.40 = 117.80.
+//   The garden (type 1, 150.15 on 30.09.2020) has no 16 % part in a calendar-year period:
+//   150.15 × 50/200 = 37.5375 -> 37.54 net, × 1.19 = 44.6726 -> 44.67 (at 1.16 it would be 43.55).
+TEST_F(RandfallTest, SechzehnProzentHalbjahr2020) {
+    aufbauen([](TestDatabase& db) {
+        db.exec(QStringLiteral(
+            "update BEWOHNER set BMWSTAUSW = 'J', BMWSTSATZ = 1 where ONR = 500 and KNR = 100100"));
+        db.exec(QStringLiteral("update KONTEN set KABRECHNEN = 0 where ONR = 500 and KNR <> 100100 and "
+                               "KABRECHNEN = 1"));
+        db.exec(QStringLiteral("update KONTEN set IHRABRVON = '2020-01-01', IHRABRBIS = '2020-12-31' where "
+                               "ONR = 500 and KNR = 100100"));
+        db.exec(QStringLiteral("update OBJEKTE set BKVON = '2020-01-01', BKBIS = '2020-12-31', HKVON = "
+                               "'2020-01-01', HKBIS = '2020-12-31' where ONR = 500"));
+        festbetrag(db, QStringLiteral("Aufzug"), 6, 0);
+        db.exec(QStringLiteral("update BUCHUNG set BETRAG = 60.00, DATUM = '2020-03-31', WDATUM = "
+                               "'2020-03-31' where ONRSOLL = 500 and KSOLL = 40006"));
+        db.exec(QStringLiteral(
+            "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, WDATUM, TEXT, "
+            "ARTSOLL, ARTHABEN, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 40006, 500, 1200, "
+            "40.00, 0, '2020-09-30', '2020-09-30', 'Aufzugswartung 2/2020', 1, 20, 'N', 0)"));
+        db.exec(QStringLiteral(
+            "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, WDATUM, TEXT, "
+            "ARTSOLL, ARTHABEN, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 40000, 500, 1200, "
+            "150.15, 0, '2020-09-30', '2020-09-30', 'Gartenpflege 2020', 1, 20, 'N', 0)"));
+    });
+    AbrOptionen_Typ o = optionen();
+    o.dtAbrVon = QDate(2020, 1, 1);
+    o.dtAbrBis = QDate(2020, 12, 31);
+    abrechnen(o);
+    EXPECT_NEAR(zahl(QStringLiteral("select NBK_16KOSTEN from KONTEN where ONR = 500 and KNR = 40006")),
+                40.00, 0.0001);
+    EXPECT_DOUBLE_EQ(Vars->USchlList[6].rGesamt, 1);
+    EXPECT_NEAR(spalte("NETTO6", A, "40006"), 100.00, 0.0001);
+    EXPECT_NEAR(spalte("KANTEIL", A, "40006"), 117.80, 0.0001);
+    EXPECT_NEAR(spalte("NETTO6", A, "40000"), 37.54, 0.0001);
+    EXPECT_NEAR(spalte("KANTEIL", A, "40000"), 44.67, 0.0001);
+}
+
+} // namespace filltest
