@@ -46,15 +46,19 @@ protected:
     }
 };
 
-// Garden costs of 10.70 by living area: every share is rounded half away from zero on its decimal
-// value, also where the binary product lies below the tie.
+// Garden costs of 10.70 by living area, and a credit of the same size: every share is rounded half
+// away from zero on its decimal value, also where the binary product lies below the tie.
 //   A 10.70 × 50/200 = 2.675 (binary 2.67499…) -> 2.68
 //   B 10.70 × 70/200 × 90/365 = 0.92342 -> 0.92;  C 10.70 × 70/200 × 275/365 = 2.82158 -> 2.82
-//   D 10.70 × 80/200 = 4.28;  A's BKANT 2.68 + 730.00 + 200.00 = 932.68
-TEST_F(RandfallTest, HalberCentRundetVonNullWeg) {
-    aufbauen([](TestDatabase& db) {
+//   D 10.70 × 80/200 = 4.28;  A's BKANT 730.00 + 200.00 ± 2.68 = 932.68 or 927.32
+class HalberCentTest : public RandfallTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HalberCentTest, RundetVonNullWeg) {
+    const int v = GetParam();
+    aufbauen([v](TestDatabase& db) {
         ohneUst(db);
-        db.exec(QStringLiteral("update BUCHUNG set BETRAG = 10.70 where ONRSOLL = 500 and KSOLL = 40000"));
+        db.exec(QStringLiteral("update BUCHUNG set BETRAG = %1 where ONRSOLL = 500 and KSOLL = 40000")
+                    .arg(QString::number(v * 10.70, 'f', 2)));
     });
     abrechnen(optionen());
     const struct {
@@ -63,11 +67,15 @@ TEST_F(RandfallTest, HalberCentRundetVonNullWeg) {
     } faelle[] = {{A, 2.68}, {B, 0.92}, {C, 2.82}, {D, 4.28}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.knr);
-        EXPECT_NEAR(spalte("KANTEIL", f.knr, "40000"), f.kanteil, 0.0001);
-        EXPECT_NEAR(spalte("KBRUTTOANTEIL", f.knr, "40000"), f.kanteil, 0.0001);
+        EXPECT_NEAR(spalte("KANTEIL", f.knr, "40000"), v * f.kanteil, 0.0001);
+        EXPECT_NEAR(spalte("KBRUTTOANTEIL", f.knr, "40000"), v * f.kanteil, 0.0001);
     }
-    EXPECT_NEAR(master(A, "BKANT"), 932.68, 0.0001);
+    EXPECT_NEAR(master(A, "BKANT"), 930.00 + v * 2.68, 0.0001);
 }
+
+INSTANTIATE_TEST_SUITE_P(Vorzeichen, HalberCentTest, ::testing::Values(1, -1), [](const auto& info) {
+    return std::string(info.param > 0 ? "Kosten" : "Gutschrift");
+});
 
 // 100.00 on the fixed-amount key 6 with A 1 : D 2; D shows 19 %.
 //   A (no VAT): 100.00 × 1/3 = 33.333 -> 33.33 of the line total 100.00.
@@ -142,6 +150,10 @@ namespace filltest {
 //   KANTEIL = MyRound(60.00 × 1.19) + MyRound(40.00 × 1.16) = 71.40 + 46.40 = 117.80.
 //   The garden (type 1, 150.15 on 30.09.2020) has no 16 % part in a calendar-year period:
 //   150.15 × 50/200 = 37.5375 -> 37.54 net, × 1.19 = 44.6726 -> 44.67 (at 1.16 it would be 43.55).
+//   The water account is taken off the run. The own heating 300.00 (gross) ends in the half year and
+//   counts whole to the 16 % part. Master row: BKANT 44.67 + 117.80 = 162.47; 16 % part 46.40 + 300.00
+//   = 346.40, net 346.40 / 1.16 = 298.6207 -> 298.62, tax 346.40 − 298.62 = 47.78; NKANTUST: the rest
+//   162.47 + 300.00 − 346.40 = 116.07 at 19 % gives 116.07 − 97.5378 = 18.5322, plus 47.7793 = 66.31.
 TEST_F(RandfallTest, SechzehnProzentHalbjahr2020) {
     aufbauen([](TestDatabase& db) {
         db.exec(QStringLiteral(
@@ -152,6 +164,7 @@ TEST_F(RandfallTest, SechzehnProzentHalbjahr2020) {
                                "ONR = 500 and KNR = 100100"));
         db.exec(QStringLiteral("update OBJEKTE set BKVON = '2020-01-01', BKBIS = '2020-12-31', HKVON = "
                                "'2020-01-01', HKBIS = '2020-12-31' where ONR = 500"));
+        db.exec(QStringLiteral("update KONTEN set KUSCHLPROZ1 = 0 where ONR = 500 and KNR = 40020"));
         festbetrag(db, QStringLiteral("Aufzug"), 6, 0);
         db.exec(QStringLiteral("update BUCHUNG set BETRAG = 60.00, DATUM = '2020-03-31', WDATUM = "
                                "'2020-03-31' where ONRSOLL = 500 and KSOLL = 40006"));
@@ -175,6 +188,11 @@ TEST_F(RandfallTest, SechzehnProzentHalbjahr2020) {
     EXPECT_NEAR(spalte("KANTEIL", A, "40006"), 117.80, 0.0001);
     EXPECT_NEAR(spalte("NETTO6", A, "40000"), 37.54, 0.0001);
     EXPECT_NEAR(spalte("KANTEIL", A, "40000"), 44.67, 0.0001);
+    EXPECT_NEAR(master(A, "BKANT"), 162.47, 0.0001);
+    EXPECT_NEAR(master(A, "HKANT"), 300.00, 0.0001);
+    EXPECT_NEAR(master(A, "NEUVZ7"), 298.62, 0.0001);
+    EXPECT_NEAR(master(A, "NEUVZ8"), 47.78, 0.0001);
+    EXPECT_NEAR(master(A, "NKANTUST"), 66.31, 0.0001);
 }
 
 } // namespace filltest
