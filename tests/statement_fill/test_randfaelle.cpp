@@ -1,5 +1,6 @@
 // Cost lines on figures that are not round: half-cent ties, a cost of 100.00 on a 1:2 key with and
-// without VAT, net fixed amounts and the manager's special key as a fixed amount.
+// without VAT, net fixed amounts, the points key with VAT, the manager's special key as a fixed
+// amount and the 16 % half year of 2020.
 
 #include "FillEnv.h"
 
@@ -193,6 +194,36 @@ TEST_F(RandfallTest, SechzehnProzentHalbjahr2020) {
     EXPECT_NEAR(master(A, "NEUVZ7"), 298.62, 0.0001);
     EXPECT_NEAR(master(A, "NEUVZ8"), 47.78, 0.0001);
     EXPECT_NEAR(master(A, "NKANTUST"), 66.31, 0.0001);
+}
+
+} // namespace filltest
+
+namespace filltest {
+
+// The points key "Punkte" (type 2) with VAT shown for D: the waste costs go by time-weighted points
+// (A 10 × 365 = 3650, D 20 × 365 = 7300 of 14837.5), the line shows the raw points afterwards.
+//   D net 1919.00 × 7300 / 14837.5 = 944.1415 -> 944.14, gross 944.14 × 1.19 = 1123.5266 -> 1123.53
+//   A 1919.00 × 3650 / 14837.5 = 472.0708 -> 472.07;  raw points D 20, A 10, total 47.5
+TEST_F(RandfallTest, PunkteMitUst) {
+    aufbauen([](TestDatabase& db) {
+        db.exec(QStringLiteral(
+            "update BEWOHNER set BMWSTAUSW = 'J', BMWSTSATZ = 1 where ONR = 500 and KNR = 100300"));
+        db.exec(QStringLiteral(
+            "insert into BUSCHLU (LFDNR, NR, ONR, BEZ, EINHEIT, ART, WEG, ZAEHLER, ZSUMME) "
+            "values (gen_id(BUSCHLU_LFDNR_GEN, 1), 5, 500, 'Punkte', 'Pkt.', 2, 'N', 'N', 0)"));
+        for (auto [knr, s] : {std::pair{A, 10.0}, std::pair{B, 5.0}, std::pair{C, 12.5}, std::pair{D, 20.0}})
+            db.exec(
+                QStringLiteral("update ANTEILE set S5 = %1 where ONR = 500 and KNR = %2").arg(s).arg(knr));
+        db.exec(QStringLiteral("update KONTEN set KUSCHLNR1 = 5 where ONR = 500 and KNR = 40004"));
+    });
+    abrechnen(optionen());
+    EXPECT_NEAR(spalte("KGESAMT", D, "40004"), 1919.00, 0.0001);
+    EXPECT_NEAR(spalte("NETTO6", D, "40004"), 944.14, 0.0001);
+    EXPECT_NEAR(spalte("KANTEIL", D, "40004"), 1123.53, 0.0001);
+    EXPECT_NEAR(spalte("KANTEIL", A, "40004"), 472.07, 0.0001);
+    EXPECT_NEAR(spalte("SANTEIL", D, "40004"), 20, 0.0001);
+    EXPECT_NEAR(spalte("SANTEIL", A, "40004"), 10, 0.0001);
+    EXPECT_NEAR(spalte("SGESAMT", D, "40004"), 47.5, 0.0001);
 }
 
 } // namespace filltest
