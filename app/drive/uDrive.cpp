@@ -1,6 +1,12 @@
 #include "app/drive/uDrive.h"
 
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
 #include "core/mcamain.h"
+#include "output/prevform2.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportExport.h"
+#include "platform/ui/FileDlg.h"
 #include "platform/ui/MsgDlg.h"
 
 #include <QAbstractButton>
@@ -19,6 +25,8 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -234,6 +242,108 @@ void schrittShot(TDrive& d, const QStringList& a) {
         fehler(QStringLiteral("Das Bild %1 konnte nicht geschrieben werden.").arg(q(a.front())));
 }
 
+// The preview loop of the template store on template `nr`, with the datasets as they are and the current
+// house as IONR. The preview is modal: the next steps run inside it.
+void schrittPreview(TDrive&, const QStringList& a) {
+    bool ok = false;
+    const int nr = a.front().toInt(&ok);
+    if (!ok) fehler(QStringLiteral("%1 ist keine Berichtsnummer.").arg(q(a.front())));
+    if (!Main_DM) fehler(QStringLiteral("Die Datenmodule sind nicht da."));
+    if (QWidget* modal = QApplication::activeModalWidget())
+        fehler(QStringLiteral("Die Vorschau ist nicht erreichbar, solange das Fenster %1 offen ist.")
+                   .arg(q(TDrive::Titel(modal))));
+    TIBDataSet& ds = Main_DM->ReportIBDataSet;
+    const QString sqlVorher = ds.SelectSQL();
+    const auto zurueck = [&] {
+        ds.Close();
+        ds.SetSelectSQL(sqlVorher);
+    };
+    TReportDesignerDialog dlg;
+    dlg.objectName = QStringLiteral("DriveReportDesignerDialog");
+    try {
+        ds.Close();
+        ds.SetSelectSQL(QStringLiteral("select * from QRREPORT where NR=:NR"));
+        ds.ParamByName(QStringLiteral("NR")).SetAsInteger(nr);
+        ds.Open();
+        if (ds.Eof()) fehler(QStringLiteral("Den Bericht %1 gibt es nicht.").arg(nr));
+        Main_DM->mBerichtSchleife(dlg, false);
+    } catch (const EDriveFehler&) {
+        zurueck();
+        throw;
+    } catch (const std::exception& e) {
+        zurueck();
+        fehler(QStringLiteral("Der Bericht %1 ließ sich nicht zeigen: %2")
+                   .arg(nr)
+                   .arg(QString::fromUtf8(e.what())));
+    }
+    zurueck();
+}
+
+TPreviewForm2* vorschauVorn(TDrive& d) {
+    auto* v = qobject_cast<TPreviewForm2*>(fensterVorn(d));
+    if (!v)
+        fehler(
+            QStringLiteral("Im Fenster %1 wird kein Bericht gezeigt.").arg(q(TDrive::Titel(fensterVorn(d)))));
+    return v;
+}
+
+// The save dialog of the preview's export, answered with the file and the format of its extension.
+void schrittExport(TDrive& d, const QStringList& a) {
+    TPreviewForm2* v = vorschauVorn(d);
+    const QString datei = QFileInfo(a.front()).absoluteFilePath();
+    TExportFormat format;
+    if (!ExportFormatOf(datei, format))
+        fehler(QStringLiteral("Für %1 gibt es kein Exportformat (pdf, rtf, htm, xhtml.htm, txt, xlsx, jpg).")
+                   .arg(q(a.front())));
+    bool gefragt = false;
+    SetSaveDialogResponder([&](const TSaveDialogRequest& r) {
+        gefragt = true;
+        TSaveDialogResult res;
+        res.Accepted = true;
+        res.FileName = datei;
+        res.FilterIndex = static_cast<int>(format) + 1;
+        if (res.FilterIndex > r.Filters.size()) res.Accepted = false;
+        return res;
+    });
+    QString geschrieben;
+    try {
+        geschrieben = v->mExportReport();
+    } catch (...) {
+        SetSaveDialogResponder({});
+        throw;
+    }
+    SetSaveDialogResponder({});
+    if (!gefragt) fehler(QStringLiteral("Die Vorschau hat nichts zu exportieren."));
+    if (geschrieben.isEmpty())
+        fehler(QStringLiteral("Der Bericht wurde nicht nach %1 exportiert.").arg(q(a.front())));
+}
+
+// "Drucken" of the preview, its print dialog answered with a PDF-file printer.
+void schrittPrint(TDrive& d, const QStringList& a) {
+    TPreviewForm2* v = vorschauVorn(d);
+    const QString datei = QFileInfo(a.front()).absoluteFilePath();
+    if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        fehler(QStringLiteral("print verlangt eine PDF-Datei, nicht %1.").arg(q(a.front())));
+    QFile::remove(datei);
+    bool gefragt = false;
+    SetPrintDialogResponder([&](QPrinter& p) {
+        gefragt = true;
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(datei);
+        return true;
+    });
+    try {
+        v->BtnPrint->click();
+    } catch (...) {
+        SetPrintDialogResponder({});
+        throw;
+    }
+    SetPrintDialogResponder({});
+    if (!gefragt) fehler(QStringLiteral("Die Vorschau hat den Druckdialog nicht gezeigt."));
+    if (!QFileInfo(datei).isFile() || QFileInfo(datei).size() == 0)
+        fehler(QStringLiteral("Der Druck nach %1 wurde nicht geschrieben.").arg(q(a.front())));
+}
+
 void schrittClose(TDrive& d, const QStringList&) {
     fensterVorn(d)->close();
 }
@@ -242,14 +352,10 @@ void schrittClose(TDrive& d, const QStringList&) {
 
 const std::vector<TSchrittArt>& SchrittArten() {
     static const std::vector<TSchrittArt> arten = {
-        {QStringLiteral("command"), 1, 1, schrittCommand},
-        {QStringLiteral("preview"), 1, 1, {}},
-        {QStringLiteral("set"), 1, 1, schrittSet},
-        {QStringLiteral("click"), 1, 1, schrittClick},
-        {QStringLiteral("choose"), 2, -1, schrittChoose},
-        {QStringLiteral("export"), 1, 1, {}},
-        {QStringLiteral("print"), 1, 1, {}},
-        {QStringLiteral("shot"), 1, 1, schrittShot},
+        {QStringLiteral("command"), 1, 1, schrittCommand}, {QStringLiteral("preview"), 1, 1, schrittPreview},
+        {QStringLiteral("set"), 1, 1, schrittSet},         {QStringLiteral("click"), 1, 1, schrittClick},
+        {QStringLiteral("choose"), 2, -1, schrittChoose},  {QStringLiteral("export"), 1, 1, schrittExport},
+        {QStringLiteral("print"), 1, 1, schrittPrint},     {QStringLiteral("shot"), 1, 1, schrittShot},
         {QStringLiteral("close"), 0, 0, schrittClose},
     };
     return arten;

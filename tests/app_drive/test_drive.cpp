@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -193,7 +196,8 @@ TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
          {},
          "solange das Fenster „Voreinstellungen“ offen ist"},
         {{"klick", "OKBtn"}, {}, "Unbekannter Schritt „klick“"},
-        {{"preview", "1"}, {}, "Der Schritt „preview“ ist in diesem Build nicht verfügbar"},
+        {{"preview", "12345"}, {}, "Den Bericht 12345 gibt es nicht"},
+        {{"export", "x.pdf"}, {}, "wird kein Bericht gezeigt"},
         {{"set", "ComboBox1"}, {}, "set verlangt NAME=WERT"},
     };
     for (const auto& f : faelle) {
@@ -201,6 +205,67 @@ TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
         SCOPED_TRACE(f.schritte.join(' ').toStdString());
         EXPECT_NE(l.rc, 0);
         EXPECT_TRUE(l.err.contains(QString::fromUtf8(f.fehler))) << l.err.toStdString();
+    }
+}
+
+// The probe template in the preview, exported to every format by extension and printed to a PDF file:
+// each file holds the pages the preview shows.
+TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) {
+    const QString dir = root.path() + "/";
+    // The shipped templates, imported at the start.
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    const Lauf l = drive({"preview", "900", "export", "x.pdf", "export", "x.htm", "export", "x.xhtml.htm",
+                          "export", "x.txt", "export", "x.xlsx", "export", "x.jpg", "print", "p.pdf"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString();
+    EXPECT_TRUE(l.out.contains("WINDOW: Vorschau")) << l.out.join('\n').toStdString();
+
+    auto run = [](const QString& prog, const QStringList& args, QString* out = nullptr) {
+        QProcess p;
+        p.start(prog, args);
+        p.waitForFinished(60000);
+        if (out) *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    auto seiten = [&](const QString& pdf) {
+        QString info;
+        run("pdfinfo", {pdf}, &info);
+        const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    // One JPEG per page of the preview.
+    int n = 0;
+    while (QFile::exists(dir + QString("x-%1.jpg").arg(n + 1)))
+        ++n;
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(seiten(dir + "p.pdf"), n);
+    EXPECT_EQ(seiten(dir + "x.pdf"), n);
+    EXPECT_EQ(run(TARVION_SOURCE_DIR "/tools/check-pdfa1b.sh", {dir + "x.pdf"}), 0);
+    EXPECT_EQ(run("xmllint", {"--noout", dir + "x.xhtml.htm"}), 0);
+
+    QFile txt(dir + "x.txt");
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(txt.readAll());
+    EXPECT_EQ(text.count('\f'), n - 1);
+    EXPECT_TRUE(text.contains("Bewohnerkonten und Buchungen"));
+    for (const char* f : {"x.htm", "x.xlsx"})
+        EXPECT_GT(QFileInfo(dir + f).size(), 0) << f;
+    QFile htm(dir + "x.htm");
+    ASSERT_TRUE(htm.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(htm.readAll()).contains("Musterhaus"));
+
+    const Lauf falsch = drive({"preview", "900", "export", "x.doc"});
+    EXPECT_EQ(falsch.rc, 2);
+    EXPECT_TRUE(falsch.err.contains("Für „x.doc“ gibt es kein Exportformat")) << falsch.err.toStdString();
+
+    // Without LibreOffice the RTF export says so and leaves no file.
+    if (QStandardPaths::findExecutable("soffice").isEmpty() &&
+        qEnvironmentVariableIsEmpty("TARVION_SOFFICE")) {
+        const Lauf r = drive({"preview", "900", "export", "x.rtf"});
+        EXPECT_EQ(r.rc, 2);
+        EXPECT_FALSE(
+            starting(r.out, "MSG: Fehler: Für den RTF-Export wird LibreOffice Writer benötigt").isEmpty())
+            << r.out.join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(dir + "x.rtf"));
     }
 }
 
