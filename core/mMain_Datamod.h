@@ -128,6 +128,13 @@ private:
 };
 
 // The global instance, created third by the program block.
+// Catalogue probes on any query: table, collation (names as they stand), column (names in upper case),
+// declared character length of a column (0 when missing).
+bool mFindTableInDataBaseIn(TIBQuery& q, const QString& sTable);
+bool mFindCollationInDataBaseIn(TIBQuery& q, const QString& sCollation);
+bool mFindDataBaseFieldIn(TIBQuery& q, const QString& sTable, const QString& sFeld);
+int mDbFieldLengthIn(TIBQuery& q, const QString& sTable, const QString& sFeld);
+
 extern TMain_DM* Main_DM;
 
 // Two shared queries on IBDatabase1 / IBTransaction1, created by DataModuleCreate and freed by

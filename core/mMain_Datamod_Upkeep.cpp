@@ -4,6 +4,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/mSchemaUpkeep.h"
 #include "platform/db/SqlScript.h"
 
 #include <QFile>
@@ -145,9 +146,28 @@ QString mCreateTable(const QString& sTabelle) {
     return out + sql.mid(pos);
 }
 
+// The connection the upkeep works on, under the names of the main data module's members it uses.
+struct TUpkeepDb {
+    TUpkeepDb(TIBDatabase& db, TIBTransaction& tr) : IBTransaction1(tr) {
+        TempIBSQL.SetDatabase(&db);
+        TempIBSQL.SetTransaction(&tr);
+        TempIBQuery.SetDatabase(&db);
+        TempIBQuery.SetTransaction(&tr);
+    }
+    TIBSQL TempIBSQL;
+    TIBQuery TempIBQuery;
+    TIBTransaction& IBTransaction1;
+    QString sLetzteAnweisung; // the statement run last, for the failure report
+    bool mFindTableInDataBase(const QString& s) { return mFindTableInDataBaseIn(TempIBQuery, s); }
+    bool mFindCollationInDataBase(const QString& s) { return mFindCollationInDataBaseIn(TempIBQuery, s); }
+    bool mFindDataBaseField(const QString& t, const QString& f) {
+        return mFindDataBaseFieldIn(TempIBQuery, t, f);
+    }
+};
+
 class TUpkeep {
 public:
-    explicit TUpkeep(TMain_DM& dm) : dm(dm) {}
+    TUpkeep(TIBDatabase& db, TIBTransaction& tr) : dm(db, tr) {}
 
     void mAlleSchritte() {
         // 1. Unit text of the living-area key.
@@ -191,11 +211,11 @@ public:
         }
     }
 
-private:
-    TMain_DM& dm;
+    TUpkeepDb dm;
 
     void mRunClose(const QString& sql) {
         TIBSQL& q = dm.TempIBSQL;
+        dm.sLetzteAnweisung = sql;
         q.Close();
         q.SetSQL(sql);
         q.ExecQuery();
@@ -311,7 +331,7 @@ QString mFehlerText(const std::exception& e) {
 } // namespace
 
 void TMain_DM::mAktualisiereDatenbankStruktur() {
-    TUpkeep upkeep(*this);
+    TUpkeep upkeep(IBDatabase1, IBTransaction1);
     try {
         upkeep.mAlleSchritte();
     } catch (const std::exception& e) {
@@ -326,5 +346,64 @@ void TMain_DM::mAktualisiereDatenbankStruktur() {
             QStringLiteral("Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r\r") +
                 mFehlerText(e),
             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    }
+}
+
+struct TSchemaUpkeep::Impl : TUpkeep {
+    using TUpkeep::TUpkeep;
+};
+
+TSchemaUpkeep::TSchemaUpkeep(TIBDatabase& db, TIBTransaction& tr) : d(std::make_unique<Impl>(db, tr)) {}
+TSchemaUpkeep::~TSchemaUpkeep() = default;
+
+void TSchemaUpkeep::RunCommit(const QString& sql) {
+    d->mRunCommit(sql);
+}
+bool TSchemaUpkeep::Gefunden(const QString& sql) {
+    TIBQuery& q = d->dm.TempIBQuery;
+    q.Close();
+    q.SetSQL(sql);
+    q.Open();
+    const bool found = !q.Eof();
+    q.Close();
+    return found;
+}
+void TSchemaUpkeep::NeueSpalte(const char* tabelle, const char* spalte, const char* typ, const char* folge) {
+    d->mNeueSpalte({tabelle, spalte, typ, folge});
+}
+void TSchemaUpkeep::Breiten() {
+    for (const TBreite& b : kBreiten)
+        if (mDbFieldLengthIn(d->dm.TempIBQuery, QString::fromLatin1(b.Tabelle),
+                             QString::fromLatin1(b.Spalte)) < b.iMin)
+            d->mRunCommit(QString::fromLatin1(b.Sql));
+}
+void TSchemaUpkeep::ErhProzZweiNachkommastellen() {
+    d->mErhProzZweiNachkommastellen();
+}
+void TSchemaUpkeep::StagingTabelle(const QString& tabelle) {
+    for (const TStagingTabelle* t : {&kIObjekte, &kIMieter, &kITermine})
+        if (tabelle == QLatin1String(t->Tabelle)) d->mStagingTabelle(*t);
+}
+void TSchemaUpkeep::Kollation() {
+    if (d->dm.mFindCollationInDataBase(QStringLiteral("MIETERLIST"))) return;
+    d->mRunClose(mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiKollation),
+                                      QStringLiteral("CREATE COLLATION MIETERLIST")));
+    d->dm.IBTransaction1.CommitRetaining();
+}
+bool TSchemaUpkeep::FindTable(const QString& sTable) {
+    return d->dm.mFindTableInDataBase(sTable);
+}
+bool TSchemaUpkeep::FindField(const QString& sTable, const QString& sFeld) {
+    return d->dm.mFindDataBaseField(sTable, sFeld);
+}
+QString TSchemaUpkeep::LetzteAnweisung() const {
+    return d->dm.sLetzteAnweisung;
+}
+void TSchemaUpkeep::Abbrechen() {
+    d->dm.TempIBSQL.Close();
+    d->dm.TempIBQuery.Close();
+    try {
+        if (d->dm.IBTransaction1.InTransaction()) d->dm.IBTransaction1.RollbackRetaining();
+    } catch (const std::exception&) {
     }
 }
