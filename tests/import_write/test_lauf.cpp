@@ -1,13 +1,21 @@
 // The import run with its count message and failure list, continuation, takeover of another
 // database file, and the import's schema upkeep.
 
+#include "import/mHinweisListe.h"
 #include "import/mImpAllg_Datamod.h"
 #include "import/mImpEx_datamod.h"
 #include "tests/support/ImportEnv.h"
 #include "tools/mkjet4_beispiel.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 
 using namespace jet4;
 
@@ -160,4 +168,63 @@ TEST_F(Lauf, UpkeepCreatesMissingStagingTables) {
     allg->impTempIBQuery.Close();
     // and the load works again
     EXPECT_TRUE(load(BeispielTabellen()));
+}
+
+TEST_F(Lauf, HintListDialogSavesASpreadsheetAndDecidesTheRun) {
+    laden();
+    data->exec("update IOBJEKTE set BANKLEITZAHL = '12x45' where OBJEKTNUMMER = 'Gartenweg 3'");
+    ImpListenDialogeAnmelden(*ex, nullptr);
+    struct Fall {
+        const char* knopf;
+        int objekte;
+    } faelle[] = {{"CancelBtn", 0}, {"OKBtn", 2}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.knopf);
+        QString gespeichert;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            auto* h = static_cast<THinweisListeDlg*>(dlg);
+            ASSERT_EQ(h->Grid->rowCount(), 1);
+            gespeichert = h->SpeichernIn(dir.path(), QDateTime(QDate(2025, 12, 14), QTime(9, 5, 7, 250)));
+            dlg->findChild<QPushButton*>(f.knopf)->click();
+        });
+        EXPECT_TRUE(ex->ImportRun(nullptr));
+        EXPECT_EQ(rec.last().Text.toStdString(), QStringLiteral("Importiert: Objekte %1, Einheiten %2")
+                                                     .arg(f.objekte)
+                                                     .arg(f.objekte ? 7 : 0)
+                                                     .toStdString());
+        EXPECT_EQ(gespeichert, dir.path() + "/Hinweisliste_14.12.2025_09.05.07.250.xlsx");
+        QProcess p;
+        p.start("xlsx2csv", {gespeichert});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString csv = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(csv.startsWith("Art,Bezeichnung,Hinweis")) << csv.toStdString();
+        EXPECT_TRUE(csv.contains("Gartenweg 3")) << csv.toStdString();
+        EXPECT_TRUE(csv.contains("Bankleitzahl hat Sonderzeichen")) << csv.toStdString();
+    }
+}
+
+TEST_F(Lauf, FailureListNamesHousesAndUnits) {
+    TFehlerListeDlg dlg;
+    struct Fall {
+        QStringList obj, whg;
+        const char* text;
+    } faelle[] = {
+        {{"Gartenweg 3: Grund"}, {}, "Objekte:\nGartenweg 3: Grund"},
+        {{}, {"Gartenweg 3 | Klein, , , OG: Grund"}, "Wohnungen:\nGartenweg 3 | Klein, , , OG: Grund"},
+        {{"A"}, {"B", "C"}, "Objekte:\nA\n\nWohnungen:\nB\nC"},
+    };
+    for (const Fall& f : faelle) {
+        dlg.mFillList(f.obj, f.whg);
+        EXPECT_EQ(dlg.findChild<QPlainTextEdit*>("FehlerListeMemo")->toPlainText().toStdString(), f.text);
+    }
+    const QString datei = dir.path() + "/fehler.txt";
+    ASSERT_TRUE(dlg.SpeichernNach(datei));
+    QFile t(datei);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "Objekte:\nA\n\nWohnungen:\nB\nC\n");
+    EXPECT_FALSE(dlg.SpeichernNach(dir.path() + "/fehlt/fehler.txt"));
+    EXPECT_TRUE(rec.last().Text.startsWith(QString::fromUtf8("Die Fehlerliste konnte nicht")))
+        << rec.last().Text.toStdString();
 }
