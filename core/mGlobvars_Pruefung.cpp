@@ -200,17 +200,7 @@ bool TVars::CheckSchluesselEinheit() {
 }
 
 int TVars::CheckDbTableFieldLength(const QString& pTableName, const QString& pFieldName) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    setSql(q,
-           {QStringLiteral("SELECT F.rdb$character_length AS flength FROM rdb$relation_fields RF INNER JOIN "
-                           "rdb$fields F ON F.rdb$field_name=RF.rdb$field_source WHERE "
-                           "RF.rdb$relation_name=:stable AND RF.rdb$field_name=:sfield")});
-    q.ParamByName(QStringLiteral("stable")).SetAsString(pTableName);
-    q.ParamByName(QStringLiteral("sfield")).SetAsString(pFieldName);
-    q.Open();
-    const int len = q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
-    q.Close();
-    return len >= 0 ? len : 0;
+    return mDbFieldLengthIn(Main_DM->TempIBQuery, pTableName, pFieldName);
 }
 
 void TVars::mPxTProbleme(QListWidget* pList, int pStatusAusgabeKonten) {

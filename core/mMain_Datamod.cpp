@@ -332,26 +332,51 @@ bool probe(TIBQuery& q, const QString& sql, const QStringList& names, const QStr
 }
 } // namespace
 
-bool TMain_DM::mFindTableInDataBase(const QString& sTable) {
-    return probe(TempIBQuery,
+bool mFindTableInDataBaseIn(TIBQuery& q, const QString& sTable) {
+    return probe(q,
                  QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME not "
                                 "like 'RDB$%'and RDB$RELATION_NAME=:TBLNAME"),
                  {QStringLiteral("TBLNAME")}, {sTable});
 }
 
-bool TMain_DM::mFindCollationInDataBase(const QString& sCollation) {
-    return probe(TempIBQuery,
+bool mFindCollationInDataBaseIn(TIBQuery& q, const QString& sCollation) {
+    return probe(q,
                  QStringLiteral("select RDB$COLLATION_NAME from RDB$COLLATIONS where RDB$COLLATION_NAME "
                                 "not like 'RDB$%'and RDB$COLLATION_NAME=:COLLNAME"),
                  {QStringLiteral("COLLNAME")}, {sCollation});
 }
 
-bool TMain_DM::mFindDataBaseField(const QString& sTable, const QString& sFeld) {
-    return probe(TempIBQuery,
+bool mFindDataBaseFieldIn(TIBQuery& q, const QString& sTable, const QString& sFeld) {
+    return probe(q,
                  QStringLiteral("select f.rdb$field_name from rdb$relation_fields f left join rdb$fields "
                                 "fs on fs.rdb$field_name = f.rdb$field_source where f.rdb$relation_name = "
                                 ":TBLNAME and f.rdb$field_name = :FLDNAME"),
                  {QStringLiteral("TBLNAME"), QStringLiteral("FLDNAME")}, {sTable.toUpper(), sFeld.toUpper()});
+}
+
+int mDbFieldLengthIn(TIBQuery& q, const QString& sTable, const QString& sFeld) {
+    q.Close();
+    q.SetSQL(QStringLiteral("SELECT F.rdb$character_length AS flength FROM rdb$relation_fields RF INNER JOIN "
+                            "rdb$fields F ON F.rdb$field_name=RF.rdb$field_source WHERE "
+                            "RF.rdb$relation_name=:stable AND RF.rdb$field_name=:sfield"));
+    q.ParamByName(QStringLiteral("stable")).SetAsString(sTable);
+    q.ParamByName(QStringLiteral("sfield")).SetAsString(sFeld);
+    q.Open();
+    const int len = q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
+    q.Close();
+    return len >= 0 ? len : 0;
+}
+
+bool TMain_DM::mFindTableInDataBase(const QString& sTable) {
+    return mFindTableInDataBaseIn(TempIBQuery, sTable);
+}
+
+bool TMain_DM::mFindCollationInDataBase(const QString& sCollation) {
+    return mFindCollationInDataBaseIn(TempIBQuery, sCollation);
+}
+
+bool TMain_DM::mFindDataBaseField(const QString& sTable, const QString& sFeld) {
+    return mFindDataBaseFieldIn(TempIBQuery, sTable, sFeld);
 }
 
 void TMain_DM::InitPlzTable() {

@@ -167,6 +167,13 @@ private:
     void buildVZFields();
 };
 
+// Catalogue probes on any query: table, collation (names as they stand), column (names in upper case),
+// declared character length of a column (0 when missing).
+bool mFindTableInDataBaseIn(TIBQuery& q, const QString& sTable);
+bool mFindCollationInDataBaseIn(TIBQuery& q, const QString& sCollation);
+bool mFindDataBaseFieldIn(TIBQuery& q, const QString& sTable, const QString& sFeld);
+int mDbFieldLengthIn(TIBQuery& q, const QString& sTable, const QString& sFeld);
+
 // The global instance, created third by the program block.
 extern TMain_DM* Main_DM;
 

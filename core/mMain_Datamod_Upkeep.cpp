@@ -7,6 +7,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/mSchemaUpkeep.h"
 #include "platform/db/SqlScript.h"
 
 #include <QDateTime>
@@ -181,15 +182,20 @@ struct TSchrittFehler {
     QString sGrund;
 };
 
+// The upkeep on one connection: the catalogue is read through `tr`. The program's own upkeep commits
+// every statement in a transaction of its own; with bEigeneTransaktion false (the import's connection)
+// the statements run on `tr` and are committed retaining.
 class TUpkeep {
 public:
-    explicit TUpkeep(TMain_DM& dm) : dm(dm), m_tr(&dm.IBDatabase1) {
-        m_tr.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                       QStringLiteral("nowait"), QStringLiteral("write")};
+    TUpkeep(TIBDatabase& db, TIBTransaction& tr, bool bEigeneTransaktion = true)
+        : m_db(db), m_q(&db, &tr), m_eigen(&db), m_tr(bEigeneTransaktion ? m_eigen : tr) {
+        m_eigen.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                          QStringLiteral("nowait"), QStringLiteral("write")};
     }
     ~TUpkeep() {
         try {
-            if (m_tr.InTransaction()) m_tr.Rollback();
+            m_q.Close();
+            if (m_eigen.InTransaction()) m_eigen.Rollback();
         } catch (...) {
         }
     }
@@ -201,22 +207,21 @@ public:
     // True when a step of the structure (not a data fix) has something to do.
     bool mStrukturVeraltet() {
         for (const TBreite& b : kBreiten)
-            if (Vars->CheckDbTableFieldLength(QString::fromLatin1(b.Tabelle), QString::fromLatin1(b.Spalte)) <
-                b.iMin)
-                return true;
+            if (mZuSchmal(b)) return true;
         auto fehlt = [&](const TNeueSpalte& sp) {
-            return !dm.mFindDataBaseField(QString::fromLatin1(sp.Tabelle), QString::fromLatin1(sp.Spalte));
+            return !mFindDataBaseFieldIn(m_q, QString::fromLatin1(sp.Tabelle),
+                                         QString::fromLatin1(sp.Spalte));
         };
         if (std::any_of(std::begin(kSpalten1), std::end(kSpalten1), fehlt) ||
             std::any_of(std::begin(kSpalten2), std::end(kSpalten2), fehlt) ||
             std::any_of(std::begin(kSpaltenIMieter), std::end(kSpaltenIMieter), fehlt))
             return true;
         for (const TStagingTabelle* t : {&kIObjekte, &kIMieter, &kITermine})
-            if (!dm.mFindTableInDataBase(QString::fromLatin1(t->Tabelle))) return true;
-        if (!dm.mFindCollationInDataBase(QStringLiteral("MIETERLIST"))) return true;
+            if (!mFindTableInDataBaseIn(m_q, QString::fromLatin1(t->Tabelle))) return true;
+        if (!mFindCollationInDataBaseIn(m_q, QStringLiteral("MIETERLIST"))) return true;
         const QString bew = QStringLiteral("BEWOHNER");
-        return dm.mFindDataBaseField(bew, QStringLiteral("IM_ERHPROZ1")) ||
-               !dm.mFindDataBaseField(bew, QStringLiteral("IM_ERHPROZ")) || mErhProzScale() >= -1;
+        return mFindDataBaseFieldIn(m_q, bew, QStringLiteral("IM_ERHPROZ1")) ||
+               !mFindDataBaseFieldIn(m_q, bew, QStringLiteral("IM_ERHPROZ")) || mErhProzScale() >= -1;
     }
 
     void mAlleSchritte() {
@@ -238,9 +243,7 @@ public:
         // 4. Wider text columns.
         for (const TBreite& b : kBreiten) {
             const QString t = QString::fromLatin1(b.Tabelle), c = QString::fromLatin1(b.Spalte);
-            mSchritt(QStringLiteral("Spalte %1.%2 verbreitern").arg(t, c), t, c, [&] {
-                if (Vars->CheckDbTableFieldLength(t, c) < b.iMin) mRunCommit(QString::fromLatin1(b.Sql));
-            });
+            mSchritt(QStringLiteral("Spalte %1.%2 verbreitern").arg(t, c), t, c, [&] { mBreite(b); });
         }
         // 5. Columns of later builds.
         for (const TNeueSpalte& sp : kSpalten1)
@@ -259,16 +262,12 @@ public:
         // 9. to 13. Import staging tables and their later columns (only where the table exists).
         mStagingTabelle(kIObjekte);
         mStagingTabelle(kIMieter);
-        if (dm.mFindTableInDataBase(QStringLiteral("IMIETER")))
+        if (mFindTableInDataBaseIn(m_q, QStringLiteral("IMIETER")))
             for (const TNeueSpalte& sp : kSpaltenIMieter)
                 mNeueSpalte(sp);
         mStagingTabelle(kITermine);
         // 14. Collation of the resident lists.
-        mSchritt(QStringLiteral("Sortierfolge MIETERLIST"), {}, {}, [&] {
-            if (!dm.mFindCollationInDataBase(QStringLiteral("MIETERLIST")))
-                mRunCommit(mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiKollation),
-                                                QStringLiteral("CREATE COLLATION MIETERLIST")));
-        });
+        mSchritt(QStringLiteral("Sortierfolge MIETERLIST"), {}, {}, [&] { mKollation(); });
         // 15. Triggers in their shipped form.
         for (const char* t : kGeaenderteTrigger)
             mSchritt(QStringLiteral("Trigger %1").arg(QString::fromLatin1(t)), {}, {},
@@ -280,9 +279,60 @@ public:
         });
     }
 
-private:
+    // The bodies of the steps, for a caller that stops at the first failure.
+    void mBreite(const TBreite& b) {
+        if (mZuSchmal(b)) mRunCommit(QString::fromLatin1(b.Sql));
+    }
+    void mKollation() {
+        if (!mFindCollationInDataBaseIn(m_q, QStringLiteral("MIETERLIST")))
+            mRunCommit(mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiKollation),
+                                            QStringLiteral("CREATE COLLATION MIETERLIST")));
+    }
+    void mSpalteAnlegen(const TNeueSpalte& sp) {
+        const QString tabelle = QString::fromLatin1(sp.Tabelle);
+        const QString spalte = QString::fromLatin1(sp.Spalte);
+        if (mFindDataBaseFieldIn(m_q, tabelle, spalte)) return;
+        QString typ = QString::fromLatin1(sp.Typ);
+        if (typ.startsWith(QLatin1String("VARCHAR"))) typ += kWin1252;
+        mRunCommit(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabelle, spalte, typ));
+        if (sp.Folge) mRunCommit(QString::fromUtf8(sp.Folge));
+    }
+    void mTabelleAnlegen(const TStagingTabelle& t) {
+        const QString tabelle = QString::fromLatin1(t.Tabelle);
+        if (mFindTableInDataBaseIn(m_q, tabelle)) return;
+        mRunCommit(mCreateTable(tabelle));
+        mRunCommit(QString::fromLatin1(t.Schluessel));
+    }
+
+    // One statement, committed at once.
+    void mRunCommit(const QString& sql) {
+        sLetzteAnweisung = sql;
+        TIBQuery q(&m_db, &m_tr);
+        m_tr.EnsureStarted();
+        q.SetSQL(sql);
+        q.ExecSQL();
+        q.Close();
+        mCommit();
+    }
+
+    TIBDatabase& m_db;
+    TIBQuery m_q; // catalogue lookups
+    TIBTransaction m_eigen;
+    TIBTransaction& m_tr;     // the changes
+    QString sLetzteAnweisung; // the statement run last (the failing one after an error)
+
+    bool mZuSchmal(const TBreite& b) {
+        return mDbFieldLengthIn(m_q, QString::fromLatin1(b.Tabelle), QString::fromLatin1(b.Spalte)) < b.iMin;
+    }
+    void mCommit() {
+        if (&m_tr == &m_eigen)
+            m_tr.Commit();
+        else
+            m_tr.CommitRetaining();
+    }
+
     bool mIndexVorhanden(const QString& sIndex) {
-        TIBQuery& q = dm.TempIBQuery;
+        TIBQuery& q = m_q;
         q.Close();
         q.SetSQL(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = :NAME"));
         q.ParamByName(QStringLiteral("NAME")).SetAsString(sIndex);
@@ -291,9 +341,6 @@ private:
         q.Close();
         return da;
     }
-
-    TMain_DM& dm;
-    TIBTransaction m_tr;
 
     // Runs one step; a failure is noted with its cause and the next step goes on, unless the
     // database itself is damaged.
@@ -304,7 +351,7 @@ private:
             f();
         } catch (const std::exception& e) {
             try {
-                if (m_tr.InTransaction()) m_tr.Rollback();
+                if (m_eigen.InTransaction()) m_eigen.Rollback();
             } catch (const std::exception&) {
             }
             if (mBeschaedigt(e)) {
@@ -322,7 +369,7 @@ private:
         QStringList objekte;
         if (!sTabelle.isEmpty()) {
             try {
-                TIBQuery q(&dm.IBDatabase1, &m_tr);
+                TIBQuery q(&m_db, &m_tr);
                 q.SetSQL(QStringLiteral("select distinct rdb$dependent_type, trim(rdb$dependent_name) from "
                                         "rdb$dependencies where "
                                         "rdb$depended_on_name = :T and (rdb$field_name = :F or :F = '') and "
@@ -340,7 +387,7 @@ private:
                     objekte << art + q.Fields(1).AsString();
                 }
                 q.Close();
-                m_tr.Commit();
+                mCommit();
             } catch (const std::exception&) {
             }
         }
@@ -354,26 +401,11 @@ private:
         return mFehlerText(e).simplified();
     }
 
-    // One statement in a transaction of its own, committed at once.
-    void mRunCommit(const QString& sql) {
-        TIBQuery q(&dm.IBDatabase1, &m_tr);
-        m_tr.EnsureStarted();
-        q.SetSQL(sql);
-        q.ExecSQL();
-        q.Close();
-        m_tr.Commit();
-    }
-
     void mNeueSpalte(const TNeueSpalte& sp) {
         const QString tabelle = QString::fromLatin1(sp.Tabelle);
         const QString spalte = QString::fromLatin1(sp.Spalte);
-        mSchritt(QStringLiteral("Spalte %1.%2 anlegen").arg(tabelle, spalte), tabelle, spalte, [&] {
-            if (dm.mFindDataBaseField(tabelle, spalte)) return;
-            QString typ = QString::fromLatin1(sp.Typ);
-            if (typ.startsWith(QLatin1String("VARCHAR"))) typ += kWin1252;
-            mRunCommit(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabelle, spalte, typ));
-            if (sp.Folge) mRunCommit(QString::fromUtf8(sp.Folge));
-        });
+        mSchritt(QStringLiteral("Spalte %1.%2 anlegen").arg(tabelle, spalte), tabelle, spalte,
+                 [&] { mSpalteAnlegen(sp); });
     }
 
     // Replaces the trigger when its body differs from the shipped one (blanks and line ends aside).
@@ -387,7 +419,7 @@ private:
             throw EDatabaseError(
                 QStringLiteral("Der Trigger %1 der Schemadatei hat keinen Rumpf.").arg(sName));
         const QString sGeliefert = sql.mid(m.capturedStart() + 1).simplified();
-        TIBQuery& q = dm.TempIBQuery;
+        TIBQuery& q = m_q;
         q.Close();
         q.SetSQL(
             QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME"));
@@ -404,11 +436,7 @@ private:
 
     void mStagingTabelle(const TStagingTabelle& t) {
         const QString tabelle = QString::fromLatin1(t.Tabelle);
-        mSchritt(QStringLiteral("Tabelle %1 anlegen").arg(tabelle), tabelle, {}, [&] {
-            if (dm.mFindTableInDataBase(tabelle)) return;
-            mRunCommit(mCreateTable(tabelle));
-            mRunCommit(QString::fromLatin1(t.Schluessel));
-        });
+        mSchritt(QStringLiteral("Tabelle %1 anlegen").arg(tabelle), tabelle, {}, [&] { mTabelleAnlegen(t); });
     }
 
     // Counts of BEWOHNER: values in IM_ERHPROZ, values in IM_ERHPROZ1, rows where the two differ and rows
@@ -417,7 +445,7 @@ private:
         int iEcht = 0, iTemp = 0, iVerschieden = 0, iFehlend = 0;
     };
     TZaehlung mZaehlen() {
-        TIBQuery q(&dm.IBDatabase1, &m_tr);
+        TIBQuery q(&m_db, &m_tr);
         q.SetSQL(QStringLiteral(
             "SELECT COUNT(IM_ERHPROZ) AS ECHT, COUNT(IM_ERHPROZ1) AS TEMP, "
             "SUM(CASE WHEN IM_ERHPROZ IS DISTINCT FROM IM_ERHPROZ1 THEN 1 ELSE 0 END) AS VERSCHIEDEN, "
@@ -430,7 +458,7 @@ private:
         z.iVerschieden = q.FieldByName(QStringLiteral("VERSCHIEDEN")).AsInteger();
         z.iFehlend = q.FieldByName(QStringLiteral("FEHLEND")).AsInteger();
         q.Close();
-        m_tr.Commit();
+        mCommit();
         return z;
     }
     [[noreturn]] static void mNichtVollstaendig() {
@@ -442,7 +470,7 @@ private:
 
     // FieldScale of BEWOHNER.IM_ERHPROZ (0 when it cannot be read).
     int mErhProzScale() {
-        TIBQuery q(&dm.IBDatabase1, &m_tr);
+        TIBQuery q(&m_db, &m_tr);
         q.SetSQL(QStringLiteral(
             "SELECT f.RDB$FIELD_SCALE AS FieldScale FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f "
             "ON rf.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME WHERE rf.RDB$FIELD_NAME = 'IM_ERHPROZ' "
@@ -450,7 +478,7 @@ private:
         q.Open();
         const int scale = q.Eof() ? 0 : q.FieldByName(QStringLiteral("FieldScale")).AsInteger();
         q.Close();
-        m_tr.Commit();
+        mCommit();
         return scale;
     }
 
@@ -458,8 +486,8 @@ private:
         const QString tabelle = QStringLiteral("BEWOHNER");
         // A temporary column left over from an interrupted conversion: it is dropped only once the real
         // column holds every value of it.
-        if (dm.mFindDataBaseField(tabelle, QStringLiteral("IM_ERHPROZ1"))) {
-            if (!dm.mFindDataBaseField(tabelle, QStringLiteral("IM_ERHPROZ")))
+        if (mFindDataBaseFieldIn(m_q, tabelle, QStringLiteral("IM_ERHPROZ1"))) {
+            if (!mFindDataBaseFieldIn(m_q, tabelle, QStringLiteral("IM_ERHPROZ")))
                 mRunCommit(QStringLiteral("ALTER TABLE bewohner ADD IM_ERHPROZ NUMERIC (18, 2)"));
             if (mZaehlen().iFehlend > 0) {
                 mRunCommit(
@@ -468,7 +496,7 @@ private:
             }
             mRunCommit(QStringLiteral("ALTER TABLE bewohner DROP IM_ERHPROZ1"));
         }
-        if (!dm.mFindDataBaseField(tabelle, QStringLiteral("IM_ERHPROZ"))) {
+        if (!mFindDataBaseFieldIn(m_q, tabelle, QStringLiteral("IM_ERHPROZ"))) {
             mRunCommit(QStringLiteral("ALTER TABLE bewohner ADD IM_ERHPROZ NUMERIC (18, 2)"));
             return;
         }
@@ -542,7 +570,7 @@ void TMain_DM::mStrukturSichern() {
 
 bool TMain_DM::mAktualisiereDatenbankStruktur() {
     for (int lauf = 0; lauf < 2; ++lauf) {
-        TUpkeep upkeep(*this);
+        TUpkeep upkeep(IBDatabase1, IBTransaction1);
         try {
             if (upkeep.mStrukturVeraltet()) mStrukturSichern();
         } catch (const std::exception& e) {
@@ -652,4 +680,59 @@ QString TMain_DM::mServiceLogText() const {
     QFile f(IniPfad + QStringLiteral("service_datei.log"));
     if (!f.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(f.readAll());
+}
+
+// The import's connection: every statement on its transaction, committed retaining; the first failure
+// ends the caller's run.
+struct TSchemaUpkeep::Impl : TUpkeep {
+    Impl(TIBDatabase& db, TIBTransaction& tr) : TUpkeep(db, tr, false) {}
+};
+
+TSchemaUpkeep::TSchemaUpkeep(TIBDatabase& db, TIBTransaction& tr) : d(std::make_unique<Impl>(db, tr)) {}
+TSchemaUpkeep::~TSchemaUpkeep() = default;
+
+void TSchemaUpkeep::RunCommit(const QString& sql) {
+    d->mRunCommit(sql);
+}
+bool TSchemaUpkeep::Gefunden(const QString& sql) {
+    TIBQuery& q = d->m_q;
+    q.Close();
+    q.SetSQL(sql);
+    q.Open();
+    const bool found = !q.Eof();
+    q.Close();
+    return found;
+}
+void TSchemaUpkeep::NeueSpalte(const char* tabelle, const char* spalte, const char* typ, const char* folge) {
+    d->mSpalteAnlegen({tabelle, spalte, typ, folge});
+}
+void TSchemaUpkeep::Breiten() {
+    for (const TBreite& b : kBreiten)
+        d->mBreite(b);
+}
+void TSchemaUpkeep::ErhProzZweiNachkommastellen() {
+    d->mErhProzZweiNachkommastellen();
+}
+void TSchemaUpkeep::StagingTabelle(const QString& tabelle) {
+    for (const TStagingTabelle* t : {&kIObjekte, &kIMieter, &kITermine})
+        if (tabelle == QLatin1String(t->Tabelle)) d->mTabelleAnlegen(*t);
+}
+void TSchemaUpkeep::Kollation() {
+    d->mKollation();
+}
+bool TSchemaUpkeep::FindTable(const QString& sTable) {
+    return mFindTableInDataBaseIn(d->m_q, sTable);
+}
+bool TSchemaUpkeep::FindField(const QString& sTable, const QString& sFeld) {
+    return mFindDataBaseFieldIn(d->m_q, sTable, sFeld);
+}
+QString TSchemaUpkeep::LetzteAnweisung() const {
+    return d->sLetzteAnweisung;
+}
+void TSchemaUpkeep::Abbrechen() {
+    d->m_q.Close();
+    try {
+        if (d->m_tr.InTransaction()) d->m_tr.RollbackRetaining();
+    } catch (const std::exception&) {
+    }
 }

@@ -3,6 +3,16 @@
 #include "Lib/Constants.h"
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/mSchemaUpkeep.h"
+#include "platform/db/IBServices.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 
 TImpAllg_DM* ImpAllg_DM = nullptr;
 TImpVars* ImpVars = nullptr;
@@ -181,4 +191,224 @@ QString TImpAllg_DM::mFormatIBAN_mit_Blanks(const QString& sIBAN) {
     for (int pos = 4; pos < s.size() && s.size() < 34; pos += 5)
         s.insert(pos, ' ');
     return s;
+}
+
+bool TImpAllg_DM::impFindTableInDataBase(const QString& sTable) {
+    return mFindTableInDataBaseIn(impTempIBQuery, sTable);
+}
+
+bool TImpAllg_DM::impFindDataBaseField(const QString& sTable, const QString& sFeld) {
+    return mFindDataBaseFieldIn(impTempIBQuery, sTable, sFeld);
+}
+
+namespace {
+
+// The first group of changes: distribution flags, widths, account and share columns, key names.
+void impAktualisiereDatenbankStrukturNK(TSchemaUpkeep& u, int iImpApp) {
+    u.RunCommit(
+        QStringLiteral("UPDATE STAMMKTO SET KVERTEILUNG = 'J' WHERE ONR = 13 AND (KVERTEILUNG IS NULL "
+                       "OR KVERTEILUNG = 'N') AND KNR >= 40000 AND KNR <= 40036"));
+    u.RunCommit(
+        QStringLiteral("UPDATE KONTEN SET KVERTEILUNG = 'J' WHERE (KVERTEILUNG IS NULL OR KVERTEILUNG "
+                       "= 'N') AND KNR >= 40000 AND KNR <= 40036"));
+    u.Breiten();
+    u.NeueSpalte("OBJEKTE", "ABRCBWERTE", "VARCHAR(10)",
+                 "UPDATE OBJEKTE SET ABRCBWERTE = '0;1;0;1' WHERE ONR <> -1");
+    u.NeueSpalte("BEWADR", "MIETERNR", iImpApp == 2 ? "VARCHAR(8)" : "VARCHAR(3)");
+    u.NeueSpalte("BEWADR", "ABRMIETERNR", "VARCHAR(20)", "UPDATE BEWADR SET ABRMIETERNR = MIETERNR");
+    u.NeueSpalte("NKMASTER", "ABRMNR", "VARCHAR(20)");
+    u.NeueSpalte("ANTEILE", "LKBEZ", "VARCHAR(500)",
+                 "UPDATE ANTEILE SET LKBEZ = 'Lohnkosten1;Lohnkosten2;Lohnkosten3;Lohnkosten4;Lohnkosten5' "
+                 "WHERE ONR > 0");
+    for (const char* sql :
+         {"UPDATE BUSCHLU SET BEZ = 'x Tage', EINHEIT = 'xT', ART = 2 WHERE NR = 30 AND EINHEIT IS NULL",
+          "UPDATE BUSCHLU SET BEZ = 'FREI', EINHEIT = '' WHERE NR = 31 AND ART = 3",
+          "UPDATE BUSCHLU SET BEZ = 'Verwalterabr.', EINHEIT = 'VA', ART = 1 WHERE NR = 47 AND EINHEIT IS "
+          "NULL",
+          "UPDATE BUSCHLU SET BEZ = 'Personentage' WHERE BEZ = 'Personenzahl'"})
+        u.RunCommit(QString::fromUtf8(sql));
+}
+
+} // namespace
+
+bool TImpAllg_DM::impAktualisiereDatenbankStruktur() {
+    const int app = ImpVars ? ImpVars->ieImpApp : 1;
+    TSchemaUpkeep u(ImpIBDatabase, ImpIBTransaction);
+    try {
+        if (!ImpIBTransaction.InTransaction()) ImpIBTransaction.StartTransaction();
+        if (u.Gefunden(
+                QStringLiteral("SELECT LFDNR FROM BUSCHLU WHERE BEZ = 'Wohnfläche' and EINHEIT = 'Einh.'")))
+            u.RunCommit(QStringLiteral(
+                "UPDATE BUSCHLU SET EINHEIT = 'm²' WHERE BEZ = 'Wohnfläche' and EINHEIT = 'Einh.'"));
+        impAktualisiereDatenbankStrukturNK(u, app);
+        u.NeueSpalte("OBJEKTE", "OFLAECHE", "NUMERIC(15, 2)");
+        u.NeueSpalte("OBJEKTE", "INKLGEW", "SMALLINT DEFAULT 0");
+        u.NeueSpalte("OBJEKTE", "ABRNOTIZ", "BLOB SUB_TYPE 1");
+        u.NeueSpalte("BEWADR", "BBRIEFANREDE_BK", "VARCHAR(255)");
+        u.NeueSpalte("BEWADR", "RECHNRSTR", "VARCHAR(20)");
+        u.NeueSpalte("BEWOHNER", "BMAW", "SMALLINT");
+        u.NeueSpalte("BEWOHNER", "FLIESSTEXT", "BLOB SUB_TYPE 1");
+        u.NeueSpalte("BEWOHNER", "NOTIZ", "BLOB SUB_TYPE 1");
+        u.ErhProzZweiNachkommastellen();
+        u.NeueSpalte("VERWALTER", "MAILOUOA2AC", "BLOB SUB_TYPE 1");
+        u.NeueSpalte("VERWALTER", "MAILOUOA2RE", "BLOB SUB_TYPE 1");
+        u.NeueSpalte("VERWALTER", "MAILOUOA2REEX", "TIMESTAMP");
+        u.NeueSpalte("BUCHUNG", "CO2BETRAG", "NUMERIC(15, 2)");
+        u.NeueSpalte("BUCHUNG", "CO2ART", "SMALLINT");
+        u.NeueSpalte("BUCHUNG", "BELEGLINK", "VARCHAR(210) DEFAULT NULL");
+        u.StagingTabelle(QStringLiteral("IOBJEKTE"));
+        u.StagingTabelle(QStringLiteral("IMIETER"));
+        for (int i = 1; i <= 5; ++i) {
+            const QByteArray n = i == 1 ? QByteArray() : QByteArray::number(i);
+            u.NeueSpalte("IMIETER", ("DIREKTEKOSTENTEXT" + n).constData(), "VARCHAR(50)");
+            u.NeueSpalte("IMIETER", ("DIREKTEKOSTEN" + n).constData(), "NUMERIC(15, 2)");
+        }
+        if (app == 2) u.StagingTabelle(QStringLiteral("ITERMINE"));
+        u.Kollation();
+        return true;
+    } catch (const std::exception& e) {
+        u.Abbrechen();
+        const QString text = QStringLiteral("Strukturaktualisierung des Imports abgebrochen bei „%1“: %2")
+                                 .arg(u.LetzteAnweisung(), ImpFehlerText(e));
+        if (Vars) Vars->mServiceLog(text);
+        qWarning("%s", qPrintable(text));
+        return false;
+    }
+}
+
+namespace {
+
+// A server connection "host/port:path" (a workstation) rather than a local file.
+bool serverVerbindung(const QString& dbName) {
+    const int colon = dbName.indexOf(':');
+    return colon > 0 && !dbName.startsWith('/') && dbName.left(colon).contains('/');
+}
+
+} // namespace
+
+QString TImpAllg_DM::impSicherung(QString& sFehler) {
+    QString ordner = ImpPfade::DsPfad.isEmpty() ? ImpPfade::BackupPfad : ImpPfade::DsPfad;
+    if (ordner.isEmpty()) ordner = QFileInfo(ImpIBDatabase.DatabaseName).absolutePath() + '/';
+    QDir().mkpath(ordner);
+    const QString datei =
+        ordner +
+        QStringLiteral("TARVION_%1.FBK").arg(QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss_zzz"));
+    try {
+        TIBBackupService b;
+        b.Params << QStringLiteral("user_name=") + ieFBUsrNm << QStringLiteral("password=") + ieFBUsrKy;
+        b.DatabaseName = ImpIBDatabase.DatabaseName;
+        b.BackupFile << datei;
+        b.Attach();
+        b.Run({});
+        b.Detach();
+        return datei;
+    } catch (const std::exception& e) {
+        sFehler = QStringLiteral("Die Sicherung der Datenbank nach „%1“ ist fehlgeschlagen: %2")
+                      .arg(datei, ImpFehlerText(e));
+        return {};
+    }
+}
+
+bool TImpAllg_DM::impDatenbankErsetzen(const QString& sQuelle, QString& sFehler) {
+    const QString ziel = ImpIBDatabase.DatabaseName;
+    if (serverVerbindung(ziel)) {
+        sFehler = QStringLiteral("Die Datenbank kann nur an dem Rechner ersetzt werden, auf dem sie liegt; "
+                                 "dieser Arbeitsplatz ist über das Netzwerk mit ihr verbunden.");
+        return false;
+    }
+    if (!QFileInfo(sQuelle).isFile()) {
+        sFehler = QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(sQuelle);
+        return false;
+    }
+    // the monitoring tables are a snapshot per transaction: a transaction of its own
+    int andere = 0;
+    {
+        TIBTransaction mon(&ImpIBDatabase);
+        TIBQuery q(&ImpIBDatabase);
+        q.SetTransaction(&mon);
+        mon.StartTransaction();
+        q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+        q.Open();
+        andere = q.Fields(0).AsInteger();
+        q.Close();
+        mon.Commit();
+    }
+    if (andere > 0) {
+        sFehler =
+            QStringLiteral("Die Datenbank wird noch von %1 weiteren Verbindung(en) benutzt. Bitte beenden "
+                           "Sie Tarvion an den anderen Arbeitsplätzen und versuchen Sie es erneut.")
+                .arg(andere);
+        return false;
+    }
+    // a copy beside the database, opened once to prove the engine can read it
+    const QString neu = ziel + QStringLiteral(".neu");
+    QFile::remove(neu);
+    if (!QFile::copy(sQuelle, neu)) {
+        sFehler = QStringLiteral("Die Datei „%1“ konnte nicht kopiert werden.").arg(sQuelle);
+        return false;
+    }
+    QFile::setPermissions(neu, QFile::permissions(neu) | QFileDevice::WriteOwner);
+    try {
+        TIBDatabase probe;
+        TIBTransaction tr(&probe);
+        probe.DefaultTransaction = &tr;
+        probe.DatabaseName = neu;
+        probe.Params = ImpIBDatabase.Params;
+        probe.Open();
+        TIBQuery q(&probe);
+        q.SetSQL(QStringLiteral("select count(*) from OBJEKTE"));
+        q.Open();
+        q.Close();
+        if (tr.InTransaction()) tr.Commit();
+        probe.Close();
+    } catch (const std::exception& e) {
+        QFile::remove(neu);
+        sFehler = QStringLiteral("Die Datei „%1“ ist keine Tarvion-Datenbank, die geöffnet werden kann: %2")
+                      .arg(sQuelle, ImpFehlerText(e));
+        return false;
+    }
+    if (impSicherung(sFehler).isEmpty()) {
+        QFile::remove(neu);
+        return false;
+    }
+    if (ImpIBTransaction.InTransaction()) ImpIBTransaction.Commit();
+    ImpIBDatabase.Close();
+    const bool umbenannt =
+        std::rename(QFile::encodeName(neu).constData(), QFile::encodeName(ziel).constData()) == 0;
+    if (!umbenannt) {
+        QFile::remove(neu);
+        sFehler = QStringLiteral("Die Datenbank „%1“ konnte nicht ersetzt werden.").arg(ziel);
+    }
+    // with the new file or, when the rename failed, the old one
+    ImpIBDatabase.Open();
+    ImpIBTransaction.StartTransaction();
+    if (!umbenannt) return false;
+    impAktualisiereDatenbankStruktur();
+    impLadeMwstSaetze();
+    return true;
+}
+
+bool TImpAllg_DM::DBKopieren(const QString& sPfad1, const QString& sPfad2, int /*Richtung*/) {
+    if (!QFileInfo(sPfad1).isFile()) return true;
+    if (QFileInfo(sPfad2).absoluteFilePath() != QFileInfo(ImpIBDatabase.DatabaseName).absoluteFilePath()) {
+        ieErsetzenFehler = QStringLiteral("Nur die verbundene Datenbank kann ersetzt werden.");
+        return false;
+    }
+    return impDatenbankErsetzen(sPfad1, ieErsetzenFehler);
+}
+
+bool TImpAllg_DM::GetDemoDB() {
+    ieDemoPfad = TIniFile(ImpVars->ieIniDatei)
+                     .ReadString(QStringLiteral("Imp"), QStringLiteral("TarvionDemoPfad"), {});
+    if (ieDemoPfad.isEmpty()) return false;
+    if (!ieDemoPfad.endsWith('/')) ieDemoPfad += '/';
+    const QString eigene = ImpVars->ieDatenPfad + QStringLiteral("TARVION.FDB");
+    if (QFileInfo(ieDemoPfad + QStringLiteral("Daten/TARVION.FDB")).absoluteFilePath() ==
+        QFileInfo(eigene).absoluteFilePath())
+        ieDemoPfad += QStringLiteral("Daten/ALTVERS/");
+    else
+        ieDemoPfad += QStringLiteral("Daten/");
+    ieDemoPfad += QStringLiteral("TARVION.FDB");
+    return QFileInfo(ieDemoPfad).isFile();
 }

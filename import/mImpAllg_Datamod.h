@@ -52,6 +52,29 @@ public:
     // The VAT rates of the settings row into ImpVars->ieMwst_Saetze (fractions).
     void impLadeMwstSaetze();
 
+    // The import's schema upkeep on its connection (staging tables, later columns, the collation);
+    // a failing statement ends it and is written to the service log. False then.
+    bool impAktualisiereDatenbankStruktur();
+    bool impFindTableInDataBase(const QString& sTable);
+    bool impFindDataBaseField(const QString& sTable, const QString& sFeld);
+
+    // Puts the database file sQuelle in place of the connected database: refused on a workstation (a
+    // server connection) and while other users are attached; the file must open as a database; the
+    // current file is backed up into the backup folder through the services API, then replaced by a
+    // rename; reconnects and runs the upkeep. False with the reason in sFehler, the database untouched.
+    bool impDatenbankErsetzen(const QString& sQuelle, QString& sFehler);
+    // Replaces the connected database sPfad2 by the file sPfad1 (impDatenbankErsetzen); a missing
+    // sPfad1 copies nothing and gives true. Richtung is kept for the callers and changes nothing.
+    bool DBKopieren(const QString& sPfad1, const QString& sPfad2, int Richtung);
+    // Backup of the connected database into the backup folder; its path, empty with sFehler set.
+    QString impSicherung(QString& sFehler);
+    // Another installation's database file into ieDemoPfad (INI section "Imp", key "TarvionDemoPfad":
+    // that installation's folder); true when the file exists.
+    bool GetDemoDB();
+    // Reason of the last failed impDatenbankErsetzen.
+    QString ieErsetzenFehler;
+    QString ieDemoPfad;
+
     // ISO 7064 MOD 97-10 remainder of the IBAN (blanks and a leading word IBAN ignored); 1 means valid,
     // 0 also for a text that is no IBAN.
     static int mCalculateIBANPruefsumme(const QString& sIBAN);

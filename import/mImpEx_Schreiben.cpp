@@ -5,6 +5,7 @@
 #include "import/mImpEx_datamod.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 
 namespace {
@@ -55,10 +56,8 @@ const QString kMahnAbschl =
     QStringLiteral("Sollten Sie die Zahlung bereits vorgenommen haben, dann setzen Sie sich "
                    "bitte mit uns in Verbindung, um den Sachverhalt zu klären.");
 
-// Object or tenant failed: reason without the database's technical prefix lines.
 QString grund(const std::exception& e) {
-    if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
-    return QString::fromLocal8Bit(e.what());
+    return ImpFehlerText(e);
 }
 
 } // namespace
@@ -681,5 +680,60 @@ bool TImpEx_DM::TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QS
         return false;
     }
     tr.CommitRetaining();
+    return true;
+}
+
+bool TImpEx_DM::ImportRun(QProgressBar* pb) {
+    QStringList objList, whgList;
+    TarvionDatenImportContinue({}, {});
+    CheckImportDaten();
+    const bool weiter = dxMemDataHinweise.RecordCount() == 0 || !OnHinweise || OnHinweise();
+    dxMemDataHinweise.Close();
+    if (weiter) {
+        TarvionDatenImportNew(pb, objList, whgList);
+    } else {
+        ObjProcessed = WhgProcessed = 0;
+        IDataSetsClose();
+    }
+    if (objList.isEmpty() && whgList.isEmpty()) {
+        ImpVars->impMyMessageDlg(
+            QStringLiteral("Importiert: Objekte %1, Einheiten %2").arg(ObjProcessed).arg(WhgProcessed),
+            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return true;
+    }
+    if (OnFehlerListe) OnFehlerListe(objList, whgList);
+    return false;
+}
+
+bool TImpEx_DM::DemoImport(QProgressBar* pb, QPlainTextEdit* pMemo) {
+    progress(pb, 0, 100);
+    if (pMemo) pMemo->setPlainText(QStringLiteral("Bitte warten ..."));
+    QCoreApplication::processEvents();
+    TImpAllg_DM& a = *ImpAllg_DM;
+    if (ImpVars->impMyMessageDlg(
+            QStringLiteral(
+                "Sollen die Daten der anderen Installation aus „%1“ übernommen werden?\r\rDie Daten der "
+                "jetzigen Datenbank werden dabei ersetzt; sie werden vorher in den Sicherungsordner "
+                "gesichert.")
+                .arg(a.ieDemoPfad),
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes) {
+        if (pMemo) pMemo->clear();
+        if (pb) pb->hide();
+        return false;
+    }
+    progress(pb, 25, 100);
+    QString fehler;
+    const bool ok = a.impDatenbankErsetzen(a.ieDemoPfad, fehler);
+    if (pb) pb->hide();
+    if (!ok) {
+        if (pMemo) pMemo->clear();
+        ImpVars->impMyMessageDlg(
+            QStringLiteral("Es ist ein Fehler aufgetreten. Die Daten der anderen Installation "
+                           "wurden nicht übernommen.\r\r") +
+                fehler,
+            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
+    progress(pb, 100, 100);
     return true;
 }

@@ -312,6 +312,16 @@ void TImpEx_DM::progress(QProgressBar* pb, int pos, int max) {
 bool TImpEx_DM::TarvionDatenLoad(const QString& sPath, QStringList* mm, QProgressBar* pb) {
     ieOhneObjekt.clear();
     ieLadeFehler.clear();
+    QStringList fehlend;
+    for (const QString& t : {QStringLiteral("IOBJEKTE"), QStringLiteral("IMIETER")})
+        if (!ImpAllg_DM->impFindTableInDataBase(t)) fehlend << t;
+    if (!fehlend.isEmpty()) {
+        ieLadeFehler =
+            QStringLiteral("In der Datenbank fehlen die Importtabellen %1.").arg(fehlend.join(", "));
+        ImpVars->impMyMessageDlg(QStringLiteral("Die Daten konnten nicht geladen werden:\r\r") + ieLadeFehler,
+                                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
     if (!OpenConnection(sPath)) return false;
     TIBTransaction& tr = ImpAllg_DM->ImpIBTransaction;
     try {

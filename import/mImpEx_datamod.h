@@ -15,6 +15,7 @@
 #include <memory>
 
 class QProgressBar;
+class QPlainTextEdit;
 
 class TImpEx_DM {
 public:
@@ -96,6 +97,16 @@ public:
     // rows in one transaction. Failed objects and units are named in the lists; with any failure
     // nothing is kept. True when everything was written.
     bool TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
+
+    // The import run: the hint list first (OnHinweise decides whether to go on; without it the run goes
+    // on), then TarvionDatenImportNew. Without failures "Importiert: Objekte n, Einheiten m"; with
+    // failures nothing is kept and OnFehlerListe shows the two lists. True when nothing failed.
+    bool ImportRun(QProgressBar* pb);
+    std::function<bool()> OnHinweise;
+    std::function<void(const QStringList& ObjList, const QStringList& WhgList)> OnFehlerListe;
+    // Takeover of another installation's database file ImpAllg_DM->ieDemoPfad after a question; false
+    // (with a message) when answered No or refused, the current database unchanged.
+    bool DemoImport(QProgressBar* pb, QPlainTextEdit* pMemo);
 
     // ---- bookings of import application 2 (mImpEx_Buchungen.cpp) ------------------------------------
     QList<int> iKNRList; // resident accounts to settle of the current house

@@ -44,3 +44,8 @@ void TImpVars::impFehlerMeldung(const QString& sCode) const {
             kMail + QStringLiteral(" oder telefonisch unter ") + kTelefon + sCode,
         TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
 }
+
+QString ImpFehlerText(const std::exception& e) {
+    if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
+    return QString::fromLocal8Bit(e.what());
+}

@@ -49,3 +49,6 @@ public:
 namespace ImpPfade {
 extern QString UserDir, IniPfad, DsPfad, EXEPfad, BackupPfad;
 }
+
+// Reason of a failure without the database's technical prefix lines.
+QString ImpFehlerText(const std::exception& e);

@@ -2,6 +2,8 @@
 //   impcli load FILE.mdb TARVION.FDB   loads the earlier version's database into the staging tables
 //   impcli match TARVION.FDB           matches the staged tenants to units and prints the hint list
 //   impcli write TARVION.FDB           writes the staged houses and tenants in one transaction
+//   impcli run TARVION.FDB             the import run: hint list, run, count message or failure list
+//   impcli takeover SOURCE.fdb TARVION.FDB  puts another installation's database in place
 // Exit code 0 on success; otherwise the reason is printed and the exit code is 1.
 
 #include "import/mImpAllg_Datamod.h"
@@ -20,7 +22,8 @@ void out(const QString& s) {
 
 int usage() {
     std::fputs(
-        "Aufruf: impcli load DATEI.mdb TARVION.FDB | impcli match TARVION.FDB | impcli write TARVION.FDB\n",
+        "Aufruf: impcli load DATEI.mdb TARVION.FDB | impcli match TARVION.FDB | impcli write TARVION.FDB | "
+        "impcli run TARVION.FDB | impcli takeover QUELLE.fdb TARVION.FDB\n",
         stderr);
     return 2;
 }
@@ -34,7 +37,8 @@ int main(int argc, char** argv) {
     const QStringList a = app.arguments().mid(1);
     if (a.isEmpty()) return usage();
     const QString cmd = a[0];
-    if (!((cmd == "load" && a.size() == 3) || ((cmd == "match" || cmd == "write") && a.size() == 2)))
+    if (!(((cmd == "load" || cmd == "takeover") && a.size() == 3) ||
+          ((cmd == "match" || cmd == "write" || cmd == "run") && a.size() == 2)))
         return usage();
     const QString fdb = QFileInfo(a.last()).absoluteFilePath();
     if (!QFileInfo(fdb).isFile()) {
@@ -108,6 +112,33 @@ int main(int argc, char** argv) {
                 out(QStringLiteral("Einheit: ") + s);
             rc = 1;
         }
+    }
+    if (cmd == "run") {
+        ImpVars->ieAlleObjekteZeigen = 1;
+        allg.GetAnzObj();
+        ex.OnHinweise = [&ex] {
+            TDataSet& h = ex.dxMemDataHinweise;
+            out(QStringLiteral("Hinweise: %1").arg(h.RecordCount()));
+            for (h.First(); !h.Eof(); h.Next())
+                out(h.FieldByName("Art").AsString() + '\t' + h.FieldByName("Bez").AsString() + '\t' +
+                    h.FieldByName("IHinweis").AsString());
+            return true;
+        };
+        ex.OnFehlerListe = [](const QStringList& objFehler, const QStringList& whgFehler) {
+            out(QStringLiteral("Der Import wurde nicht ausgeführt; nicht importiert werden konnten:"));
+            for (const QString& s : objFehler)
+                out(QStringLiteral("Objekt: ") + s);
+            for (const QString& s : whgFehler)
+                out(QStringLiteral("Einheit: ") + s);
+        };
+        if (!ex.ImportRun(nullptr)) rc = 1;
+    }
+    if (cmd == "takeover") {
+        allg.ieDemoPfad = QFileInfo(a[1]).absoluteFilePath();
+        if (!ex.DemoImport(nullptr, nullptr))
+            rc = 1;
+        else
+            out(QStringLiteral("Übernommen: %1").arg(allg.ieDemoPfad));
     }
     int anzObj = 0, aktObj = 0, aktVerw = 0, anzEinh = 0, aktEinh = 0;
     if (!allg.ImpDisconnect(1, anzObj, aktObj, aktVerw, anzEinh, aktEinh)) rc = 1;

@@ -12,7 +12,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev
   qt6-base-dev libqt6opengl6-dev
   firebird3.0-server firebird3.0-utils firebird-dev
-  libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools
+  libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools xlsx2csv
   libktoblzcheck1v5
   xvfb xauth fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
   zip unzip

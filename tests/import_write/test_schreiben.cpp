@@ -255,6 +255,8 @@ void abrechnen(int onr, bool bJahresende, bool bIstVZ) {
                                                 dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1), 7, false);
     mFuelle_Abrechnung(o);
     dm.dxMemDataVZ.Close();
+    // the run writes in the caller's transaction
+    dm.IBTransaction1.CommitRetaining();
 }
 
 TEST_F(Schreiben, StatementRunOnAWrittenHouse) {

@@ -1,0 +1,230 @@
+// The import run with its count message and failure list, continuation, takeover of another
+// database file, and the import's schema upkeep.
+
+#include "import/mHinweisListe.h"
+#include "import/mImpAllg_Datamod.h"
+#include "import/mImpEx_datamod.h"
+#include "tests/support/ImportEnv.h"
+#include "tools/mkjet4_beispiel.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+using namespace jet4;
+
+class Lauf : public ImportEnv {
+protected:
+    void laden() {
+        ASSERT_TRUE(load(BeispielTabellen()));
+        ASSERT_TRUE(ex->ProcessData(1));
+        ImpVars->ieAlleObjekteZeigen = 1;
+        allg->GetAnzObj();
+        ex->OnFehlerListe = [this](const QStringList& o, const QStringList& w) {
+            objListe = o;
+            whgListe = w;
+        };
+    }
+    QStringList backups() { return QDir(dir.path()).entryList({"TARVION_*.FBK"}); }
+    QStringList objListe, whgListe;
+};
+
+TEST_F(Lauf, RunCountsMarksAndWritesNothingTwice) {
+    laden();
+    rec.clear();
+    EXPECT_TRUE(ex->ImportRun(nullptr));
+    // two houses with five units: seven tenant rows (Schmidt's successor Weber and Becker's second
+    // period among them)
+    EXPECT_EQ(rec.last().Text.toStdString(), "Importiert: Objekte 2, Einheiten 7");
+    EXPECT_EQ(count("IOBJEKTE where IMPORTIERT = 1"), 2);
+    EXPECT_EQ(count("IMIETER where IMPORTIERT = 0"), 0);
+    EXPECT_FALSE(ex->TarvionDatenImportContinue({}, {}));
+    const int objekte = count("OBJEKTE"), bewohner = count("BEWOHNER"), personen = count("PERSONEN");
+    EXPECT_TRUE(ex->ImportRun(nullptr));
+    EXPECT_EQ(rec.last().Text.toStdString(), "Importiert: Objekte 0, Einheiten 0");
+    EXPECT_EQ(count("OBJEKTE"), objekte);
+    EXPECT_EQ(count("BEWOHNER"), bewohner);
+    EXPECT_EQ(count("PERSONEN"), personen);
+}
+
+TEST_F(Lauf, HintsDeclinedWriteNothing) {
+    laden();
+    data->exec("update IOBJEKTE set BANKLEITZAHL = '12x45'");
+    ex->OnHinweise = [] { return false; };
+    const int objekte = count("OBJEKTE");
+    EXPECT_TRUE(ex->ImportRun(nullptr));
+    EXPECT_EQ(rec.last().Text.toStdString(), "Importiert: Objekte 0, Einheiten 0");
+    EXPECT_EQ(count("OBJEKTE"), objekte);
+    EXPECT_EQ(count("IOBJEKTE where IMPORTIERT = 0"), 2);
+}
+
+TEST_F(Lauf, AFailedHouseUndoesTheWholeRun) {
+    // three houses, the second with a unit count its column cannot hold
+    std::vector<JetTable> t = BeispielTabellen();
+    auto spalte = [&](const char* name) {
+        for (size_t i = 0; i < t[0].columns.size(); ++i)
+            if (t[0].columns[i].name == QLatin1String(name)) return i;
+        return size_t(-1);
+    };
+    ASSERT_EQ(t[0].rows[1][spalte("Objektnummer")].toString(), "Gartenweg 3");
+    t[0].rows[1][spalte("Anzahlwohnungen")] = 99999.0;
+    AddRow(t[0],
+           {{"Objektnummer", "Birkenallee 5"}, {"Objektstrasse", "Birkenallee 5"}, {"Anzahlwohnungen", 1.0}});
+    ASSERT_TRUE(load(t));
+    ASSERT_TRUE(ex->ProcessData(1));
+    ImpVars->ieAlleObjekteZeigen = 1;
+    allg->GetAnzObj();
+    ex->OnFehlerListe = [this](const QStringList& o, const QStringList& w) {
+        objListe = o;
+        whgListe = w;
+    };
+    QStringList tabellen{"OBJEKTE", "KONTEN", "BANKEN", "VERWALTER", "BEWADR", "WOHNUNG", "BEWOHNER"};
+    QList<int> vorher;
+    for (const QString& t : tabellen)
+        vorher << count(t);
+    rec.clear();
+    EXPECT_FALSE(ex->ImportRun(nullptr));
+    EXPECT_EQ(rec.count(), 0); // no count message
+    // the third house was still written (and undone): only the second is named
+    EXPECT_EQ(objListe, QStringList{QString::fromUtf8(
+                            "Gartenweg 3: Der Wert 99999 passt nicht in das Feld OANZEINH.")});
+    EXPECT_TRUE(whgListe.isEmpty());
+    for (int i = 0; i < tabellen.size(); ++i)
+        EXPECT_EQ(count(tabellen[i]), vorher[i]) << tabellen[i].toStdString();
+    EXPECT_EQ(count("IOBJEKTE where IMPORTIERT = 0"), 3);
+    EXPECT_EQ(count("IMIETER where IMPORTIERT = 1"), 0);
+}
+
+TEST_F(Lauf, TakeoverRefusesWhatCannotBeOpenedAndSwapsAValidCopy) {
+    const QString live = data->path();
+    // another connection is attached: refused
+    testsupport::TestDatabase andere;
+    andere.exec("create table UEBERNAHME_MARKE (X integer)");
+    andere.db().Close();
+    allg->ieDemoPfad = andere.path();
+    rec.answer({mrYes});
+    EXPECT_FALSE(ex->DemoImport(nullptr, nullptr));
+    EXPECT_TRUE(rec.last().Text.contains("weiteren Verbindung")) << rec.last().Text.toStdString();
+    data->db().Close();
+
+    struct Fall {
+        const char* name;
+        QByteArray inhalt;
+    } faelle[] = {{"a text file", "Dies ist keine Datenbank.\n"}, {"an empty file", ""}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QString p = dir.path() + "/falsch.fdb";
+        QFile t(p);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        t.write(f.inhalt);
+        t.close();
+        allg->ieDemoPfad = p;
+        rec.answer({mrYes});
+        EXPECT_FALSE(ex->DemoImport(nullptr, nullptr));
+        EXPECT_TRUE(rec.last().Text.startsWith("Es ist ein Fehler aufgetreten."))
+            << rec.last().Text.toStdString();
+        EXPECT_TRUE(allg->ImpIBDatabase.Connected());
+        EXPECT_TRUE(backups().isEmpty());
+    }
+    // answered No: nothing happens
+    allg->ieDemoPfad = andere.path();
+    rec.answer({mrNo});
+    EXPECT_FALSE(ex->DemoImport(nullptr, nullptr));
+    EXPECT_FALSE(allg->impFindTableInDataBase("UEBERNAHME_MARKE"));
+
+    rec.answer({mrYes});
+    EXPECT_TRUE(ex->DemoImport(nullptr, nullptr)) << rec.last().Text.toStdString();
+    EXPECT_EQ(backups().size(), 1);
+    EXPECT_TRUE(allg->impFindTableInDataBase("UEBERNAHME_MARKE"));
+    EXPECT_EQ(allg->ImpIBDatabase.DatabaseName, live);
+}
+
+TEST_F(Lauf, UpkeepCreatesMissingStagingTables) {
+    data->db().Close();
+    for (const char* sql : {"drop table IMIETER", "drop table IOBJEKTE", "alter table OBJEKTE drop ABRNOTIZ"})
+        allg->ImpIBDatabase.ExecuteImmediate(QString::fromLatin1(sql), &allg->ImpIBTransaction);
+    allg->ImpIBTransaction.CommitRetaining();
+    // a load names the missing tables
+    EXPECT_FALSE(load(BeispielTabellen()));
+    EXPECT_TRUE(rec.last().Text.contains("Importtabellen IOBJEKTE, IMIETER"))
+        << rec.last().Text.toStdString();
+
+    EXPECT_TRUE(allg->impAktualisiereDatenbankStruktur());
+    for (const char* t : {"IOBJEKTE", "IMIETER"})
+        EXPECT_TRUE(allg->impFindTableInDataBase(t)) << t;
+    EXPECT_TRUE(allg->impFindDataBaseField("IMIETER", "DIREKTEKOSTEN5"));
+    EXPECT_TRUE(allg->impFindDataBaseField("OBJEKTE", "ABRNOTIZ"));
+    allg->impTempIBQuery.Close();
+    allg->impTempIBQuery.SetSQL("select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_TYPE = "
+                                "'PRIMARY KEY' and RDB$RELATION_NAME in ('IOBJEKTE', 'IMIETER')");
+    allg->impTempIBQuery.Open();
+    EXPECT_EQ(allg->impTempIBQuery.Fields(0).AsInteger(), 2);
+    allg->impTempIBQuery.Close();
+    // and the load works again
+    EXPECT_TRUE(load(BeispielTabellen()));
+}
+
+TEST_F(Lauf, HintListDialogSavesASpreadsheetAndDecidesTheRun) {
+    laden();
+    data->exec("update IOBJEKTE set BANKLEITZAHL = '12x45' where OBJEKTNUMMER = 'Gartenweg 3'");
+    ImpListenDialogeAnmelden(*ex, nullptr);
+    struct Fall {
+        const char* knopf;
+        int objekte;
+    } faelle[] = {{"CancelBtn", 0}, {"OKBtn", 2}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.knopf);
+        QString gespeichert;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            auto* h = static_cast<THinweisListeDlg*>(dlg);
+            ASSERT_EQ(h->Grid->rowCount(), 1);
+            gespeichert = h->SpeichernIn(dir.path(), QDateTime(QDate(2025, 12, 14), QTime(9, 5, 7, 250)));
+            dlg->findChild<QPushButton*>(f.knopf)->click();
+        });
+        EXPECT_TRUE(ex->ImportRun(nullptr));
+        EXPECT_EQ(rec.last().Text.toStdString(), QStringLiteral("Importiert: Objekte %1, Einheiten %2")
+                                                     .arg(f.objekte)
+                                                     .arg(f.objekte ? 7 : 0)
+                                                     .toStdString());
+        EXPECT_EQ(gespeichert, dir.path() + "/Hinweisliste_14.12.2025_09.05.07.250.xlsx");
+        QProcess p;
+        p.start("xlsx2csv", {gespeichert});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString csv = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(csv.startsWith("Art,Bezeichnung,Hinweis")) << csv.toStdString();
+        EXPECT_TRUE(csv.contains("Gartenweg 3")) << csv.toStdString();
+        EXPECT_TRUE(csv.contains("Bankleitzahl hat Sonderzeichen")) << csv.toStdString();
+    }
+}
+
+TEST_F(Lauf, FailureListNamesHousesAndUnits) {
+    TFehlerListeDlg dlg;
+    struct Fall {
+        QStringList obj, whg;
+        const char* text;
+    } faelle[] = {
+        {{"Gartenweg 3: Grund"}, {}, "Objekte:\nGartenweg 3: Grund"},
+        {{}, {"Gartenweg 3 | Klein, , , OG: Grund"}, "Wohnungen:\nGartenweg 3 | Klein, , , OG: Grund"},
+        {{"A"}, {"B", "C"}, "Objekte:\nA\n\nWohnungen:\nB\nC"},
+    };
+    for (const Fall& f : faelle) {
+        dlg.mFillList(f.obj, f.whg);
+        EXPECT_EQ(dlg.findChild<QPlainTextEdit*>("FehlerListeMemo")->toPlainText().toStdString(), f.text);
+    }
+    const QString datei = dir.path() + "/fehler.txt";
+    ASSERT_TRUE(dlg.SpeichernNach(datei));
+    QFile t(datei);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "Objekte:\nA\n\nWohnungen:\nB\nC\n");
+    EXPECT_FALSE(dlg.SpeichernNach(dir.path() + "/fehlt/fehler.txt"));
+    EXPECT_TRUE(rec.last().Text.startsWith(QString::fromUtf8("Die Fehlerliste konnte nicht")))
+        << rec.last().Text.toStdString();
+}
