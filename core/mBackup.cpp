@@ -72,11 +72,15 @@ void runService(TIBCustomService& s, const QString& sDatabase, QPlainTextEdit* m
     s.Verbose = true;
     s.DatabaseName = sDatabase;
     QStringList errors;
+    // A restore that ran to its end says so in its last verbose line; a truncated backup stops before.
+    const bool bRestore = dynamic_cast<TIBRestoreService*>(&s) != nullptr;
+    bool bVollstaendig = false;
     try {
         s.Attach();
         s.Run([&](const QString& line) {
             memoAdd(memo, line);
             if (backup::IstFehlerZeile(line)) errors << line.trimmed();
+            if (line.contains(QLatin1String("finishing, closing, and going home"))) bVollstaendig = true;
         });
         s.Detach();
     } catch (...) {
@@ -89,6 +93,9 @@ void runService(TIBCustomService& s, const QString& sDatabase, QPlainTextEdit* m
     if (!errors.isEmpty())
         throw EDatabaseError(QStringLiteral("Der Datenbankserver meldet einen Fehler:") + QLatin1Char('\r') +
                              errors.join(QLatin1Char('\r')));
+    if (bRestore && !bVollstaendig)
+        throw EDatabaseError(QStringLiteral("Die Wiederherstellung wurde nicht vollständig ausgeführt: die "
+                                            "Sicherung ist unvollständig oder beschädigt."));
 }
 
 // Refuses while other users are attached to the database.

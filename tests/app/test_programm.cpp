@@ -202,7 +202,8 @@ TEST_F(ProgramTest, TerminationSignalsCloseTheProgramAsItsWindowDoes) {
 }
 
 // A signal while a box of the start is open (here the hint on the previous edition's folder, shown before
-// the database connects) cancels the box and ends the program normally.
+// the database connects) cancels the box and ends the program normally, with the exit code of a start
+// that did not complete.
 TEST_F(ProgramTest, TerminationSignalDuringAnOpenBoxEndsTheProgram) {
     ASSERT_TRUE(QDir().mkpath(docs + "/Tarvion24") && QDir().mkpath(docs + "/Tarvion"));
     const QString status = root.path() + "/status.json";
@@ -222,7 +223,7 @@ TEST_F(ProgramTest, TerminationSignalDuringAnOpenBoxEndsTheProgram) {
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(10000)) << "still running";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.exitCode(), 1);
 }
 
 // Every fatal signal writes its report, naming neither this computer nor the user, and the process

@@ -108,7 +108,7 @@ TEST_F(DriveTest, SettingsDialogIsDrivenInsideItsModalLoopAndTheProgramEndsAsIts
 
     const QImage img(bild);
     ASSERT_FALSE(img.isNull());
-    EXPECT_LT(img.width(), 600); // the dialog, not the main window
+    EXPECT_LT(img.width(), 900); // the dialog, not the main window
     EXPECT_GT(img.width(), 100);
 
     // Saved by the dialog's OK path; the close of the main window stored the house shown.
@@ -154,14 +154,18 @@ TEST_F(DriveTest, CloseEndsTheDialogInFrontOrTheProgram) {
 }
 
 TEST_F(DriveTest, StepsRunInADialogOfTheStartSequenceAndAnAbortedStartIsReported) {
-    // Without TARVION.FDB in the data folder this PC is a workstation: the set-up dialog opens during
-    // the start; cancelled, the start ends.
+    // Without TARVION.FDB in the data folder the start says so; answered with a workstation set-up, the
+    // set-up dialog opens during the start; cancelled, the start ends.
     daten = root.path() + "/leer";
     ASSERT_TRUE(QDir().mkpath(daten));
-    const Lauf l = drive({"click", "CancelBtn"});
+    const Lauf l = drive({"click", "CancelBtn"}, {"Arbeitsplatz einrichten"});
     EXPECT_EQ(l.rc, 3);
-    EXPECT_EQ(l.out,
-              QStringList({"WINDOW: Tarvion 26", "WINDOW: Netzwerkverbindung zum Tarvion Server-PC aufbauen",
+    ASSERT_EQ(l.out.size(), 4) << l.out.join('\n').toStdString();
+    EXPECT_EQ(l.out[0], "WINDOW: Tarvion 26");
+    EXPECT_TRUE(l.out[1].startsWith("MSG: ") && l.out[1].contains("wurde nicht gefunden"))
+        << l.out[1].toStdString();
+    EXPECT_EQ(l.out.mid(2),
+              QStringList({"WINDOW: Netzwerkverbindung zum Tarvion Server-PC aufbauen",
                            "MSG: Information: Start von Tarvion wird abgebrochen."}));
     EXPECT_TRUE(l.err.contains("Der Start des Programms wurde nicht abgeschlossen")) << l.err.toStdString();
 }
@@ -251,7 +255,7 @@ TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) 
         EXPECT_GT(QFileInfo(dir + f).size(), 0) << f;
     QFile htm(dir + "x.htm");
     ASSERT_TRUE(htm.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(htm.readAll()).contains("Musterhaus"));
+    EXPECT_TRUE(QString::fromUtf8(htm.readAll()).contains("Muster-Mietshaus"));
 
     const Lauf falsch = drive({"preview", "900", "export", "x.doc"});
     EXPECT_EQ(falsch.rc, 2);

@@ -227,7 +227,7 @@ TEST_F(BackupTest, CraftedArchivesChangeNothing) {
         {"truncated backup",
          {{"TARVION26.bak", truncated}, {"TARVION.INI", fremdeIni}},
          kPw,
-         "ERROR|Die wiederhergestellte Datenbank lässt sich nicht öffnen",
+         "ERROR|nicht vollständig ausgeführt|Die wiederhergestellte Datenbank lässt sich nicht öffnen",
          true},
     };
     const int buchungen = count("BUCHUNG");
