@@ -569,6 +569,14 @@ void TMain_DM::mStrukturSichern() {
 }
 
 bool TMain_DM::mAktualisiereDatenbankStruktur() {
+    // A copy left behind means the last update did not end (or found damage): the file may hold half
+    // a change. The copy is the state before it, and nothing else was written since; it goes back.
+    const QString sAlteKopie = mStrukturKopie();
+    if (!sAlteKopie.isEmpty() && QFileInfo::exists(sAlteKopie)) {
+        Vars->mServiceLog(QStringLiteral("Strukturaktualisierung: die letzte Aktualisierung wurde nicht "
+                                         "abgeschlossen; die Kopie davor wird zurückgespielt."));
+        if (!mKopieZurueckspielen(sAlteKopie)) return false;
+    }
     for (int lauf = 0; lauf < 2; ++lauf) {
         TUpkeep upkeep(IBDatabase1, IBTransaction1);
         try {

@@ -220,7 +220,7 @@ TEST_F(ReportToolTest, ProbeShowsEveryResidentOfHouse997WithTheSumOfTheirBooking
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Summe des Hauses\\s+8\\.820,00 €\\s+8\\.820,00 €"))
                     .match(text)
                     .hasMatch());
-    EXPECT_TRUE(text.contains("Musterhaus, Lindenallee 12, 50968 Köln"));
+    EXPECT_TRUE(text.contains("Muster-Mietshaus, Veilchenstr. 10, 80200 München"));
 }
 
 TEST_F(ReportToolTest, StoredTemplateByNumberAndPngPages) {
