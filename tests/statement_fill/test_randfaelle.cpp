@@ -152,7 +152,7 @@ namespace filltest {
 //   The garden (type 1, 150.15 on 30.09.2020) has no 16 % part in a calendar-year period:
 //   150.15 × 50/200 = 37.5375 -> 37.54 net, × 1.19 = 44.6726 -> 44.67 (at 1.16 it would be 43.55).
 //   The water account is taken off the run. The own heating 300.00 (gross) ends in the half year and
-//   counts whole to the 16 % part. Master row: BKANT 44.67 + 117.80 = 162.47; 16 % part 46.40 + 300.00
+//   counts whole to the 16 % part. Master row: BKANT 44.67 + 117.80 = 162.47; 16 % share 46.40 + 300.00
 //   = 346.40, net 346.40 / 1.16 = 298.6207 -> 298.62, tax 346.40 − 298.62 = 47.78; NKANTUST: the rest
 //   162.47 + 300.00 − 346.40 = 116.07 at 19 % gives 116.07 − 97.5378 = 18.5322, plus 47.7793 = 66.31.
 TEST_F(RandfallTest, SechzehnProzentHalbjahr2020) {
