@@ -37,11 +37,7 @@ TBankOrtDlg::TBankOrtDlg(QWidget* parent) : TStammDlg(parent) {
 
     auto* kopf = new QHBoxLayout;
     kopf->addStretch();
-    GridSetupBtn = new QToolButton(this);
-    GridSetupBtn->setObjectName(QStringLiteral("GridSetupBtn"));
-    GridSetupBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    GridSetupBtn->setToolTip(QStringLiteral("Listeneinstellungen (auch rechte Maustaste auf Liste)"));
-    kopf->addWidget(GridSetupBtn);
+    GridSetupBtn = mListenKnopf(kopf);
     Inhalt->addLayout(kopf);
     cxGridBankOrt = new TDBGrid(this);
     cxGridBankOrt->setObjectName(QStringLiteral("cxGridBankOrt"));

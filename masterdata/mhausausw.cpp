@@ -51,11 +51,7 @@ THausAuswDlg::THausAuswDlg(QWidget* parent) : TStammDlg(parent) {
     auto* kopf = new QHBoxLayout;
     kopf->addWidget(new QLabel(QStringLiteral("Liste der Häuser"), this));
     kopf->addStretch();
-    GridSetupBtn = new QToolButton(this);
-    GridSetupBtn->setObjectName(QStringLiteral("GridSetupBtn"));
-    GridSetupBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    GridSetupBtn->setToolTip(QStringLiteral("Listeneinstellungen (auch rechte Maustaste auf Liste)"));
-    kopf->addWidget(GridSetupBtn);
+    GridSetupBtn = mListenKnopf(kopf);
     Inhalt->addLayout(kopf);
 
     cxGridHausList = new TDBGrid(this);

@@ -198,3 +198,12 @@ QStringList mVerweise(const QList<TVerweis>& aVerweise, int iNr) {
     }
     return out;
 }
+
+QToolButton* TStammDlg::mListenKnopf(QHBoxLayout* kopf) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QStringLiteral("GridSetupBtn"));
+    b->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    b->setToolTip(QStringLiteral("Listeneinstellungen (auch rechte Maustaste auf Liste)"));
+    kopf->addWidget(b);
+    return b;
+}

@@ -24,6 +24,8 @@ public:
     explicit TStammDlg(QWidget* parent = nullptr);
 
     // A large button of the bar (text under the icon); `name` is its objectName.
+    // The small list-settings button at the right of a list's head row.
+    QToolButton* mListenKnopf(QHBoxLayout* kopf);
     QToolButton* mBarKnopf(const char* name, const QString& sCaption, const QKeySequence& key,
                            std::function<void()> onClick);
     // True when the dialog was left through one of its buttons (not the window's close box).
