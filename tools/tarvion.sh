@@ -16,6 +16,7 @@ PACKAGES=(
   libktoblzcheck1v5
   xvfb xauth fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
   zip unzip
+  libreoffice-writer-nogui odt2txt libsodium-dev libcurl4-openssl-dev
 )
 
 install_packages() {
