@@ -524,16 +524,22 @@ TEST_F(Upkeep, KilledAtAnyPointTheNextStartCompletesASoundDatabase) {
     const qint64 dauer = t.elapsed();
     ASSERT_EQ(ganz.exitCode(), 0) << ganz.readAll().toStdString();
 
+    // Kills spread over the whole run; on a loaded machine the measured run can be much slower than
+    // the killed ones, so further kills come ever earlier until one has hit the update itself.
     constexpr int kAbbrueche = 8;
+    constexpr int kWeitere = 8;
     int mitKopie = 0;
-    for (int i = 1; i <= kAbbrueche; ++i) {
+    for (int i = 1; i <= kAbbrueche + kWeitere; ++i) {
+        if (i > kAbbrueche && mitKopie > 0) break;
         SCOPED_TRACE(i);
         const QString d = ordner(i);
         QProcess p;
         ASSERT_TRUE(probe(d, p));
-        // From the connect on, spread over the whole run.
+        // From the connect on.
         p.waitForReadyRead(30000);
-        QThread::msleep(static_cast<unsigned long>(dauer * i / (kAbbrueche + 1)));
+        const qint64 warten =
+            i <= kAbbrueche ? dauer * i / (kAbbrueche + 1) : dauer / ((kAbbrueche + 1) << (i - kAbbrueche));
+        QThread::msleep(static_cast<unsigned long>(warten));
         ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
         p.waitForFinished(10000);
         if (QFileInfo::exists(d + "/TARVION_vor_Aktualisierung.FDB")) ++mitKopie;
