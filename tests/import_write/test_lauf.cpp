@@ -228,3 +228,71 @@ TEST_F(Lauf, FailureListNamesHousesAndUnits) {
     EXPECT_TRUE(rec.last().Text.startsWith(QString::fromUtf8("Die Fehlerliste konnte nicht")))
         << rec.last().Text.toStdString();
 }
+
+TEST_F(Lauf, ChartThirteenIsSeededForTheSecondApplicationOnly) {
+    data->exec("delete from MUSTERKR where MKRNR = 13");
+    data->exec("delete from BUSCHLU where MKRNR = 13");
+    data->exec("delete from EUSCHLU where MKRNR = 13");
+    data->exec("delete from STAMMKTO where ONR = 13");
+    // the sample house's keys keep their flags and units
+    data->exec("update BUSCHLU set VERWENDET = 'J' where ONR = 997 and NR = 40");
+    data->exec("update EUSCHLU set ZAEHLER = 'J' where ONR = 997 and NR = 70");
+    const QVariant einheit40 = q("select EINHEIT from BUSCHLU where ONR = 997 and NR = 40");
+    data->db().Close();
+    // read on the import's connection: the second one is closed for the drop
+    auto imp = [&](const QString& sql) {
+        allg->impTempIBQuery.Close();
+        allg->impTempIBQuery.SetSQL(sql);
+        allg->impTempIBQuery.Open();
+        const QVariant v = allg->impTempIBQuery.Eof() ? QVariant() : allg->impTempIBQuery.Fields(0).Value();
+        allg->impTempIBQuery.Close();
+        return v;
+    };
+    auto anzahl = [&](const QString& t) { return imp("select count(*) from " + t).toInt(); };
+    allg->ImpIBDatabase.ExecuteImmediate("drop table ITERMINE", &allg->ImpIBTransaction);
+    allg->ImpIBTransaction.CommitRetaining();
+
+    ImpVars->ieImpApp = 1;
+    ASSERT_TRUE(allg->impAktualisiereDatenbankStruktur());
+    EXPECT_EQ(anzahl("BUSCHLU where MKRNR = 13"), 0);
+    EXPECT_EQ(anzahl("STAMMKTO where ONR = 13"), 0);
+    EXPECT_FALSE(allg->impFindTableInDataBase("ITERMINE"));
+
+    ImpVars->ieImpApp = 2;
+    ASSERT_TRUE(allg->impAktualisiereDatenbankStruktur());
+    EXPECT_EQ(anzahl("MUSTERKR where MKRNR = 13"), 1);
+    EXPECT_EQ(anzahl("BUSCHLU where MKRNR = 13"), 49);
+    EXPECT_EQ(anzahl("EUSCHLU where MKRNR = 13"), 50);
+    EXPECT_EQ(anzahl("STAMMKTO where ONR = 13"), 39);
+    EXPECT_TRUE(allg->impFindTableInDataBase("ITERMINE"));
+    struct Fall {
+        const char* sql;
+        QVariant wert;
+    } faelle[] = {
+        {"select ZAEHLER || ZSUMME from BUSCHLU where MKRNR = 13 and NR = 7", "J2"},
+        {"select ZSUMME from BUSCHLU where MKRNR = 13 and NR = 11", 32},
+        {"select ZSUMME from BUSCHLU where MKRNR = 13 and NR = 12", 0},
+        {"select BEZ from BUSCHLU where MKRNR = 13 and NR = 21", "Netto DK2"},
+        {"select count(*) from BUSCHLU where MKRNR = 13 and EINHEIT is null", 15}, // 32..46; 47 is VA again
+        {"select EINHEIT from BUSCHLU where MKRNR = 13 and NR = 47", "VA"},
+        {"select count(*) from BUSCHLU where MKRNR = 13 and VERWENDET is not null", 0},
+        {"select WEG || ZAEHLER || ZSUMME from EUSCHLU where MKRNR = 13 and NR = 60", "JJ32"},
+        {"select WEG || coalesce(ZAEHLER, '-') from EUSCHLU where MKRNR = 13 and NR = 61", "N-"},
+        {"select count(*) from EUSCHLU where MKRNR = 13 and EINHEIT is null", 34},
+        {"select KBEZ || ' ' || KUSCHLNR1 || ' ' || KKSTNR from STAMMKTO where ONR = 13 and KNR = 40022",
+         "Frei definierbar -1 3"},
+        {"select KBEZ || ' ' || KUSCHLNR1 from STAMMKTO where ONR = 13 and KNR = 40036",
+         "Sonstige Kosten10 19"},
+        {"select KKLASSE || KVERTEILUNG || KUSCHLNR1 from STAMMKTO where ONR = 13 and KNR = 38000", "19N49"},
+        {"select KKSTNR || KVERTEILUNG || KUSCHLNR1 from STAMMKTO where ONR = 13 and KNR = 68900", "3J-1"},
+        {"select VERWENDET from BUSCHLU where ONR = 997 and NR = 40", "J"},
+        {"select ZAEHLER from EUSCHLU where ONR = 997 and NR = 70", "J"},
+        {"select EINHEIT from BUSCHLU where ONR = 997 and NR = 40", einheit40},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(imp(f.sql).toString(), f.wert.toString()) << f.sql;
+    // a second upkeep adds nothing
+    ASSERT_TRUE(allg->impAktualisiereDatenbankStruktur());
+    EXPECT_EQ(anzahl("BUSCHLU where MKRNR = 13"), 49);
+    EXPECT_EQ(anzahl("STAMMKTO where ONR = 13"), 39);
+}
