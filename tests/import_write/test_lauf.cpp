@@ -296,3 +296,36 @@ TEST_F(Lauf, ChartThirteenIsSeededForTheSecondApplicationOnly) {
     EXPECT_EQ(anzahl("BUSCHLU where MKRNR = 13"), 49);
     EXPECT_EQ(anzahl("STAMMKTO where ONR = 13"), 39);
 }
+
+TEST_F(Lauf, AppointmentsOfTheSecondApplicationAreWrittenWholeOrNotAtAll) {
+    ImpVars->ieImpApp = 2;
+    data->exec("insert into ITERMINE (TNR, keySchedule, datScheduleDate, timScheduleDate, memRemark) values "
+               "(1, 5, '14.03.2024', '09:30:00', 'Ablesung Wasser')");
+    data->exec("insert into ITERMINE (TNR, keySchedule, datScheduleDate, memRemark) values "
+               "(2, 6, '15.03.2024', 'schon da')");
+    data->exec("insert into ITERMINE (TNR, keySchedule, datScheduleDate, memRemark) values "
+               "(3, 8, '16.03.2024', 'nur im Kalender da')");
+    data->exec("insert into ITERMINE (TNR, keySchedule, datScheduleDate, memRemark) values "
+               "(4, 9, '17.03.2024', 'Heizung')");
+    // appointment 6 exists in the first table, 8 in the second
+    data->exec("insert into TERMINE (NR, BEGINNT_AM, ENDET_AM, BETREFF, STATUS) values (6, '01.01.2024', "
+               "'01.01.2024', 'alt', 0)");
+    data->exec("insert into TERMINE_CRM (NR, BEGINNT_AM, ENDET_AM, BETREFF, STATUS) values (8, '01.01.2024', "
+               "'01.01.2024', 'alt', 0)");
+    EXPECT_TRUE(ex->ImportRun(nullptr));
+    EXPECT_EQ(rec.last().Text.toStdString(), "Importiert: Objekte 0, Einheiten 0");
+    EXPECT_EQ(q("select list(TNR, ',') from (select TNR from ITERMINE where IMPORTIERT = 1 order by TNR)")
+                  .toString(),
+              "1,4");
+    EXPECT_EQ(q("select list(NR, ',') from (select NR from TERMINE order by NR)").toString(), "5,6,9");
+    EXPECT_EQ(q("select list(NR, ',') from (select NR from TERMINE_CRM order by NR)").toString(), "5,8,9");
+    EXPECT_EQ(q("select DATUM || ' ' || ZEIT || ' ' || BEMERKUNG from TERMINE where NR = 5").toString(),
+              "2024-03-14 09:30:00.0000 Ablesung Wasser");
+    EXPECT_EQ(q("select BEGINNT_AM || ' ' || KATEGORIE_ID || ' ' || NOTIZ from TERMINE_CRM where NR = 9")
+                  .toString(),
+              "2024-03-17 00:00:00.0000 0 Heizung");
+    // a second run takes only what is left, and fails on it again
+    EXPECT_TRUE(ex->ImportRun(nullptr));
+    EXPECT_EQ(count("TERMINE"), 3);
+    EXPECT_EQ(count("ITERMINE where IMPORTIERT = 0"), 2);
+}
