@@ -75,8 +75,10 @@ bool TImpAllg_DM::ImpConnect(int pApp, int pAnzObj, int pAktObj, int pAktVerw, i
         ImpIBDatabase.Open();
         ImpIBTransaction.StartTransaction();
         impLadeMwstSaetze();
+        ieVerbindungsFehler.clear();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        ieVerbindungsFehler = ImpFehlerText(e);
         try {
             ImpIBDatabase.Close();
         } catch (...) {

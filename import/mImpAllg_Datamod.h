@@ -27,6 +27,7 @@ public:
     TIBDataSet impBUschluIBDataSet, impEUschluIBDataSet;
 
     QString ieFBUsrNm, ieFBUsrKy; // credentials of the connection, in memory only
+    QString ieVerbindungsFehler;  // why the last ImpConnect failed
 
     // Takes over the context and folders of the core and connects to dbName; false (no message) when
     // the connection cannot be made.

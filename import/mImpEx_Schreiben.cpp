@@ -760,6 +760,12 @@ bool TImpEx_DM::ImportRun(QProgressBar* pb) {
 }
 
 bool TImpEx_DM::DemoImport(QProgressBar* pb, QPlainTextEdit* pMemo) {
+    const auto progress = [](QProgressBar* p, int pos, int max) {
+        if (!p) return;
+        p->setMaximum(max);
+        p->setValue(pos);
+        QCoreApplication::processEvents();
+    };
     progress(pb, 0, 100);
     if (pMemo) pMemo->setPlainText(QStringLiteral("Bitte warten ..."));
     QCoreApplication::processEvents();

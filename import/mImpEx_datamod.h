@@ -114,7 +114,10 @@ public:
     std::function<void(const QStringList& ObjList, const QStringList& WhgList)> OnFehlerListe;
     // Takeover of another installation's database file ImpAllg_DM->ieDemoPfad after a question; false
     // (with a message) when answered No or refused, the current database unchanged.
-    bool DemoImport(QProgressBar* pb, QPlainTextEdit* pMemo);
+    // Needs only ImpAllg_DM.
+    static bool DemoImport(QProgressBar* pb, QPlainTextEdit* pMemo);
+    // Forgets the prepared statements (after the database file was replaced).
+    void StatementsVergessen() { m_statements.clear(); }
 
     // ---- bookings of import application 2 (mImpEx_Buchungen.cpp) ------------------------------------
     QList<int> iKNRList; // resident accounts to settle of the current house
