@@ -631,6 +631,21 @@ bool TImpEx_DM::TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QS
     ImpVars->ieWhgFehler.clear();
     TIBTransaction& tr = ImpAllg_DM->ImpIBTransaction;
     tr.EnsureStarted();
+    try {
+        return importNew(pb, ObjList, WhgList);
+    } catch (...) {
+        // a failure outside the per-house and per-row handling: what this run wrote is taken back
+        try {
+            IDataSetsClose();
+            tr.RollbackRetaining();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool TImpEx_DM::importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList) {
+    TIBTransaction& tr = ImpAllg_DM->ImpIBTransaction;
     TarvionDatenImportContinue(ieZeitraumObj, ieZeitraumMieter);
     if (ImpVars->ieImpApp == 2) {
         VelmaroDatenImportNew(pb, 0);

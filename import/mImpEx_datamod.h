@@ -103,7 +103,8 @@ public:
     int VelmaroDatenImportNew(QProgressBar* pb, int pPersID);
     // The run without the hint dialog: writes every selected object not yet imported with its tenant
     // rows in one transaction. Failed objects and units are named in the lists; with any failure
-    // nothing is kept. True when everything was written.
+    // nothing is kept, and a failure outside that handling takes the run back before it is passed on.
+    // True when everything was written.
     bool TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
 
     // The import run: the hint list first (OnHinweise decides whether to go on; without it the run goes
@@ -140,6 +141,7 @@ private:
     void commit();
     void progress(QProgressBar* pb, int pos, int max);
     void load(QProgressBar* pb);
+    bool importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
     std::map<QString, std::unique_ptr<TIBQuery>> m_statements;
 };
 

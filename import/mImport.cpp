@@ -225,8 +225,8 @@ void TDBImportDlg::OKBtnClick() {
         mSperren(false);
         return;
     }
-    if (!cbDBPfad->currentText().isEmpty()) {
-        mImportStarten(1);
+    // closed once the run has been through; a refused or failed start leaves the dialog open
+    if (!cbDBPfad->currentText().isEmpty() && mImportStarten(1)) {
         mSperren(false);
         accept();
         return;
@@ -254,7 +254,7 @@ bool TDBImportDlg::mNeuBeginnen() {
                 "Import beginnen?"),
             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
         return false;
-    if (!ImpAllg_DM->DBKopieren(vorlage, ImpVars->ieDatenPfad + QStringLiteral("TARVION.FDB"), 2)) {
+    if (!ImpAllg_DM->DBKopieren(vorlage, ImpAllg_DM->ImpIBDatabase.DatabaseName, 2)) {
         ImpVars->impMyMessageDlg(
             QStringLiteral("Die Datenbank konnte nicht ersetzt werden; sie ist unverändert."
                            "\r\r") +
@@ -271,7 +271,7 @@ bool TDBImportDlg::mNeuBeginnen() {
     return true;
 }
 
-void TDBImportDlg::mImportStarten(int iArt) {
+bool TDBImportDlg::mImportStarten(int iArt) {
     ImpVars->ieOk = false;
     const QString pfad = cbDBPfad->currentText();
     if (pfad.isEmpty()) {
@@ -280,31 +280,31 @@ void TDBImportDlg::mImportStarten(int iArt) {
                            "oder stellen Sie den Pfad der Datenbank manuell ein"),
             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         cbDBPfad->setFocus();
-        return;
+        return false;
     }
     try {
-        if (!mNeuBeginnen()) return;
+        if (!mNeuBeginnen()) return false;
         ImpVars->ieOk = ImpEx_DM->TarvionDatenLoad(pfad, nullptr, LoadPB);
         if (!ImpVars->ieOk) {
             if (ImpVars->ieImpApp == 2) ImpVars->impFehlerMeldung(QStringLiteral("0002"));
-            return;
+            return false;
         }
         Memo1->setPlainText(QStringLiteral("Bitte warten ..."));
         ImpVars->ieOk = ImpEx_DM->ProcessData(iArt);
         Memo1->clear();
         if (!ImpVars->ieOk) {
             if (ImpVars->ieImpApp == 2) ImpVars->impFehlerMeldung(QStringLiteral("0003"));
-            return;
+            return false;
         }
         if (iArt == 1) {
             ImpEx_DM->TarvionDatenImportContinue({}, {});
             ImpEx_DM->ImportRun(LoadPB);
-            return;
+            return true;
         }
     } catch (const std::exception& e) {
         if (LoadPB) LoadPB->hide();
         ImpAbbruchMelden(e);
-        return;
+        return true;
     }
     hide();
     try {
@@ -315,6 +315,7 @@ void TDBImportDlg::mImportStarten(int iArt) {
         ImpAbbruchMelden(e);
     }
     accept();
+    return true;
 }
 
 bool ImpDatenImport(int iSource, TImportKontext& k, QWidget* parent) {

@@ -38,7 +38,8 @@ private:
     void mQuelleEinrichten();
     // Load, matching, then the run (iArt 1) or the assistant (2). A new import of kind 1 first puts
     // the shipped database in place, after a question and a backup of the current one.
-    void mImportStarten(int iArt);
+    // True once the run (or the assistant) has been through.
+    bool mImportStarten(int iArt);
     bool mNeuBeginnen();
     void mSperren(bool bGesperrt);
     void cbDBPfadChange();
