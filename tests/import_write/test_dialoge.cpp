@@ -213,3 +213,36 @@ TEST_F(Dialoge, TheCommandChoosesByTheStagedRowsAndSaysWhyItCannotConnect) {
     EXPECT_TRUE(rec.last().Text.startsWith("Der Datenimport kann keine Verbindung zur Datenbank"))
         << rec.last().Text.toStdString();
 }
+
+TEST_F(Dialoge, AFailureOutsideTheRowHandlingIsReportedAndTakesTheRunBack) {
+    laden(1);
+    data->db().Close();
+    // the mark of a written house fails
+    for (const char* sql : {"create exception E_MARKE 'Markierung gesperrt'",
+                            "create trigger IOBJEKTE_MARKE for IOBJEKTE before update as begin if "
+                            "(new.IMPORTIERT = 1) then exception E_MARKE; end"})
+        allg->ImpIBDatabase.ExecuteImmediate(QString::fromLatin1(sql), &allg->ImpIBTransaction);
+    allg->ImpIBTransaction.CommitRetaining();
+    auto anzahl = [&](const QString& sql) {
+        allg->impTempIBQuery.Close();
+        allg->impTempIBQuery.SetSQL("select count(*) from " + sql);
+        allg->impTempIBQuery.Open();
+        const int n = allg->impTempIBQuery.Fields(0).AsInteger();
+        allg->impTempIBQuery.Close();
+        return n;
+    };
+    const int objekte = anzahl("OBJEKTE"), wohnungen = anzahl("WOHNUNG");
+    TIAssistentDlg a;
+    a.show();
+    QApplication::processEvents();
+    rec.clear();
+    a.OKBtn->click();
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.contains("Markierung gesperrt")) << rec.last().Text.toStdString();
+    EXPECT_TRUE(rec.last().Text.endsWith("über „Bestehenden Import fortführen“ fortsetzen."));
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_EQ(anzahl("OBJEKTE"), objekte);
+    EXPECT_EQ(anzahl("WOHNUNG"), wohnungen);
+    EXPECT_EQ(anzahl("IMIETER where IMPORTIERT = 1"), 0);
+    EXPECT_TRUE(ex->TarvionDatenImportContinue({}, {}));
+}
