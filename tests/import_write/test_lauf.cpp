@@ -329,3 +329,33 @@ TEST_F(Lauf, AppointmentsOfTheSecondApplicationAreWrittenWholeOrNotAtAll) {
     EXPECT_EQ(count("TERMINE"), 3);
     EXPECT_EQ(count("ITERMINE where IMPORTIERT = 0"), 2);
 }
+
+TEST_F(Lauf, SecondApplicationLoadsTenantAccountsAndAppointments) {
+    ImpVars->ieImpApp = 2;
+    ASSERT_TRUE(load(BeispielTabellenZwei())) << rec.last().Text.toStdString();
+    struct Fall {
+        const char* sql;
+        const char* wert;
+    } faelle[] = {
+        {"select BANKLEITZAHL || '|' || NAMEBANK || '|' || IBAN || '|' || KONTOINHABER || '|' || TELEFON || "
+         "'|' || "
+         "MIETESOLL || '|' || VZBKSOLL || '|' || VZHKSOLL from IMIETER where NACHNAME1 = 'Müller'",
+         "37040044|Commerzbank|DE89370400440532013000|Hans Müller|0123 4567|650.00|100.00|50.00"},
+        {"select count(*) from IMIETER where KONTOINHABER is not null", "1"},
+        {"select list(TNR || ':' || keySchedule, ',') from ITERMINE", "1:7,2:4"},
+        {"select datScheduleDate || ' ' || timScheduleDate || ' ' || intDuration || ' ' || Zaehlfeld || ' ' "
+         "|| "
+         "memRemark from ITERMINE where TNR = 1",
+         "2024-03-14 09:30:00.0000 1.50 3.00 Ablesung Wasser"},
+        {"select coalesce(timScheduleDate, 'leer') || IMPORTIERT from ITERMINE where TNR = 2", "leer0"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(q(QString::fromUtf8(f.sql)).toString().toStdString(), f.wert) << f.sql;
+    // the appointments of the load reach the appointment tables
+    ImpVars->ieImpApp = 2;
+    ASSERT_TRUE(ex->TarvionDatenImportContinue({}, {}));
+    EXPECT_EQ(ex->VelmaroDatenImportNew(nullptr, 0), 2);
+    allg->ImpIBTransaction.CommitRetaining();
+    EXPECT_EQ(count("ITERMINE where IMPORTIERT = 1"), 2);
+    EXPECT_EQ(q("select list(NR, ',') from (select NR from TERMINE_CRM order by NR)").toString(), "4,7");
+}
