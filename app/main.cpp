@@ -10,6 +10,7 @@
 #include "core/mU2_DM.h"
 #include "core/mcamain.h"
 #include "core/uGlobaleObjekte.h"
+#include "import/mImport.h"
 #include "masterdata/uStammdaten.h"
 #include "output/prevform2.h"
 #include "platform/sys/CrashReport.h"
@@ -138,6 +139,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     try {
         mGlobaleObjekteErzeugen(true, true);
         mStammdatenDialogeAnmelden();
+        ImpDialogeAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
         };

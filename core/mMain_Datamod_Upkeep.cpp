@@ -702,6 +702,17 @@ TSchemaUpkeep::~TSchemaUpkeep() = default;
 void TSchemaUpkeep::RunCommit(const QString& sql) {
     d->mRunCommit(sql);
 }
+void TSchemaUpkeep::Run(const QString& sql) {
+    d->sLetzteAnweisung = sql;
+    TIBQuery q(&d->m_db, &d->m_tr);
+    d->m_tr.EnsureStarted();
+    q.SetSQL(sql);
+    q.ExecSQL();
+    q.Close();
+}
+void TSchemaUpkeep::Commit() {
+    d->mCommit();
+}
 bool TSchemaUpkeep::Gefunden(const QString& sql) {
     TIBQuery& q = d->m_q;
     q.Close();

@@ -17,6 +17,9 @@ public:
     TSchemaUpkeep& operator=(const TSchemaUpkeep&) = delete;
 
     void RunCommit(const QString& sql);
+    // The statement without a commit (a step of several statements); Commit() ends the step.
+    void Run(const QString& sql);
+    void Commit();
     // True when the query returns a row.
     bool Gefunden(const QString& sql);
     // ALTER TABLE … ADD when the column is missing (VARCHAR in WIN1252), then `folge` when given.

@@ -339,6 +339,9 @@ void TMain::buildUi() {
     addNavCommand(kGrpHilfe, QStringLiteral("Aktuelle Service-Datei herunterladen"),
                   [this] { ServiceDateiClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Fernwartung"), [this] { FernwartungClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Datenimport aus älteren Versionen"),
+                  [this] { DatenimportClick(2); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Datenimport aus Testversion"), [this] { DatenimportClick(1); });
     addNavCommand(kGrpHilfe, QStringLiteral("Datensicherung"), [this] { DatensicherungClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Datenwiederherstellung"),
                   [this] { DatenwiederherstellungClick(); });
@@ -955,7 +958,8 @@ void TMain::HausDialogClick(int iArt) {
             return;
         }
         if (Vars->MyMessageDlg(QStringLiteral("Sind Sie sicher, dass Sie dieses Objekt kopieren wollen?"),
-                               TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
+                               TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
+                               0) != mrYes)
             return;
     }
     int iNeuNr = 1;

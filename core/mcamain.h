@@ -163,6 +163,13 @@ public:
     void ReorganisationClick();
     void DatenbankBereinigenClick();
     void NutzerlisteClick();
+    // "Datenimport aus Testversion" (1) and "Datenimport aus älteren Versionen" (2): the import runs
+    // with the main connection closed and the window's commands and lists locked; the connection is
+    // opened again afterwards in every case.
+    void DatenimportClick(int iSource);
+    // Opens the main connection again after it was closed for other work; when that fails the reason
+    // is shown (and on a workstation the connection set-up), and without a connection the program ends.
+    bool mMainDBWiederVerbinden();
     // False, after saying so, on a workstation: backup, restore and reorganisation run at the server.
     bool mNurAmServer();
 

@@ -7,8 +7,14 @@
 #include "core/mFWartungDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/mNetzIniDlg.h"
+#include "core/uDialogAufrufe.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 
 bool TMain::mNurAmServer() {
     if (!Vars->bServer) return true;
@@ -70,4 +76,74 @@ void TMain::NutzerlisteClick() {
                 (d ? d->Message() : QString::fromUtf8(e.what())),
             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
     }
+}
+
+void TMain::DatenimportClick(int iSource) {
+    const auto& import = DialogAufrufe().DatenImport;
+    if (!import) return;
+    if (!Vars->MainDBDisconnect()) return;
+    // nothing of the window may touch the closed connection meanwhile
+    QList<QWidget*> gesperrt;
+    gesperrt << dxNavBarMain << HausCBox << dxBarButtonHausAuswahl << cxGrid1;
+    for (QWidget* w : gesperrt)
+        w->setEnabled(false);
+    TImportKontext k;
+    k.iAnzObj = Vars->iAnzObj;
+    k.iAktObj = Vars->iAktObj;
+    k.iAktVerw = Vars->iAktVerw;
+    k.iAnzEinh = Vars->iAnzEinh;
+    k.iAktEinh = Vars->iAktEinh;
+    k.dbName = Main_DM->IBDatabase1.DatabaseName;
+    k.UserDir = UserDir;
+    k.IniPfad = IniPfad;
+    k.DsPfad = DsPfad;
+    k.EXEPfad = EXEPfad;
+    k.DatenPfad = DatenPfad;
+    k.BackupPfad = BackupPfad;
+    bool getrennt = false;
+    try {
+        getrennt = import(iSource, k);
+    } catch (const std::exception& e) {
+        mMeldung(QStringLiteral("Beim Datenimport ist ein Fehler aufgetreten:\r\r") +
+                     QString::fromUtf8(e.what()),
+                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    }
+    if (getrennt) {
+        Vars->iAnzObj = k.iAnzObj;
+        Vars->iAnzEinh = k.iAnzEinh;
+    }
+    // also when the import could not close its connection: the window never stays without a database
+    const bool verbunden = mMainDBWiederVerbinden();
+    for (QWidget* w : gesperrt)
+        w->setEnabled(true);
+    if (!verbunden) return;
+    mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
+    mObjekteAktualisieren();
+}
+
+bool TMain::mMainDBWiederVerbinden() {
+    TIBDatabase& db = Main_DM->IBDatabase1;
+    QString sFehler;
+    for (int versuch = 0; versuch < 2 && !db.Connected(); ++versuch) {
+        try {
+            db.Open();
+        } catch (const std::exception& e) {
+            sFehler = QStringLiteral("Verbindung zur Datenbank ") + db.DatabaseName +
+                      QStringLiteral(" nicht möglich.\r\r") +
+                      Vars->mVerbindungsFehlerText(e, db.DatabaseName);
+        }
+        if (db.Connected() || versuch > 0) break;
+        // as at start: the reason, and on a workstation the connection set-up
+        if (Vars->bServer) {
+            TmNetzIniDlg dlg(this);
+            dlg.mNeu(true, sFehler);
+        } else {
+            mMeldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        }
+    }
+    if (db.Connected()) return true;
+    mFatalBeenden(
+        QStringLiteral("Ohne Verbindung zur Datenbank kann Tarvion nicht weiterarbeiten. Das Programm "
+                       "wird nun beendet. Starten Sie es bitte neu."));
+    return false;
 }

@@ -12,6 +12,13 @@ struct TBankWahlZeile {
     QString BLZ, BANK, BIC, PLZ, ORT;
 };
 
+// What the main window hands to the import and gets back: counts and current numbers, the database
+// file and the folders of the core.
+struct TImportKontext {
+    int iAnzObj = 0, iAktObj = 0, iAktVerw = 0, iAnzEinh = 0, iAktEinh = 0;
+    QString dbName, UserDir, IniPfad, DsPfad, EXEPfad, DatenPfad, BackupPfad;
+};
+
 struct TDialogAufrufe {
     // House picker: positions on iONr; true and the chosen house in iONr when the user chose one.
     std::function<bool(int& iONr)> HausAuswahl;
@@ -21,6 +28,10 @@ struct TDialogAufrufe {
     // House dialog, modal: new house (0), edit of Vars.iAktObj (1) or copy of it (2); iNeuNr is the
     // proposed number of a new or copied house.
     std::function<void(int iArt, int& iNeuNr)> HausDialog;
+    // The import with the main connection closed: iSource 1 takes over another installation's
+    // database file, 2 imports an earlier version's data. False when the import's own connection
+    // could not be closed; the counts of k are the import's.
+    std::function<bool(int iSource, TImportKontext& k)> DatenImport;
 };
 
 TDialogAufrufe& DialogAufrufe();

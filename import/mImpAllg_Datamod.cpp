@@ -75,8 +75,10 @@ bool TImpAllg_DM::ImpConnect(int pApp, int pAnzObj, int pAktObj, int pAktVerw, i
         ImpIBDatabase.Open();
         ImpIBTransaction.StartTransaction();
         impLadeMwstSaetze();
+        ieVerbindungsFehler.clear();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        ieVerbindungsFehler = ImpFehlerText(e);
         try {
             ImpIBDatabase.Close();
         } catch (...) {
@@ -236,6 +238,12 @@ bool TImpAllg_DM::impAktualisiereDatenbankStruktur() {
     TSchemaUpkeep u(ImpIBDatabase, ImpIBTransaction);
     try {
         if (!ImpIBTransaction.InTransaction()) ImpIBTransaction.StartTransaction();
+        if (app == 2) {
+            impFuelleStammDatenMUSTERKR(u);
+            impFuelleStammDatenBUSCHLU(u);
+            impFuelleStammDatenEUSCHLU(u);
+            impFuelleStammDatenSTAMMKTO(u);
+        }
         if (u.Gefunden(
                 QStringLiteral("SELECT LFDNR FROM BUSCHLU WHERE BEZ = 'Wohnfläche' and EINHEIT = 'Einh.'")))
             u.RunCommit(QStringLiteral(
@@ -274,6 +282,160 @@ bool TImpAllg_DM::impAktualisiereDatenbankStruktur() {
         qWarning("%s", qPrintable(text));
         return false;
     }
+}
+
+// ---- chart 13 of import application 2 --------------------------------------------------------------
+
+namespace {
+
+struct TSchluesselVorlage {
+    int Nr;
+    QString Bez;
+    QString Einheit;
+    int Art;
+};
+
+// Resident keys 1..49 and owner keys 50..99 of chart 13.
+std::vector<TSchluesselVorlage> bewohnerSchluessel() {
+    std::vector<TSchluesselVorlage> v{{1, "--", "m²", 1},         {2, "Personentage", "PxT", 2},
+                                      {3, "Wohnfläche", "m²", 1}, {4, "Wohneinheiten", "Einh.", 1},
+                                      {5, "Punkte", "Einh.", 1},  {6, "Prozent", "%", 1},
+                                      {7, "Verbrauch", "m³", 4},  {8, "Personen+Räume", "Einh.", 2},
+                                      {9, "Heizkosten", "EUR", 3}};
+    for (int i = 1; i <= 10; ++i)
+        v.push_back({9 + i, QStringLiteral("Brutto DK%1").arg(i), "EUR", 3});
+    for (int i = 1; i <= 10; ++i)
+        v.push_back({19 + i, QStringLiteral("Netto DK%1").arg(i), "EUR", 3});
+    v.push_back({30, "x Tage", "xT", 2});
+    v.push_back({31, "", "", 3});
+    for (int nr = 32; nr <= 46; ++nr)
+        v.push_back({nr, "Frei", "", 1});
+    v.push_back({47, "Verwalterabr.", "VA", 1});
+    v.push_back({48, "Personentage", "PxT", 2});
+    v.push_back({49, "Personentage", "PxT", 2});
+    return v;
+}
+
+std::vector<TSchluesselVorlage> eigentuemerSchluessel() {
+    std::vector<TSchluesselVorlage> v{{50, "Wohnfläche", "m²", 1},       {51, "Personentage", "PxT", 2},
+                                      {52, "Eigentumsanteil", "MEA", 1}, {53, "Ext. Heizkosten", "EUR", 3},
+                                      {54, "Mülleimer", "MEI", 1},       {55, "Kaltw. Zähler", "m³", 4},
+                                      {56, "Wärme Zähler", "Einh.", 4},  {57, "Warmwas. Zähler", "m³", 4},
+                                      {58, "Freier Zähler", "-", 4},     {59, "Freier Zähler", "-", 4},
+                                      {60, "Freier Zähler", "-", 4},     {61, "Einheiten", "Einh.", 1},
+                                      {62, "Kabelfernsehen", "TV", 1},   {63, "Aufzug", "ET", 1}};
+    for (int nr = 64; nr <= 97; ++nr)
+        v.push_back({nr, "Frei", "", 1});
+    v.push_back({98, "Personentage", "PxT", 2});
+    v.push_back({99, "Personentage", "PxT", 2});
+    return v;
+}
+
+QString sqlText(const QString& s) {
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+// ZSUMME 1, 2, 4, 8, 16, 32 for the six keys from `erster` on, else 0.
+int zSumme(int nr, int erster) {
+    return nr >= erster && nr < erster + 6 ? 1 << (nr - erster) : 0;
+}
+
+void schluesselSeeden(TSchemaUpkeep& u, TImpAllg_DM& dm, const char* tabelle,
+                      const std::vector<TSchluesselVorlage>& keys, bool eigentuemer) {
+    const QString t = QString::fromLatin1(tabelle);
+    for (const TSchluesselVorlage& k : keys) {
+        const bool zaehler = eigentuemer ? k.Nr >= 55 && k.Nr <= 60 : k.Nr == 7;
+        const bool weg = eigentuemer && zaehler;
+        const int lfdnr = dm.impGetGenValue(t + QStringLiteral("_LFDNR_GEN"), 1);
+        u.Run(QStringLiteral("INSERT INTO %1 (LFDNR, NR, MKRNR, BEZ, EINHEIT, WEG, ART, ZAEHLER, ZSUMME) "
+                             "VALUES (%2, %3, 13, %4, %5, %6, %7, %8, %9)")
+                  .arg(t)
+                  .arg(lfdnr)
+                  .arg(k.Nr)
+                  .arg(sqlText(k.Bez), sqlText(k.Einheit),
+                       sqlText(weg ? QStringLiteral("J") : QStringLiteral("N")))
+                  .arg(k.Art)
+                  .arg(sqlText(zaehler ? QStringLiteral("J") : QStringLiteral("N")))
+                  .arg(zSumme(k.Nr, eigentuemer ? 55 : 6)));
+    }
+}
+
+} // namespace
+
+void TImpAllg_DM::impFuelleStammDatenMUSTERKR(TSchemaUpkeep& u) {
+    if (u.Gefunden(QStringLiteral("SELECT MKRNR FROM MUSTERKR WHERE MKRNR = 13"))) return;
+    u.Run(QStringLiteral("INSERT INTO MUSTERKR (MKRNR, NAME) VALUES (13, 'Muster-Kontenrahmen Brennik')"));
+    u.Commit();
+}
+
+// The clean-ups after the seeding touch only chart 13: over the whole table they would clear the used
+// flags, units and meter flags of every house's keys.
+void TImpAllg_DM::impFuelleStammDatenBUSCHLU(TSchemaUpkeep& u) {
+    if (u.Gefunden(QStringLiteral("SELECT MKRNR FROM BUSCHLU WHERE MKRNR = 13"))) return;
+    schluesselSeeden(u, *this, "BUSCHLU", bewohnerSchluessel(), false);
+    u.Run(QStringLiteral("UPDATE BUSCHLU SET VERWENDET = NULL WHERE MKRNR = 13"));
+    u.Run(QStringLiteral("UPDATE BUSCHLU SET EINHEIT = NULL WHERE NR >= 32 AND NR <= 47 AND MKRNR = 13"));
+    u.Commit();
+}
+
+void TImpAllg_DM::impFuelleStammDatenEUSCHLU(TSchemaUpkeep& u) {
+    if (u.Gefunden(QStringLiteral("SELECT MKRNR FROM EUSCHLU WHERE MKRNR = 13"))) return;
+    schluesselSeeden(u, *this, "EUSCHLU", eigentuemerSchluessel(), true);
+    u.Run(QStringLiteral("UPDATE EUSCHLU SET VERWENDET = NULL WHERE MKRNR = 13"));
+    u.Run(QStringLiteral("UPDATE EUSCHLU SET EINHEIT = NULL WHERE NR >= 64 AND NR <= 97 AND MKRNR = 13"));
+    u.Run(QStringLiteral(
+        "UPDATE EUSCHLU SET ZAEHLER = NULL WHERE NR NOT IN (55, 56, 57, 58, 59, 60) AND MKRNR = 13"));
+    u.Commit();
+}
+
+void TImpAllg_DM::impFuelleStammDatenSTAMMKTO(TSchemaUpkeep& u) {
+    if (u.Gefunden(QStringLiteral("SELECT ONR FROM STAMMKTO WHERE ONR = 13"))) return;
+    struct Konto {
+        int Knr;
+        QString Bez;
+        int Schluessel;
+    };
+    std::vector<Konto> konten{{40000, "Gartenarbeiten", 3},      {40001, "Straßenreinigung", 3},
+                              {40002, "Hausreinigung", 4},       {40003, "Hausmeister-Vergütung", 4},
+                              {40004, "Müllbeseitigung", 2},     {40005, "Kabel-TV", 4},
+                              {40006, "Aufzugskosten", 6},       {40007, "Winterdienst", 4},
+                              {40008, "Kleinreparaturen", 4},    {40009, "Verwalterkosten", 3},
+                              {40010, "Schornsteinfeger", 4},    {40011, "Bankgebühren", 5},
+                              {40012, "Heiznebenkosten", 4},     {40013, "Rauchwarnmelder", 5},
+                              {40014, "Nutzerwechselgebühr", 4}, {40015, "Allgemeinstrom", 3},
+                              {40016, "Gebäudeversicherung", 3}, {40017, "Haftpflichtversicherung", 3},
+                              {40018, "Aufzugskosten", 4},       {40019, "Winterdienst", 4},
+                              {40020, "Wasser/Abwasser", 8}};
+    for (int knr = 40021; knr <= 40025; ++knr)
+        konten.push_back({knr, "Frei definierbar", -1});
+    konten.push_back({40026, "Heizkosten", 9});
+    for (int i = 0; i < 10; ++i)
+        konten.push_back({40027 + i, QStringLiteral("Sonstige Kosten%1").arg(i + 1), 10 + i});
+    for (const Konto& k : konten)
+        u.Run(
+            QStringLiteral("INSERT INTO STAMMKTO (ONR, KNR, KBEZ, KVERTEILUNG, KKSTNR, KUSCHLNR1, KUSCHLNR2, "
+                           "KUSCHLPROZ1, KBEW, KNRSTR, BFREI1, IFREI1, IHEIZK, MAWAGNIS, IHEIZEXT, "
+                           "SOLL_IN_NK) VALUES (13, %1, %2, 'J', %3, %4, -1, 10000, 'J', '%1', 'N', 0, 0, "
+                           "'N', -1, -1)")
+                .arg(k.Knr)
+                .arg(sqlText(k.Bez))
+                .arg(k.Knr >= 40021 && k.Knr <= 40025 ? 3 : 1)
+                .arg(k.Schluessel));
+    u.Run(QStringLiteral(
+        "INSERT INTO STAMMKTO (ONR, KNR, KBEZ, KUST, KVERTEILUNG, KKSTNR, KUSCHLNR1, KUSCHLNR2, KUSCHLPROZ1, "
+        "KMAHNSTUFE, KBEW, KNRSTR, KKLASSE, STSATZ, EA, IFREI1, FESTBPROZ, BHEIZ, IHEIZK, MAWAGNIS, "
+        "IHEIZEXT, "
+        "BEW, SOLL_IN_NK, OSI_STFREI) VALUES (13, 38000, 'Zinsertrag Rücklagen', 0, 'N', 1, 49, -1, 10000, "
+        "0, "
+        "'N', '38000', 19, 0, 2, 0, 0, 'N', 0, 'N', 0, 1, -1, 'N')"));
+    u.Run(QStringLiteral(
+        "INSERT INTO STAMMKTO (ONR, KNR, KBEZ, KUST, KVERTEILUNG, KKSTNR, KUSCHLNR1, KUSCHLNR2, KUSCHLPROZ1, "
+        "KMAHNSTUFE, KBEW, KNRSTR, KKLASSE, STSATZ, EA, FESTBPROZ, BHEIZ, IHEIZK, MAWAGNIS, IHEIZEXT, BEW, "
+        "SOLL_IN_NK, OSI_STFREI) VALUES (13, 68900, 'Zinserträge', 0, 'J', 3, -1, -1, 10000, 0, 'J', "
+        "'68900', "
+        "19, 0, 2, 0, 'N', 0, 'N', 0, 1, -1, 'N')"));
+    u.Commit();
 }
 
 namespace {

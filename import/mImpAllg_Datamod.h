@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class TSchemaUpkeep;
+
 class TImpAllg_DM {
 public:
     // Creates the import context (global ImpVars).
@@ -25,6 +27,7 @@ public:
     TIBDataSet impBUschluIBDataSet, impEUschluIBDataSet;
 
     QString ieFBUsrNm, ieFBUsrKy; // credentials of the connection, in memory only
+    QString ieVerbindungsFehler;  // why the last ImpConnect failed
 
     // Takes over the context and folders of the core and connects to dbName; false (no message) when
     // the connection cannot be made.
@@ -55,6 +58,12 @@ public:
     // The import's schema upkeep on its connection (staging tables, later columns, the collation);
     // a failing statement ends it and is written to the service log. False then.
     bool impAktualisiereDatenbankStruktur();
+    // Chart 13 (import application 2): the chart row, its 49 resident and 50 owner keys and its 39
+    // accounts, each part only when the database has none of it.
+    void impFuelleStammDatenMUSTERKR(TSchemaUpkeep& u);
+    void impFuelleStammDatenBUSCHLU(TSchemaUpkeep& u);
+    void impFuelleStammDatenEUSCHLU(TSchemaUpkeep& u);
+    void impFuelleStammDatenSTAMMKTO(TSchemaUpkeep& u);
     bool impFindTableInDataBase(const QString& sTable);
     bool impFindDataBaseField(const QString& sTable, const QString& sFeld);
 

@@ -302,11 +302,20 @@ bool TImpEx_DM::SetTempMNR() {
 }
 
 bool TImpEx_DM::TarvionDatenImportContinue(const QString& pZeitraumObj, const QString& pZeitraumMieter) {
+    ieZeitraumObj = pZeitraumObj;
+    ieZeitraumMieter = pZeitraumMieter;
     try {
         for (TIBQuery* q :
-             {static_cast<TIBQuery*>(&IBDataSetIObjekte), static_cast<TIBQuery*>(&IBDataSetIMieter)}) {
+             {static_cast<TIBQuery*>(&IBDataSetIObjekte), static_cast<TIBQuery*>(&IBDataSetIMieter),
+              static_cast<TIBQuery*>(&IBDataSetITermine)}) {
             q->SetDatabase(&ImpAllg_DM->ImpIBDatabase);
             q->SetTransaction(&ImpAllg_DM->ImpIBTransaction);
+        }
+        if (ImpVars->ieImpApp == 2) {
+            IBDataSetITermine.Close();
+            IBDataSetITermine.SetSelectSQL(
+                QStringLiteral("SELECT * FROM ITermine WHERE Importiert = 0 ORDER BY keySchedule"));
+            IBDataSetITermine.Open();
         }
         IBDataSetIObjekte.Close();
         IBDataSetIObjekte.SetSelectSQL(QStringLiteral("SELECT * FROM IObjekte WHERE Importiert = 0") +
@@ -327,6 +336,7 @@ bool TImpEx_DM::TarvionDatenImportContinue(const QString& pZeitraumObj, const QS
 void TImpEx_DM::IDataSetsClose() {
     IBDataSetIObjekte.Close();
     IBDataSetIMieter.Close();
+    IBDataSetITermine.Close();
 }
 
 void TImpEx_DM::TempMemDataImportDel() {

@@ -576,14 +576,83 @@ void TImpEx_DM::UpdateMieterImportiert(int pMNR) {
     exec(QStringLiteral("UPDATE IMIETER SET IMPORTIERT = 1 WHERE MNR = :iMNR"), {{"iMNR", I(pMNR)}});
 }
 
+void TImpEx_DM::UpdateTerminImportiert(int pTNR) {
+    exec(QStringLiteral("UPDATE ITERMINE SET IMPORTIERT = 1 WHERE TNR = :iTNR"), {{"iTNR", I(pTNR)}});
+}
+
+int TImpEx_DM::VelmaroDatenImportNew(QProgressBar* pb, int /*pPersID*/) {
+    TDataSet& t = IBDataSetITermine;
+    if (!t.Active()) return 0;
+    const int max = t.RecordCount();
+    int pos = 0, geschrieben = 0;
+    progress(pb, 0, max);
+    for (t.First(); !t.Eof(); t.Next()) {
+        const QDate tag = t.FieldByName("datScheduleDate").AsDate();
+        const QTime zeit = t.FieldByName("timScheduleDate").value().AsTime();
+        TValue beginn;
+        if (tag.isValid()) beginn.SetAsDateTime(QDateTime(tag, zeit.isValid() ? zeit : QTime(0, 0)));
+        TValue nurTag;
+        if (tag.isValid()) nurTag.SetAsDateTime(QDateTime(tag, QTime(0, 0)));
+        const TValue nr = t.FieldByName("keySchedule").value();
+        const TValue notiz = t.FieldByName("memRemark").value();
+        // both rows or neither: a savepoint takes back the first when the second fails
+        exec(QStringLiteral("SAVEPOINT IMP_TERMIN"), {});
+        try {
+            // the tables require a begin, an end and a status: the appointment's own time, 0
+            insert(QStringLiteral("TERMINE"), {{"NR", nr},
+                                               {"DATUM", datum(tag)},
+                                               {"ZEIT", t.FieldByName("timScheduleDate").value()},
+                                               {"BETREFF", S(QString())},
+                                               {"BEMERKUNG", notiz},
+                                               {"BEGINNT_AM", beginn},
+                                               {"ENDET_AM", beginn},
+                                               {"STATUS", I(0)}});
+            insert(QStringLiteral("TERMINE_CRM"), {{"NR", nr},
+                                                   {"BEGINNT_AM", nurTag},
+                                                   {"ENDET_AM", nurTag},
+                                                   {"BETREFF", S(QString())},
+                                                   {"KATEGORIE_ID", I(0)},
+                                                   {"NOTIZ", notiz},
+                                                   {"STATUS", I(0)}});
+            exec(QStringLiteral("RELEASE SAVEPOINT IMP_TERMIN"), {});
+            UpdateTerminImportiert(t.FieldByName("TNR").AsInteger());
+            ++geschrieben;
+        } catch (const EDatabaseError&) {
+            exec(QStringLiteral("ROLLBACK TO SAVEPOINT IMP_TERMIN"), {});
+        }
+        progress(pb, ++pos, max);
+    }
+    return geschrieben;
+}
+
 bool TImpEx_DM::TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList) {
     ObjProcessed = WhgProcessed = 0;
     ImpVars->ieObjektFehler.clear();
     ImpVars->ieWhgFehler.clear();
     TIBTransaction& tr = ImpAllg_DM->ImpIBTransaction;
     tr.EnsureStarted();
+    try {
+        return importNew(pb, ObjList, WhgList);
+    } catch (...) {
+        // a failure outside the per-house and per-row handling: what this run wrote is taken back
+        try {
+            IDataSetsClose();
+            tr.RollbackRetaining();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool TImpEx_DM::importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList) {
+    TIBTransaction& tr = ImpAllg_DM->ImpIBTransaction;
+    TarvionDatenImportContinue(ieZeitraumObj, ieZeitraumMieter);
+    if (ImpVars->ieImpApp == 2) {
+        VelmaroDatenImportNew(pb, 0);
+        ImpVars->iIstBuchhaltung = 0;
+    }
     SetTempMNR();
-    TarvionDatenImportContinue({}, {});
+    TarvionDatenImportContinue(ieZeitraumObj, ieZeitraumMieter);
     TDataSet& o = IBDataSetIObjekte;
     const int max = o.RecordCount();
     int pos = 0;
@@ -685,7 +754,7 @@ bool TImpEx_DM::TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QS
 
 bool TImpEx_DM::ImportRun(QProgressBar* pb) {
     QStringList objList, whgList;
-    TarvionDatenImportContinue({}, {});
+    TarvionDatenImportContinue(ieZeitraumObj, ieZeitraumMieter);
     CheckImportDaten();
     const bool weiter = dxMemDataHinweise.RecordCount() == 0 || !OnHinweise || OnHinweise();
     dxMemDataHinweise.Close();
@@ -706,6 +775,12 @@ bool TImpEx_DM::ImportRun(QProgressBar* pb) {
 }
 
 bool TImpEx_DM::DemoImport(QProgressBar* pb, QPlainTextEdit* pMemo) {
+    const auto progress = [](QProgressBar* p, int pos, int max) {
+        if (!p) return;
+        p->setMaximum(max);
+        p->setValue(pos);
+        QCoreApplication::processEvents();
+    };
     progress(pb, 0, 100);
     if (pMemo) pMemo->setPlainText(QStringLiteral("Bitte warten ..."));
     QCoreApplication::processEvents();

@@ -313,7 +313,9 @@ bool TImpEx_DM::TarvionDatenLoad(const QString& sPath, QStringList* mm, QProgres
     ieOhneObjekt.clear();
     ieLadeFehler.clear();
     QStringList fehlend;
-    for (const QString& t : {QStringLiteral("IOBJEKTE"), QStringLiteral("IMIETER")})
+    QStringList staging{QStringLiteral("IOBJEKTE"), QStringLiteral("IMIETER")};
+    if (ImpVars->ieImpApp == 2) staging << QStringLiteral("ITERMINE");
+    for (const QString& t : staging)
         if (!ImpAllg_DM->impFindTableInDataBase(t)) fehlend << t;
     if (!fehlend.isEmpty()) {
         ieLadeFehler =
@@ -378,6 +380,12 @@ void TImpEx_DM::load(QProgressBar* pb) {
     read(ImpQuelle::Mieter, mieter);
     read(ImpQuelle::KostenartenHausnahe, objekteHn);
     read(ImpQuelle::MieterHausnahe, mieterHn);
+    const bool app2 = ImpVars->ieImpApp == 2;
+    TdxMemData konten, termine;
+    if (app2) {
+        read(ImpQuelle::MieterKonten, konten);
+        read(ImpQuelle::Termine, termine);
+    }
     // "ORDER BY objektnummer" as the earlier database sorts (German, without regard to case; umlauts
     // with their base letters), NULL first
     std::vector<int> reihe;
@@ -395,14 +403,16 @@ void TImpEx_DM::load(QProgressBar* pb) {
     }
 
     // staging replaced in the same transaction: a failure takes the deletes back as well
-    for (const char* t : {"DELETE FROM IOBJEKTE", "DELETE FROM IMIETER"}) {
+    QStringList leeren{QStringLiteral("DELETE FROM IOBJEKTE"), QStringLiteral("DELETE FROM IMIETER")};
+    if (app2) leeren << QStringLiteral("DELETE FROM ITERMINE");
+    for (const QString& t : leeren) {
         ImpTempIBSQL.Close();
-        ImpTempIBSQL.SetSQL(QString::fromLatin1(t));
+        ImpTempIBSQL.SetSQL(t);
         ImpTempIBSQL.ExecQuery();
     }
     ImpTempIBSQL.Close();
 
-    const int max = objekte.RecordCount() + mieter.RecordCount();
+    const int max = objekte.RecordCount() + mieter.RecordCount() + (app2 ? termine.RecordCount() : 0);
     int pos = 0;
     progress(pb, 0, max);
 
@@ -433,6 +443,9 @@ void TImpEx_DM::load(QProgressBar* pb) {
         }
         case TQuellArt::Datum:
             p.SetAsDate(f.AsDateTime().date());
+            break;
+        case TQuellArt::Zeit:
+            p.SetAsDateTime(f.AsDateTime());
             break;
         default: {
             int64_t units = 0;
@@ -528,6 +541,15 @@ void TImpEx_DM::load(QProgressBar* pb) {
         mCols << "Direktekostentext" + x << "Direktekosten" + x;
     mCols << QStringLiteral("ENR") << QStringLiteral("TmpZeitraumvon") << QStringLiteral("TmpZeitraumbis")
           << QStringLiteral("Impstatus") << QStringLiteral("Imp") << QStringLiteral("IMPORTIERT");
+    // the tenant's account of application 2
+    const int mKonto = int(mCols.size());
+    std::vector<const TQuellSpalte*> kSrc;
+    if (app2)
+        for (const TQuellSpalte& s : ImpQuelle::SpaltenMieterKonten())
+            if (!ImpQuelle::MieterKontenStaging(s.Name).isEmpty()) {
+                mCols << ImpQuelle::MieterKontenStaging(s.Name);
+                kSrc.push_back(&s);
+            }
     StagingInsert mIns(QStringLiteral("IMIETER"), mCols, db, tr);
     const int iVon = mIns.indexOf(QStringLiteral("Zeitraumvon")),
               iBis = mIns.indexOf(QStringLiteral("Zeitraumbis"));
@@ -537,6 +559,16 @@ void TImpEx_DM::load(QProgressBar* pb) {
         mhnIndex.insert(key(mieterHn.FieldByName(QStringLiteral("Objektnummer")).AsString()) + '\x1f' +
                             key(mieterHn.FieldByName(QStringLiteral("Mieternummer")).AsString()),
                         mieterHn.RecNo());
+    QMultiHash<QString, int> kontoIndex;
+    std::vector<TField*> kFields;
+    if (app2) {
+        for (konten.First(); !konten.Eof(); konten.Next())
+            kontoIndex.insert(key(konten.FieldByName(QStringLiteral("Objektnummer")).AsString()) + '\x1f' +
+                                  key(konten.FieldByName(QStringLiteral("Mieternummer")).AsString()),
+                              konten.RecNo());
+        for (const TQuellSpalte* s : kSrc)
+            kFields.push_back(&konten.FieldByName(s->Name));
+    }
     std::vector<TField*> mFields;
     for (const TQuellSpalte* s : mSrc)
         mFields.push_back(&mieter.FieldByName(s->Name));
@@ -586,8 +618,44 @@ void TImpEx_DM::load(QProgressBar* pb) {
         mIns.p(mDk + 12).Assign(mIns.p(iBis).value());
         for (int k = 13; k <= 15; ++k)
             mIns.p(mDk + k).SetAsInteger(0);
+        if (app2) {
+            // exactly one account row of the tenant, else NULL
+            const QList<int> kt = kontoIndex.values(key(objNr) + '\x1f' + key(mNr.AsString()));
+            if (kt.size() == 1) konten.SetRecNo(kt.first());
+            for (size_t i = 0; i < kSrc.size(); ++i) {
+                if (kt.size() == 1)
+                    setValue(mIns, mKonto + int(i), *kSrc[i], *kFields[i], ImpQuelle::MieterKonten,
+                             kt.first());
+                else
+                    mIns.p(mKonto + int(i)).Clear();
+            }
+        }
         mIns.exec();
         progress(pb, ++pos, max);
+    }
+
+    // ---- appointments of application 2 ----
+    if (app2) {
+        QStringList tCols{QStringLiteral("TNR")};
+        for (const TQuellSpalte& s : ImpQuelle::SpaltenTermine())
+            tCols << s.Staging();
+        tCols << QStringLiteral("IMPORTIERT");
+        StagingInsert tIns(QStringLiteral("ITERMINE"), tCols, db, tr);
+        std::vector<TField*> tFields;
+        for (const TQuellSpalte& s : ImpQuelle::SpaltenTermine())
+            tFields.push_back(&termine.FieldByName(s.Name));
+        int t = 0;
+        for (termine.First(); !termine.Eof(); termine.Next()) {
+            if (++t > 32767)
+                throw ELadeFehler{QStringLiteral("Es können höchstens 32767 Termine geladen werden.")};
+            tIns.p(0).SetAsInteger(t);
+            for (size_t i = 0; i < tFields.size(); ++i)
+                setValue(tIns, int(i) + 1, ImpQuelle::SpaltenTermine()[i], *tFields[i], ImpQuelle::Termine,
+                         termine.RecNo());
+            tIns.p(int(tFields.size()) + 1).SetAsInteger(0);
+            tIns.exec();
+            progress(pb, ++pos, max);
+        }
     }
     progress(pb, max, max);
 }

@@ -56,6 +56,7 @@ public:
 
     // ---- matching and validation (mImpEx_Abgleich.cpp) --------------------------------------------
     TIBDataSet IBDataSetIObjekte, IBDataSetIMieter;
+    TIBDataSet IBDataSetITermine; // staged appointments (import application 2)
     // Gives every staged tenant row of the selected objects its unit, status and kind; iArt 1 accepts
     // proposed tenant changes at once, 2 leaves them to the user. False on a failure.
     bool ProcessData(int iArt);
@@ -70,8 +71,11 @@ public:
     // The hint list of the objects of the continuation's select into dxMemDataHinweise.
     void CheckImportDaten();
     void TempMemDataImportDel();
-    // Opens the staging datasets on the rows not yet imported; true when an object is left.
+    // Opens the staging datasets on the rows not yet imported (the conditions are the assistant's
+    // period, built from dates it parsed); true when an object is left. The run reads the rows of the
+    // last call.
     bool TarvionDatenImportContinue(const QString& pZeitraumObj, const QString& pZeitraumMieter);
+    QString ieZeitraumObj, ieZeitraumMieter;
     void IDataSetsClose();
 
     // ---- house and tenant writers (mImpEx_Schreiben.cpp) -------------------------------------------
@@ -93,9 +97,14 @@ public:
     void AppendPersonen(int iONR, int iKNR, int iAnz, const QDate& dtAb);
     void UpdateObjImportiert(int pONR);
     void UpdateMieterImportiert(int pMNR);
+    void UpdateTerminImportiert(int pTNR);
+    // Import application 2: the staged appointments of the continuation into TERMINE and TERMINE_CRM;
+    // a row whose inserts fail leaves nothing behind and stays not imported. The number written.
+    int VelmaroDatenImportNew(QProgressBar* pb, int pPersID);
     // The run without the hint dialog: writes every selected object not yet imported with its tenant
     // rows in one transaction. Failed objects and units are named in the lists; with any failure
-    // nothing is kept. True when everything was written.
+    // nothing is kept, and a failure outside that handling takes the run back before it is passed on.
+    // True when everything was written.
     bool TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
 
     // The import run: the hint list first (OnHinweise decides whether to go on; without it the run goes
@@ -106,7 +115,10 @@ public:
     std::function<void(const QStringList& ObjList, const QStringList& WhgList)> OnFehlerListe;
     // Takeover of another installation's database file ImpAllg_DM->ieDemoPfad after a question; false
     // (with a message) when answered No or refused, the current database unchanged.
-    bool DemoImport(QProgressBar* pb, QPlainTextEdit* pMemo);
+    // Needs only ImpAllg_DM.
+    static bool DemoImport(QProgressBar* pb, QPlainTextEdit* pMemo);
+    // Forgets the prepared statements (after the database file was replaced).
+    void StatementsVergessen() { m_statements.clear(); }
 
     // ---- bookings of import application 2 (mImpEx_Buchungen.cpp) ------------------------------------
     QList<int> iKNRList; // resident accounts to settle of the current house
@@ -129,6 +141,7 @@ private:
     void commit();
     void progress(QProgressBar* pb, int pos, int max);
     void load(QProgressBar* pb);
+    bool importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
     std::map<QString, std::unique_ptr<TIBQuery>> m_statements;
 };
 

@@ -1,5 +1,6 @@
 #include "import/uImpQuelle.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <stdexcept>
@@ -164,6 +165,24 @@ std::vector<TQuellSpalte> mieterHausnahe() {
     return l.v;
 }
 
+std::vector<TQuellSpalte> mieterKonten() {
+    Liste l;
+    l.t("Objektnummer", 250).t("Mieternummer", 50).texte({"BLZ", "BIC", "Kontonummer", "IBAN", "Bank"}, 50);
+    l.t("KontoInhaber", 60).texte({"Telefon", "Fax", "Mobil", "Email"}, 50);
+    l.zahlen({"Mietesoll", "Garagenmietesoll", "VorauszahlungBetrsoll", "VorauszahlungHeizsoll"});
+    return l.v;
+}
+
+std::vector<TQuellSpalte> termine() {
+    Liste l;
+    l.i("keySchedule").d("datScheduleDate");
+    l.v.push_back({QStringLiteral("timScheduleDate"), TQuellArt::Zeit});
+    l.z("intDuration").m("memRemark").texte(nummeriert("Res", 1, 4), 255).d("datScheduleDateRes1");
+    l.v.push_back({QStringLiteral("timScheduleDateRes1"), TQuellArt::Zeit});
+    l.z("intDurationRes1").z("Zählfeld");
+    return l.v;
+}
+
 } // namespace
 
 namespace ImpQuelle {
@@ -184,11 +203,31 @@ const std::vector<TQuellSpalte>& SpaltenMieterHausnahe() {
     static const auto v = mieterHausnahe();
     return v;
 }
+const std::vector<TQuellSpalte>& SpaltenMieterKonten() {
+    static const auto v = mieterKonten();
+    return v;
+}
+const std::vector<TQuellSpalte>& SpaltenTermine() {
+    static const auto v = termine();
+    return v;
+}
+QString MieterKontenStaging(const QString& spalte) {
+    static const QHash<QString, QString> anders{
+        {QStringLiteral("BLZ"), QStringLiteral("Bankleitzahl")},
+        {QStringLiteral("Bank"), QStringLiteral("NameBank")},
+        {QStringLiteral("VorauszahlungBetrsoll"), QStringLiteral("VZBKsoll")},
+        {QStringLiteral("VorauszahlungHeizsoll"), QStringLiteral("VZHKsoll")},
+        {QStringLiteral("Objektnummer"), QString()},
+        {QStringLiteral("Mieternummer"), QString()}};
+    return anders.value(spalte, spalte);
+}
 const std::vector<TQuellSpalte>& Spalten(const QString& table) {
     if (table == Kostenarten) return SpaltenKostenarten();
     if (table == KostenartenHausnahe) return SpaltenKostenartenHausnahe();
     if (table == Mieter) return SpaltenMieter();
     if (table == MieterHausnahe) return SpaltenMieterHausnahe();
+    if (table == MieterKonten) return SpaltenMieterKonten();
+    if (table == Termine) return SpaltenTermine();
     throw std::invalid_argument("unknown source table");
 }
 

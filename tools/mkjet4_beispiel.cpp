@@ -19,6 +19,7 @@ JetTable ImportTabelle(const QString& name) {
             c.type = JetType::Memo;
             break;
         case TQuellArt::Datum:
+        case TQuellArt::Zeit:
             c.type = JetType::DateTime;
             break;
         case TQuellArt::Zahl:
@@ -146,6 +147,35 @@ std::vector<JetTable> BeispielTabellen() {
                 {"Sonstigekostentext", "Gartenpflege"},
                 {"Sonstigekosten", 45.0}});
     return {ko, kh, mi, mh};
+}
+
+std::vector<JetTable> BeispielTabellenZwei() {
+    std::vector<JetTable> t = BeispielTabellen();
+    JetTable k = ImportTabelle(QStringLiteral("Mieterkonten"));
+    AddRow(k, {{"Objektnummer", "Lindenstraße 12"},
+               {"Mieternummer", "1"},
+               {"BLZ", "37040044"},
+               {"Bank", "Commerzbank"},
+               {"IBAN", "DE89370400440532013000"},
+               {"KontoInhaber", "Hans Müller"},
+               {"Telefon", "0123 4567"},
+               {"Mietesoll", 650.0},
+               {"VorauszahlungBetrsoll", 100.0},
+               {"VorauszahlungHeizsoll", 50.0}});
+    // two account rows of one tenant: neither is taken
+    AddRow(k, {{"Objektnummer", "Gartenweg 3"}, {"Mieternummer", "1"}, {"KontoInhaber", "Becker"}});
+    AddRow(k, {{"Objektnummer", "Gartenweg 3"}, {"Mieternummer", "1"}, {"KontoInhaber", "Becker 2"}});
+    JetTable s = ImportTabelle(QStringLiteral("tblSchedule"));
+    AddRow(s, {{"keySchedule", 7},
+               {"datScheduleDate", QDate(2024, 3, 14)},
+               {"timScheduleDate", QDateTime(QDate(1899, 12, 30), QTime(9, 30))},
+               {"intDuration", 1.5},
+               {"memRemark", "Ablesung Wasser"},
+               {"Zählfeld", 3.0}});
+    AddRow(s, {{"keySchedule", 4}, {"datScheduleDate", QDate(2024, 4, 2)}, {"memRemark", "Heizung"}});
+    t.push_back(k);
+    t.push_back(s);
+    return t;
 }
 
 } // namespace jet4

@@ -24,5 +24,8 @@ void DropColumn(JetTable& t, const QString& column);
 // The example: two houses, seven tenant rows (a tenant change, a continuation, a character outside
 // WIN1252) and household-related rows for one house and one tenant.
 std::vector<JetTable> BeispielTabellen();
+// The example with the two tables of import application 2: Mieterkonten (one account row of
+// Müller, two of Becker) and tblSchedule (two appointments).
+std::vector<JetTable> BeispielTabellenZwei();
 
 } // namespace jet4

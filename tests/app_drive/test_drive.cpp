@@ -164,9 +164,8 @@ TEST_F(DriveTest, StepsRunInADialogOfTheStartSequenceAndAnAbortedStartIsReported
     EXPECT_EQ(l.out[0], "WINDOW: Tarvion 26");
     EXPECT_TRUE(l.out[1].startsWith("MSG: ") && l.out[1].contains("wurde nicht gefunden"))
         << l.out[1].toStdString();
-    EXPECT_EQ(l.out.mid(2),
-              QStringList({"WINDOW: Netzwerkverbindung zum Tarvion Server-PC aufbauen",
-                           "MSG: Information: Start von Tarvion wird abgebrochen."}));
+    EXPECT_EQ(l.out.mid(2), QStringList({"WINDOW: Netzwerkverbindung zum Tarvion Server-PC aufbauen",
+                                         "MSG: Information: Start von Tarvion wird abgebrochen."}));
     EXPECT_TRUE(l.err.contains("Der Start des Programms wurde nicht abgeschlossen")) << l.err.toStdString();
 }
 
@@ -271,6 +270,41 @@ TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) 
             << r.out.join('\n').toStdString();
         EXPECT_FALSE(QFile::exists(dir + "x.rtf"));
     }
+}
+
+TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
+    // the earlier installation's folder as its setup left it, named in the import's INI section
+    const QString alt = root.path() + "/alt";
+    ASSERT_TRUE(QDir().mkpath(alt + "/Daten") && QDir().mkpath(home + "/Tarvion") &&
+                QDir().mkpath(daten + "/Backup"));
+    ASSERT_EQ(QProcess::execute(TARVION_BUILD_DIR "/mkjet4", {alt + "/Daten/Daten10.mdb"}), 0);
+    ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), daten + "/Backup/TARVION.FDB"));
+    {
+        TIniFile ini(home + "/Tarvion/TARVION.INI");
+        ini.WriteString("Imp", "Tarvion10", alt);
+    }
+    const QString haus1 = QString::fromUtf8("001 - Gartenweg 3, Gartenweg 3 in 12345 Musterstadt");
+    const QString haus2 = QString::fromUtf8("002 - Lindenstraße 12, Lindenstraße 12 in 12345 Musterstadt");
+    const Lauf l =
+        drive({"command", "Hilfe / Service/Datenimport aus älteren Versionen", "click", "IAssistBtn", "click",
+               "AlleWhgOkBtn", "click", "OKBtn", "set", "HausCBox=" + haus2, "set", "HausCBox=" + haus1},
+              {"Weiter", "Ja"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+    const QStringList fenster = starting(l.out, "WINDOW: ");
+    EXPECT_EQ(fenster, QStringList({"WINDOW: Tarvion 26", "WINDOW: Datenimport aus Tarvion Versionen",
+                                    "WINDOW: Import Assistent"}));
+    const QStringList meldungen = starting(l.out, "MSG: ");
+    ASSERT_EQ(meldungen.size(), 3) << l.out.join('\n').toStdString();
+    EXPECT_TRUE(meldungen[0].startsWith("MSG: Warnung: WICHTIGER HINWEIS!"));
+    EXPECT_TRUE(meldungen[1].contains("durch die mit Tarvion gelieferte Datenbank ersetzt"));
+    EXPECT_EQ(meldungen[2], "MSG: Information: Importiert: Objekte 2, Einheiten 7");
+    // the database was backed up before the shipped one took its place
+    EXPECT_EQ(QDir(home + "/Tarvion/Datensicherungen").entryList({"TARVION_*.FBK"}).size(), 1);
+    EXPECT_EQ(scalar("select count(*) from WOHNUNG where ONR = 1").toInt(), 2);
+    EXPECT_EQ(scalar("select count(*) from WOHNUNG where ONR = 2").toInt(), 3);
+    EXPECT_EQ(scalar("select count(*) from IOBJEKTE where IMPORTIERT = 0").toInt(), 0);
+    // the selector offered both houses; the one chosen last was stored at close
+    EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 1);
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 #include "MainEnv.h"
 
 #include "core/mFWartungDlg.h"
+#include "core/uDialogAufrufe.h"
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QThread>
 
 namespace {
@@ -22,9 +25,10 @@ TEST_F(MainTest, ServiceCommandsStandInTheHelpGroupInTheirOrder) {
         if (!g->child(i)->isHidden()) shown << g->child(i)->text(0);
     EXPECT_EQ(shown,
               QStringList({"Hilfestellung", "Ich benötige Support", "Aktuelle Service-Datei herunterladen",
-                           "Fernwartung", "Datensicherung", "Datenwiederherstellung",
-                           "Datenbank Reorganisation", "Datenbank bereinigen", "Netzwerkeinstellungen",
-                           "Nutzerliste", "Einstellungen", "Info"}));
+                           "Fernwartung", "Datenimport aus älteren Versionen", "Datenimport aus Testversion",
+                           "Datensicherung", "Datenwiederherstellung", "Datenbank Reorganisation",
+                           "Datenbank bereinigen", "Netzwerkeinstellungen", "Nutzerliste", "Einstellungen",
+                           "Info"}));
 
     // Return on a command runs it as a click does.
     boxes.answer({mrOk});
@@ -118,6 +122,56 @@ TEST_F(MainTest, RemoteSupportStartsTheConfiguredProgramWithoutAShell) {
         EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts), c.expectedArgs);
         EXPECT_FALSE(QFile::exists(progDir + "BOESE"));
     }
+}
+
+// The import runs with the main connection closed and the window locked; the window opens the
+// connection again in every case and ends the program, after saying why, when it cannot.
+TEST_F(MainTest, ImportCommandsCloseTheConnectionLockTheWindowAndReopenInEveryCase) {
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    bool gesperrt = false, getrennt = false;
+    TImportKontext gesehen;
+    int quelle = 0;
+    DialogAufrufe().DatenImport = [&](int iSource, TImportKontext& k) {
+        quelle = iSource;
+        gesperrt =
+            !Main->dxNavBarMain->isEnabled() && !Main->HausCBox->isEnabled() && !Main->cxGrid1->isEnabled();
+        getrennt = !Main_DM->IBDatabase1.Connected();
+        gesehen = k;
+        maintest::Direct d(k.dbName);
+        d.exec("update OBJEKTE set OBEZ = 'Importiert' where ONR = 997");
+        d.db.Close();
+        // the import's own connection could not be closed
+        return false;
+    };
+    ClickNav("Hilfe / Service", "Datenimport aus älteren Versionen");
+    EXPECT_EQ(quelle, 2);
+    EXPECT_TRUE(gesperrt);
+    EXPECT_TRUE(getrennt);
+    EXPECT_EQ(gesehen.dbName, dataFile());
+    EXPECT_EQ(gesehen.iAktObj, 997);
+    EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
+    EXPECT_TRUE(Main->dxNavBarMain->isEnabled());
+    EXPECT_TRUE(Main->HausCBox->currentText().contains("Importiert"))
+        << Main->HausCBox->currentText().toStdString();
+
+    // the database file gone meanwhile: the reason, then the end of the program
+    DialogAufrufe().DatenImport = [&](int iSource, TImportKontext&) {
+        quelle = iSource;
+        return QFile::rename(dataFile(), dataFile() + ".weg");
+    };
+    boxes.clear();
+    ClickNav("Hilfe / Service", "Datenimport aus Testversion");
+    EXPECT_EQ(quelle, 1);
+    ASSERT_EQ(boxes.count(), 2) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(boxes.texts()[0].startsWith("Verbindung zur Datenbank")) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].contains("wurde nicht gefunden")) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(
+        boxes.texts()[1].startsWith("Ohne Verbindung zur Datenbank kann Tarvion nicht weiterarbeiten"));
+    EXPECT_FALSE(Main->bStartOK);
+    DialogAufrufe().DatenImport = {};
+    ASSERT_TRUE(QFile::rename(dataFile() + ".weg", dataFile()));
 }
 
 } // namespace

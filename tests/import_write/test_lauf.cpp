@@ -228,3 +228,134 @@ TEST_F(Lauf, FailureListNamesHousesAndUnits) {
     EXPECT_TRUE(rec.last().Text.startsWith(QString::fromUtf8("Die Fehlerliste konnte nicht")))
         << rec.last().Text.toStdString();
 }
+
+TEST_F(Lauf, ChartThirteenIsSeededForTheSecondApplicationOnly) {
+    data->exec("delete from MUSTERKR where MKRNR = 13");
+    data->exec("delete from BUSCHLU where MKRNR = 13");
+    data->exec("delete from EUSCHLU where MKRNR = 13");
+    data->exec("delete from STAMMKTO where ONR = 13");
+    // the sample house's keys keep their flags and units
+    data->exec("update BUSCHLU set VERWENDET = 'J' where ONR = 997 and NR = 40");
+    data->exec("update EUSCHLU set ZAEHLER = 'J' where ONR = 997 and NR = 70");
+    const QVariant einheit40 = q("select EINHEIT from BUSCHLU where ONR = 997 and NR = 40");
+    data->db().Close();
+    // read on the import's connection: the second one is closed for the drop
+    auto imp = [&](const QString& sql) {
+        allg->impTempIBQuery.Close();
+        allg->impTempIBQuery.SetSQL(sql);
+        allg->impTempIBQuery.Open();
+        const QVariant v = allg->impTempIBQuery.Eof() ? QVariant() : allg->impTempIBQuery.Fields(0).Value();
+        allg->impTempIBQuery.Close();
+        return v;
+    };
+    auto anzahl = [&](const QString& t) { return imp("select count(*) from " + t).toInt(); };
+    allg->ImpIBDatabase.ExecuteImmediate("drop table ITERMINE", &allg->ImpIBTransaction);
+    allg->ImpIBTransaction.CommitRetaining();
+
+    ImpVars->ieImpApp = 1;
+    ASSERT_TRUE(allg->impAktualisiereDatenbankStruktur());
+    EXPECT_EQ(anzahl("BUSCHLU where MKRNR = 13"), 0);
+    EXPECT_EQ(anzahl("STAMMKTO where ONR = 13"), 0);
+    EXPECT_FALSE(allg->impFindTableInDataBase("ITERMINE"));
+
+    ImpVars->ieImpApp = 2;
+    ASSERT_TRUE(allg->impAktualisiereDatenbankStruktur());
+    EXPECT_EQ(anzahl("MUSTERKR where MKRNR = 13"), 1);
+    EXPECT_EQ(anzahl("BUSCHLU where MKRNR = 13"), 49);
+    EXPECT_EQ(anzahl("EUSCHLU where MKRNR = 13"), 50);
+    EXPECT_EQ(anzahl("STAMMKTO where ONR = 13"), 39);
+    EXPECT_TRUE(allg->impFindTableInDataBase("ITERMINE"));
+    struct Fall {
+        const char* sql;
+        QVariant wert;
+    } faelle[] = {
+        {"select ZAEHLER || ZSUMME from BUSCHLU where MKRNR = 13 and NR = 7", "J2"},
+        {"select ZSUMME from BUSCHLU where MKRNR = 13 and NR = 11", 32},
+        {"select ZSUMME from BUSCHLU where MKRNR = 13 and NR = 12", 0},
+        {"select BEZ from BUSCHLU where MKRNR = 13 and NR = 21", "Netto DK2"},
+        {"select count(*) from BUSCHLU where MKRNR = 13 and EINHEIT is null", 15}, // 32..46; 47 is VA again
+        {"select EINHEIT from BUSCHLU where MKRNR = 13 and NR = 47", "VA"},
+        {"select count(*) from BUSCHLU where MKRNR = 13 and VERWENDET is not null", 0},
+        {"select WEG || ZAEHLER || ZSUMME from EUSCHLU where MKRNR = 13 and NR = 60", "JJ32"},
+        {"select WEG || coalesce(ZAEHLER, '-') from EUSCHLU where MKRNR = 13 and NR = 61", "N-"},
+        {"select count(*) from EUSCHLU where MKRNR = 13 and EINHEIT is null", 34},
+        {"select KBEZ || ' ' || KUSCHLNR1 || ' ' || KKSTNR from STAMMKTO where ONR = 13 and KNR = 40022",
+         "Frei definierbar -1 3"},
+        {"select KBEZ || ' ' || KUSCHLNR1 from STAMMKTO where ONR = 13 and KNR = 40036",
+         "Sonstige Kosten10 19"},
+        {"select KKLASSE || KVERTEILUNG || KUSCHLNR1 from STAMMKTO where ONR = 13 and KNR = 38000", "19N49"},
+        {"select KKSTNR || KVERTEILUNG || KUSCHLNR1 from STAMMKTO where ONR = 13 and KNR = 68900", "3J-1"},
+        {"select VERWENDET from BUSCHLU where ONR = 997 and NR = 40", "J"},
+        {"select ZAEHLER from EUSCHLU where ONR = 997 and NR = 70", "J"},
+        {"select EINHEIT from BUSCHLU where ONR = 997 and NR = 40", einheit40},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(imp(f.sql).toString(), f.wert.toString()) << f.sql;
+    // a second upkeep adds nothing
+    ASSERT_TRUE(allg->impAktualisiereDatenbankStruktur());
+    EXPECT_EQ(anzahl("BUSCHLU where MKRNR = 13"), 49);
+    EXPECT_EQ(anzahl("STAMMKTO where ONR = 13"), 39);
+}
+
+TEST_F(Lauf, AppointmentsOfTheSecondApplicationAreWrittenWholeOrNotAtAll) {
+    ImpVars->ieImpApp = 2;
+    data->exec("insert into ITERMINE (TNR, keySchedule, datScheduleDate, timScheduleDate, memRemark) values "
+               "(1, 5, '14.03.2024', '09:30:00', 'Ablesung Wasser')");
+    data->exec("insert into ITERMINE (TNR, keySchedule, datScheduleDate, memRemark) values "
+               "(2, 6, '15.03.2024', 'schon da')");
+    data->exec("insert into ITERMINE (TNR, keySchedule, datScheduleDate, memRemark) values "
+               "(3, 8, '16.03.2024', 'nur im Kalender da')");
+    data->exec("insert into ITERMINE (TNR, keySchedule, datScheduleDate, memRemark) values "
+               "(4, 9, '17.03.2024', 'Heizung')");
+    // appointment 6 exists in the first table, 8 in the second
+    data->exec("insert into TERMINE (NR, BEGINNT_AM, ENDET_AM, BETREFF, STATUS) values (6, '01.01.2024', "
+               "'01.01.2024', 'alt', 0)");
+    data->exec("insert into TERMINE_CRM (NR, BEGINNT_AM, ENDET_AM, BETREFF, STATUS) values (8, '01.01.2024', "
+               "'01.01.2024', 'alt', 0)");
+    EXPECT_TRUE(ex->ImportRun(nullptr));
+    EXPECT_EQ(rec.last().Text.toStdString(), "Importiert: Objekte 0, Einheiten 0");
+    EXPECT_EQ(q("select list(TNR, ',') from (select TNR from ITERMINE where IMPORTIERT = 1 order by TNR)")
+                  .toString(),
+              "1,4");
+    EXPECT_EQ(q("select list(NR, ',') from (select NR from TERMINE order by NR)").toString(), "5,6,9");
+    EXPECT_EQ(q("select list(NR, ',') from (select NR from TERMINE_CRM order by NR)").toString(), "5,8,9");
+    EXPECT_EQ(q("select DATUM || ' ' || ZEIT || ' ' || BEMERKUNG from TERMINE where NR = 5").toString(),
+              "2024-03-14 09:30:00.0000 Ablesung Wasser");
+    EXPECT_EQ(q("select BEGINNT_AM || ' ' || KATEGORIE_ID || ' ' || NOTIZ from TERMINE_CRM where NR = 9")
+                  .toString(),
+              "2024-03-17 00:00:00.0000 0 Heizung");
+    // a second run takes only what is left, and fails on it again
+    EXPECT_TRUE(ex->ImportRun(nullptr));
+    EXPECT_EQ(count("TERMINE"), 3);
+    EXPECT_EQ(count("ITERMINE where IMPORTIERT = 0"), 2);
+}
+
+TEST_F(Lauf, SecondApplicationLoadsTenantAccountsAndAppointments) {
+    ImpVars->ieImpApp = 2;
+    ASSERT_TRUE(load(BeispielTabellenZwei())) << rec.last().Text.toStdString();
+    struct Fall {
+        const char* sql;
+        const char* wert;
+    } faelle[] = {
+        {"select BANKLEITZAHL || '|' || NAMEBANK || '|' || IBAN || '|' || KONTOINHABER || '|' || TELEFON || "
+         "'|' || "
+         "MIETESOLL || '|' || VZBKSOLL || '|' || VZHKSOLL from IMIETER where NACHNAME1 = 'Müller'",
+         "37040044|Commerzbank|DE89370400440532013000|Hans Müller|0123 4567|650.00|100.00|50.00"},
+        {"select count(*) from IMIETER where KONTOINHABER is not null", "1"},
+        {"select list(TNR || ':' || keySchedule, ',') from ITERMINE", "1:7,2:4"},
+        {"select datScheduleDate || ' ' || timScheduleDate || ' ' || intDuration || ' ' || Zaehlfeld || ' ' "
+         "|| "
+         "memRemark from ITERMINE where TNR = 1",
+         "2024-03-14 09:30:00.0000 1.50 3.00 Ablesung Wasser"},
+        {"select coalesce(timScheduleDate, 'leer') || IMPORTIERT from ITERMINE where TNR = 2", "leer0"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(q(QString::fromUtf8(f.sql)).toString().toStdString(), f.wert) << f.sql;
+    // the appointments of the load reach the appointment tables
+    ImpVars->ieImpApp = 2;
+    ASSERT_TRUE(ex->TarvionDatenImportContinue({}, {}));
+    EXPECT_EQ(ex->VelmaroDatenImportNew(nullptr, 0), 2);
+    allg->ImpIBTransaction.CommitRetaining();
+    EXPECT_EQ(count("ITERMINE where IMPORTIERT = 1"), 2);
+    EXPECT_EQ(q("select list(NR, ',') from (select NR from TERMINE_CRM order by NR)").toString(), "4,7");
+}

@@ -1,0 +1,248 @@
+// The import dialogs offscreen: the assistant's counters, filter and refusals, the import dialog's start
+// from the shipped database, the restart/continue choice and the command's connection failure.
+
+#include "core/uDialogAufrufe.h"
+#include "import/mHinweisListe.h"
+#include "import/mIAssistent.h"
+#include "import/mINeu.h"
+#include "import/mImport.h"
+#include "tests/support/ImportEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace jet4;
+
+namespace {
+
+// The text of the assistant's counters: total objects, total units, ticks, red X.
+QString zaehler(TIAssistentDlg& a) {
+    return QStringList{a.lblObjGesamt->text(), a.lblWhgGesamt->text(), a.lblWhgBearbeitet->text(),
+                       a.lblWhgNichtBearbeitet->text()}
+        .join(' ');
+}
+
+QTreeWidgetItem* zeile(TIAssistentDlg& a, const QString& name) {
+    const auto l = a.cxGridSource->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, 2);
+    return l.isEmpty() ? nullptr : l.first();
+}
+
+} // namespace
+
+class Dialoge : public ImportEnv {
+protected:
+    void laden(int iArt) {
+        ASSERT_TRUE(load(BeispielTabellen()));
+        ASSERT_TRUE(ex->ProcessData(iArt));
+        ImpVars->ieAlleObjekteZeigen = 1;
+        allg->GetAnzObj();
+        ex->OnFehlerListe = [](const QStringList&, const QStringList&) {};
+    }
+};
+
+TEST_F(Dialoge, AssistantCountsRefusesOpenProposalsAndRunsTheSelectedHouses) {
+    laden(2);
+    const int objekte = count("OBJEKTE");
+    TIAssistentDlg a;
+    a.show();
+    QApplication::processEvents();
+    // seven staged tenant rows, six listed (the continuation row is not), Schmidt → Weber open
+    ASSERT_EQ(a.cxGridSource->topLevelItemCount(), 2);
+    EXPECT_EQ(zaehler(a), "2 7 5 1");
+    QTreeWidgetItem* weber = zeile(a, "Weber");
+    ASSERT_TRUE(weber);
+    EXPECT_EQ(weber->text(TIAssistentDlg::kStatusSpalte), QString::fromUtf8("✘"));
+
+    rec.clear();
+    a.OKBtn->click();
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.startsWith("Sie haben Objekte markiert, welche nicht vollständig"));
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_EQ(count("OBJEKTE"), objekte);
+
+    // the X to a tick and back, the counters follow; the status is in the staging table at once
+    a.StatusAendern(weber, 1);
+    EXPECT_EQ(zaehler(a), "2 7 6 0");
+    EXPECT_EQ(q("select IMPSTATUS from IMIETER where NACHNAME1 = 'Weber'").toInt(), 1);
+    a.StatusAendern(weber, 2);
+    EXPECT_EQ(zaehler(a), "2 7 5 1");
+    // collapsed houses are not counted
+    a.GridEinBtn->click();
+    a.AlleWhgOkBtn->click();
+    EXPECT_EQ(zaehler(a), "2 7 6 0");
+    EXPECT_EQ(count("IMIETER where IMPSTATUS = 2"), 0);
+    data->exec("update IMIETER set IMPSTATUS = 2 where NACHNAME1 = 'Weber'");
+
+    // deselected, the house with the open proposal stays out of the run
+    QTreeWidgetItem* linden = zeile(a, QString::fromUtf8("Lindenstraße 12"));
+    ASSERT_TRUE(linden);
+    linden->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(q("select IMP from IOBJEKTE where OBJEKTNUMMER = 'Lindenstraße 12'").toInt(), 0);
+    rec.clear();
+    a.OKBtn->click();
+    // Gartenweg 3: Becker with his second period, Klein
+    EXPECT_EQ(rec.last().Text.toStdString(), "Importiert: Objekte 1, Einheiten 3");
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_EQ(count("OBJEKTE"), objekte + 1);
+    // closing selected the rest again
+    EXPECT_EQ(q("select IMP from IOBJEKTE where OBJEKTNUMMER = 'Lindenstraße 12'").toInt(), 1);
+
+    // continuing: only Lindenstraße is left
+    TIAssistentDlg b;
+    b.iContinue = 1;
+    b.show();
+    QApplication::processEvents();
+    EXPECT_EQ(zaehler(b), "1 4 3 1");
+    b.BtnCancel->click();
+}
+
+TEST_F(Dialoge, PeriodFilterLocksItsDatesAndIgnoresAnInvalidDate) {
+    laden(1);
+    TIAssistentDlg a;
+    a.show();
+    QApplication::processEvents();
+    struct Fall {
+        const char *von, *bis;
+        int objekte;
+    } faelle[] = {{"01.01.2023", "31.12.2023", 2},
+                  {"02.01.2023", "31.12.2023", 0},
+                  {"31.02.2023", "31.12.2023", 2},
+                  {"01.01.2023'--", "31.12.2023", 2}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.von);
+        a.cbZeitraum->setChecked(false);
+        EXPECT_TRUE(a.VonMEdit->isEnabled());
+        a.VonMEdit->setText(QString::fromUtf8(f.von));
+        a.BisMEdit->setText(QString::fromUtf8(f.bis));
+        a.cbZeitraum->setChecked(true);
+        EXPECT_FALSE(a.VonMEdit->isEnabled());
+        EXPECT_FALSE(a.BisMEdit->isEnabled());
+        EXPECT_EQ(a.cxGridSource->topLevelItemCount(), f.objekte);
+    }
+    a.BtnCancel->click();
+}
+
+TEST_F(Dialoge, ImportDialogResetsOnlyWhenANewImportStarts) {
+    // the shipped database in the backup folder, the current one marked
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Backup"));
+    ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), dir.path() + "/Backup/TARVION.FDB"));
+    ImpPfade::BackupPfad = dir.path() + "/Backup/";
+    data->exec("update OBJEKTE set OBEZ = 'Marke' where ONR = 997");
+    data->db().Close();
+    auto marke = [&] {
+        allg->impTempIBQuery.Close();
+        allg->impTempIBQuery.SetSQL("select OBEZ from OBJEKTE where ONR = 997");
+        allg->impTempIBQuery.Open();
+        const QString s = allg->impTempIBQuery.Fields(0).AsString();
+        allg->impTempIBQuery.Close();
+        return s;
+    };
+    const QString mdb = write(BeispielTabellen());
+    ImpListenDialogeAnmelden(*ex, nullptr);
+    {
+        TDBImportDlg dlg(2);
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_EQ(marke(), "Marke");
+        // a path that names no file: both starts locked
+        dlg.cbDBPfad->setEditText(dir.path() + "/fehlt.mdb");
+        EXPECT_FALSE(dlg.OKBtn->isEnabled());
+        EXPECT_FALSE(dlg.IAssistBtn->isEnabled());
+        dlg.cbDBPfad->setEditText(mdb);
+        ASSERT_TRUE(dlg.OKBtn->isEnabled());
+        // the question answered No: nothing happens, the dialog stays
+        rec.answer({mrNo});
+        dlg.OKBtn->click();
+        EXPECT_TRUE(rec.last().Text.contains("gelieferte Datenbank ersetzt"))
+            << rec.last().Text.toStdString();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(marke(), "Marke");
+        EXPECT_TRUE(QDir(dir.path()).entryList({"TARVION_*.FBK"}).isEmpty());
+        // Yes: backed up, replaced, loaded and imported
+        rec.answer({mrYes});
+        dlg.OKBtn->click();
+        EXPECT_EQ(rec.last().Text.toStdString(), "Importiert: Objekte 2, Einheiten 7");
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"TARVION_*.FBK"}).size(), 1);
+    EXPECT_NE(marke(), "Marke");
+}
+
+TEST_F(Dialoge, TheCommandChoosesByTheStagedRowsAndSaysWhyItCannotConnect) {
+    laden(1);
+    const QString db = data->path();
+    data->db().Close();
+    ex.reset();
+    int a = 0, b = 0, c = 0, d = 0, e = 0;
+    allg->ImpDisconnect(1, a, b, c, d, e);
+    allg.reset();
+
+    TImportKontext k;
+    k.dbName = db;
+    k.IniPfad = k.DsPfad = k.EXEPfad = k.DatenPfad = k.BackupPfad = dir.path() + '/';
+    // objects still to import: the choice; "Bestehenden Import fortführen" opens the assistant
+    QStringList fenster;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_TRUE(w);
+        fenster << w->windowTitle();
+        w->findChild<QPushButton*>("MitIAssistBtn")->click();
+    });
+    QTimer::singleShot(50, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_TRUE(w);
+        fenster << w->windowTitle() + ' ' + w->findChild<QLabel*>("lblObjGesamt")->text();
+        w->findChild<QPushButton*>("BtnCancel")->click();
+    });
+    EXPECT_TRUE(ImpDatenImport(2, k, nullptr));
+    EXPECT_EQ(fenster, QStringList({"Import", "Import Assistent 2"}));
+    EXPECT_FALSE(ImpAllg_DM);
+
+    // a database the import cannot open: the reason is shown
+    k.dbName = dir.path() + "/fehlt.fdb";
+    rec.clear();
+    EXPECT_TRUE(ImpDatenImport(2, k, nullptr));
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.startsWith("Der Datenimport kann keine Verbindung zur Datenbank"))
+        << rec.last().Text.toStdString();
+}
+
+TEST_F(Dialoge, AFailureOutsideTheRowHandlingIsReportedAndTakesTheRunBack) {
+    laden(1);
+    data->db().Close();
+    // the mark of a written house fails
+    for (const char* sql : {"create exception E_MARKE 'Markierung gesperrt'",
+                            "create trigger IOBJEKTE_MARKE for IOBJEKTE before update as begin if "
+                            "(new.IMPORTIERT = 1) then exception E_MARKE; end"})
+        allg->ImpIBDatabase.ExecuteImmediate(QString::fromLatin1(sql), &allg->ImpIBTransaction);
+    allg->ImpIBTransaction.CommitRetaining();
+    auto anzahl = [&](const QString& sql) {
+        allg->impTempIBQuery.Close();
+        allg->impTempIBQuery.SetSQL("select count(*) from " + sql);
+        allg->impTempIBQuery.Open();
+        const int n = allg->impTempIBQuery.Fields(0).AsInteger();
+        allg->impTempIBQuery.Close();
+        return n;
+    };
+    const int objekte = anzahl("OBJEKTE"), wohnungen = anzahl("WOHNUNG");
+    TIAssistentDlg a;
+    a.show();
+    QApplication::processEvents();
+    rec.clear();
+    a.OKBtn->click();
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.contains("Markierung gesperrt")) << rec.last().Text.toStdString();
+    EXPECT_TRUE(rec.last().Text.endsWith("über „Bestehenden Import fortführen“ fortsetzen."));
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_EQ(anzahl("OBJEKTE"), objekte);
+    EXPECT_EQ(anzahl("WOHNUNG"), wohnungen);
+    EXPECT_EQ(anzahl("IMIETER where IMPORTIERT = 1"), 0);
+    EXPECT_TRUE(ex->TarvionDatenImportContinue({}, {}));
+}
