@@ -42,8 +42,7 @@ TFWartungDlg::TFWartungDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void TFWartungDlg::ShowDseBtnClick() {
-    const QString url = sTarvionWebSeite + QStringLiteral("datenschutz/");
-    if (Vars->fCheckLink(url, true)) OpenUrlInBrowser(url);
+    Vars->mSvcDatenschutzLink();
 }
 
 void TFWartungDlg::dseOkBtnClick() {

@@ -225,8 +225,35 @@ public:
     // pInfo 0: the program ends after the box whatever is pressed.
     void AppTerm(const QString& pMsg, const QString& pLink, const QStringList& pBtnNames, int pInfo,
                  bool pService);
-    // True when the address answers a HEAD request with status 200 within 10 seconds.
+    // True when the address answers a HEAD request with status 200 within the time limit (a redirect
+    // is no 200). False at once, without a request, when the online services are switched off.
     bool fCheckLink(const QString& sLink, bool bNichtErreichbMeldung);
+    // Asks the system's network state; false after a message when it reports no connection.
+    bool InternetConnected();
+    // The maker's pages in the default browser after the link check.
+    void mSeiteOeffnen(const QString& sLink);
+    void mSvcVertragLink();
+    void mSvcUpdateLink();
+    void mSvcDatenschutzLink();
+    // Full path of a running program by its file name (any case); empty when none runs.
+    static QString GetExeFilePath(const QString& ExeFileName);
+    // sText "Ja" when the service page names a release newer than the program, else "Nein" or an error
+    // text; sets dtServiceImWeb, sServiceSha256, sServiceSignatur.
+    void mServiceImInternetNeuer(QString& sText);
+    // Release date, SHA-256 and signature of the setup from the service page's text; false without a
+    // readable date.
+    static bool mServiceSeiteLesen(const QString& sSeite, QDate& dtDatum, QString& sSha256,
+                                   QString& sSignatur);
+    // The release page of a following version: true when this customer's wave is released.
+    bool mFolgeVersionVonWebseite(QString& sText, QDate& dtFreigabe);
+    // The rule of the release page on its text (release date and ten waves).
+    static bool mFolgeVersionAusText(const QString& sSeite, int iKundenNr, const QDate& heute, QString& sText,
+                                     QDate& dtFreigabe);
+    // Always false, with sText empty and no date.
+    bool mFolgeVersionFreigegeben(QString& sText, QDate& dtFreigabe);
+    QString MemoHTTPGet;      // text of the service page read last
+    QString sServiceSha256;   // checksum of the setup named there
+    QString sServiceSignatur; // its signature by the maker (Base64)
     void mSetVistaFonts(QObject* aComp);
     // st 0 greys the window's close command, st 1 restores it.
     void DisableEnableCloseBtn(QWidget* Handle, int st);

@@ -31,19 +31,6 @@
 
 namespace {
 
-class OverrideCursor {
-public:
-    OverrideCursor() : m_on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (m_on) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~OverrideCursor() {
-        if (m_on) QApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_on;
-};
-
 void setTextColours(QWidget* w, bool withBase) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, clFontColor);
@@ -124,31 +111,6 @@ void TVars::AppTerm(const QString& pMsg, const QString& pLink, const QStringList
         if (pInfo == 1) pInfo = 0;
     }
     if (pInfo == 0) TerminateProgram(0);
-}
-
-bool TVars::fCheckLink(const QString& sLink, bool bNichtErreichbMeldung) {
-    OverrideCursor cursor;
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(sLink)};
-    request.setTransferTimeout(10000);
-    QNetworkReply* reply = nam.head(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
-    guard.start(10500);
-    if (!reply->isFinished()) loop.exec();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    reply->deleteLater();
-    if (status.isValid() && status.toInt() > 0) return status.toInt() == 200;
-    if (bNichtErreichbMeldung)
-        MyMessageDlg(
-            QStringLiteral("Der aufgerufene Link kann nicht geöffnet werden, entweder ist dieser nicht "
-                           "erreichbar oder der Computer ist nicht mit dem Internet verbunden bzw. Tarvion "
-                           "darf wegen Ihrer Firewall keine Links öffnen."),
-            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-    return false;
 }
 
 void TVars::mSetVistaFonts(QObject* aComp) {

@@ -1,14 +1,17 @@
 #include "core/mcamain.h"
 
 #include "Lib/Constants.h"
+#include "core/AktuelleInfoAusdemWeb.h"
 #include "core/mDM_2.h"
 #include "core/mEinstellungenDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mNetzIniDlg.h"
+#include "core/mSplashScreenForm.h"
 #include "core/mU2_DM.h"
 #include "core/uCrashReport.h"
 #include "core/uDialogAufrufe.h"
+#include "core/uWeb.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -25,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -32,6 +36,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -336,8 +341,10 @@ void TMain::buildUi() {
     addNavGroup(kGrpHilfe, {});
     addNavCommand(kGrpHilfe, QStringLiteral("Hilfestellung"), [this] { HilfestellungClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Ich benötige Support"), [this] { SupportClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Internet Update"), [] { Vars->mSvcUpdateLink(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Aktuelle Service-Datei herunterladen"),
                   [this] { ServiceDateiClick(); });
+    addNavCommand(kGrpHilfe, QStringLiteral("Software-Service-Vertrag"), [] { Vars->mSvcVertragLink(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Fernwartung"), [this] { FernwartungClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Datenimport aus älteren Versionen"),
                   [this] { DatenimportClick(2); });
@@ -593,6 +600,7 @@ void TMain::showEvent(QShowEvent* e) {
 }
 
 void TMain::closeEvent(QCloseEvent* e) {
+    m_closing = true;
     FormClose();
     e->accept();
 }
@@ -684,12 +692,17 @@ void TMain::FormShow() {
     mSkinSetzen();
 
     // The first start of a new build imports the shipped report templates.
-    if (Vars->dtProgrammVersion.date() > Vars->dtExeIniDate.date()) Main_DM->mNeueService();
+    const bool bNeuerBuild = Vars->dtProgrammVersion.date() > Vars->dtExeIniDate.date();
+    if (bNeuerBuild) Main_DM->mNeueService();
 
     // The database engine may have reset the crash report's signal handlers while connecting.
     tsys::TCrashReporter::instance().EnsureSignalHandlers();
     m_startDone = true;
     emit startAbgeschlossen();
+    // The new-version check and the news window follow once the window is up: the start never waits
+    // on the network.
+    if (TWebAdressen::Online())
+        QTimer::singleShot(0, this, [this, bNeuerBuild] { mOnlineDienste(bNeuerBuild); });
 }
 
 bool TMain::mFehlendeDatenbank() {
@@ -1221,25 +1234,72 @@ void TMain::mHausZeilenLoeschen(int n) {
     obj.Close();
 }
 
-void TMain::openWebPage(const QString& path) {
-    const QString url = sTarvionWebSeite + path;
-    if (Vars->fCheckLink(url, true)) OpenUrlInBrowser(url);
-}
-
 void TMain::HilfestellungClick() {
-    openWebPage(QStringLiteral("faq/"));
+    Vars->mSeiteOeffnen(TWebAdressen::Hilfestellung());
 }
 
 void TMain::SupportClick() {
-    openWebPage(QStringLiteral("support/"));
+    Vars->mSeiteOeffnen(TWebAdressen::Support());
 }
 
 void TMain::ServiceDateiClick() {
-    if (!OpenUrlInBrowser(sTarvionServiceDownload))
+    const QString adresse = TWebAdressen::Online() ? TWebAdressen::ServiceDatei() : sTarvionServiceDownload;
+    if (!OpenUrlInBrowser(adresse))
         mMeldung(QStringLiteral("Der Standardbrowser konnte nicht geöffnet werden.\r\n\r\n"
                                 "Bitte rufen Sie die Service-Datei manuell über folgende Adresse ab:\r\n") +
-                     sTarvionServiceDownload,
+                     adresse,
                  TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+}
+
+bool TMain::mNeuesAusDemWebZeigen(bool bNeuerBuild) {
+    bool bUnterdrueckt = Vars->ReadWriteNeuesAusDemWeb(1);
+    if (bUnterdrueckt) {
+        Vars->ReadWriteNeuesAusDemWeb(2);
+        if (Vars->dtNeuesAusDemWebDatum.date().daysTo(QDate::currentDate()) >= 7) {
+            Vars->ReadWriteNeuesAusDemWeb(3);
+            bUnterdrueckt = false;
+        }
+    }
+    return !bUnterdrueckt || bNeuerBuild;
+}
+
+bool TMain::mSetupStarten() {
+    const QString setup = SplashScreenForm->SetupDatei();
+    QString sFehler;
+    if (!SplashScreenForm->mSetupPruefen(sFehler)) {
+        Vars->mServiceLog(
+            QStringLiteral("Programmaktualisierung: Setup nicht gestartet, Prüfung fehlgeschlagen (") +
+            sFehler + QStringLiteral("): ") + setup);
+        mMeldung(
+            QStringLiteral("Die heruntergeladene Programmversion ist beschädigt oder nicht vom Hersteller "
+                           "signiert und wird nicht installiert."),
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return false;
+    }
+    if (!Vars->MainDBDisconnect()) return false;
+    // The setup gets its arguments as a list; no shell reads them.
+    if (!QProcess::startDetached(setup, {QStringLiteral("/SILENT"), QStringLiteral("/DIR=") + EXEPfad},
+                                 EXEPfad)) {
+        Vars->mServiceLog(QStringLiteral("Programmaktualisierung: Setup konnte nicht gestartet werden: ") +
+                          setup);
+        mMeldung(
+            QStringLiteral("Die neue Programmversion konnte nicht gestartet werden. Tarvion wird beendet; "
+                           "bitte starten Sie Tarvion erneut."),
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    }
+    TerminateProgram(0);
+    return true;
+}
+
+void TMain::mOnlineDienste(bool bNeuerBuild) {
+    if (m_closing || !TWebAdressen::Online()) return;
+    if (SplashScreenForm && SplashScreenForm->mCheckNeueVersion(IniPfad, EXEPfad, Vars->dtProgrammVersion) &&
+        !m_closing && mSetupStarten())
+        return;
+    if (m_closing || !mNeuesAusDemWebZeigen(bNeuerBuild)) return;
+    if (!Vars->fCheckLink(TWebAdressen::Neuigkeiten(), false) || m_closing) return;
+    TAktuelleInfoAusdemWebForm news(this);
+    news.exec();
 }
 
 void TMain::InfoClick() {

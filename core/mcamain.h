@@ -94,6 +94,15 @@ public:
     // Chooses the file to restore (empty: none); a file dialog when not set.
     std::function<QString()> SicherungWaehlen;
     void mSkinSetzen();
+    // The online part of the start: the new-version notice (which may start a verified setup and end
+    // the program), then the news window by its rules. Nothing when the online services are off.
+    void mOnlineDienste(bool bNeuerBuild);
+    // Whether the news window is due: not suppressed by the user within the last 7 days (the flag is
+    // reset after 7 days), or a new build runs.
+    bool mNeuesAusDemWebZeigen(bool bNeuerBuild);
+    // Verifies the downloaded setup again, closes the database, starts the setup silently into the
+    // program folder and ends the program; false (after a log line and a message) when it fails the check.
+    bool mSetupStarten();
     // True once the start sequence has run to its end.
     bool StartAbgeschlossen() const { return m_startDone; }
 
@@ -194,13 +203,13 @@ private:
     void mieterGridRowChanged();
     void selectHausRow(int onr);
     void selectMieterRow(int bewnr);
-    void openWebPage(const QString& path);
     // The statements of the house delete, in the open transaction; errors reach the caller.
     void mHausZeilenLoeschen(int n);
 
     int FGesamtAnzahlEinheiten = 0;
     bool m_shownOnce = false;
     bool m_startDone = false;
+    bool m_closing = false;
     std::map<QTreeWidgetItem*, std::function<void()>> m_navActions;
 };
 

@@ -6,6 +6,7 @@
 #include "core/mGlobConn.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/mSplashScreenForm.h"
 #include "core/mU1_DM.h"
 #include "core/mU2_DM.h"
 #include "core/mcamain.h"
@@ -25,12 +26,16 @@ void mGlobaleObjekteErzeugen(bool bMainWindow, bool bDialoge) {
     U1_DM = new TU1_DM();
     U2_DM = new TU2_DM();
     DM_3 = new TDM_3();
-    if (bDialoge) EinstellungenDlg = new TEinstellungenDlg();
+    if (bDialoge) {
+        SplashScreenForm = new TSplashScreenForm();
+        EinstellungenDlg = new TEinstellungenDlg();
+    }
 }
 
 void mGlobaleObjekteFreigeben() {
     // The data modules' datasets use Main_DM's connection: they go first.
     release(EinstellungenDlg);
+    release(SplashScreenForm);
     release(DM_3);
     release(U2_DM);
     release(U1_DM);

@@ -4,6 +4,7 @@
 
 #include "app/ProgrammBlock.h"
 #include "app/drive/uDrive.h"
+#include "core/uWeb.h"
 #include "platform/sys/Paths.h"
 
 #include <QDir>
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
     }
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The driver never goes online: no new-version check, no news window, no link checks.
+    TWebAdressen::SetAbgeschaltet(true);
     tsys::SetDataDir(auftrag.DatenOrdner);
     qputenv("TARVION_DOCUMENTS_DIR", QDir(auftrag.HomeOrdner).absolutePath().toLocal8Bit());
 

@@ -46,6 +46,16 @@ protected:
         ASSERT_TRUE(QFile::copy(TARVION_BUILD_DIR "/Tarvion26", prog + "Tarvion26"));
         ASSERT_TRUE(QFile::copy(TARVION_BUILD_DIR "/deployment.ini", prog + "deployment.ini"));
         QFile::setPermissions(prog + "deployment.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            // No online services in these runs.
+            QFile f(prog + "deployment.ini");
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QString text = QString::fromUtf8(f.readAll());
+            text.replace(QRegularExpression("(?m)^Basis=.*$"), "Basis=");
+            if (!text.contains("[Web]")) text += "\n[Web]\nBasis=\n";
+            f.resize(0);
+            f.write(text.toUtf8());
+        }
         for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
             const QString target = prog + "Daten/" + f;
             ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(f), target));
@@ -113,7 +123,8 @@ TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesARepor
     EXPECT_TRUE(st["Titel"].toString().endsWith(" : Server"));
     const QJsonArray houses = st["Haeuser"].toArray();
     ASSERT_EQ(houses.size(), 1);
-    EXPECT_TRUE(houses[0].toString().startsWith("997 - Muster-Mietshaus")) << houses[0].toString().toStdString();
+    EXPECT_TRUE(houses[0].toString().startsWith("997 - Muster-Mietshaus"))
+        << houses[0].toString().toStdString();
     EXPECT_EQ(st["HausAuswahl"].toString(), houses[0].toString());
     EXPECT_EQ(st["AktObj"].toInt(), 997);
     EXPECT_EQ(st["Objektzeilen"].toInt(), 1);

@@ -106,6 +106,8 @@ protected:
         ini.WriteString(QStringLiteral("Zugang"), QStringLiteral("FirebirdPasswordBK"), password);
         ini.WriteString(QStringLiteral("Zugang"), QStringLiteral("FirebirdPassword"), password);
         ini.WriteString(QStringLiteral("Zugang"), QStringLiteral("PkStr"), QStringLiteral("Test"));
+        // No online services: a start sends nothing into the network.
+        ini.WriteString(QStringLiteral("Web"), QStringLiteral("Basis"), QString());
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         TConstants::SetDeploymentFile(file);
     }

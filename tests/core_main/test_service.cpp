@@ -24,11 +24,11 @@ TEST_F(MainTest, ServiceCommandsStandInTheHelpGroupInTheirOrder) {
     for (int i = 0; i < g->childCount(); ++i)
         if (!g->child(i)->isHidden()) shown << g->child(i)->text(0);
     EXPECT_EQ(shown,
-              QStringList({"Hilfestellung", "Ich benötige Support", "Aktuelle Service-Datei herunterladen",
-                           "Fernwartung", "Datenimport aus älteren Versionen", "Datenimport aus Testversion",
-                           "Datensicherung", "Datenwiederherstellung", "Datenbank Reorganisation",
-                           "Datenbank bereinigen", "Netzwerkeinstellungen", "Nutzerliste", "Einstellungen",
-                           "Info"}));
+              QStringList({"Hilfestellung", "Ich benötige Support", "Internet Update",
+                           "Aktuelle Service-Datei herunterladen", "Software-Service-Vertrag", "Fernwartung",
+                           "Datenimport aus älteren Versionen", "Datenimport aus Testversion", "Datensicherung",
+                           "Datenwiederherstellung", "Datenbank Reorganisation", "Datenbank bereinigen",
+                           "Netzwerkeinstellungen", "Nutzerliste", "Einstellungen", "Info"}));
 
     // Return on a command runs it as a click does.
     boxes.answer({mrOk});

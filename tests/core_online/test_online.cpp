@@ -1,0 +1,232 @@
+// Link checks, the switch that turns the online services off, the maker's pages, the news window at
+// start and the release-wave rule of a following version.
+
+#include "tests/core_online/OnlineEnv.h"
+
+#include "core/AktuelleInfoAusdemWeb.h"
+#include "core/mGlobvars.h"
+
+#include <QCheckBox>
+#include <QTextBrowser>
+
+using onlinetest::HttpResponse;
+using onlinetest::OnlineTest;
+
+TEST_F(OnlineTest, LinkCheckCountsOnlyA200AndSaysSoOnlyWhenUnreachable) {
+    server.Route("/ok", HttpResponse::Text(200, "ok"));
+    server.Route("/moved", HttpResponse::Redirect(301, server.Url("/ok").toUtf8()));
+    server.Route("/found", HttpResponse::Redirect(302, server.Url("/ok").toUtf8()));
+    server.Route("/missing", HttpResponse::Text(404, "no"));
+    HttpResponse silent;
+    silent.Silent = true;
+    server.Route("/silent", silent);
+    Create();
+    struct Case {
+        const char* path;
+        bool expected;
+        bool message; // with the message asked for
+    };
+    const Case cases[] = {
+        {"/ok", true, false},       {"/moved", false, false}, {"/found", false, false},
+        {"/missing", false, false}, {"/silent", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const bool withMessage : {false, true}) {
+            TMsgDlgRecorder boxes;
+            server.ClearRequests();
+            EXPECT_EQ(Vars->fCheckLink(server.Url(c.path), withMessage), c.expected);
+            EXPECT_EQ(boxes.count(), withMessage && c.message ? 1 : 0);
+            if (boxes.count())
+                EXPECT_TRUE(boxes.last().Text.startsWith("Der aufgerufene Link kann nicht geöffnet werden"));
+            // One HEAD request; a redirect is not followed.
+            ASSERT_EQ(server.RequestCount(), 1);
+            EXPECT_EQ(server.Requests()[0].Method, "HEAD");
+        }
+    }
+    // A server that is not there at all.
+    TMsgDlgRecorder boxes;
+    EXPECT_FALSE(Vars->fCheckLink("http://127.0.0.1:1/", true));
+    EXPECT_EQ(boxes.count(), 1);
+}
+
+TEST_F(OnlineTest, EmptyBaseAddressSendsNoRequestAtAll) {
+    // Every page points at the server, but the empty base switches them all off.
+    Web("Basis", "");
+    for (const char* key : {"Neuigkeiten", "Serviceseite", "ServiceDatei", "Hilfestellung"})
+        Web(key, server.Url(QString("/") + key));
+    server.SetHandler([](const testsupport::HttpRequest&) { return HttpResponse::Text(200, "x"); });
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_FALSE(Vars->fCheckLink(server.Url("/Hilfestellung"), true));
+    // The help command says that the pages are switched off.
+    QStringList opened;
+    SetUrlOpener([&](const QString& u) {
+        opened << u;
+        return true;
+    });
+    ClickNav("Hilfe / Service", "Hilfestellung");
+    SetUrlOpener({});
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(
+        boxes.last().Text.startsWith("Die Internetseiten von Tarvion sind auf diesem PC abgeschaltet"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+TEST_F(OnlineTest, HelpPagesOpenInTheBrowserAfterTheCheck) {
+    server.Route("/faq/", HttpResponse::Text(200, "faq"));
+    server.Route("/support/", HttpResponse::Text(200, "support"));
+    server.Route("/internet-update/", HttpResponse::Text(200, "update"));
+    server.Route("/software-service-vertrag/", HttpResponse::Text(200, "vertrag"));
+    // The privacy page is gone: nothing opens, and a 404 shows no message.
+    Create();
+    QStringList opened;
+    SetUrlOpener([&](const QString& u) {
+        opened << u;
+        return true;
+    });
+    TMsgDlgRecorder boxes;
+    Main->HilfestellungClick();
+    Main->SupportClick();
+    Vars->mSvcUpdateLink();
+    Vars->mSvcVertragLink();
+    Vars->mSvcDatenschutzLink();
+    SetUrlOpener({});
+    EXPECT_EQ(opened,
+              QStringList({server.Url("/faq/"), server.Url("/support/"), server.Url("/internet-update/"),
+                           server.Url("/software-service-vertrag/")}));
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(RequestsFor("HEAD", "/datenschutz/"), 1);
+    EXPECT_EQ(RequestsFor("GET", "/faq/"), 0);
+}
+
+TEST_F(OnlineTest, NewsWindowIsDueByTheFlagItsDateAndANewBuild) {
+    Create();
+    const QDate today = QDate::currentDate();
+    struct Case {
+        const char* name;
+        bool flag;
+        int daysAgo;
+        bool newBuild;
+        bool shown;
+        bool flagAfter;
+    };
+    const Case cases[] = {
+        {"not suppressed", false, 0, false, true, false},
+        {"suppressed 6 days ago", true, 6, false, false, true},
+        {"suppressed 7 days ago", true, 7, false, true, false},
+        {"suppressed today, new build", true, 0, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFile ini(iniFile());
+        ini.WriteBool("Voreinstellungen", "NeuesAusDemWeb", c.flag);
+        ini.WriteDateTime("Voreinstellungen", "NeuesAusDemWebDatum",
+                          QDateTime(today.addDays(-c.daysAgo), QTime(0, 0)));
+        EXPECT_EQ(Main->mNeuesAusDemWebZeigen(c.newBuild), c.shown);
+        EXPECT_EQ(ini.ReadBool("Voreinstellungen", "NeuesAusDemWeb", false), c.flagAfter);
+    }
+}
+
+TEST_F(OnlineTest, StartShowsTheNewsPageWithItsLinksInTheBrowserAndTheBoxKeepsItAway) {
+    server.Route("/aktuelle-neuigkeiten/",
+                 HttpResponse::Text(200, "<html><body><h1>Neu im Dezember</h1>"
+                                         "<p><a href=\"/mehr/\">Mehr dazu</a></p></body></html>"));
+    server.Route("/mehr/", HttpResponse::Text(200, "mehr"));
+    // No newer version: the service page is missing.
+    QStringList opened;
+    SetUrlOpener([&](const QString& u) {
+        opened << u;
+        return true;
+    });
+    bool shown = false, browserVisible = false;
+    QString text;
+    WhenModal<TAktuelleInfoAusdemWebForm>([&](TAktuelleInfoAusdemWebForm* f) {
+        shown = true;
+        browserVisible = f->EdgeBrowser1->isVisible();
+        text = f->EdgeBrowser1->toPlainText();
+        EXPECT_EQ(f->windowTitle(), "Aktuelle Informationen aus dem Web");
+        emit f->EdgeBrowser1->anchorClicked(QUrl("/mehr/"));
+        f->cbNichtMehrAnzeigen->setChecked(true);
+        f->close();
+    });
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    ASSERT_TRUE(WaitFor([&] { return shown; }));
+    WaitFor([&] { return QApplication::activeModalWidget() == nullptr; });
+    SetUrlOpener({});
+    EXPECT_TRUE(browserVisible);
+    EXPECT_TRUE(text.contains("Neu im Dezember")) << text.toStdString();
+    EXPECT_EQ(opened, QStringList({server.Url("/mehr/")}));
+    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(RequestsFor("HEAD", "/service-version/"), 1);
+    EXPECT_EQ(RequestsFor("GET", "/aktuelle-neuigkeiten/"), 1);
+    TIniFile ini(iniFile());
+    EXPECT_TRUE(ini.ReadBool("Voreinstellungen", "NeuesAusDemWeb", false));
+    EXPECT_EQ(ini.ReadDateTime("Voreinstellungen", "NeuesAusDemWebDatum", QDateTime()).date(),
+              QDate::currentDate());
+}
+
+TEST_F(OnlineTest, NewsWindowWithoutTheBoxTickedKeepsTheStoredDate) {
+    server.Route("/aktuelle-neuigkeiten/", HttpResponse::Text(200, "<p>Neu</p>"));
+    Create();
+    const QDateTime before(QDate(2026, 1, 2), QTime(0, 0));
+    TIniFile(iniFile()).WriteDateTime("Voreinstellungen", "NeuesAusDemWebDatum", before);
+    {
+        TAktuelleInfoAusdemWebForm f;
+        f.show();
+        f.close();
+    }
+    TIniFile ini(iniFile());
+    EXPECT_FALSE(ini.ReadBool("Voreinstellungen", "NeuesAusDemWeb", true));
+    EXPECT_EQ(ini.ReadDateTime("Voreinstellungen", "NeuesAusDemWebDatum", QDateTime()), before);
+}
+
+TEST(OnlineWaves, ReleaseDateAndWavesOfAFollowingVersion) {
+    const QString page =
+        "<p>NK-FREIGABE:&nbsp;<b>01.03.2026</b></p><p>NK-WELLEN: 0;2; 4 ;6;8;10;12;14;16;18</p>";
+    struct Case {
+        const char* name;
+        QString text;
+        int customer;
+        QDate today;
+        bool released;
+        QString message; // start of the message
+    };
+    const Case cases[] = {
+        // Customer 1234567: wave 6, 12 days.
+        {"wave 6, day before", page, 1234567, QDate(2026, 3, 12), false, ""},
+        {"wave 6, released", page, 1234567, QDate(2026, 3, 13), true, ""},
+        // Customer -25: wave 2, 4 days.
+        {"negative number", page, -25, QDate(2026, 3, 5), true, ""},
+        {"negative number, day before", page, -25, QDate(2026, 3, 4), false, ""},
+        {"short date form", "NK-FREIGABE: 1.3.2026 NK-WELLEN: 5;0;0;0;0;0;0;0;0;0", 3, QDate(2026, 3, 6),
+         true, ""},
+        {"eleven values", "NK-FREIGABE: 01.03.2026 NK-WELLEN: 0;1;2;3;4;5;6;7;8;9;10", 1, QDate(2026, 4, 1),
+         false, "Wellen-Angabe braucht genau 10 Werte: 0;1;2;3;4;5;6;7;8;9;10"},
+        {"nine values", "NK-FREIGABE: 01.03.2026 NK-WELLEN: 0;1;2;3;4;5;6;7;8", 1, QDate(2026, 4, 1), false,
+         "Wellen-Angabe braucht genau 10 Werte: "},
+        {"no release mark", "NK-WELLEN: 0;1;2;3;4;5;6;7;8;9", 1, QDate(2026, 4, 1), false,
+         "Marke NK-FREIGABE: fehlt"},
+        {"no waves mark", "NK-FREIGABE: 01.03.2026", 1, QDate(2026, 4, 1), false, "Marke NK-WELLEN: fehlt"},
+        {"impossible date", "NK-FREIGABE: 31.02.2026 NK-WELLEN: 0;1;2;3;4;5;6;7;8;9", 1, QDate(2026, 4, 1),
+         false, "Freigabedatum nicht lesbar: 31.02.2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        QDate release;
+        EXPECT_EQ(TVars::mFolgeVersionAusText(c.text, c.customer, c.today, text, release), c.released);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+            EXPECT_EQ(release, QDate(2026, 3, 1));
+        } else {
+            EXPECT_TRUE(text.startsWith(c.message)) << text.toStdString();
+        }
+    }
+}
