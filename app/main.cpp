@@ -11,6 +11,7 @@
 #include "core/mcamain.h"
 #include "core/uGlobaleObjekte.h"
 #include "masterdata/uStammdaten.h"
+#include "output/designer/QRDForm_XPIcons.h"
 #include "output/prevform2.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
@@ -140,6 +141,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         mStammdatenDialogeAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
+            SetReportDesignerWindow(&TReportDesignerForm::EditReport);
         };
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {

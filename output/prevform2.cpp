@@ -82,6 +82,10 @@ TPreviewForm2::TPreviewForm2(QWidget* AOwner, TReportDesignerDialog& aDialog)
     BtnExport = button(
         this, bar, "BtnExport", QStringLiteral("Export"),
         QStringLiteral("Exportieren nach PDF, Excel, HTML... u. Dokumentennachweis automatisch erstellen"));
+    // The report bar is not shown; its "Bericht bearbeiten" hands the template to the designer.
+    dxBarButtonBerichtBearbeiten =
+        button(this, bar, "dxBarButtonBerichtBearbeiten", QStringLiteral("Bericht bearbeiten"));
+    dxBarButtonBerichtBearbeiten->hide();
     bar->addStretch();
 
     QRPreview1 = new TReportPreviewView(this);
@@ -114,6 +118,8 @@ TPreviewForm2::TPreviewForm2(QWidget* AOwner, TReportDesignerDialog& aDialog)
     connect(BtnPrint, &QPushButton::clicked, this, &TPreviewForm2::PrintSpeedButtonClick);
     connect(BtnPrintOptions, &QPushButton::clicked, this, &TPreviewForm2::DruckenMitOptionenClick);
     connect(BtnExport, &QPushButton::clicked, this, &TPreviewForm2::ExportButtonClick);
+    connect(dxBarButtonBerichtBearbeiten, &QPushButton::clicked, this,
+            &TPreviewForm2::dxBarButtonBerichtBearbeitenClick);
     connect(dxBarLargeButtonTextSuchen, &QPushButton::clicked, cxPageControlSuchen, &QWidget::show);
     connect(cxButtonSuchen, &QPushButton::clicked, this, &TPreviewForm2::cxButtonSuchenClick);
     connect(cxButtonSucheSchliessen, &QPushButton::clicked, this,
@@ -219,6 +225,11 @@ void TPreviewForm2::wheelEvent(QWheelEvent* e) {
 
 void TPreviewForm2::BtnOKClick() {
     Vars->iReportPreviewResult = 0;
+    close();
+}
+
+void TPreviewForm2::dxBarButtonBerichtBearbeitenClick() {
+    Vars->iReportPreviewResult = 2;
     close();
 }
 
