@@ -1346,9 +1346,10 @@ void TReportDesignerForm::showEvent(QShowEvent* e) {
 
 void TReportDesignerForm::closeEvent(QCloseEvent* e) {
     if (QRepDesigner1->Modified()) {
-        const int r =
-            mMeldung(QStringLiteral("Report %1 speichern?").arg(m_datei), TMsgDlgType::mtConfirmation,
-                     {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+        const int r = mMeldung(m_datei.isEmpty() ? QStringLiteral("Report speichern?")
+                                                 : QStringLiteral("Report %1 speichern?").arg(m_datei),
+                               TMsgDlgType::mtConfirmation,
+                               {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
         if (r == mrCancel || (r == mrYes && (!mSpeichern() || QRepDesigner1->Modified()))) {
             e->ignore();
             return;
