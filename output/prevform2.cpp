@@ -234,8 +234,21 @@ void TPreviewForm2::dxBarButtonBerichtBearbeitenClick() {
 }
 
 void TPreviewForm2::drucken(bool bPrint) {
-    if (!ShowPrintDialog(m_dialog.Printer(), this)) return;
+    const int seiten = QRPreview1->PageCount();
+    QPrinter& pr = m_dialog.Printer();
+    if (!ShowPrintDialog(pr, this, seiten)) return;
     if (!bPrint) return;
+    // A range beyond the report would print an empty sheet.
+    if (pr.printRange() == QPrinter::PageRange && pr.fromPage() > 0 &&
+        (pr.fromPage() > seiten || (pr.toPage() > 0 && pr.toPage() < pr.fromPage()))) {
+        mMeldung(QStringLiteral("Der gewählte Seitenbereich (Seite %1 bis %2) liegt nicht im Bericht mit %3 "
+                                "Seiten. Es wurde nichts gedruckt.")
+                     .arg(pr.fromPage())
+                     .arg(pr.toPage())
+                     .arg(seiten),
+                 TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return;
+    }
     try {
         m_dialog.PrintPages();
     } catch (const std::exception&) {
