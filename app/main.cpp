@@ -12,6 +12,7 @@
 #include "core/uGlobaleObjekte.h"
 #include "import/mImport.h"
 #include "masterdata/uStammdaten.h"
+#include "output/designer/QRDForm_XPIcons.h"
 #include "output/prevform2.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
@@ -142,6 +143,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         ImpDialogeAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
+            SetReportDesignerWindow(&TReportDesignerForm::EditReport);
         };
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {

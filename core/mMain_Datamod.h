@@ -143,8 +143,9 @@ public:
     // The statement dialog's template handle; the statement dialog sets it.
     TReportDesignerDialog* AbrReportDesignerDialog = nullptr;
     // The preview loop on the current row of ReportIBDataSet (states of Vars->iReportPreviewResult);
-    // returns the number of the template shown last. `bListen`: the list path's designer flag.
-    int mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen);
+    // returns the number of the template shown last. `bListen`: the list path's designer flag; `iStart`:
+    // the first state (2 opens the designer first).
+    int mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen, int iStart = 1);
     // A dataset of the data module by its component name (case-insensitive); null when none.
     TDataSet* FindDataSet(const QString& name) const;
     // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.

@@ -131,7 +131,7 @@ TDataSet* TMain_DM::FindDataSet(const QString& name) const {
     return m_byName.value(name.toUpper(), nullptr);
 }
 
-int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen) {
+int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen, int iStart) {
     TIBDataSet& ds = ReportIBDataSet;
     // The program's datasets by name; the current house as the parameter IONR of a template
     // that declares it.
@@ -140,7 +140,7 @@ int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen) {
     if (!dlg.Context.database) dlg.Context.database = &IBDatabase1;
     dlg.Context.params.insert(QStringLiteral("IONR"), QString::number(Vars->iAktObj));
     dlg.UseModalPreview = true;
-    Vars->iReportPreviewResult = 1;
+    Vars->iReportPreviewResult = iStart;
     int nr = -1;
     try {
         while (Vars->iReportPreviewResult != 0) {

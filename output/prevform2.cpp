@@ -82,6 +82,10 @@ TPreviewForm2::TPreviewForm2(QWidget* AOwner, TReportDesignerDialog& aDialog)
     BtnExport = button(
         this, bar, "BtnExport", QStringLiteral("Export"),
         QStringLiteral("Exportieren nach PDF, Excel, HTML... u. Dokumentennachweis automatisch erstellen"));
+    // The report bar is not shown; its "Bericht bearbeiten" hands the template to the designer.
+    dxBarButtonBerichtBearbeiten =
+        button(this, bar, "dxBarButtonBerichtBearbeiten", QStringLiteral("Bericht bearbeiten"));
+    dxBarButtonBerichtBearbeiten->hide();
     bar->addStretch();
 
     QRPreview1 = new TReportPreviewView(this);
@@ -114,6 +118,8 @@ TPreviewForm2::TPreviewForm2(QWidget* AOwner, TReportDesignerDialog& aDialog)
     connect(BtnPrint, &QPushButton::clicked, this, &TPreviewForm2::PrintSpeedButtonClick);
     connect(BtnPrintOptions, &QPushButton::clicked, this, &TPreviewForm2::DruckenMitOptionenClick);
     connect(BtnExport, &QPushButton::clicked, this, &TPreviewForm2::ExportButtonClick);
+    connect(dxBarButtonBerichtBearbeiten, &QPushButton::clicked, this,
+            &TPreviewForm2::dxBarButtonBerichtBearbeitenClick);
     connect(dxBarLargeButtonTextSuchen, &QPushButton::clicked, cxPageControlSuchen, &QWidget::show);
     connect(cxButtonSuchen, &QPushButton::clicked, this, &TPreviewForm2::cxButtonSuchenClick);
     connect(cxButtonSucheSchliessen, &QPushButton::clicked, this,
@@ -222,9 +228,27 @@ void TPreviewForm2::BtnOKClick() {
     close();
 }
 
+void TPreviewForm2::dxBarButtonBerichtBearbeitenClick() {
+    Vars->iReportPreviewResult = 2;
+    close();
+}
+
 void TPreviewForm2::drucken(bool bPrint) {
-    if (!ShowPrintDialog(m_dialog.Printer(), this)) return;
+    const int seiten = QRPreview1->PageCount();
+    QPrinter& pr = m_dialog.Printer();
+    if (!ShowPrintDialog(pr, this, seiten)) return;
     if (!bPrint) return;
+    // A range beyond the report would print an empty sheet.
+    if (pr.printRange() == QPrinter::PageRange && pr.fromPage() > 0 &&
+        (pr.fromPage() > seiten || (pr.toPage() > 0 && pr.toPage() < pr.fromPage()))) {
+        mMeldung(QStringLiteral("Der gewählte Seitenbereich (Seite %1 bis %2) liegt nicht im Bericht mit %3 "
+                                "Seiten. Es wurde nichts gedruckt.")
+                     .arg(pr.fromPage())
+                     .arg(pr.toPage())
+                     .arg(seiten),
+                 TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return;
+    }
     try {
         m_dialog.PrintPages();
     } catch (const std::exception&) {

@@ -44,6 +44,7 @@ public:
     QPushButton* cxButtonSucheSchliessen; // "Suche beenden"
     QCheckBox* CheckBoxGrossKleinschreibung;
     QListWidget* SearchResultBox;
+    QPushButton* dxBarButtonBerichtBearbeiten; // "Bericht bearbeiten", on the report bar that is not shown
 
     void UpdateInfo();
     QString mExportReport();
@@ -64,6 +65,7 @@ public:
     void cxButtonSuchenClick();
     void cxButtonSucheSchliessenClick();
     void SearchResultBoxClick(int row);
+    void dxBarButtonBerichtBearbeitenClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

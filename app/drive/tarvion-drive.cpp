@@ -15,7 +15,7 @@ namespace {
 const char* const kAufruf =
     "Aufruf: tarvion-drive --data DIR --home DIR [--answer TEXT]... SCHRITT...\n"
     "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
-    "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf\n";
+    "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR\n";
 }
 
 int main(int argc, char** argv) {

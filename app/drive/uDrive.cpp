@@ -243,15 +243,16 @@ void schrittShot(TDrive& d, const QStringList& a) {
 }
 
 // The preview loop of the template store on template `nr`, with the datasets as they are and the current
-// house as IONR. The preview is modal: the next steps run inside it.
-void schrittPreview(TDrive&, const QStringList& a) {
+// house as IONR, starting in state `iStart` (1 the preview, 2 the designer). Its windows are modal: the
+// next steps run inside them.
+void berichtSchleife(const QStringList& a, int iStart, const QString& fenster) {
     bool ok = false;
     const int nr = a.front().toInt(&ok);
     if (!ok) fehler(QStringLiteral("%1 ist keine Berichtsnummer.").arg(q(a.front())));
     if (!Main_DM) fehler(QStringLiteral("Die Datenmodule sind nicht da."));
     if (QWidget* modal = QApplication::activeModalWidget())
-        fehler(QStringLiteral("Die Vorschau ist nicht erreichbar, solange das Fenster %1 offen ist.")
-                   .arg(q(TDrive::Titel(modal))));
+        fehler(QStringLiteral("%1 ist nicht erreichbar, solange das Fenster %2 offen ist.")
+                   .arg(fenster, q(TDrive::Titel(modal))));
     TIBDataSet& ds = Main_DM->ReportIBDataSet;
     const QString sqlVorher = ds.SelectSQL();
     const auto zurueck = [&] {
@@ -266,7 +267,7 @@ void schrittPreview(TDrive&, const QStringList& a) {
         ds.ParamByName(QStringLiteral("NR")).SetAsInteger(nr);
         ds.Open();
         if (ds.Eof()) fehler(QStringLiteral("Den Bericht %1 gibt es nicht.").arg(nr));
-        Main_DM->mBerichtSchleife(dlg, false);
+        Main_DM->mBerichtSchleife(dlg, false, iStart);
     } catch (const EDriveFehler&) {
         zurueck();
         throw;
@@ -277,6 +278,15 @@ void schrittPreview(TDrive&, const QStringList& a) {
                    .arg(QString::fromUtf8(e.what())));
     }
     zurueck();
+}
+
+void schrittPreview(TDrive&, const QStringList& a) {
+    berichtSchleife(a, 1, QStringLiteral("Die Vorschau"));
+}
+
+// The template in the designer window; once it closes, the loop shows the preview.
+void schrittDesign(TDrive&, const QStringList& a) {
+    berichtSchleife(a, 2, QStringLiteral("Der Berichtsdesigner"));
 }
 
 TPreviewForm2* vorschauVorn(TDrive& d) {
@@ -356,7 +366,7 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("set"), 1, 1, schrittSet},         {QStringLiteral("click"), 1, 1, schrittClick},
         {QStringLiteral("choose"), 2, -1, schrittChoose},  {QStringLiteral("export"), 1, 1, schrittExport},
         {QStringLiteral("print"), 1, 1, schrittPrint},     {QStringLiteral("shot"), 1, 1, schrittShot},
-        {QStringLiteral("close"), 0, 0, schrittClose},
+        {QStringLiteral("close"), 0, 0, schrittClose},     {QStringLiteral("design"), 1, 1, schrittDesign},
     };
     return arten;
 }

@@ -764,6 +764,19 @@ bool TIBQuery::IsSelect() {
     return d->isSelect();
 }
 
+QStringList TIBQuery::OutputNames() {
+    d->prepare();
+    QStringList names;
+    if (!d->out) return names;
+    for (int i = 0; i < d->out->sqld; ++i) {
+        const XSQLVAR& v = d->out->sqlvar[i];
+        QString n = QString::fromUtf8(v.aliasname, v.aliasname_length);
+        if (n.isEmpty()) n = QString::fromUtf8(v.sqlname, v.sqlname_length);
+        names << n;
+    }
+    return names;
+}
+
 int TIBQuery::RowsAffected() const {
     if (d->rowsAffectedPending) {
         d->rowsAffected = d->stmt ? d->recordsAffected() : 0;

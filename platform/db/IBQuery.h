@@ -92,6 +92,8 @@ public:
     bool Prepared() const;
     // Prepares the statement and tells whether it is a select (the engine's statement type).
     bool IsSelect();
+    // Prepares the statement; the names of its result columns (aliases where given).
+    QStringList OutputNames();
     // Runs a statement that returns no rows (or the output row of EXECUTE PROCEDURE, then readable by
     // fields).
     void ExecSQL();

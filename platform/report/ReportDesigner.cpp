@@ -10,6 +10,10 @@ std::shared_ptr<TReportPreviewInterface>& previewInterface() {
     static std::shared_ptr<TReportPreviewInterface> p;
     return p;
 }
+TReportDesignerWindow& designerWindow() {
+    static TReportDesignerWindow w;
+    return w;
+}
 } // namespace
 
 void SetReportPreviewInterface(std::shared_ptr<TReportPreviewInterface> preview) {
@@ -20,9 +24,17 @@ TReportPreviewInterface* ReportPreviewInterface() {
     return previewInterface().get();
 }
 
+void SetReportDesignerWindow(TReportDesignerWindow window) {
+    designerWindow() = std::move(window);
+}
+
 void TReportDesignerDialog::LoadReport_FromBlobField(TField& field, const QString& ident) {
+    LoadReport_FromText(field.AsString(), ident);
+}
+
+void TReportDesignerDialog::LoadReport_FromText(const QString& text, const QString& ident) {
     m_pages.reset();
-    m_report = TReport::FromXml(field.AsString(), ident, AfterReportLoaded);
+    m_report = TReport::FromXml(text, ident, AfterReportLoaded);
     m_report->BeforeOpenDataset = BeforeOpenDataset;
     m_report->BeforePrint = BeforePrint;
     m_report->OnStartPage = OnStartPage;
@@ -78,11 +90,12 @@ void TReportDesignerDialog::PrintPages() {
     PaintReportPages(*m_pages, pr, from, to);
 }
 
-bool TReportDesignerDialog::EditReport_FromBlobField(TField&, const QString& caption) {
+bool TReportDesignerDialog::EditReport_FromBlobField(TField& field, const QString& caption) {
+    if (designerWindow()) return designerWindow()(*this, field, caption);
     TMsgDlgRequest req;
     req.Title = caption;
     req.Type = TMsgDlgType::mtInformation;
-    req.Text = QStringLiteral("Der Berichtsdesigner steht in dieser Version noch nicht zur Verfügung.");
+    req.Text = QStringLiteral("Für die Bearbeitung von Berichten ist kein Berichtsdesigner angemeldet.");
     req.Buttons = TMsgDlgRequest::MakeButtons({TMsgDlgBtn::mbOK});
     ShowMsgDlg(req);
     return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The program's handle on a template held in a blob field: load it, let the program adapt it, generate
-// the pages and hand them to the registered preview window, or print them. The designer window itself
-// is not part of this system yet; its state says so.
+// the pages and hand them to the registered preview window, print them, or edit the template in the
+// registered designer window.
 
 #include "platform/report/ReportEngine.h"
 
@@ -22,6 +22,12 @@ public:
 void SetReportPreviewInterface(std::shared_ptr<TReportPreviewInterface> preview);
 TReportPreviewInterface* ReportPreviewInterface();
 
+// The designer window the program registers: edits the template text of `field` (the dialog gives the
+// datasets and the database of its queries); true when the template was saved into the field.
+using TReportDesignerWindow =
+    std::function<bool(TReportDesignerDialog& dialog, TField& field, const QString& caption)>;
+void SetReportDesignerWindow(TReportDesignerWindow window);
+
 class TReportDesignerDialog {
 public:
     QString objectName;
@@ -38,13 +44,15 @@ public:
 
     // Loads the template text of `field`, adapts, generates; `ident` names it in messages.
     void LoadReport_FromBlobField(TField& field, const QString& ident);
+    // The same for a template text (the designer's report being edited).
+    void LoadReport_FromText(const QString& text, const QString& ident);
     // Loads and shows the pages through the registered preview window (modal with UseModalPreview).
     void PreviewReport_FromBlobField(TField& field, const QString& ident);
     // Loads and prints on Printer() without preview.
     void PrintReport_FromBlobField(TField& field, const QString& ident);
     // The print dialog on Printer(); true when confirmed.
     bool PrinterSetup();
-    // The designer window: not available in this system; tells the user so and returns false.
+    // Opens the registered designer window on the template of `field`; true when it saved.
     bool EditReport_FromBlobField(TField& field, const QString& caption);
 
     TReport* ReportForm() const { return m_report.get(); }

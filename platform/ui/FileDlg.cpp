@@ -42,10 +42,11 @@ void SetSaveDialogResponder(TSaveDialogResponder responder) {
     saveResponder() = std::move(responder);
 }
 
-bool ShowPrintDialog(QPrinter& printer, QWidget* parent) {
+bool ShowPrintDialog(QPrinter& printer, QWidget* parent, int pageCount) {
     if (printResponder()) return printResponder()(printer);
     QPrintDialog dlg(&printer, parent);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (pageCount > 0) dlg.setMinMax(1, pageCount);
     return dlg.exec() == QDialog::Accepted;
 }
 

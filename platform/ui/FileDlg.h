@@ -28,6 +28,7 @@ TSaveDialogResult ShowSaveDialog(const TSaveDialogRequest& req, QWidget* parent 
 void SetSaveDialogResponder(TSaveDialogResponder responder); // empty: the real dialog
 
 // The print dialog on `printer` (printer, copies, page range, duplex, colour); true when confirmed.
+// `pageCount` > 0 limits the page range to the pages there are.
 using TPrintDialogResponder = std::function<bool(QPrinter&)>;
-bool ShowPrintDialog(QPrinter& printer, QWidget* parent = nullptr);
+bool ShowPrintDialog(QPrinter& printer, QWidget* parent = nullptr, int pageCount = 0);
 void SetPrintDialogResponder(TPrintDialogResponder responder); // empty: the real dialog

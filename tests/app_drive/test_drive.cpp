@@ -217,8 +217,13 @@ TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) 
     const QString dir = root.path() + "/";
     // The shipped templates, imported at the start.
     ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
-    const Lauf l = drive({"preview", "900", "export", "x.pdf", "export", "x.htm", "export", "x.xhtml.htm",
-                          "export", "x.txt", "export", "x.xlsx", "export", "x.jpg", "print", "p.pdf"});
+    const bool office = !QStandardPaths::findExecutable("soffice").isEmpty();
+    QStringList schritte{"preview", "900",   "export", "x.pdf",  "export", "x.htm", "export", "x.xhtml.htm",
+                         "export",  "x.txt", "export", "x.xlsx", "export", "x.jpg", "print",  "p.pdf"};
+    if (office)
+        schritte << "export"
+                 << "x.rtf";
+    const Lauf l = drive(schritte);
     ASSERT_EQ(l.rc, 0) << l.err.toStdString();
     EXPECT_TRUE(l.out.contains("WINDOW: Vorschau")) << l.out.join('\n').toStdString();
 
@@ -252,6 +257,13 @@ TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) 
     EXPECT_TRUE(text.contains("Bewohnerkonten und Buchungen"));
     for (const char* f : {"x.htm", "x.xlsx"})
         EXPECT_GT(QFileInfo(dir + f).size(), 0) << f;
+    if (office) {
+        QFile rtf(dir + "x.rtf");
+        ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+        const QByteArray r = rtf.readAll();
+        EXPECT_TRUE(r.startsWith("{\\rtf1") && r.contains("Bewohnerkonten und Buchungen"));
+        EXPECT_EQ(r.count("\\pagebb"), n - 1);
+    }
     QFile htm(dir + "x.htm");
     ASSERT_TRUE(htm.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(htm.readAll()).contains("Muster-Mietshaus"));
@@ -305,6 +317,23 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
     EXPECT_EQ(scalar("select count(*) from IOBJEKTE where IMPORTIERT = 0").toInt(), 0);
     // the selector offered both houses; the one chosen last was stored at close
     EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 1);
+}
+
+// The stored template in the designer window: its five menus and the element panel; closing it
+// shows the preview of the template.
+TEST_F(DriveTest, DesignOpensTheTemplateInTheDesigner) {
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    const QString bild = root.path() + "/d.png";
+    const Lauf l = drive({"design", "900", "shot", bild, "click", "ZoomGroesserBtn", "close", "close"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString();
+    const int designer = l.out.indexOf("WINDOW: Probe: Bewohnerkonten und Buchungen   Bericht: 900");
+    EXPECT_GE(designer, 0) << l.out.join('\n').toStdString();
+    EXPECT_GT(l.out.indexOf("WINDOW: Vorschau"), designer);
+    const QImage png(bild);
+    EXPECT_GE(png.width(), 600);
+    const Lauf falsch = drive({"design", "4711"});
+    EXPECT_EQ(falsch.rc, 2);
+    EXPECT_TRUE(falsch.err.contains("Den Bericht 4711 gibt es nicht")) << falsch.err.toStdString();
 }
 
 } // namespace

@@ -24,6 +24,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using testsupport::CoreEnv;
 
 namespace {
@@ -212,6 +216,70 @@ TEST_F(Preview, PrintToAPdfFileAndExport) {
               "Der Bericht konnte nicht in die Datei " + dir.filePath("fehlt/export.pdf") +
                   " exportiert werden!\r\nBitte überprüfen Sie, ob die Datei von einem anderen "
                   "Programm verwendet wird\r\noder ob für das Zielverzeichnis Schreibrechte vorhanden sind.");
+}
+
+// The print dialog's page range is printed; a range beyond the report prints nothing; an export onto
+// a file another program holds locked warns and leaves the file alone.
+TEST_F(Preview, PageRangeAndAFileInUse) {
+    const QString pdf = dir.filePath("bereich.pdf");
+    int von = 2, bis = 3;
+    SetPrintDialogResponder([&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(von, bis);
+        p.setCopyCount(2);
+        return true;
+    });
+    const QString gesperrt = dir.filePath("offen.pdf");
+    {
+        QFile f(gesperrt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("vom Betrachter geöffnet");
+    }
+    SetSaveDialogResponder([&](const TSaveDialogRequest&) {
+        TSaveDialogResult r;
+        r.Accepted = true;
+        r.FileName = gesperrt;
+        r.FilterIndex = 1;
+        return r;
+    });
+    TMsgDlgRecorder rec;
+    int pages = 0;
+    QString seite1;
+    previewLoop("TProbe", [&](TPreviewForm2& w) {
+        pages = w.QRPreview1->PageCount();
+        w.BtnPrint->click();
+        EXPECT_EQ(dlg.Printer().copyCount(), 1); // back to one copy after printing
+        QProcess p;
+        p.start("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+        p.waitForFinished(60000);
+        seite1 = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(pdfPages(pdf), 2);
+        QFile::remove(pdf);
+        von = 50;
+        bis = 60;
+        w.BtnPrint->click();
+        // Held by another program with an exclusive lock.
+        const int fd = ::open(QFile::encodeName(gesperrt).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        w.BtnExport->click();
+        ::close(fd);
+    });
+    ASSERT_GE(pages, 3);
+    EXPECT_TRUE(seite1.contains(QStringLiteral("Seite 2 von %1").arg(pages))) << seite1.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(rec.texts(),
+              QStringList({QStringLiteral(
+                               "Der gewählte Seitenbereich (Seite 50 bis 60) liegt nicht im Bericht mit %1 "
+                               "Seiten. Es wurde nichts gedruckt.")
+                               .arg(pages),
+                           "Die Datei " + gesperrt +
+                               " wird von einem anderen Prozess verwendet. Speichern nicht möglich!"}));
+    QFile f(gesperrt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "vom Betrachter geöffnet");
 }
 
 TEST(ExportFileName, Proposal) {

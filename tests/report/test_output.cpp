@@ -318,9 +318,8 @@ QByteArray zipEntry(const QString& file, const char* name) {
     return out;
 }
 
-TEST(ReportExport, EveryFormatOfATwoPageReport) {
-    auto db = FixtureDb();
-    auto r = TReport::FromXml(R"~(<report title="Export">
+// Two pages: Anna and Bert on the first, Cora on the second.
+const char* const kZweiSeiten = R"~(<report title="Export">
   <dataset name="K"><sql>select ID, NAME from KOPF order by ID</sql></dataset>
   <band kind="pageheader" name="PH" height="8"><sysdata name="PN" width="60" data="pageofcount" caption="Seite "/></band>
   <band kind="detail" name="D" height="100" dataset="K">
@@ -328,8 +327,11 @@ TEST(ReportExport, EveryFormatOfATwoPageReport) {
     <expression name="DB" left="100" expression="K.ID * 1000.5" mask="#,##0.00 €"/>
     <shape top="10" width="50" height="1" shape="hline"/>
   </band>
-</report>)~",
-                              "7");
+</report>)~";
+
+TEST(ReportExport, EveryFormatOfATwoPageReport) {
+    auto db = FixtureDb();
+    auto r = TReport::FromXml(QString::fromUtf8(kZweiSeiten), "7");
     auto pages = Generate(*r, db->db());
     ASSERT_EQ(pages->PageCount(), 2); // Anna, Bert | Cora
     QTemporaryDir dir;
@@ -388,6 +390,51 @@ TEST(ReportExport, EveryFormatOfATwoPageReport) {
     }
     EXPECT_FALSE(QDir(dir.filePath("fehlt")).exists());
     EXPECT_TRUE(QDir(dir.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// RTF through LibreOffice: the pages' lines with a page break between the pages. A converter that
+// fails leaves the file under the chosen name as it was.
+TEST(ReportExport, RtfThroughLibreOffice) {
+    if (ReportOfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    auto db = FixtureDb();
+    auto r = TReport::FromXml(QString::fromUtf8(kZweiSeiten), "7");
+    auto pages = Generate(*r, db->db());
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath("b.rtf");
+    EXPECT_EQ(ExportReportPages(*pages, TExportFormat::Rtf, rtf), QStringList{rtf});
+    QFile f(rtf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.startsWith("{\\rtf1"));
+    EXPECT_TRUE(text.contains("Anna") && text.contains("Cora") && text.contains("Seite 2 von 2"));
+    EXPECT_EQ(text.count("\\pagebb"), 1);
+    EXPECT_LT(text.indexOf("Bert"), text.indexOf("\\pagebb"));
+    EXPECT_GT(text.indexOf("Cora"), text.indexOf("\\pagebb"));
+    f.close();
+
+    // A converter that ends with an error: a German message, the old file stays, no leftovers.
+    QFile alt(rtf);
+    ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+    alt.write("alt");
+    alt.close();
+    const QString falsch = dir.filePath("soffice");
+    QFile skript(falsch);
+    ASSERT_TRUE(skript.open(QIODevice::WriteOnly));
+    skript.write("#!/bin/sh\nexit 3\n");
+    skript.close();
+    skript.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("TARVION_SOFFICE", QFile::encodeName(falsch));
+    try {
+        ExportReportPages(*pages, TExportFormat::Rtf, rtf);
+        ADD_FAILURE() << "written";
+    } catch (const EReportError& e) {
+        EXPECT_TRUE(e.Message().startsWith("LibreOffice konnte den Bericht nicht nach RTF umwandeln"))
+            << e.Message().toStdString();
+    }
+    qunsetenv("TARVION_SOFFICE");
+    ASSERT_TRUE(alt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(alt.readAll(), "alt");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // b.rtf, soffice
 }
 
 } // namespace
