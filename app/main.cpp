@@ -12,6 +12,7 @@
 #include "core/uGlobaleObjekte.h"
 #include "masterdata/uStammdaten.h"
 #include "output/prevform2.h"
+#include "output/uAbrBericht.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -140,6 +141,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         mStammdatenDialogeAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
+            mAbrBerichtAnpassungAnmelden();
         };
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {
