@@ -14,6 +14,7 @@
 #include "masterdata/uStammdaten.h"
 #include "output/designer/QRDForm_XPIcons.h"
 #include "output/prevform2.h"
+#include "output/uAbrBericht.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -144,6 +145,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
             SetReportDesignerWindow(&TReportDesignerForm::EditReport);
+            mAbrBerichtAnpassungAnmelden();
         };
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {
