@@ -121,6 +121,7 @@ QTableView* liste(TAuswahlListe* m, const QString& name, QWidget* parent) {
 QPushButton* knopf(const QString& text, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
+    b->setAutoDefault(false);
     return b;
 }
 
