@@ -13,6 +13,7 @@
 #include "import/mImport.h"
 #include "masterdata/uStammdaten.h"
 #include "output/designer/QRDForm_XPIcons.h"
+#include "output/mAbrechnung.h"
 #include "output/prevform2.h"
 #include "output/uAbrBericht.h"
 #include "platform/sys/CrashReport.h"
@@ -142,6 +143,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         mGlobaleObjekteErzeugen(true, true);
         mStammdatenDialogeAnmelden();
         ImpDialogeAnmelden();
+        mAbrechnungDialogAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
             SetReportDesignerWindow(&TReportDesignerForm::EditReport);

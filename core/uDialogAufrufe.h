@@ -3,6 +3,7 @@
 // program block fills the table at start (masterdata registers its dialogs); an empty entry means
 // the dialog is not part of this program and its command does nothing.
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -32,6 +33,10 @@ struct TDialogAufrufe {
     // database file, 2 imports an earlier version's data. False when the import's own connection
     // could not be closed; the counts of k are the import's.
     std::function<bool(int iSource, TImportKontext& k)> DatenImport;
+    // Statement dialog of Vars.iAktObj: the tenant statement with its title (type 1), or the household-
+    // services certificate for the period of the house's first statement row (type 60).
+    std::function<void(const QString& sAbrTitel)> Abrechnung;
+    std::function<void(const QDate& dtVon, const QDate& dtBis)> HDBescheinigung;
 };
 
 TDialogAufrufe& DialogAufrufe();
