@@ -21,6 +21,9 @@ struct TDialogAufrufe {
     // House dialog, modal: new house (0), edit of Vars.iAktObj (1) or copy of it (2); iNeuNr is the
     // proposed number of a new or copied house.
     std::function<void(int iArt, int& iNeuNr)> HausDialog;
+    // Resident dialog, modal, on the current house: a new unit with its resident (bNeu, the tenancy
+    // from sVon to sBis, "dd.mm.yyyy") or the resident in Vars (iAktEinh, iAktKNR, iBewNr).
+    std::function<void(bool bNeu, const QString& sVon, const QString& sBis)> BewDialog;
 };
 
 TDialogAufrufe& DialogAufrufe();
