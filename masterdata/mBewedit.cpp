@@ -1111,8 +1111,8 @@ void TBewEditDlg::mNeuLesen() {
 }
 
 void TBewEditDlg::OKCloseBtnClick() {
-    OKBtnClick();
-    if (bSpeichernFehlgeschlagen || (bIsNeu && !bNeuSaved)) return;
+    // A refused check keeps the dialog open as a failed save does.
+    if (!OKBtnClick() || bSpeichernFehlgeschlagen || (bIsNeu && !bNeuSaved)) return;
     close();
 }
 
