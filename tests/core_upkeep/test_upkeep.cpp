@@ -133,11 +133,21 @@ void MacheAlt(TestDatabase& t) {
     }
     for (const QString& s : kErhProzEineStelle)
         t.exec(s);
-    for (const char* s : {"DROP INDEX UX_UMLAGEAUSNAHME",
-                          "INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100100, 40000)",
-                          "INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100100, 40000)",
-                          "INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100200, 40000)",
-                          "DROP INDEX IX_ONLBBLZ_BIC", "DROP TABLE IOBJEKTE", "DROP TABLE IMIETER",
+    t.exec("DROP INDEX UX_UMLAGEAUSNAHME");
+    {
+        // Doubled exceptions, written by a connection that has ended before the upkeep runs.
+        auto c = t.connectAgain();
+        for (const char* s : {"INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100100, 40000)",
+                              "INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100100, 40000)",
+                              "INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100200, 40000)"}) {
+            TIBQuery q(c.db.get(), c.tr.get());
+            q.SetSQL(QString::fromLatin1(s));
+            q.ExecSQL();
+        }
+        c.tr->Commit();
+        c.db->Close();
+    }
+    for (const char* s : {"DROP INDEX IX_ONLBBLZ_BIC", "DROP TABLE IOBJEKTE", "DROP TABLE IMIETER",
                           "DROP TABLE ITERMINE", "DROP COLLATION MIETERLIST"})
         t.exec(QString::fromLatin1(s));
 }
