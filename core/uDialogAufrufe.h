@@ -3,6 +3,7 @@
 // program block fills the table at start (masterdata registers its dialogs); an empty entry means
 // the dialog is not part of this program and its command does nothing.
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -24,6 +25,10 @@ struct TDialogAufrufe {
     // Resident dialog, modal, on the current house: a new unit with its resident (bNeu, the tenancy
     // from sVon to sBis, "dd.mm.yyyy") or the resident in Vars (iAktEinh, iAktKNR, iBewNr).
     std::function<void(bool bNeu, const QString& sVon, const QString& sBis)> BewDialog;
+    // Statement dialog of Vars.iAktObj: the tenant statement with its title (type 1), or the household-
+    // services certificate for the period of the house's first statement row (type 60).
+    std::function<void(const QString& sAbrTitel)> Abrechnung;
+    std::function<void(const QDate& dtVon, const QDate& dtBis)> HDBescheinigung;
 };
 
 TDialogAufrufe& DialogAufrufe();
