@@ -277,6 +277,17 @@ public:
             if (!mIndexVorhanden(QStringLiteral("IX_ONLBBLZ_BIC")))
                 mRunCommit(QStringLiteral("CREATE INDEX IX_ONLBBLZ_BIC ON ONLBBLZ (BIC)"));
         });
+        // 17. One allocation exception per resident and cost account: doubles go, then the key.
+        mSchritt(QStringLiteral("Index UX_UMLAGEAUSNAHME"), QStringLiteral("UMLAGEAUSNAHME"), {}, [&] {
+            if (mIndexVorhanden(QStringLiteral("UX_UMLAGEAUSNAHME"))) return;
+            mRunCommit(QStringLiteral(
+                "DELETE FROM UMLAGEAUSNAHME a WHERE EXISTS (SELECT 1 FROM UMLAGEAUSNAHME b WHERE b.ONR IS "
+                "NOT "
+                "DISTINCT FROM a.ONR AND b.BEKNR IS NOT DISTINCT FROM a.BEKNR AND b.KNR = a.KNR AND "
+                "b.RDB$DB_KEY < a.RDB$DB_KEY)"));
+            mRunCommit(
+                QStringLiteral("CREATE UNIQUE INDEX UX_UMLAGEAUSNAHME ON UMLAGEAUSNAHME (ONR, BEKNR, KNR)"));
+        });
     }
 
     // The bodies of the steps, for a caller that stops at the first failure.

@@ -337,6 +337,8 @@ void TMain::buildUi() {
     addNavCommand(kGrpObjekte, QStringLiteral("Kopieren"), [this] { HausDialogClick(2); });
     addNavCommand(kGrpObjekte, QStringLiteral("Löschen"), [this] { HausLoeschenClick(); });
     addNavGroup(kGrpMieter, [this] { MieterGroupClick(); });
+    addNavCommand(kGrpMieter, QStringLiteral("Neu"), [this] { MieterDialogClick(true); });
+    addNavCommand(kGrpMieter, QStringLiteral("Bearbeiten"), [this] { MieterDialogClick(false); });
     addNavCommand(kGrpMieter, QStringLiteral("Löschen"), [this] { MieterLoeschenClick(); });
     addNavGroup(QStringLiteral("Abrechnung"), {});
     addNavCommand(QStringLiteral("Abrechnung"), QStringLiteral("Abrechnung erstellen"),
@@ -384,6 +386,7 @@ void TMain::buildUi() {
             [this](const QModelIndex&, const QModelIndex&) { mieterGridRowChanged(); });
     connect(cxGridDBTableViewMieter, &QTableView::clicked, this,
             [this](const QModelIndex&) { MieterGridCellClick(); });
+    connect(cxGridDBTableViewMieter, &QTableView::doubleClicked, this, [this] { MieterDialogClick(false); });
     connect(cxGridDBTableViewMieter->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) {
                 if (MieterModel->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString() ==
@@ -1085,6 +1088,37 @@ void TMain::MieterLoeschenClick() {
     mEinheitenZaehlen();
     Vars->UpdateBewListe(0, iMieterSortierung);
     mMieterListeFuellen();
+}
+
+void TMain::MieterDialogClick(bool bNeu) {
+    const auto& dialog = DialogAufrufe().BewDialog;
+    if (!dialog) return;
+    TBefehlSperre sperre(NavItem(kGrpMieter, bNeu ? QStringLiteral("Neu") : QStringLiteral("Bearbeiten")));
+    Vars->UpdateBewListe(2, iMieterSortierung);
+    TIBDataSet& adr = Main_DM->BewAdrIBDataSet;
+    if (bNeu) {
+        TIBDataSet& o = Main_DM->ObjekteIBDataset;
+        o.Close();
+        o.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+        o.Open();
+        auto text = [&o](const char* f) {
+            const TField& d = o.FieldByName(QString::fromLatin1(f));
+            return d.IsNull() ? QString() : d.AsDate().toString(QStringLiteral("dd.MM.yyyy"));
+        };
+        dialog(true, text("BKVON"), text("BKBIS"));
+    } else if (adr.Active() && !adr.IsEmpty()) {
+        // The resident of the list's current row.
+        if (Vars->iBewNr > 0) adr.Locate(QStringLiteral("BEWNR"), Vars->iBewNr);
+        mMieterKontextUebernehmen();
+        dialog(false, {}, {});
+    } else {
+        Vars->MyMessageDlg(Vars->sListLeer, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    }
+    mEinheitenZaehlen();
+    Vars->UpdateBewListe(0, iMieterSortierung);
+    if (Vars->iBewNr > 0) Main_DM->BewAdrIBDataSet.Locate(QStringLiteral("BEWNR"), Vars->iBewNr);
+    mMieterListeFuellen();
+    cxGrid1->setCurrentWidget(cxGridDBTableViewMieter);
 }
 
 void TMain::HausLoeschenClick() {

@@ -156,6 +156,7 @@ public:
     // "Neu", "Bearbeiten", "Kopieren" of the houses: 0, 1, 2.
     void HausDialogClick(int iArt);
     void MieterLoeschenClick();
+    void MieterDialogClick(bool bNeu);
     void HilfestellungClick();
     void SupportClick();
     void ServiceDateiClick();

@@ -33,6 +33,9 @@ struct TDialogAufrufe {
     // database file, 2 imports an earlier version's data. False when the import's own connection
     // could not be closed; the counts of k are the import's.
     std::function<bool(int iSource, TImportKontext& k)> DatenImport;
+    // Resident dialog, modal, on the current house: a new unit with its resident (bNeu, the tenancy
+    // from sVon to sBis, "dd.mm.yyyy") or the resident in Vars (iAktEinh, iAktKNR, iBewNr).
+    std::function<void(bool bNeu, const QString& sVon, const QString& sBis)> BewDialog;
     // Statement dialog of Vars.iAktObj: the tenant statement with its title (type 1), or the household-
     // services certificate for the period of the house's first statement row (type 60).
     std::function<void(const QString& sAbrTitel)> Abrechnung;

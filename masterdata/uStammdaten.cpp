@@ -1,6 +1,8 @@
 #include "masterdata/uStammdaten.h"
 
+#include "core/mGlobvars.h"
 #include "core/uDialogAufrufe.h"
+#include "masterdata/mBewedit.h"
 #include "masterdata/mHSTAMM.h"
 #include "masterdata/mbankauswahl.h"
 #include "masterdata/mhausausw.h"
@@ -25,5 +27,16 @@ void mStammdatenDialogeAnmelden() {
         else
             dlg.mBearbeiten();
         if (bereit) dlg.exec();
+    };
+    a.BewDialog = [](bool bNeu, const QString& sVon, const QString& sBis) {
+        TBewEditDlg dlg;
+        if (bNeu) {
+            dlg.iTempHausTyp = iObjektArt;
+            dlg.mNeu(sVon, sBis);
+        } else {
+            dlg.bIsNeu = false;
+            dlg.bBearbeiten = true;
+        }
+        dlg.exec();
     };
 }

@@ -25,8 +25,9 @@ void TDBBinder::add(QWidget* w, const QString& field, int kind, bool bIndex) {
 
 void TDBBinder::write(const QString& field, const std::function<void(TField&)>& set) {
     if (m_loading || !m_ds) return;
-    if (m_ds->State() != TDataSetState::Edit && m_ds->State() != TDataSetState::Insert) return;
     try {
+        if (bAutoEdit && m_ds->State() == TDataSetState::Browse && !m_ds->IsEmpty()) m_ds->Edit();
+        if (m_ds->State() != TDataSetState::Edit && m_ds->State() != TDataSetState::Insert) return;
         set(m_ds->FieldByName(field));
     } catch (const EDatabaseError& e) {
         if (OnError) OnError(e.Message());

@@ -39,6 +39,8 @@ public:
 
     // Called with the German text when a value cannot be written to its field.
     std::function<void(const QString&)> OnError;
+    // An edit of the user puts a browsed record into edit state first (else it is not written).
+    bool bAutoEdit = false;
 
 private:
     struct Bindung {

@@ -336,4 +336,54 @@ TEST_F(DriveTest, DesignOpensTheTemplateInTheDesigner) {
     EXPECT_TRUE(falsch.err.contains("Den Bericht 4711 gibt es nicht")) << falsch.err.toStdString();
 }
 
+// The master-data dialogs through the main window: each one opened, one change stored.
+TEST_F(DriveTest, MasterDataDialogsStoreAChange) {
+    const QString verwNr = scalar("select verwnr from objekte where onr = 997").toString();
+    const QString bankNr =
+        scalar("select first 1 b.nr from banken b join objbanken o on o.banknr = b.nr where o.onr = 997")
+            .toString();
+    ASSERT_FALSE(bankNr.isEmpty());
+    const struct {
+        QStringList schritte;
+        QString sql, wert;
+        QStringList antworten = {};
+    } faelle[] = {
+        {{"command", "Objektdaten/Bearbeiten", "set", "DBEditBKBIS=30.11.2025", "click", "OKCloseBtn"},
+         "select bkbis from objekte where onr = 997",
+         "2025-11-30"},
+        {{"command", "Objektdaten/Bearbeiten", "click", "VerwAuswahlBitBtn", "set", "VERWTEL=089 123456",
+          "click", "OKBtn", "click", "OKCloseBtn"},
+         "select verwtel from verwalter where nr = " + verwNr,
+         "089 123456"},
+        {{"command", "Objektdaten/Bearbeiten", "click", "cxButton1", "choose", "cxGridBankList", "Sparkasse",
+          "click", "EditBitBtn", "set", "DBEditINHABER=Hausverwaltung Veilchen", "click", "OKBtn", "click",
+          "CancelBtn", "click", "OKCloseBtn"},
+         "select inhaber from banken where nr = " + bankNr,
+         "Hausverwaltung Veilchen"},
+        {{"command", "Mieter/Neu", "set", "DBEditBVNAME=Karl Klein", "set",
+          "DBEditBBRIEFANREDE_BK=Sehr geehrter Herr Klein,", "set", "DBEditEBEZ=2. OG", "set", "DBEditS3=55",
+          "click", "OKCloseBtn"},
+         "select kbez from konten where onr = 997 and knr = 100600",
+         "Karl Klein 2. OG"},
+        {{"command", "Mieter", "choose", "cxGridDBTableViewMieter", "2", "command", "Mieter/Bearbeiten",
+          "set", "DBEditBNAME=Paul Wagner", "click", "OKCloseBtn"},
+         "select a.bname from bewadr a join bewohner b on b.bewnr = a.bewnr where b.onr = 997 and b.knr = "
+         "100200",
+         "Paul Wagner"},
+        // Last: the new house becomes the one shown at the next start.
+        {{"command", "Objektdaten/Neu", "set", "DBEditOBEZ=Lindenhof", "set", "DBEditOSTRASSE=Lindenweg 3",
+          "set", "DBEditOPLZORT=80331 München", "click", "OKCloseBtn"},
+         "select obez from objekte where onr = 1",
+         "Lindenhof",
+         {"Ja"}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.schritte.join(' ').toStdString());
+        const Lauf l = drive(f.schritte, f.antworten);
+        ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+        EXPECT_EQ(starting(l.out, "MSG: ").size(), f.antworten.size()) << l.out.join('\n').toStdString();
+        EXPECT_EQ(scalar(f.sql).toString().trimmed(), f.wert);
+    }
+}
+
 } // namespace

@@ -133,6 +133,20 @@ void MacheAlt(TestDatabase& t) {
     }
     for (const QString& s : kErhProzEineStelle)
         t.exec(s);
+    t.exec("DROP INDEX UX_UMLAGEAUSNAHME");
+    {
+        // Doubled exceptions, written by a connection that has ended before the upkeep runs.
+        auto c = t.connectAgain();
+        for (const char* s : {"INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100100, 40000)",
+                              "INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100100, 40000)",
+                              "INSERT INTO UMLAGEAUSNAHME (ONR, BEKNR, KNR) VALUES (997, 100200, 40000)"}) {
+            TIBQuery q(c.db.get(), c.tr.get());
+            q.SetSQL(QString::fromLatin1(s));
+            q.ExecSQL();
+        }
+        c.tr->Commit();
+        c.db->Close();
+    }
     for (const char* s : {"DROP INDEX IX_ONLBBLZ_BIC", "DROP TABLE IOBJEKTE", "DROP TABLE IMIETER",
                           "DROP TABLE ITERMINE", "DROP COLLATION MIETERLIST"})
         t.exec(QString::fromLatin1(s));
@@ -189,6 +203,9 @@ TEST_F(Upkeep, OlderDatabaseEndsInTheShippedStateWithEveryValueKept) {
     EXPECT_EQ(Werte("select trim(s.rdb$field_name) from rdb$index_segments s where s.rdb$index_name = "
                     "'IX_ONLBBLZ_BIC'"),
               QStringList{"BIC"});
+    // Doubled exceptions of older builds are merged before the key comes.
+    EXPECT_EQ(Werte("select count(*) from UMLAGEAUSNAHME where ONR = 997 group by BEKNR order by BEKNR"),
+              QStringList({"1", "1"}));
     // Widened columns keep their content and take the full new width.
     EXPECT_EQ(Werte("select distinct BEZEICHNUNG from BANKEN where BEZEICHNUNG is not null"),
               QStringList{langerName});

@@ -1,0 +1,167 @@
+#pragma once
+// "Stammdaten Mieter": the residents of the current house. For the resident chosen in the list: the
+// address, the tenancy (period, advance payments, VAT, vacancy, texts), the unit's floor and key
+// shares, person counts, direct and wage costs, meter readings and allocation exceptions. Also a new
+// unit with its first resident, deleting a resident or a unit, and the tenant change with its undo.
+// Everything runs in the shared transaction; "Speichern" commits.
+
+#include "masterdata/uStammDlg.h"
+#include "platform/ui/DBBinder.h"
+
+#include <QHash>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QScrollArea;
+class QToolButton;
+class TDBGrid;
+class TNumberEdit;
+
+class TBewEditDlg : public TStammDlg {
+    Q_OBJECT
+public:
+    explicit TBewEditDlg(QWidget* parent = nullptr);
+    ~TBewEditDlg() override;
+
+    bool bIsNeu = false;
+    bool bBearbeiten = false;
+    bool bNeuSaved = false;
+    bool Mwechsel = false;
+    bool bSpeichernFehlgeschlagen = false;
+    bool bLeerProgrammatisch = false;
+    bool bFormReady = false;
+    bool bInFocusChange = false;
+    QString sGespeicherterStand;
+    QString sMieterName;
+    QString sBew;
+    int iTempHausTyp = 0;
+    int iBKNr = 0, iEKNr = 0;
+
+    // A new unit with its first resident of the current house, the tenancy from sDatumVon to sDatumBis
+    // ("dd.mm.yyyy"); nothing is committed.
+    void mNeu(const QString& sDatumVon, const QString& sDatumBis);
+    void mOpenBewEinhData();
+    void mCloseBewEinhData();
+    // True while something shown is not saved.
+    bool mCheckTableEditState();
+
+    // The save; false when a check refused it or the database failed (the dialog stays open).
+    bool OKBtnClick();
+    void OKCloseBtnClick();
+    void MieterLoeschenBtnClick();
+    void CancelBtnClick() override;
+    void MieterNeuBtnClick();
+    void RueckgangBtnClick();
+    void PersZahlBtnClick();
+    void AusnahmenBtnClick();
+    void dxBarLargeButton1Click();
+    void cxButtonZeitraumAusObjektClick();
+    void ZaehlUmszBitBtnClick();
+    void ZaehlDelBitBtnClick();
+
+    // Direct and wage costs (memory tables) and the ten meters of a new unit.
+    void mDirekteKostenLaden();
+    void mLohnkostenLaden();
+    void mKostenSpeichern();
+    void mZaehlerAnlegen(int iONr, int iKNr, int iENr);
+
+    // Tenant change.
+    bool mRueckgangMoeglich();
+    void mMieterwechselVerwerfen(bool bReload);
+
+    // ---- components -------------------------------------------------------------------------
+    QToolButton* OKBtn = nullptr;
+    QToolButton* OKCloseBtn = nullptr;
+    QToolButton* MieterLoeschenBtn = nullptr;
+    QToolButton* CancelBtn = nullptr;
+    QToolButton* MieterNeuBtn = nullptr;
+    QToolButton* RueckgangBtn = nullptr;
+    QToolButton* PersZahlBtn = nullptr;
+    QToolButton* AusnahmenBtn = nullptr;
+    QToolButton* dxBarLargeButton1 = nullptr;
+    QToolButton* MieterdatenAusdruckBtn = nullptr;
+    TDBGrid* cxGridKtoAuswDBTableView2 = nullptr;
+    QScrollArea* cxScrollBox1 = nullptr;
+    QWidget* TabSheetMieter = nullptr;
+    QLineEdit* DBEditMIETERNR = nullptr;
+    QLineEdit* DBEditABRMIETERNR = nullptr;
+    QCheckBox* IstLeerCBox = nullptr;
+    QLineEdit* cxDBTextEdit14 = nullptr; // "Anrede:"
+    QLineEdit* DBEditBVNAME = nullptr;
+    QLineEdit* DBEditBNAME = nullptr;
+    QLineEdit* DBEditBSTR = nullptr;
+    QLineEdit* DBEditBPLZORT = nullptr;
+    QLineEdit* DBEditBBRIEFANREDE_BK = nullptr;
+    QLineEdit* DBEditVBEGINN = nullptr;
+    QLineEdit* DBEditVENDE = nullptr;
+    QToolButton* cxButtonZeitraumAusObjekt = nullptr;
+    TNumberEdit* UStEdit = nullptr;
+    QLineEdit* DBEditRECHNRSTR = nullptr;
+    QPlainTextEdit* DBMemoFLIESSTEXT = nullptr;
+    QPlainTextEdit* DBMemoNOTIZ = nullptr;
+    QLineEdit* DBEditEBEZ = nullptr;
+    TNumberEdit* DBEditS3 = nullptr;
+    QLineEdit* DBEditANZ = nullptr;
+    QToolButton* PZahlBtn = nullptr;
+    QLabel* LabelPersHinweis = nullptr;
+    TNumberEdit* DBEditS4 = nullptr;
+    QLabel* LabelS8 = nullptr;
+    TNumberEdit* DBEditS8 = nullptr;
+    TNumberEdit* DBEditS5 = nullptr;
+    TNumberEdit* DBEditS6 = nullptr;
+    TNumberEdit* DBEditS30 = nullptr;
+    TNumberEdit* DBEditZ3 = nullptr;
+    TNumberEdit* DBEditZ4 = nullptr;
+    TNumberEdit* DBEditS9 = nullptr;
+    QLabel* LabelNettoHinweis = nullptr;
+    TDBGrid* cxGridDirKosten = nullptr;
+    QLabel* FooterDirKosten = nullptr;
+    TDBGrid* cxGridZaehler = nullptr;
+    QLabel* FooterZaehler = nullptr;
+    QToolButton* ZaehlUmszBitBtn = nullptr;
+    QToolButton* ZaehlDelBitBtn = nullptr;
+
+    TDBBinder AdrBinder, BewBinder, WhgBinder, AntBinder;
+
+protected:
+    void FormShow() override;
+    void closeEvent(QCloseEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    bool mAdressePruefen();
+    bool mBewohnerSpeichern();
+    void mNeuLesen();
+    void mListeLaden();
+    void mListeWechsel(int iNeu, int iAlt);
+    bool mProzentPruefen(bool bNurWarnen);
+    void mKnoepfeSetzen();
+    void mUStAnzeigen();
+    void mZaehlerNamen();
+    void mZaehlerGeaendert(int iZeile);
+    void mZaehlerSummen();
+    void mDirKostenSumme();
+    QString mEingabeStand();
+    void mIstLeerGeaendert(bool bAn);
+    void mAlleVerwerfen();
+    void mFormClose();
+    // Tenant change.
+    void mKontoAuslagern();
+    void mZaehlerstaendeUebertragen(int iAlt, int iNeu, const QDate& dtAltVon, const QDate& dtAltBis,
+                                    const QDate& dtNeuVon);
+    void mAnteileUebertragen(int iAlt, int iNeu);
+    void mWechselKontoFestschreiben();
+    void mMieterwechselZuruecknehmen(int iAktuell, int iFrueher);
+
+    QHash<int, QString> m_ebez;                       // unit floor by resident number, for the list
+    std::vector<std::pair<double, double>> m_staende; // readings shown (old, new), by grid row
+    bool m_geschlossen = false;
+    int m_listeZeile = -1;
+};
+
+// The account name of a resident: name and floor, at most 188 characters (187 when cut).
+QString mBewKontoName(const QString& sName, const QString& sEBez);

@@ -1,0 +1,486 @@
+// The resident dialog on the sample house 997: a new unit with its resident, the save and its
+// faults, the tenant change and its undo, person counts, exceptions and wage costs as the statement
+// engine reads them.
+
+#include "MDEnv.h"
+#include "core/mDM_2.h"
+#include "masterdata/Eanzpers.h"
+#include "masterdata/mBewedit.h"
+#include "masterdata/mLohnKosten.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/numedit.h"
+#include "statement/mAbrEngine.h"
+#include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrErstellen.h"
+#include "statement/uAbrLauf.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+using mdtest::MDTest;
+
+namespace {
+
+class Bewohner : public MDTest {
+protected:
+    void SetUp() override {
+        MDTest::SetUp();
+        Vars->iAktObj = 997;
+        iMieterSortierung = 1;
+        Vars->StatusLoad();
+    }
+    void TearDown() override {
+        delete AbrEngine;
+        AbrEngine = nullptr;
+        MDTest::TearDown();
+    }
+
+    // The dialog on the resident of account knr (the main window's "Bearbeiten").
+    void Bearbeiten(int knr, std::function<void(QDialog&)> actions) {
+        Vars->UpdateBewListe(2, iMieterSortierung);
+        Vars->iAktKNR = knr;
+        Vars->iAktEinh =
+            Anzahl(QStringLiteral("select enr from bewohner where onr = 997 and knr = %1").arg(knr));
+        Vars->iBewNr =
+            Anzahl(QStringLiteral("select bewnr from bewohner where onr = 997 and knr = %1").arg(knr));
+        TBewEditDlg dlg;
+        dlg.bBearbeiten = true;
+        WennOffen(std::move(actions));
+        dlg.exec();
+    }
+    // "Neu" with the house's statement period.
+    void Neu(std::function<void(QDialog&)> actions) {
+        Vars->UpdateBewListe(2, iMieterSortierung);
+        TBewEditDlg dlg;
+        dlg.mNeu(QStringLiteral("01.01.2025"), QStringLiteral("31.12.2025"));
+        WennOffen(std::move(actions));
+        dlg.exec();
+    }
+    static void Zahl(QWidget& d, const char* name, const QString& text) {
+        Tippen(d, name, text);
+        Verlassen(d, name);
+    }
+    // A person count through the list and entry dialogs.
+    void Personen(QWidget& d, const QString& anz, const QString& ab) {
+        WennOffen([=](QDialog& liste) {
+            WennOffen([=](QDialog& eintrag) {
+                Zahl(eintrag, "DBEditANZ", anz);
+                if (!ab.isEmpty()) Tippen(eintrag, "DBDateEditAB", ab);
+                Klick(eintrag, "OKBtn");
+            });
+            Klick(liste, "NeuBtn");
+            Klick(liste, "ZurueckBtn");
+        });
+        Klick(d, "PersZahlBtn");
+    }
+    // The accounts of the target list with their tenancies as own periods.
+    void Markieren() {
+        env->data().exec(QStringLiteral("update konten k set KABRECHNEN = 1, IHRABRVON = (select VBEGINN "
+                                        "from bewohner b where b.onr = k.onr "
+                                        "and b.knr = k.knr), IHRABRBIS = (select VENDE from bewohner b where "
+                                        "b.onr = k.onr and b.knr = k.knr) "
+                                        "where k.onr = 997 and k.knr between 100000 and 199999"));
+    }
+    // Every row of the unit's resident accounts (suffix 00 to 99), one text each, in a fixed order.
+    QStringList Zeilen(int enr) {
+        QStringList out;
+        const QString bereich = QStringLiteral("onr = 997 and knr between %1 and %2")
+                                    .arg(100000 + enr * 100)
+                                    .arg(100099 + enr * 100);
+        auto c = env->data().connectAgain();
+        for (const QString& sql :
+             {QStringLiteral("select knr, kbez, kklasse, ea, inaktiv, enr from konten where %1 order by knr"),
+              QStringLiteral("select knr, id, bewnr, vbeginn, vende, z3, z4, bewstatus from bewohner where "
+                             "%1 order by knr"),
+              QStringLiteral(
+                  "select knr, id, s3, s4, s5, s6, s8, s47, lkbez, s31 from anteile where %1 order by knr"),
+              QStringLiteral("select knr, ab, anz from personen where %1 order by knr, ab"),
+              QStringLiteral("select knr, id_zaehler, zanf, zende from zaehlerstand where %1 order by knr, "
+                             "id_zaehler")}) {
+            TIBQuery q(c.db.get(), c.tr.get());
+            q.SetSQL(sql.arg(bereich));
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next()) {
+                QStringList f;
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    f << q.Fields(i).AsString();
+                out << f.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(Bewohner, NewUnitHasItsAccountsSharesTenMetersAndPersons) {
+    Neu([&](QDialog& d) {
+        Tippen(d, "DBEditMIETERNR", QStringLiteral("7"));
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Karl Klein"));
+        Tippen(d, "DBEditBBRIEFANREDE_BK", QStringLiteral("Sehr geehrter Herr Klein,"));
+        Tippen(d, "DBEditEBEZ", QStringLiteral("2. OG"));
+        Zahl(d, "DBEditS3", QStringLiteral("55"));
+        Zahl(d, "DBEditZ3", QStringLiteral("600"));
+        Personen(d, QStringLiteral("2"), {});
+        Klick(d, "OKCloseBtn");
+        EXPECT_FALSE(d.isVisible()) << boxen.texts().join('\n').toStdString();
+    });
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    // Units 1 to 5 exist: the new one is unit 6 with accounts 100600 and 200600 (committed).
+    EXPECT_EQ(Wert(QStringLiteral("select ebez from wohnung where onr = 997 and enr = 6")).toString(),
+              "2. OG");
+    EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 100600")).toString(),
+              "Karl Klein 2. OG");
+    EXPECT_EQ(Wert(QStringLiteral("select ea from konten where onr = 997 and knr = 100600")).toInt(), 6);
+    EXPECT_EQ(Wert(QStringLiteral("select kklasse from konten where onr = 997 and knr = 200600")).toInt(),
+              61);
+    EXPECT_EQ(Wert(QStringLiteral("select eignr from eigentuemer where onr = 997 and knr = 200600")).toInt(),
+              -1);
+    EXPECT_EQ(Wert(QStringLiteral(
+                       "select vbeginn || ' ' || vende || ' ' || z3 from bewohner where onr = 997 and knr = "
+                       "100600"))
+                  .toString(),
+              "2025-01-01 2025-12-31 600.00");
+    EXPECT_EQ(
+        Wert(QStringLiteral(
+                 "select a.bvname || '|' || a.bstr || '|' || a.bplzort from bewadr a join bewohner b on "
+                 "b.bewnr = a.bewnr where b.onr = 997 and b.knr = 100600"))
+            .toString(),
+        "Karl Klein|Veilchenstr. 10|80200 München");
+    EXPECT_EQ(
+        Wert(QStringLiteral(
+                 "select s3 || ' ' || s4 || ' ' || s5 || ' ' || s6 || ' ' || s8 || ' ' || s47 || ' ' || "
+                 "lkbez from anteile where onr = 997 and knr = 100600"))
+            .toString(),
+        "55.0000 1.0000 0.0000 0.0000 0.0000 1.0000 "
+        "Lohnkosten1;Lohnkosten2;Lohnkosten3;Lohnkosten4;Lohnkosten5");
+    EXPECT_EQ(Wert(QStringLiteral(
+                       "select list(coalesce(zaehleinh, '-'), ',') from (select zaehleinh from zaehlerstamm "
+                       "where onr = 997 and enr = 6 and zaehlnam = 'Freier Zähler' and zumrech = 1 and "
+                       "uschlu1 = 7 order by sortierung)"))
+                  .toString(),
+              "m³,m³,Einh,m³,-,-,-,-,-,-");
+    EXPECT_EQ(Anzahl(QStringLiteral(
+                  "select count(*) from zaehlerstand z join zaehlerstamm m on m.id = z.id_zaehler where "
+                  "z.onr = 997 and z.knr = 100600 and m.enr = 6 and z.zanf = 0 and z.zende = 0")),
+              10);
+    // The first person count proposes the tenancy's start.
+    EXPECT_EQ(Wert(QStringLiteral("select cast(anz as integer) || ' ' || ab || ' ' || ptnr from personen "
+                                  "where onr = 997 and knr = 100600"))
+                  .toString(),
+              "2 2025-01-01 1");
+}
+
+TEST_F(Bewohner, NewUnitInAHouseWithoutUnitsIsUnitOneAndCancelLeavesNoTrace) {
+    env->data().exec(
+        QStringLiteral("insert into objekte (ONR, OBEZ, BSONST, OSTRASSE, OPLZORT, BKVON, BKBIS) values (5, "
+                       "'Leer', 0, 'Weg 1', '12345 Ort', '2025-01-01', '2025-12-31')"));
+    Vars->iAktObj = 5;
+    const int adressen = Anzahl(QStringLiteral("select count(*) from bewadr"));
+    int knr = 0;
+    boxen.answer({mrNo}); // "Abbruch" in the question on closing
+    Neu([&](QDialog& d) {
+        knr = Vars->iAktKNR;
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Neu"));
+        Klick(d, "CancelBtn");
+    });
+    EXPECT_EQ(knr, 100100);
+    ASSERT_EQ(boxen.count(), 1);
+    EXPECT_TRUE(boxen.last().Text.startsWith(
+        "Die Daten des neu eingetragenen Mieters wurden noch nicht gespeichert."));
+    for (const char* sql :
+         {"select count(*) from wohnung where onr = 5",
+          "select count(*) from konten where onr = 5 and knr >= 100000",
+          "select count(*) from bewohner where onr = 5", "select count(*) from anteile where onr = 5",
+          "select count(*) from zaehlerstamm where onr = 5"}) {
+        EXPECT_EQ(Anzahl(QString::fromLatin1(sql)), 0) << sql;
+    }
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from bewadr")), adressen);
+}
+
+// The checks of the save: each refuses with its message and stores nothing.
+TEST_F(Bewohner, ChecksRefuseTheSave) {
+    const struct {
+        const char* feld;
+        const char* wert;
+        const char* meldung;
+    } faelle[] = {
+        {"cxDBTextEdit14", "Erbengemeinschaft Mül", "Die eingegebene Anrede ist zu lang."},
+        {"DBEditBBRIEFANREDE_BK", "", "Geben Sie bitte die Briefanrede."},
+        {"DBEditVENDE", "31.12.2024", "Ungültiger Zeitraum eingegeben (\"Vom:\" größer als \"Bis zum:\")."},
+        {"DBEditEBEZ", "", "Bitte das Feld \"Geschosslage\" der Einheit eingeben."},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.feld);
+        boxen.clear();
+        Bearbeiten(100200, [&](QDialog& d) {
+            Tippen(d, f.feld, QString::fromUtf8(f.wert));
+            Tippen(d, "DBEditBVNAME", QStringLiteral("Elisabeth Wagner-Berg"));
+            Klick(d, "OKCloseBtn");
+            EXPECT_TRUE(d.isVisible());
+        });
+        ASSERT_GE(boxen.count(), 1);
+        EXPECT_TRUE(boxen.last().Text.startsWith(QString::fromUtf8(f.meldung)))
+            << boxen.last().Text.toStdString();
+        EXPECT_EQ(Wert(QStringLiteral(
+                           "select a.bvname from bewadr a join bewohner b on b.bewnr = a.bewnr where b.onr = "
+                           "997 and b.knr = 100200"))
+                      .toString(),
+                  "Elisabeth Wagner");
+        EXPECT_EQ(
+            Wert(QStringLiteral("select vende from bewohner where onr = 997 and knr = 100200")).toString(),
+            "2025-12-31");
+    }
+}
+
+// A later step of the save fails (the share row is refused): the message names the failure, nothing
+// of the save is committed, and the dialog stays open.
+TEST_F(Bewohner, FailedLaterStepCommitsNothingAndKeepsTheDialogOpen) {
+    env->data().exec(QStringLiteral("create exception E_ANTEILE 'Anteile gesperrt'"));
+    env->data().exec(
+        QStringLiteral("create trigger T_ANTEILE for ANTEILE before update as begin if (new.S3 = 77) then "
+                       "exception E_ANTEILE; end"));
+    const QString s3 =
+        Wert(QStringLiteral("select s3 from anteile where onr = 997 and knr = 100200")).toString();
+    Bearbeiten(100200, [&](QDialog& d) {
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Elisabeth Wagner-Berg"));
+        Zahl(d, "DBEditS3", QStringLiteral("77"));
+        Klick(d, "OKCloseBtn");
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_EQ(boxen.count(), 1);
+        EXPECT_TRUE(boxen.last().Text.startsWith("Die Daten konnten nicht gespeichert werden.\r\r"));
+        EXPECT_TRUE(boxen.last().Text.contains("Anteile gesperrt")) << boxen.last().Text.toStdString();
+        // Not even the own transaction holds the name any longer.
+        EXPECT_EQ(
+            Anzahl(QStringLiteral("select count(*) from bewadr where bvname = 'Elisabeth Wagner-Berg'")), 0);
+        // A save that passes afterwards stores the change.
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Elisabeth Wagner-Berg"));
+        Klick(d, "OKCloseBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 100200")).toString(),
+              "Elisabeth Wagner-Berg EG rechts");
+    EXPECT_EQ(Wert(QStringLiteral("select s3 from anteile where onr = 997 and knr = 100200")).toString(), s3);
+}
+
+TEST_F(Bewohner, TenantChangeInUnitOneAndItsUndoRestoreEveryRow) {
+    // Becker's tenancy ends on 30.06.2025; the change needs an end before the house's period end.
+    Bearbeiten(100100, [&](QDialog& d) {
+        Tippen(d, "DBEditVENDE", QStringLiteral("30.06.2025"));
+        Klick(d, "OKCloseBtn");
+    });
+    ASSERT_EQ(Wert(QStringLiteral("select vende from bewohner where onr = 997 and knr = 100100")).toString(),
+              "2025-06-30");
+    const QStringList vorher = Zeilen(1);
+    const QString s3 =
+        Wert(QStringLiteral("select s3 from anteile where onr = 997 and knr = 100100")).toString();
+
+    boxen.answer({mrOk});
+    Bearbeiten(100100, [&](QDialog& d) {
+        EXPECT_TRUE(K<QAbstractButton>(d, "MieterNeuBtn")->isEnabled());
+        Klick(d, "MieterNeuBtn");
+        EXPECT_EQ(Vars->iAktKNR, 100099);
+        EXPECT_EQ(Vars->iAusGezKNR, 100101);
+        EXPECT_FALSE(K<QWidget>(d, "cxGridKtoAuswDBTableView2")->isEnabled());
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditVBEGINN")->text(), "01.07.2025");
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditVENDE")->text(), "31.12.2025");
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditBVNAME")->text(), "");
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Nina Neu"));
+        Tippen(d, "DBEditBBRIEFANREDE_BK", QStringLiteral("Sehr geehrte Frau Neu,"));
+        Klick(d, "OKCloseBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from konten where onr = 997 and knr = 100099")), 0);
+    // The former tenant moved to 100101 with all his rows, the new one is the unit's current account.
+    EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 100101")).toString(),
+              "Thomas und Anna Becker EG links");
+    EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 100100")).toString(),
+              "Nina Neu EG links");
+    EXPECT_EQ(
+        Wert(QStringLiteral("select vbeginn || ' ' || vende from bewohner where onr = 997 and knr = 100101"))
+            .toString(),
+        "2025-01-01 2025-06-30");
+    EXPECT_EQ(
+        Wert(QStringLiteral("select vbeginn || ' ' || vende from bewohner where onr = 997 and knr = 100100"))
+            .toString(),
+        "2025-07-01 2025-12-31");
+    EXPECT_EQ(
+        Anzahl(QStringLiteral("select count(*) from personen where onr = 997 and knr = 100101 and anz = 3")),
+        1);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from personen where onr = 997 and knr = 100100")), 0);
+    EXPECT_EQ(Wert(QStringLiteral("select s3 from anteile where onr = 997 and knr = 100100")).toString(), s3);
+    // The new readings start and end at the old end readings; the old rows carry the old tenancy's dates.
+    EXPECT_EQ(Anzahl(QStringLiteral(
+                  "select count(*) from zaehlerstand n join zaehlerstand a on a.onr = n.onr and "
+                  "a.id_zaehler = n.id_zaehler and a.knr = 100101 where n.onr = 997 and n.knr = 100100 "
+                  "and n.zanf = a.zende and n.zende = a.zende and n.zdanf = '2025-07-01' and a.zdanf = "
+                  "'2025-01-01' and a.zdende = '2025-06-30'")),
+              Anzahl(QStringLiteral("select count(*) from zaehlerstand where onr = 997 and knr = 100101")));
+    EXPECT_EQ(
+        Wert(QStringLiteral("select zanf from zaehlerstand where onr = 997 and knr = 100100 and zende > 0"))
+            .toString(),
+        "530");
+
+    // Undo on the former tenant (the most recent one of the unit).
+    boxen.clear();
+    boxen.answer({mrOk, mrYes, mrOk});
+    Bearbeiten(100101, [&](QDialog& d) {
+        EXPECT_FALSE(K<QAbstractButton>(d, "MieterNeuBtn")->isEnabled());
+        ASSERT_TRUE(K<QAbstractButton>(d, "RueckgangBtn")->isEnabled());
+        Klick(d, "RueckgangBtn");
+        EXPECT_EQ(Vars->iAktKNR, 100100);
+        Klick(d, "CancelBtn");
+    });
+    ASSERT_EQ(boxen.count(), 3) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(boxen.last().Text, "Mieterwechsel wurde rückgängig gemacht.");
+    QStringList nachher = Zeilen(1);
+    EXPECT_EQ(nachher, vorher);
+    // The reading rows keep the dates of the tenancy they were read for.
+    EXPECT_EQ(Anzahl(QStringLiteral(
+                  "select count(*) from zaehlerstand where onr = 997 and knr = 100100 and (zdanf <> "
+                  "'2025-01-01' or zdende <> '2025-06-30')")),
+              0);
+}
+
+TEST_F(Bewohner, RefusedTenantChangesChangeNothing) {
+    const QStringList vorher = Zeilen(2);
+    boxen.answer({mrOk});
+    Bearbeiten(100200, [&](QDialog& d) { Klick(d, "MieterNeuBtn"); }); // ends on the house's period end
+    EXPECT_TRUE(boxen.last().Text.startsWith("Wechsel nicht möglich. Bitte prüfen Sie das Mietende"))
+        << boxen.last().Text.toStdString();
+    boxen.clear();
+    boxen.answer({mrCancel});
+    Bearbeiten(100200, [&](QDialog& d) { Klick(d, "MieterNeuBtn"); });
+    EXPECT_EQ(boxen.count(), 1);
+    EXPECT_EQ(Zeilen(2), vorher);
+}
+
+// Person counts of 1 from 01.01. and 3 from 01.07.2025 for Wagner (unit 2, whole year): 181 × 1 +
+// 184 × 3 = 733 person-days in place of 365. House total before: Becker 3 × 365 = 1095, Wagner 365,
+// Hoffmann 2 × 181 = 362, Schulz 2 × 184 = 368, Yilmaz 1 × 243 + 2 × 122 = 487, Neumann 4 × 365 = 1460:
+// 4137; afterwards 4137 − 365 + 733 = 4505.
+TEST_F(Bewohner, PersonPeriodsSplitThePersonDaysOfTheEngine) {
+    Markieren();
+    AbrEngine = new TAbrEngine();
+    auto tage = [] {
+        Vars->UpdateUSchlList(997, false);
+        Vars->mCheckIfVerwendet(997);
+        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(997, QDate(2025, 1, 1), QDate(2025, 12, 31),
+                                                      QDate(2025, 12, 31));
+        return Vars->USchlList[2].rGesamt;
+    };
+    EXPECT_DOUBLE_EQ(tage(), 4137);
+    Bearbeiten(100200, [&](QDialog& d) {
+        Personen(d, QStringLiteral("3"), QStringLiteral("01.07.2025"));
+        EXPECT_TRUE(K<QLabel>(d, "LabelPersHinweis")->isVisible());
+        // A count from after the tenancy's end is refused (its period would end before it begins).
+        WennOffen([&](QDialog& liste) {
+            WennOffen([&](QDialog& eintrag) {
+                Zahl(eintrag, "DBEditANZ", QStringLiteral("2"));
+                Tippen(eintrag, "DBDateEditAB", QStringLiteral("01.01.2026"));
+                Klick(eintrag, "OKBtn");
+                EXPECT_TRUE(eintrag.isVisible());
+                EXPECT_TRUE(boxen.last().Text.startsWith(
+                    "Das Datum „Ab Datum“ liegt nach dem Ende des Zeitraums (31.12.2025)."))
+                    << boxen.last().Text.toStdString();
+                Klick(eintrag, "BtnCancel");
+            });
+            Klick(liste, "NeuBtn");
+            Klick(liste, "ZurueckBtn");
+        });
+        Klick(d, "PersZahlBtn");
+        Klick(d, "OKCloseBtn");
+    });
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from personen where onr = 997 and knr = 100200")), 2);
+    EXPECT_DOUBLE_EQ(tage(), 4505);
+}
+
+// An exception of Wagner (100200) from the waste costs (40004, key 2): her line of that account carries
+// nothing. Without it: 1126.80 × 365 / 4137 = 99.4155… → 99.42.
+TEST_F(Bewohner, ExceptionRemovesTheResidentsShareOfThatAccount) {
+    auto lauf = [&] {
+        Markieren();
+        Vars->UpdateUSchlList(997, false);
+        Vars->mVZArten(997);
+        Vars->mCheckIfVerwendet(997);
+        Vars->iAbrTyp = 1;
+        AbrOptionen_Typ o;
+        o.dtAbrVon = QDate(2025, 1, 1);
+        o.dtAbrBis = QDate(2025, 12, 31);
+        o.HeuteMEdit = QStringLiteral("15.03.2026");
+        o.sHausBericht = QStringLiteral("Veilchenstr. 10, 80200 München");
+        TAbrAuswDaten a;
+        a.dtAbrVon = o.dtAbrVon;
+        a.dtAbrBis = o.dtAbrBis;
+        QString sFehler;
+        EXPECT_TRUE(mAbrechnungErstellen(o, a, sFehler)) << sFehler.toStdString();
+        return Wert(QStringLiteral(
+                        "select kanteil from nkdetail where onr = 997 and knr = 100200 and kanrs = '40004'"))
+            .toDouble();
+    };
+    AbrEngine = new TAbrEngine();
+    EXPECT_NEAR(lauf(), 99.42, 0.001);
+
+    Bearbeiten(100200, [&](QDialog& d) {
+        WennOffen([&](QDialog& aus) {
+            for (int i = 0; i < 2; ++i) { // the second time the key refuses it silently
+                WennOffen([&](QDialog& wahl) {
+                    Tippen(wahl, "EditSuche", QStringLiteral("müll"));
+                    auto* g = K<TDBGrid>(wahl, "cxGrid1");
+                    ASSERT_EQ(g->Model()->rowCount(), 1);
+                    g->FocusRow(0);
+                    Klick(wahl, "OKBtn");
+                });
+                Klick(aus, "HinzufuegenBtn");
+            }
+            EXPECT_EQ(K<TDBGrid>(aus, "cxGrid1")->Model()->rowCount(), 1);
+            Klick(aus, "ZurueckBtn");
+        });
+        Klick(d, "AusnahmenBtn");
+        Klick(d, "OKCloseBtn");
+    });
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Wert(QStringLiteral("select list(knr) from umlageausnahme where onr = 997 and beknr = 100200"))
+                  .toString(),
+              "40004");
+    EXPECT_NEAR(lauf(), 0, 0.001);
+    EXPECT_NEAR(Wert(QStringLiteral(
+                         "select kanteil_nichtuml from nkdetail where onr = 997 and knr = 100200 and kanrs = "
+                         "'40004'"))
+                    .toDouble(),
+                99.42, 0.001);
+}
+
+TEST_F(Bewohner, WageCostsHoldFiveRowsAndASixthIsRefused) {
+    Bearbeiten(100200, [&](QDialog& d) {
+        WennOffen([&](QDialog& lohn) {
+            auto* g = K<TDBGrid>(lohn, "cxGrid1");
+            ASSERT_EQ(g->Model()->rowCount(), kLohnkostenZeilen);
+            g->setFocus();
+            g->setCurrentIndex(g->Model()->index(4, 1));
+            for (int key : {Qt::Key_Down, Qt::Key_Insert})
+                QTest::keyClick(g, static_cast<Qt::Key>(key));
+            EXPECT_EQ(g->Model()->rowCount(), kLohnkostenZeilen);
+            g->Model()->setData(g->Model()->index(0, 1), QStringLiteral("120,50"), Qt::EditRole);
+            g->Model()->setData(g->Model()->index(1, 0), QStringLiteral(" "), Qt::EditRole);
+            EXPECT_EQ(K<QLabel>(lohn, "FooterSumme")->text(), "120,50 €");
+            Klick(lohn, "ZurueckBtn");
+        });
+        Klick(d, "dxBarLargeButton1");
+        // A sixth row put into the table by other means is not written.
+        TdxMemData& m = DM_2->dxMemDataLohnKosten;
+        m.Append();
+        m.FieldByName(QStringLiteral("FName")).SetAsString(QStringLiteral("Sechste"));
+        m.FieldByName(QStringLiteral("SValueB")).SetAsCurrency(Currency::FromInt(99));
+        m.Post();
+        Klick(d, "OKCloseBtn");
+    });
+    EXPECT_EQ(Wert(QStringLiteral("select lkbez from anteile where onr = 997 and knr = 100200")).toString(),
+              "Lohnkosten1;Direkte Lohnkosten2;Lohnkosten3;Lohnkosten4;Lohnkosten5");
+    EXPECT_EQ(
+        Wert(QStringLiteral(
+                 "select s31 || ' ' || s32 || ' ' || coalesce(s36, 0) from anteile where onr = 997 and knr = "
+                 "100200"))
+            .toString(),
+        "120.5000 0.0000 0.0000");
+}
+
+} // namespace
