@@ -148,8 +148,8 @@ void TDM_2::setupComponents() {
            {{"ONR", I, 0}, {"KNR", I, 0}, {"FName", S, 188}, {"SValueN", C, 0}, {"SValueB", C, 0}});
     fields(dxMemDataAnschreiben, "dxMemDataAnschreiben",
            {{"KNR", I, 0},
-            {"Mieternummer", S, 0},
-            {"Anrede", S, 0},
+            {"Mieternummer", S, 20},
+            {"Anrede", S, 20},
             {"Nachname1", S, 80},
             {"Nachname2", S, 80},
             {"Strasse", S, 100},
@@ -158,8 +158,8 @@ void TDM_2::setupComponents() {
             {"Vorname", S, 35},
             {"Adressevermieter", S, 35},
             {"Plzortvermieter", S, 35},
-            {"TelefonBeruflich", S, 0},
-            {"Faxnummer", S, 0},
+            {"TelefonBeruflich", S, 20},
+            {"Faxnummer", S, 20},
             {"EmailAdresse", S, 80}});
     fields(dxMemDataVerteilung, "dxMemDataVerteilung",
            {{"ONR", I, 0},
