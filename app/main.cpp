@@ -11,6 +11,7 @@
 #include "core/mcamain.h"
 #include "core/uGlobaleObjekte.h"
 #include "masterdata/uStammdaten.h"
+#include "output/uAusgabe.h"
 #include "output/prevform2.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
@@ -138,6 +139,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     try {
         mGlobaleObjekteErzeugen(true, true);
         mStammdatenDialogeAnmelden();
+        mAusgabeDialogeAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
         };

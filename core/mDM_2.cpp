@@ -29,6 +29,7 @@ void setDate(TIBQuery& q, const QString& name, const QDate& d) {
 void fields(TdxMemData& t, const char* name,
             std::initializer_list<std::tuple<const char*, TFieldType, int>> defs) {
     t.objectName = QString::fromLatin1(name);
+    Main_DM->pNamen(t);
     for (const auto& [f, type, size] : defs)
         t.AddField(QString::fromLatin1(f), type, size, type == TFieldType::Numeric ? 4 : 0);
 }

@@ -163,6 +163,8 @@ public:
     void ReorganisationClick();
     void DatenbankBereinigenClick();
     void NutzerlisteClick();
+    // Commands of the lists and letters, core/mcamain_Listen.cpp.
+    void mListenBefehleAnlegen();
     // False, after saying so, on a workstation: backup, restore and reorganisation run at the server.
     bool mNurAmServer();
 

@@ -21,6 +21,10 @@ struct TDialogAufrufe {
     // House dialog, modal: new house (0), edit of Vars.iAktObj (1) or copy of it (2); iNeuNr is the
     // proposed number of a new or copied house.
     std::function<void(int iArt, int& iNeuNr)> HausDialog;
+    // List form: iArt as the commands set it (-1 for the evaluation lists), list kind listArt.
+    std::function<void(int iArt, int listArt, bool inklAltenMieter)> ListeDrucken;
+    // Letter dialog, modal.
+    std::function<void()> Anschreiben;
 };
 
 TDialogAufrufe& DialogAufrufe();

@@ -137,8 +137,8 @@ bool mCopyLetterTemplate(const QString& sName) {
         QFile::setPermissions(ziel, QFile::permissions(ziel) | QFileDevice::WriteOwner);
         return true;
     }
-    Vars->MyMessageDlg(QStringLiteral("Die Vorlage ") + quelle + QStringLiteral(" konnte nicht nach ") + ziel +
-                           QStringLiteral(" kopiert werden.\r\r") + fehler,
+    Vars->MyMessageDlg(QStringLiteral("Die Vorlage ") + quelle + QStringLiteral(" konnte nicht nach ") +
+                           ziel + QStringLiteral(" kopiert werden.\r\r") + fehler,
                        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     return false;
 }
@@ -212,16 +212,16 @@ void felderErsetzen(TNode& n, const std::function<QString(const QString&)>& wert
 }
 
 bool istVorspann(const TNode& n) {
-    static const QSet<QString> text = {QStringLiteral("variable-decls"), QStringLiteral("sequence-decls"),
-                                       QStringLiteral("user-field-decls"), QStringLiteral("dde-connection-decls"),
-                                       QStringLiteral("tracked-changes"),
-                                       QStringLiteral("alphabetical-index-auto-mark-file")};
+    static const QSet<QString> text = {
+        QStringLiteral("variable-decls"),   QStringLiteral("sequence-decls"),
+        QStringLiteral("user-field-decls"), QStringLiteral("dde-connection-decls"),
+        QStringLiteral("tracked-changes"),  QStringLiteral("alphabetical-index-auto-mark-file")};
     if (n.isText) return false;
     if (n.ns == odf::NsText) return text.contains(n.local);
     if (n.ns == odf::NsOffice) return n.local == QLatin1String("forms");
     if (n.ns == odf::NsTable)
-        return n.local == QLatin1String("calculation-settings") || n.local == QLatin1String("content-validations") ||
-               n.local == QLatin1String("label-ranges");
+        return n.local == QLatin1String("calculation-settings") ||
+               n.local == QLatin1String("content-validations") || n.local == QLatin1String("label-ranges");
     return false;
 }
 
@@ -229,11 +229,11 @@ bool istVorspann(const TNode& n) {
 QString umbruchStil(TNode& automatik, const QString& familie, const QString& basis, int& iZaehler) {
     const QString name = QStringLiteral("TvUmbruch%1").arg(++iZaehler);
     const QString propsName = familie == QLatin1String("table") ? QStringLiteral("table-properties")
-                                                                 : QStringLiteral("paragraph-properties");
+                                                                : QStringLiteral("paragraph-properties");
     std::unique_ptr<TNode> stil;
     for (const auto& c : automatik.children)
-        if (c->Is(odf::NsStyle, QStringLiteral("style")) && c->Attr(odf::NsStyle, QStringLiteral("name")) == basis &&
-            !basis.isEmpty()) {
+        if (c->Is(odf::NsStyle, QStringLiteral("style")) &&
+            c->Attr(odf::NsStyle, QStringLiteral("name")) == basis && !basis.isEmpty()) {
             stil = c->Clone();
             break;
         }
@@ -241,16 +241,18 @@ QString umbruchStil(TNode& automatik, const QString& familie, const QString& bas
         stil = odf::Element(QStringLiteral("style:style"), odf::NsStyle);
         stil->SetAttr(odf::NsStyle, QStringLiteral("family"), QStringLiteral("style:family"), familie);
         if (!basis.isEmpty())
-            stil->SetAttr(odf::NsStyle, QStringLiteral("parent-style-name"), QStringLiteral("style:parent-style-name"),
-                          basis);
+            stil->SetAttr(odf::NsStyle, QStringLiteral("parent-style-name"),
+                          QStringLiteral("style:parent-style-name"), basis);
     }
     stil->SetAttr(odf::NsStyle, QStringLiteral("name"), QStringLiteral("style:name"), name);
     TNode* props = stil->Child(odf::NsStyle, propsName);
     if (!props) {
-        stil->children.insert(stil->children.begin(), odf::Element(QStringLiteral("style:") + propsName, odf::NsStyle));
+        stil->children.insert(stil->children.begin(),
+                              odf::Element(QStringLiteral("style:") + propsName, odf::NsStyle));
         props = stil->children.front().get();
     }
-    props->SetAttr(odf::NsFo, QStringLiteral("break-before"), QStringLiteral("fo:break-before"), QStringLiteral("page"));
+    props->SetAttr(odf::NsFo, QStringLiteral("break-before"), QStringLiteral("fo:break-before"),
+                   QStringLiteral("page"));
     automatik.children.push_back(std::move(stil));
     return name;
 }
@@ -281,19 +283,22 @@ void seitenumbruch(std::vector<std::unique_ptr<TNode>>& brief, TNode& automatik,
 
 } // namespace
 
-bool mSerienbriefErstellen(TDataSet& aTable, const QString& sVorlage, const QString& sZiel, QString& sFehler) {
+bool mSerienbriefErstellen(TDataSet& aTable, const QString& sVorlage, const QString& sZiel,
+                           QString& sFehler) {
     TOdtPackage pkg;
     if (!OdtLesen(sVorlage, pkg, sFehler)) return false;
     odf::TDocument content, styles;
     QString f;
     if (!odf::Parse(pkg.Entry(QStringLiteral("content.xml")), content, f)) {
-        sFehler = QStringLiteral("Die Vorlage %1 ist fehlerhaft (content.xml, %2).").arg(QDir::toNativeSeparators(sVorlage), f);
+        sFehler = QStringLiteral("Die Vorlage %1 ist fehlerhaft (content.xml, %2).")
+                      .arg(QDir::toNativeSeparators(sVorlage), f);
         return false;
     }
     TNode* body = content.root->Child(odf::NsOffice, QStringLiteral("body"));
     TNode* text = body ? body->Child(odf::NsOffice, QStringLiteral("text")) : nullptr;
     if (!text) {
-        sFehler = QStringLiteral("Die Vorlage %1 ist kein Textdokument.").arg(QDir::toNativeSeparators(sVorlage));
+        sFehler =
+            QStringLiteral("Die Vorlage %1 ist kein Textdokument.").arg(QDir::toNativeSeparators(sVorlage));
         return false;
     }
     TNode* automatik = content.root->Child(odf::NsOffice, QStringLiteral("automatic-styles"));
@@ -306,8 +311,10 @@ bool mSerienbriefErstellen(TDataSet& aTable, const QString& sVorlage, const QStr
             if ((*it)->Is(odf::NsOffice, QStringLiteral("body"))) pos = it;
         kinder.insert(pos, std::move(a));
     }
-    for (const auto& [p, u] : {std::pair{QStringLiteral("office"), odf::NsOffice}, {QStringLiteral("text"), odf::NsText},
-                               {QStringLiteral("style"), odf::NsStyle}, {QStringLiteral("table"), odf::NsTable},
+    for (const auto& [p, u] : {std::pair{QStringLiteral("office"), odf::NsOffice},
+                               {QStringLiteral("text"), odf::NsText},
+                               {QStringLiteral("style"), odf::NsStyle},
+                               {QStringLiteral("table"), odf::NsTable},
                                {QStringLiteral("fo"), odf::NsFo}})
         prefixSichern(*content.root, p, u);
 
@@ -344,11 +351,13 @@ bool mSerienbriefErstellen(TDataSet& aTable, const QString& sVorlage, const QStr
         odf::Parse(pkg.Entry(QStringLiteral("styles.xml")), styles, f)) {
         const bool erster = aTable.Active() && !aTable.IsEmpty();
         if (erster) aTable.First();
-        felderErsetzen(*styles.root, [&](const QString& s) { return erster ? wertVon(s) : QString(); }, 1);
+        felderErsetzen(
+            *styles.root, [&](const QString& s) { return erster ? wertVon(s) : QString(); }, 1);
         pkg.SetEntry(QStringLiteral("styles.xml"), odf::Write(styles));
     }
     if (!OdtSchreiben(sZiel, pkg, sFehler)) {
-        sFehler = QStringLiteral("Die Datei %1 kann nicht erstellt werden: %2").arg(QDir::toNativeSeparators(sZiel), sFehler);
+        sFehler = QStringLiteral("Die Datei %1 kann nicht erstellt werden: %2")
+                      .arg(QDir::toNativeSeparators(sZiel), sFehler);
         return false;
     }
     return true;
@@ -356,9 +365,10 @@ bool mSerienbriefErstellen(TDataSet& aTable, const QString& sVorlage, const QStr
 
 bool mStartWriter(const QString& sDatei) {
     if (DokumentOeffnen(sDatei)) return true;
-    Vars->MyMessageDlg(QStringLiteral("LibreOffice Writer konnte aufgrund des folgenden Fehlers nicht gestartet "
-                                      "werden:\r\rWeder LibreOffice noch ein Programm für die Datei ") +
-                           sDatei + QStringLiteral(" wurde gefunden."),
-                       TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    Vars->MyMessageDlg(
+        QStringLiteral("LibreOffice Writer konnte aufgrund des folgenden Fehlers nicht gestartet "
+                       "werden:\r\rWeder LibreOffice noch ein Programm für die Datei ") +
+            sDatei + QStringLiteral(" wurde gefunden."),
+        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     return false;
 }

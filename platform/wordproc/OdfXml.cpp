@@ -62,9 +62,11 @@ bool Parse(const QByteArray& data, TDocument& doc, QString& sFehler) {
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartDocument:
-            doc.prolog = QStringLiteral("<?xml version=\"%1\" encoding=\"UTF-8\"%2?>")
-                             .arg(r.documentVersion().isEmpty() ? QStringLiteral("1.0") : r.documentVersion().toString(),
-                                  r.isStandaloneDocument() ? QStringLiteral(" standalone=\"yes\"") : QString());
+            doc.prolog =
+                QStringLiteral("<?xml version=\"%1\" encoding=\"UTF-8\"%2?>")
+                    .arg(r.documentVersion().isEmpty() ? QStringLiteral("1.0")
+                                                       : r.documentVersion().toString(),
+                         r.isStandaloneDocument() ? QStringLiteral(" standalone=\"yes\"") : QString());
             break;
         case QXmlStreamReader::StartElement: {
             auto n = std::make_unique<TNode>();
@@ -74,8 +76,8 @@ bool Parse(const QByteArray& data, TDocument& doc, QString& sFehler) {
             for (const auto& d : r.namespaceDeclarations())
                 n->nsDecl.append({d.prefix().toString(), d.namespaceUri().toString()});
             for (const auto& a : r.attributes())
-                n->attrs.append({a.qualifiedName().toString(), a.namespaceUri().toString(), a.name().toString(),
-                                 a.value().toString()});
+                n->attrs.append({a.qualifiedName().toString(), a.namespaceUri().toString(),
+                                 a.name().toString(), a.value().toString()});
             TNode* raw = n.get();
             if (stack.empty())
                 doc.root = std::move(n);
@@ -107,14 +109,29 @@ namespace {
 void escape(QString& out, const QString& s, bool attr) {
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += attr ? QLatin1String("&quot;") : QLatin1String("\""); break;
-        case '\t': out += attr ? QLatin1String("&#9;") : QLatin1String("\t"); break;
-        case '\n': out += attr ? QLatin1String("&#10;") : QLatin1String("\n"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += attr ? QLatin1String("&quot;") : QLatin1String("\"");
+            break;
+        case '\t':
+            out += attr ? QLatin1String("&#9;") : QLatin1String("\t");
+            break;
+        case '\n':
+            out += attr ? QLatin1String("&#10;") : QLatin1String("\n");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -126,7 +143,8 @@ void write(QString& out, const TNode& n) {
     }
     out += QLatin1Char('<') + n.qname;
     for (const auto& [prefix, uri] : n.nsDecl) {
-        out += prefix.isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + prefix + QStringLiteral("=\"");
+        out += prefix.isEmpty() ? QStringLiteral(" xmlns=\"")
+                                : QStringLiteral(" xmlns:") + prefix + QStringLiteral("=\"");
         escape(out, uri, true);
         out += QLatin1Char('"');
     }
@@ -148,7 +166,8 @@ void write(QString& out, const TNode& n) {
 } // namespace
 
 QByteArray Write(const TDocument& doc) {
-    QString out = doc.prolog.isEmpty() ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") : doc.prolog;
+    QString out =
+        doc.prolog.isEmpty() ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") : doc.prolog;
     out += QLatin1Char('\n');
     if (doc.root) write(out, *doc.root);
     return out.toUtf8();

@@ -55,7 +55,8 @@ bool OdtLesen(const QString& path, TOdtPackage& pkg, QString& sFehler) {
         zip_stat_t st;
         zip_file_t* f = nullptr;
         if (zip_stat_index(z, i, 0, &st) != 0 || !(f = zip_fopen_index(z, i, 0))) {
-            sFehler = QStringLiteral("Die Datei %1 ist beschädigt: %2").arg(QDir::toNativeSeparators(path), zipFehler(z));
+            sFehler = QStringLiteral("Die Datei %1 ist beschädigt: %2")
+                          .arg(QDir::toNativeSeparators(path), zipFehler(z));
             zip_discard(z);
             return false;
         }
@@ -63,7 +64,8 @@ bool OdtLesen(const QString& path, TOdtPackage& pkg, QString& sFehler) {
         const zip_int64_t got = zip_fread(f, data.data(), st.size);
         zip_fclose(f);
         if (got != static_cast<zip_int64_t>(st.size)) {
-            sFehler = QStringLiteral("Die Datei %1 ist beschädigt: %2").arg(QDir::toNativeSeparators(path), zipFehler(z));
+            sFehler = QStringLiteral("Die Datei %1 ist beschädigt: %2")
+                          .arg(QDir::toNativeSeparators(path), zipFehler(z));
             zip_discard(z);
             return false;
         }
@@ -88,8 +90,10 @@ bool OdtSchreiben(const QString& path, const TOdtPackage& pkg, QString& sFehler)
     }
     QList<QPair<QString, QByteArray>> order;
     for (const auto& e : pkg.entries)
-        if (e.first == QLatin1String("mimetype")) order.prepend(e);
-        else order.append(e);
+        if (e.first == QLatin1String("mimetype"))
+            order.prepend(e);
+        else
+            order.append(e);
     for (const auto& e : order) {
         zip_source_t* src = zip_source_buffer(z, e.second.constData(), e.second.size(), 0);
         const QByteArray name = e.first.toUtf8();
@@ -100,7 +104,8 @@ bool OdtSchreiben(const QString& path, const TOdtPackage& pkg, QString& sFehler)
             zip_discard(z);
             return false;
         }
-        zip_set_file_compression(z, idx, e.first == QLatin1String("mimetype") ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        zip_set_file_compression(z, idx, e.first == QLatin1String("mimetype") ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 0);
     }
     // The buffers of pkg live until here: zip_close reads them.
     if (zip_close(z) != 0) {
@@ -110,12 +115,14 @@ bool OdtSchreiben(const QString& path, const TOdtPackage& pkg, QString& sFehler)
         return false;
     }
     if (QFile::exists(path) && !QFile::remove(path)) {
-        sFehler = QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(QDir::toNativeSeparators(path));
+        sFehler =
+            QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(QDir::toNativeSeparators(path));
         QFile::remove(tmp);
         return false;
     }
     if (!QFile::rename(tmp, path)) {
-        sFehler = QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(path));
+        sFehler =
+            QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(path));
         QFile::remove(tmp);
         return false;
     }
