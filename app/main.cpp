@@ -11,8 +11,9 @@
 #include "core/mcamain.h"
 #include "core/uGlobaleObjekte.h"
 #include "masterdata/uStammdaten.h"
-#include "output/uAusgabe.h"
+#include "output/mAbrechnung.h"
 #include "output/prevform2.h"
+#include "output/uAusgabe.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -139,6 +140,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     try {
         mGlobaleObjekteErzeugen(true, true);
         mStammdatenDialogeAnmelden();
+        mAbrechnungDialogAnmelden();
         mAusgabeDialogeAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());

@@ -333,6 +333,11 @@ void TMain::buildUi() {
     addNavCommand(kGrpObjekte, QStringLiteral("Löschen"), [this] { HausLoeschenClick(); });
     addNavGroup(kGrpMieter, [this] { MieterGroupClick(); });
     addNavCommand(kGrpMieter, QStringLiteral("Löschen"), [this] { MieterLoeschenClick(); });
+    addNavGroup(QStringLiteral("Abrechnung"), {});
+    addNavCommand(QStringLiteral("Abrechnung"), QStringLiteral("Abrechnung erstellen"),
+                  [this] { AbrechnungErstellenClick(); });
+    addNavCommand(QStringLiteral("Abrechnung"), QStringLiteral("§35a - Haushaltsnahe Dienstleistungen erstellen"),
+                  [this] { HDBescheinigungClick(); });
     addNavGroup(kGrpHilfe, {});
     addNavCommand(kGrpHilfe, QStringLiteral("Hilfestellung"), [this] { HilfestellungClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Ich benötige Support"), [this] { SupportClick(); });

@@ -167,6 +167,10 @@ public:
     void mListenBefehleAnlegen();
     // False, after saying so, on a workstation: backup, restore and reorganisation run at the server.
     bool mNurAmServer();
+    // "Abrechnung erstellen" (with the check of the percent shares of key 6) and
+    // "§35a - Haushaltsnahe Dienstleistungen erstellen", core/mcamain_Abrechnung.cpp.
+    void AbrechnungErstellenClick();
+    void HDBescheinigungClick();
 
 signals:
     // The start sequence ran to its end.

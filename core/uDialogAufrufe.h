@@ -3,6 +3,7 @@
 // program block fills the table at start (masterdata registers its dialogs); an empty entry means
 // the dialog is not part of this program and its command does nothing.
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -21,6 +22,10 @@ struct TDialogAufrufe {
     // House dialog, modal: new house (0), edit of Vars.iAktObj (1) or copy of it (2); iNeuNr is the
     // proposed number of a new or copied house.
     std::function<void(int iArt, int& iNeuNr)> HausDialog;
+    // Statement dialog of Vars.iAktObj: the tenant statement with its title (type 1), or the household-
+    // services certificate for the period of the house's first statement row (type 60).
+    std::function<void(const QString& sAbrTitel)> Abrechnung;
+    std::function<void(const QDate& dtVon, const QDate& dtBis)> HDBescheinigung;
     // List form: iArt as the commands set it (-1 for the evaluation lists), list kind listArt.
     std::function<void(int iArt, int listArt, bool inklAltenMieter)> ListeDrucken;
     // Letter dialog, modal.

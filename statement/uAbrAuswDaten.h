@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 struct TAbrAuswDaten {
     // ---- run fields ------------------------------------------------------------------------
@@ -22,6 +23,13 @@ struct TAbrAuswDaten {
     int iLEVIndex2 = 0;                   // LEVBANKNR2
     int iInklGew = 0;                     // INKLGEW of the house
     QList<int> iKNRList;                  // accounts listed in the dialog
+    // The accounts of the target list; empty: every listed account is settled.
+    QList<int> iGewaehltKNRList;
+    // The source list still holds residents: the credit/arrears and adjustment rows of the same
+    // period stay for the accounts not settled now.
+    bool bTeilauswahl = false;
+    // Status texts of the run's steps (empty text: the step ended); may be empty.
+    std::function<void(const QString&)> Status;
     int iTempAbrTyp = 0;
     QString sHausBericht;             // house text of HAUS_WOHNUNG
     QString sLEVBank;                 // direct-debit bank text of the sender block

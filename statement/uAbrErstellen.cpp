@@ -66,6 +66,9 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
     TIBTransaction& tr = dm.IBTransaction1;
     const int iONR = Vars->iAktObj;
     sFehler.clear();
+    const auto status = [&aAusw](const QString& s) {
+        if (aAusw.Status) aAusw.Status(s);
+    };
     // Work of the program before the run is not part of it.
     if (tr.InTransaction()) tr.CommitRetaining();
 
@@ -93,24 +96,62 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         eigen.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
         eigen.ExecQuery();
 
+        status(QStringLiteral("Vorauszahlungen werden berechnet."));
         dm.dxMemDataVZ.Close();
         dm.dxMemDataVZ.Open();
         AbrEngine->mABR_Fill_VZ_MemData_Check_RL(aAusw, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
 
+        ausfuehren(QStringLiteral("update KONTEN set NBK_16KOSTEN = 0 where ONR = :IONR"), iONR);
+        if (aAusw.bTeilauswahl) {
+            for (const char* sql :
+                 {"delete from NKGUTNA where ONR = :IONR and ABRVON <> :DVON and ABRBIS <> :DBIS",
+                  "delete from NKANPASS where ONR = :IONR and ABRVON <> :DVON and ABRBIS <> :DBIS"}) {
+                TIBSQL q(&dm.IBDatabase1, &tr);
+                q.SetSQL(QString::fromLatin1(sql));
+                q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+                q.ParamByName(QStringLiteral("DVON")).SetAsDate(o.dtAbrVon);
+                q.ParamByName(QStringLiteral("DBIS")).SetAsDate(o.dtAbrBis);
+                q.ExecQuery();
+            }
+        } else {
+            ausfuehren(QStringLiteral("delete from NKGUTNA where ONR = :IONR and KNR < 200000"), iONR);
+            ausfuehren(QStringLiteral("delete from NKANPASS where ONR = :IONR"), iONR);
+        }
         for (const char* sql :
-             {"update KONTEN set NBK_16KOSTEN = 0 where ONR = :IONR",
-              "delete from NKGUTNA where ONR = :IONR and KNR < 200000",
-              "delete from NKANPASS where ONR = :IONR", "delete from NKMASTER where ONR = :IONR",
-              "delete from NKDETAIL where ONR = :IONR", "delete from ABRANTEILE where ONR = :IONR"})
+             {"delete from NKMASTER where ONR = :IONR", "delete from NKDETAIL where ONR = :IONR",
+              "delete from ABRANTEILE where ONR = :IONR"})
             ausfuehren(QString::fromLatin1(sql), iONR);
 
         Vars->mCheckIfVerwendet(iONR);
+        status(QStringLiteral("Gesamtanteile Objekt werden berechnet."));
         AbrEngine->mBerechne_Abrechnung_GesamtAnteile(iONR, o.dtAbrVon, o.dtAbrBis, QDate());
-        mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis);
-        ausfuehren(QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = :IONR and KABRECHNEN = 1"),
-                   iONR);
+        aAusw.bGesamtAnteileBerechnet = true;
+        if (!mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis)) {
+            dm.dxMemDataVZ.Close();
+            tr.RollbackRetaining();
+            return false;
+        }
+        if (aAusw.iGewaehltKNRList.isEmpty()) {
+            ausfuehren(
+                QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = :IONR and KABRECHNEN = 1"),
+                iONR);
+        } else {
+            TIBSQL m(&dm.IBDatabase1, &tr);
+            m.SetSQL(QStringLiteral(
+                "update KONTEN set KABRECHNEN = 2 where ONR = :IONR and KNR = :IKNR and KABRECHNEN = 1"));
+            for (int iKNR : aAusw.iGewaehltKNRList) {
+                m.Close();
+                m.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+                m.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+                m.ExecQuery();
+            }
+        }
         const int liAbrID = dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1);
+        aAusw.liAbrID = liAbrID;
+        status(QStringLiteral("Abrechnungs-Teilanteile werden berechnet."));
         AbrEngine->mBerechne_Abrechnung_TeilAnteile(o.dtAbrVon, o.dtAbrBis, QDate(), liAbrID, 7, false);
+        status(QStringLiteral("Einzelabrechnungen werden erstellt."));
+        status(QString());
         mFuelle_Abrechnung(o);
         mNKDetailPunkteRohWerteSchreiben(iONR);
         dm.dxMemDataVZ.Close();

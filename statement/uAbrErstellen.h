@@ -20,6 +20,8 @@ QStringList mAbrechnungHinweise(int iONR);
 // Runs the statement of the current house with the options o (type Vars->iAbrTyp, keys of
 // Vars->USchlList); aAusw receives the special-levy sums of the advance-payment step. Accounts of the
 // target list without own dates are settled over the statement period (their empty dates are set to
-// it). Returns false with a German message in sFehler when the run is refused (see
-// mAbrechnungHinweise) or fails; then nothing of the run is stored.
+// it). Only the accounts of aAusw.iGewaehltKNRList are settled when it is not empty; with
+// aAusw.bTeilauswahl the credit/arrears and adjustment rows of the same period stay. Returns false
+// with a German message in sFehler when the run is refused (see mAbrechnungHinweise) or fails, and
+// with an empty sFehler when the fixed-amount gate stops it; then nothing of the run is stored.
 bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QString& sFehler);

@@ -18,6 +18,7 @@
 
 struct VZArten_Typ;
 class TDataSet;
+class TIBQuery;
 
 // ==== options, texts, bank and period (uAbrechnung.cpp) =========================================
 
@@ -149,6 +150,10 @@ void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLo
 // cost account has no allocation mark (a message explains it and nothing further is written).
 bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& dtBis, double rSelbstHeizk,
                                  double rSelbstHeizkNetto);
+
+// The residents' household-services bookings of house iONR in the period, summed per kind, text and
+// keys (U1_DM->HDBuchBewIBQuery's statement and parameters); not opened.
+void mHDBuchBewSetzen(TIBQuery& q, int iONR, const QDate& dtVon, const QDate& dtBis);
 
 // Names of keys 1 and 2 ("name1/name2"; "Heizkostenabr." when there is none).
 void mUmlageschluesselBez(int iKUSchlNr1, int iKUSchlNr2, QString& sBez);

@@ -235,6 +235,21 @@ bool mHDDetailFuerKonto(THDLauf& lauf, int iKNR, int iAbrTage, int iIhrAbrTage) 
 
 } // namespace
 
+void mHDBuchBewSetzen(TIBQuery& q, int iONR, const QDate& dtVon, const QDate& dtBis) {
+    q.Close();
+    q.SetSQL(QStringLiteral("select h.ART, h.TEXT, k.KVERTEILUNG, k.KUSCHLNR1, k.KUSCHLNR2, sum(%1) as "
+                            "BETRAG ")
+                 .arg(vorzeichen("h.BETRAG")) +
+             QLatin1String(kHDBasis) +
+             QStringLiteral("and (k.KBEW = 'J' or (k.KBEW = 'N' and k.KVERTEILUNG = 'J')) "
+                            "group by h.ART, h.TEXT, k.KVERTEILUNG, k.KUSCHLNR1, k.KUSCHLNR2 "
+                            "having sum(%1) <> 0")
+                 .arg(vorzeichen("h.BETRAG")));
+    q.ParamByName(QStringLiteral("ONR1")).SetAsInteger(iONR);
+    setDate(q, QStringLiteral("DT1"), dtVon);
+    setDate(q, QStringLiteral("DT2"), dtBis);
+}
+
 bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& dtBis, double rSelbstHeizk,
                                  double rSelbstHeizkNetto) {
     Q_UNUSED(iAbrTyp);
@@ -263,15 +278,7 @@ bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& d
         "select * from umlageausnahme where onr = :ionr and beknr = :bknr and (knr = :knr1 or knr = :knr2)"));
 
     aufHauptverbindung(lauf.gruppen, "HDBuchBewIBQuery");
-    lauf.gruppen.SetSQL(
-        QStringLiteral("select h.ART, h.TEXT, k.KVERTEILUNG, k.KUSCHLNR1, k.KUSCHLNR2, sum(%1) as "
-                       "BETRAG ")
-            .arg(vorzeichen("h.BETRAG")) +
-        QLatin1String(kHDBasis) +
-        QStringLiteral("and (k.KBEW = 'J' or (k.KBEW = 'N' and k.KVERTEILUNG = 'J')) "
-                       "group by h.ART, h.TEXT, k.KVERTEILUNG, k.KUSCHLNR1, k.KUSCHLNR2 "
-                       "having sum(%1) <> 0")
-            .arg(vorzeichen("h.BETRAG")));
+    mHDBuchBewSetzen(lauf.gruppen, iONR, dtVon, dtBis);
     aufHauptverbindung(lauf.details, "HDBuchEdIBQuery");
     lauf.details.SetSQL(
         QStringLiteral("select h.NR, h.TEXT as BUCHTEXT, h.BNR, %1 as BETRAG, h.ART, b.DATUM, "

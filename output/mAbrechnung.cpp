@@ -1,0 +1,659 @@
+// The statement dialog: its window, the opening with the resident list, the options and the closing.
+
+#include "output/mAbrechnung.h"
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Entedit.h"
+#include "platform/ui/ListenAuswahl.h"
+#include "platform/ui/numedit.h"
+#include "statement/mAbrEngine.h"
+#include "statement/uAbrechnung.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+TAbrAuswDlg* AbrAuswDlg = nullptr;
+
+namespace {
+
+// Columns of the two lists.
+// Column 6 keeps the account number of the row.
+enum Spalte { BEZ = 0, Druck = 1, EMAIL = 2, EPOST = 3, ADRNR = 4, KOM = 5, KNR = 6, Spalten = 7 };
+
+QCheckBox* box(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QCheckBox(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QRadioButton* radio(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QRadioButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QPlainTextEdit* memo(QWidget* parent, const char* name) {
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+QToolButton* grossKnopf(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumSize(120, 36);
+    return b;
+}
+
+struct TSanduhrDlg {
+    TSanduhrDlg() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TSanduhrDlg() { QApplication::restoreOverrideCursor(); }
+};
+
+QString datum(const QDate& d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AbrAuswDlg"));
+    setWindowTitle(QStringLiteral("Abrechnung"));
+    setModal(true);
+    resize(900, 640);
+    if (!AbrEngine) AbrEngine = new TAbrEngine();
+
+    auto* haupt = new QVBoxLayout(this);
+
+    // Tool bar.
+    auto* leiste = new QHBoxLayout;
+    OKBtn = grossKnopf(this, "OKBtn", QStringLiteral("Abrechnung erstellen"));
+    OKBtn->setToolTip(QStringLiteral("Abrechnung erstellen"));
+    BtnCancel = grossKnopf(this, "BtnCancel", QStringLiteral("Abbruch"));
+    BtnHelp = grossKnopf(this, "BtnHelp", QStringLiteral("Hilfe"));
+    BtnHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    leiste->addWidget(OKBtn);
+    leiste->addWidget(BtnCancel);
+    leiste->addStretch();
+    leiste->addWidget(BtnHelp);
+    haupt->addLayout(leiste);
+
+    HausLabel = new QLabel(QStringLiteral("Haus "), this);
+    HausLabel->setObjectName(QStringLiteral("HausLabel"));
+    haupt->addWidget(HausLabel);
+
+    // Period, date, place and options.
+    auto* kopf = new QGridLayout;
+    kopf->addWidget(new QLabel(QStringLiteral("Abrechnungszeitraum:"), this), 0, 0);
+    BKZeitLabel = new QLabel(this);
+    BKZeitLabel->setObjectName(QStringLiteral("BKZeitLabel"));
+    QFont fett = BKZeitLabel->font();
+    fett.setBold(true);
+    BKZeitLabel->setFont(fett);
+    kopf->addWidget(BKZeitLabel, 0, 1);
+    kopf->addWidget(new QLabel(QStringLiteral("Abr. erstellt am:"), this), 1, 0);
+    auto* datumZeile = new QHBoxLayout;
+    HeuteMEdit = new QDateEdit(this);
+    HeuteMEdit->setObjectName(QStringLiteral("HeuteMEdit"));
+    HeuteMEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    HeuteMEdit->setCalendarPopup(true);
+    HeuteBtn = new QToolButton(this);
+    HeuteBtn->setObjectName(QStringLiteral("HeuteBtn"));
+    HeuteBtn->setText(QStringLiteral("Heute"));
+    datumZeile->addWidget(HeuteMEdit);
+    datumZeile->addWidget(HeuteBtn);
+    datumZeile->addStretch();
+    kopf->addLayout(datumZeile, 1, 1);
+    auto* ortLabel = new QLabel(QStringLiteral("Abrechnungsort:"), this);
+    OrtEdit = new TEnterEdit(this);
+    OrtEdit->setObjectName(QStringLiteral("OrtEdit"));
+    kopf->addWidget(ortLabel, 2, 0);
+    kopf->addWidget(OrtEdit, 2, 1);
+    ortLabel->hide();
+    OrtEdit->hide();
+    auto* optionen = new QVBoxLayout;
+    BriefkopfCBox = box(this, "BriefkopfCBox", QStringLiteral("Ohne Briefkopf"));
+    NullCheckBox = box(this, "NullCheckBox", QStringLiteral("Nullwerte unterdrücken"));
+    cbNullWGKosten = box(this, "cbNullWGKosten",
+                         QStringLiteral("Positionen unterdrücken, deren Gesamtkosten und Anteil 0 sind"));
+    ZaehlerCBox = box(this, "ZaehlerCBox", QStringLiteral("Zählerstände ausweisen"));
+    FestbetraegeCBox = box(this, "FestbetraegeCBox", QStringLiteral("Festbeträge ausweisen"));
+    for (QCheckBox* b : {BriefkopfCBox, NullCheckBox, cbNullWGKosten, ZaehlerCBox, FestbetraegeCBox})
+        optionen->addWidget(b);
+    kopf->addLayout(optionen, 0, 2, 3, 1);
+    kopf->setColumnStretch(1, 1);
+    haupt->addLayout(kopf);
+
+    // Info panel of the pre-check and the scaling panel.
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setAutoFillBackground(true);
+    Panel2->setStyleSheet(QStringLiteral("QFrame#Panel2 { background: palette(tool-tip-base); }"));
+    auto* p2 = new QVBoxLayout(Panel2);
+    auto* p2Text = new QLabel(
+        QStringLiteral(
+            "Beachten Sie bitte das Register \"Hinweise\": Hier werden Lücken oder Überschneidungen "
+            "der Ein- und Auszugsdaten der Mieter sowie fehlende Anteile und Personenzahlen "
+            "angezeigt. Bitte prüfen Sie diese vor Erstellung der Abrechnung, damit die Kosten "
+            "richtig verteilt werden."),
+        Panel2);
+    p2Text->setWordWrap(true);
+    p2->addWidget(p2Text);
+    Panel2->hide();
+    haupt->addWidget(Panel2);
+
+    ScaleInfoPanel = new QFrame(this);
+    ScaleInfoPanel->setObjectName(QStringLiteral("ScaleInfoPanel"));
+    ScaleInfoPanel->setStyleSheet(QStringLiteral("QFrame#ScaleInfoPanel { background: #ffe4e1; }"));
+    auto* sp = new QHBoxLayout(ScaleInfoPanel);
+    auto* spText = new QLabel(
+        QStringLiteral(
+            "Ihre Bildschirmskalierung ist auf mehr als 100 % eingestellt. Dies könnte möglicherweise "
+            "zu einem fehlerhaften Export in PDF führen. Bei Problemen nutzen Sie bitte den "
+            "PDF-Export über den Druckdialog."),
+        ScaleInfoPanel);
+    spText->setWordWrap(true);
+    cxButton1 = new QPushButton(QStringLiteral("Nicht mehr anzeigen"), ScaleInfoPanel);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    sp->addWidget(spText, 1);
+    sp->addWidget(cxButton1);
+    ScaleInfoPanel->hide();
+    haupt->addWidget(ScaleInfoPanel);
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    haupt->addWidget(cxPageControl1, 1);
+
+    // Tab "Abrechnen für ...".
+    cxTabSheetAbrechnen = new QWidget(cxPageControl1);
+    cxTabSheetAbrechnen->setObjectName(QStringLiteral("cxTabSheetAbrechnen"));
+    auto* ab = new QGridLayout(cxTabSheetAbrechnen);
+    Auswahl = new TListenAuswahl(Spalten, QStringLiteral("SrcGrid"), QStringLiteral("dstGrid"),
+                                 cxTabSheetAbrechnen);
+    SrcGrid = Auswahl->SrcGrid;
+    dstGrid = Auswahl->dstGrid;
+    IncludeBtn = Auswahl->IncludeBtn;
+    IncAllBtn = Auswahl->IncAllBtn;
+    ExcludeBtn = Auswahl->ExcludeBtn;
+    ExAllBtn = Auswahl->ExAllBtn;
+    ab->addWidget(Auswahl, 0, 0, 1, 2);
+    HDBescheinigungCBox =
+        box(cxTabSheetAbrechnen, "HDBescheinigungCBox",
+            QStringLiteral("Bescheinigung nach § 35 a EStG \"Haushaltsnahe Dienstleistungen\" drucken"));
+    DstCheckBox = box(cxTabSheetAbrechnen, "DstCheckBox", QString());
+    DstCheckBox->hide();
+    ab->addWidget(HDBescheinigungCBox, 1, 0);
+    ab->addWidget(DstCheckBox, 1, 1);
+    cxPageControl1->addTab(cxTabSheetAbrechnen, QStringLiteral("Abrechnen für ..."));
+
+    // Tab "Text für Bewohner".
+    cxTabSheetTexte = new QWidget(cxPageControl1);
+    cxTabSheetTexte->setObjectName(QStringLiteral("cxTabSheetTexte"));
+    auto* tx = new QVBoxLayout(cxTabSheetTexte);
+    BEinlMemo = memo(cxTabSheetTexte, "BEinlMemo");
+    BNachzMemo = memo(cxTabSheetTexte, "BNachzMemo");
+    BGuthMemo = memo(cxTabSheetTexte, "BGuthMemo");
+    tx->addWidget(new QLabel(QStringLiteral("Einleitender Text (max. 3 Zeilen):"), cxTabSheetTexte));
+    tx->addWidget(BEinlMemo);
+    tx->addWidget(
+        new QLabel(QStringLiteral("Abschließender Text wenn sich eine Nachzahlung ergibt (max. 3 Zeilen):"),
+                   cxTabSheetTexte));
+    tx->addWidget(BNachzMemo);
+    tx->addWidget(
+        new QLabel(QStringLiteral("Abschließender Text wenn sich ein Guthaben ergibt (max. 3 Zeilen):"),
+                   cxTabSheetTexte));
+    tx->addWidget(BGuthMemo);
+    cxPageControl1->addTab(cxTabSheetTexte, QStringLiteral("Text für Bewohner"));
+
+    // Tab "Hinweise".
+    cxTabSheetProbleme = new QWidget(cxPageControl1);
+    cxTabSheetProbleme->setObjectName(QStringLiteral("cxTabSheetProbleme"));
+    auto* hw = new QVBoxLayout(cxTabSheetProbleme);
+    auto panel = [&](const char* name, const char* liste, const QString& titel, QListWidget*& lb) {
+        auto* p = new QWidget(cxTabSheetProbleme);
+        p->setObjectName(QString::fromLatin1(name));
+        auto* l = new QVBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(new QLabel(titel, p));
+        lb = new QListWidget(p);
+        lb->setObjectName(QString::fromLatin1(liste));
+        l->addWidget(lb, 1);
+        hw->addWidget(p);
+        return p;
+    };
+    PanelLuecken =
+        panel("PanelLuecken", "ListBoxProbleme",
+              QStringLiteral("Lücken und Überschneidungen im Abrechnungszeitraum:"), ListBoxProbleme);
+    PanelKonten = panel("PanelKonten", "ListBoxKontenOhneUmlageschluessel",
+                        QStringLiteral("Fehlende Angaben zu Umlageschlüsseln, Anteilen und Wohnungen:"),
+                        ListBoxKontenOhneUmlageschluessel);
+    PanelPersonen =
+        panel("PanelPersonen", "ListBoxKeinePersonenzahl",
+              QStringLiteral("Hinweis! In folgenden Wohnungen wurde noch keine Personenzahl eingegeben:"),
+              ListBoxKeinePersonenzahl);
+    PanelPersonen->hide();
+    cxPageControl1->addTab(cxTabSheetProbleme, QStringLiteral("Hinweise"));
+
+    // Hidden tab "Abrechnungsdaten".
+    auto* daten = new QWidget(cxPageControl1);
+    daten->setObjectName(QStringLiteral("cxTabSheetAbrechnungsdaten"));
+    auto* dl = new QVBoxLayout(daten);
+    IstVZRadioButton = radio(daten, "IstVZRadioButton", QStringLiteral("Ist-VZ (Bezahlte VZ)"));
+    IstSollVZRadioButton =
+        radio(daten, "IstSollVZRadioButton", QStringLiteral("Soll-VZ (Bezahlte VZ und OP)"));
+    auto* gVZ = new QGroupBox(daten);
+    auto* gVZl = new QVBoxLayout(gVZ);
+    gVZl->addWidget(IstVZRadioButton);
+    gVZl->addWidget(IstSollVZRadioButton);
+    IstVZRadioButton->setChecked(true);
+    dl->addWidget(gVZ);
+    auto* gR = new QGroupBox(QStringLiteral("Neu berechnete VZ runden auf:"), daten);
+    auto* gRl = new QVBoxLayout(gR);
+    RadioButton3 = radio(gR, "RadioButton3", QStringLiteral("10 DM"));
+    RadioButton2 = radio(gR, "RadioButton2", QStringLiteral("5 DM"));
+    RadioButton1 = radio(gR, "RadioButton1", QStringLiteral("1 DM"));
+    RadioButton4 = radio(gR, "RadioButton4", QStringLiteral("nicht runden   "));
+    for (QRadioButton* r : {RadioButton3, RadioButton2, RadioButton1, RadioButton4})
+        gRl->addWidget(r);
+    RadioButton3->setChecked(true);
+    dl->addWidget(gR);
+    auto* gA = new QGroupBox(QStringLiteral("Abrechnen:"), daten);
+    auto* gAl = new QVBoxLayout(gA);
+    BKHKRButton = radio(gA, "BKHKRButton", QStringLiteral("Betriebs- u. Heizkosten"));
+    BKRButton = radio(gA, "BKRButton", QStringLiteral("Nur BK"));
+    HKRButton = radio(gA, "HKRButton", QStringLiteral("Nur HK"));
+    for (QRadioButton* r : {BKHKRButton, BKRButton, HKRButton})
+        gAl->addWidget(r);
+    BKHKRButton->setChecked(true);
+    dl->addWidget(gA);
+    CheckBox1 =
+        box(daten, "CheckBox1",
+            QStringLiteral(" Neue Vorauszahlungen in der Abrechnung der aktuellen Bewohner ausweisen"));
+    RechNrCheckBox =
+        box(daten, "RechNrCheckBox", QStringLiteral("Rechnungs-Nr. in die Abrechnung übernehmen. "));
+    RechNrLabel = new QLabel(daten);
+    RechNrLabel->setObjectName(QStringLiteral("RechNrLabel"));
+    CheckBoxRechnungsnummerStammdaten = box(
+        daten, "CheckBoxRechnungsnummerStammdaten",
+        QStringLiteral("Nach der Abrechnung die neue letzte Rechnungsnummer in die Stammdaten übernehmen"));
+    for (QWidget* w :
+         {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(RechNrCheckBox),
+          static_cast<QWidget*>(RechNrLabel), static_cast<QWidget*>(CheckBoxRechnungsnummerStammdaten)})
+        dl->addWidget(w);
+    dl->addStretch();
+    cxPageControl1->addTab(daten, QStringLiteral("Abrechnungsdaten"));
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(daten), false);
+
+    // Hidden tab of the owners' and business-plan options.
+    auto* weg = new QWidget(cxPageControl1);
+    weg->setObjectName(QStringLiteral("cxTabSheetWEG"));
+    auto* wl = new QVBoxLayout(weg);
+    CheckBoxWEGAktuelleEig =
+        box(weg, "CheckBoxWEGAktuelleEig",
+            QStringLiteral("Wohneinheit abrechnen (keine früheren Eigentümer/Bewohner)"));
+    NichtUmlZuerstCheckBox =
+        box(weg, "NichtUmlZuerstCheckBox", QStringLiteral("Konten zur Umlage auf evtl. Mieter zuerst"));
+    EigBewCheckBox = box(weg, "EigBewCheckBox", QString());
+    cbIstVZBDatum = box(weg, "cbIstVZBDatum",
+                        QStringLiteral("Ist-VZ nach B-Datum lt. Geldflussprinzip auswerten (nicht W-Datum)"));
+    CheckBoxPosWEG_RL =
+        box(weg, "CheckBoxPosWEG_RL", QStringLiteral("Entwicklung der Instandhaltungsrücklage"));
+    CheckBoxPosWEG_RLKomprimiert =
+        box(weg, "CheckBoxPosWEG_RLKomprimiert",
+            QStringLiteral("Rücklagen komprimiert ausweisen (wenn mehrere RL-Positionen vorhanden)"));
+    CheckBoxPosWEGOffeneRL = box(weg, "CheckBoxPosWEGOffeneRL", QString());
+    CheckBoxPosVZEIG = box(weg, "CheckBoxPosVZEIG",
+                           QStringLiteral("Vorauszahlungen des Eigentümers (Hausgeld und Rücklagen)"));
+    cbBanken = box(weg, "cbBanken", QStringLiteral("Entwicklung der Geldkonten"));
+    HGBVZCheckBox = box(weg, "HGBVZCheckBox", QStringLiteral("Hausgeld und Bewohner-VZ addieren"));
+    cbBGHHeiz = box(weg, "cbBGHHeiz", QString());
+    CheckBoxKeineUnterteilung = box(weg, "CheckBoxKeineUnterteilung", QString());
+    CheckBoxWEGBDatumAuswerten = box(weg, "CheckBoxWEGBDatumAuswerten", QString());
+    for (QCheckBox* b :
+         {CheckBoxWEGAktuelleEig, NichtUmlZuerstCheckBox, EigBewCheckBox, cbIstVZBDatum, CheckBoxPosWEG_RL,
+          CheckBoxPosWEG_RLKomprimiert, CheckBoxPosWEGOffeneRL, CheckBoxPosVZEIG, cbBanken, HGBVZCheckBox,
+          cbBGHHeiz, CheckBoxKeineUnterteilung, CheckBoxWEGBDatumAuswerten})
+        wl->addWidget(b);
+    NumberEditHEIZKOSTEN_WEG_DIFF = new TNumberEdit(weg);
+    NumberEditHEIZKOSTEN_WEG_DIFF->setObjectName(QStringLiteral("NumberEditHEIZKOSTEN_WEG_DIFF"));
+    NumberEditHEIZKOSTEN_WEG_DIFF_ALT = new TNumberEdit(weg);
+    NumberEditHEIZKOSTEN_WEG_DIFF_ALT->setObjectName(QStringLiteral("NumberEditHEIZKOSTEN_WEG_DIFF_ALT"));
+    for (TNumberEdit* n : {NumberEditHEIZKOSTEN_WEG_DIFF, NumberEditHEIZKOSTEN_WEG_DIFF_ALT}) {
+        n->SetDisplayFormat(QStringLiteral(",0.00 €"));
+        wl->addWidget(n);
+    }
+    wl->addWidget(new QLabel(QStringLiteral("Verteilen nach:"), weg));
+    USchlCBox = new QComboBox(weg);
+    USchlCBox->setObjectName(QStringLiteral("USchlCBox"));
+    wl->addWidget(USchlCBox);
+    memBGHHeizk_Text = memo(weg, "memBGHHeizk_Text");
+    wl->addWidget(memBGHHeizk_Text);
+    cxPageControl1->addTab(weg, QStringLiteral("WEG"));
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(weg), false);
+
+    // Hidden tab of the owners' and business-plan letter texts.
+    auto* etexte = new QWidget(cxPageControl1);
+    etexte->setObjectName(QStringLiteral("cxTabSheetTextEig"));
+    auto* el = new QVBoxLayout(etexte);
+    EEinlMemo = memo(etexte, "EEinlMemo");
+    ENachzMemo = memo(etexte, "ENachzMemo");
+    EGuthMemo = memo(etexte, "EGuthMemo");
+    WEinlMemo = memo(etexte, "WEinlMemo");
+    WEndeMemo = memo(etexte, "WEndeMemo");
+    for (QPlainTextEdit* m : {EEinlMemo, ENachzMemo, EGuthMemo, WEinlMemo, WEndeMemo})
+        el->addWidget(m);
+    cxPageControl1->addTab(etexte, QStringLiteral("Text für Eigentümer"));
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(etexte), false);
+
+    connect(OKBtn, &QToolButton::clicked, this, [this] { OKBtnClick(); });
+    connect(BtnCancel, &QToolButton::clicked, this, [this] { BtnCancelClick(); });
+    connect(HeuteBtn, &QToolButton::clicked, this, [this] { HeuteMEdit->setDate(QDate::currentDate()); });
+    connect(NullCheckBox, &QCheckBox::clicked, this, [this] { NullCheckBoxClick(); });
+    connect(cbNullWGKosten, &QCheckBox::clicked, this, [this] { cbNullWGKostenClick(); });
+    connect(BriefkopfCBox, &QCheckBox::clicked, this, [this] { BriefkopfCBoxClick(); });
+    connect(ZaehlerCBox, &QCheckBox::clicked, this, [this] { ZaehlerCBoxClick(); });
+    connect(FestbetraegeCBox, &QCheckBox::clicked, this, [this] { FestbetraegeCBoxClick(); });
+    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+
+    FormCreate();
+}
+
+TAbrAuswDlg::~TAbrAuswDlg() {
+    FormDestroy();
+}
+
+void TAbrAuswDlg::FormCreate() {
+    // Widths of "Druck", "E-Mail" and "E-POST" at 96 dots per inch, scaled to the first monitor.
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const double dpi = iPixelsPerInch > 0 ? iPixelsPerInch : (s ? s->logicalDotsPerInch() : 96.0);
+    const int breiten[3] = {45, 49, 54};
+    for (int i = 0; i < 3; ++i)
+        Auswahl->SetColumnWidth(Druck + i, int(std::lround(breiten[i] * dpi / 96.0)));
+    cxPageControl1->setCurrentWidget(cxTabSheetAbrechnen);
+    Auswahl->Clear();
+    AbrReportDesignerDialog.objectName = QStringLiteral("AbrReportDesignerDialog");
+    AbrReportDesignerDialog.UseModalPreview = true;
+    if (Main_DM) Main_DM->AbrReportDesignerDialog = &AbrReportDesignerDialog;
+}
+
+void TAbrAuswDlg::FormDestroy() {
+    iKNRList.clear();
+    if (Main_DM && Main_DM->AbrReportDesignerDialog == &AbrReportDesignerDialog)
+        Main_DM->AbrReportDesignerDialog = nullptr;
+    if (AbrAuswDlg == this) AbrAuswDlg = nullptr;
+}
+
+void TAbrAuswDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (m_geoeffnet) return;
+    m_geoeffnet = true;
+    // An error of the opening ends the dialog; mStart passes it on.
+    try {
+        FormShow();
+    } catch (...) {
+        m_fehlerBeimOeffnen = std::current_exception();
+        QMetaObject::invokeMethod(
+            this, [this] { reject(); }, Qt::QueuedConnection);
+    }
+}
+
+void TAbrAuswDlg::FormShow() {
+    QCoreApplication::processEvents();
+    TSanduhrDlg sanduhr;
+    try {
+        bDebAnz = true;
+        bDarfChange = false;
+        bGesamtAnteileBerechnet = false;
+        rKtoAlt = -1;
+        iKNRList.clear();
+        HausLabel->setText(QStringLiteral("Haus ") + Vars->sHausName);
+
+        TIniFile ini(TarvionIniDatei());
+        OrtEdit->setText(
+            ini.ReadString(QStringLiteral("ABRAUSW"), QStringLiteral("ORT"), QStringLiteral("München")));
+
+        QStringList einl, guth, nachz;
+        mLadeAbrTexte(einl, guth, nachz);
+        BEinlMemo->setPlainText(einl.join(QLatin1Char('\n')));
+        BGuthMemo->setPlainText(guth.join(QLatin1Char('\n')));
+        BNachzMemo->setPlainText(nachz.join(QLatin1Char('\n')));
+        // setChecked runs no click handler.
+        BriefkopfCBox->setChecked(sOptBriefkopf == QLatin1String("1"));
+        NullCheckBox->setChecked(sOptNullwerte == QLatin1String("1"));
+        cbNullWGKosten->setChecked(!NullCheckBox->isChecked());
+        ZaehlerCBox->setChecked(sOptZaehler == QLatin1String("1"));
+        FestbetraegeCBox->setChecked(sOptFestbetraege == QLatin1String("1"));
+
+        if (devicePixelRatioF() > 1.0 &&
+            ini.ReadInteger(QStringLiteral("START"), QStringLiteral("ScaleInfo"), 1) == 1)
+            ScaleInfoPanel->show();
+
+        dtWarVon = dtWarBis = QDate();
+
+        // The place without a leading postcode.
+        QString sOrt = OrtEdit->text();
+        while (!sOrt.isEmpty() && (sOrt.front().isDigit() || sOrt.front() == QLatin1Char(' ')))
+            sOrt.remove(0, 1);
+        OrtEdit->setText(sOrt);
+
+        HeuteMEdit->setDate(QDate::currentDate());
+        Auswahl->Clear();
+        setWindowTitle(QStringLiteral("NK-Abrechnung Bewohner"));
+        Auswahl->SetCaptions(QStringLiteral("Bewohner"), QStringLiteral("Ausgewählte Bewohner"));
+
+        const bool bZeitraum = mHoleObjektBankZeitraum(iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
+        BKZeitLabel->setText(datum(dtBKVon) + QStringLiteral(" bis ") + datum(dtBKBis));
+        dtAbrVon = dtBKVon;
+        dtAbrBis = dtBKBis;
+        bDarfChange = true;
+        bZahlungVollerBetrag = false;
+        Vars->mCheckIfVerwendet(Vars->iAktObj);
+        mKanalSpaltenAusblenden();
+        mBewohnerListeFuellen();
+        // Without a statement period nothing is booked (the message said why).
+        if (bZeitraum) {
+            mJahresendbuchungenErstellen(iInklGew, dtBKVon, dtBKBis);
+            mVorauszahlungenBuchen(iKNRList, iLEVIndex, dtBKVon, dtBKBis);
+        }
+    } catch (...) {
+        Vars->ReadFormPosition(QStringLiteral("Abr"), this);
+        throw;
+    }
+    Vars->ReadFormPosition(QStringLiteral("Abr"), this);
+}
+
+void TAbrAuswDlg::mKanalSpaltenAusblenden() {
+    for (int c : {Druck, EMAIL, EPOST, ADRNR, KOM, KNR})
+        Auswahl->SetColumnHidden(c, true);
+}
+
+void TAbrAuswDlg::mZeileHinzufuegen(bool bZiel, const QString& sText, qint64 iNummer, int iKanal, int iKNR) {
+    QVariantList z{sText,
+                   iKanal == 0,
+                   sText.contains(QLatin1Char('@')) ? QVariant(iKanal == 1) : QVariant(false),
+                   iKanal == 2,
+                   iNummer == -1 ? QVariant() : QVariant(iNummer),
+                   iKanal,
+                   iKNR};
+    (bZiel ? Auswahl->Dst() : Auswahl->Src()).AppendRecord(z);
+}
+
+bool TAbrAuswDlg::mBewohnerListeFuellen() {
+    TMain_DM& dm = *Main_DM;
+    iKNRList.clear();
+    Auswahl->Clear();
+    const int iONR = Vars->iAktObj;
+    if (Vars->iAbrTyp != 11) {
+        TIBSQL r(&dm.IBDatabase1, &dm.IBTransaction1);
+        r.SetSQL(QStringLiteral("update konten set KAbrechnen = NULL where ONR = :IONR"));
+        r.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        r.ExecQuery();
+        mAbrCommit();
+    }
+    TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
+    q.SetSQL(QStringLiteral(
+        "select KONTEN.KNR, KONTEN.KNRSTR, KONTEN.KBEZ, BEWOHNER.VBEGINN as IhrAbrVon, BEWOHNER.VENDE as "
+        "IhrAbrBis, BEWADR.KOMMUNIKATIONSKANAL, BEWADR.BNAME, BEWADR.BVNAME, BEWADR.BSTR, BEWADR.BPLZORT\n"
+        "from KONTEN join BEWOHNER on BEWOHNER.ONR = KONTEN.ONR and BEWOHNER.KNR = KONTEN.KNR\n"
+        "join BEWADR on BEWOHNER.BEWNR = BEWADR.BEWNR\n"
+        "join WOHNUNG on WOHNUNG.ONR = KONTEN.ONR and KONTEN.ENR = WOHNUNG.ENR\n"
+        "where KONTEN.ONR = :IONR and KONTEN.KNR >= 100000 and KONTEN.KNR <= 199999\n"
+        "order by KONTEN.KNR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    TIBSQL u(&dm.IBDatabase1, &dm.IBTransaction1);
+    u.SetSQL(QStringLiteral("update konten set KAbrechnen=:KABR, IhrAbrVon=:DT1, IhrAbrBis=:DT2\n"
+                            "where ONR=:IONR and KNR=:IKNR"));
+    q.Open();
+    int iZaehler = 0;
+    for (; !q.Eof(); q.Next()) {
+        dtIhrAbrVon = q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
+        dtIhrAbrBis = q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        if (!mAbrImZeitraum(dtAbrVon, dtAbrBis, dtIhrAbrVon, dtIhrAbrBis, iIhrAbrTage)) continue;
+        const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
+        u.Close();
+        u.ParamByName(QStringLiteral("KABR")).SetAsInteger(1);
+        u.ParamByName(QStringLiteral("DT1")).SetAsDate(dtIhrAbrVon);
+        u.ParamByName(QStringLiteral("DT2")).SetAsDate(dtIhrAbrBis);
+        u.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        u.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+        u.ExecQuery();
+        if (++iZaehler > 100) {
+            mAbrCommit();
+            iZaehler = 0;
+        }
+        mZeileHinzufuegen(false,
+                          q.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
+                              q.FieldByName(QStringLiteral("KBEZ")).AsString(),
+                          -1, q.FieldByName(QStringLiteral("KOMMUNIKATIONSKANAL")).AsInteger(), iKNR);
+        iKNRList << iKNR;
+    }
+    q.Close();
+    mAbrCommit();
+    iStatusAusgabeKonten = 7;
+
+    if (Auswahl->Src().RecordCount() > 0) {
+        Vars->iAnzAbr = Auswahl->Src().RecordCount();
+        Vars->GetAnzEinh();
+        SetButtons();
+        ListBoxProbleme->clear();
+        if (iObjektArt == 0 || iObjektArt == 2) mZeitraumLueckenPruefen();
+        SetupTabSheetProbleme();
+        return true;
+    }
+    SetButtons();
+    Vars->MyMessageDlg(
+        QStringLiteral("Es sind keine Mieter im Abrechnugszeitraum vorhanden. Überprüfen Sie die "
+                       "Stammdaten der Wohnung (Einzug: Beginn und Ende)."),
+        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    return false;
+}
+
+// ---- chooser and options ----------------------------------------------------------------------
+
+void TAbrAuswDlg::SetButtons() {
+    Auswahl->SetButtons();
+}
+void TAbrAuswDlg::IncludeBtnClick() {
+    Auswahl->IncludeBtnClick();
+}
+void TAbrAuswDlg::IncAllBtnClick() {
+    Auswahl->IncAllBtnClick();
+}
+void TAbrAuswDlg::ExcludeBtnClick() {
+    Auswahl->ExcludeBtnClick();
+}
+void TAbrAuswDlg::ExAllBtnClick() {
+    Auswahl->ExAllBtnClick();
+}
+
+void TAbrAuswDlg::NullCheckBoxClick() {
+    if (NullCheckBox->isChecked()) {
+        cbNullWGKosten->setChecked(false);
+        sOptNullwerte = QStringLiteral("1");
+    } else {
+        sOptNullwerte = QStringLiteral("0");
+    }
+}
+
+void TAbrAuswDlg::cbNullWGKostenClick() {
+    NullCheckBox->setChecked(!cbNullWGKosten->isChecked());
+    NullCheckBoxClick();
+}
+
+void TAbrAuswDlg::BriefkopfCBoxClick() {
+    sOptBriefkopf = BriefkopfCBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+void TAbrAuswDlg::ZaehlerCBoxClick() {
+    sOptZaehler = ZaehlerCBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+void TAbrAuswDlg::FestbetraegeCBoxClick() {
+    sOptFestbetraege = FestbetraegeCBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void TAbrAuswDlg::cxButton1Click() {
+    ScaleInfoPanel->hide();
+    TIniFile(TarvionIniDatei()).WriteInteger(QStringLiteral("START"), QStringLiteral("ScaleInfo"), 0);
+}
+
+// ---- confirmation and closing -------------------------------------------------------------------
+
+void TAbrAuswDlg::OKBtnClick() {
+    rSumHausgVZ = 0;
+    if (Auswahl->Dst().RecordCount() > 0) {
+        done(QDialog::Accepted);
+        return;
+    }
+    Vars->MyMessageVistaDlg(QStringLiteral("Drucken der Abrechnung nicht möglich."),
+                            QStringLiteral("Es sind keine Bewohner zum Drucken einer Abrechnung ausgewählt."),
+                            QString(), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    cxPageControl1->setCurrentWidget(cxTabSheetAbrechnen);
+}
+
+void TAbrAuswDlg::BtnCancelClick() {
+    done(QDialog::Rejected);
+}
+
+void TAbrAuswDlg::done(int r) {
+    if (!m_geschlossen && m_geoeffnet) {
+        m_geschlossen = true;
+        try {
+            FormClose();
+        } catch (const std::exception& e) {
+            const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+            const QString sText =
+                QStringLiteral("Die Texte und Optionen der Abrechnung konnten nicht gespeichert "
+                               "werden.\r\n") +
+                (db ? db->Message() : QString::fromLocal8Bit(e.what()));
+            Vars->mServiceLog(sText);
+            Vars->MyMessageDlg(sText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        }
+    }
+    QDialog::done(r);
+}
+
+void TAbrAuswDlg::FormClose() {
+    mSpeichereAbrTexte(BEinlMemo->toPlainText(), BGuthMemo->toPlainText(), BNachzMemo->toPlainText());
+    Vars->WriteFormPosition(QStringLiteral("Abr"), this);
+}
