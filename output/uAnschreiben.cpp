@@ -192,23 +192,19 @@ void wertEinfuegen(std::vector<std::unique_ptr<TNode>>& out, const QString& wert
 // Replaces the database fields below `n` by the record's values (`wert` gives them by column).
 void felderErsetzen(TNode& n, const std::function<QString(const QString&)>& wert, int iNr) {
     std::vector<std::unique_ptr<TNode>> neu;
-    bool geaendert = false;
     for (auto& c : n.children) {
         if (c->Is(odf::NsText, QStringLiteral("database-display"))) {
             wertEinfuegen(neu, wert(c->Attr(odf::NsText, QStringLiteral("column-name"))));
-            geaendert = true;
         } else if (c->Is(odf::NsText, QStringLiteral("database-row-number"))) {
             neu.push_back(odf::Text(QString::number(iNr)));
-            geaendert = true;
         } else if (c->Is(odf::NsText, QStringLiteral("database-next")) ||
                    c->Is(odf::NsText, QStringLiteral("database-row-select"))) {
-            geaendert = true;
         } else {
             felderErsetzen(*c, wert, iNr);
             neu.push_back(std::move(c));
         }
     }
-    if (geaendert) n.children = std::move(neu);
+    n.children = std::move(neu);
 }
 
 bool istVorspann(const TNode& n) {

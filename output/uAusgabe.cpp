@@ -1,6 +1,7 @@
 #include "output/uAusgabe.h"
 
 #include "core/uDialogAufrufe.h"
+#include "output/mAnschreiben.h"
 #include "output/mListenQr.h"
 
 void mAusgabeDialogeAnmelden() {
@@ -9,5 +10,10 @@ void mAusgabeDialogeAnmelden() {
         TLiPrForm form;
         form.iArt = iArt;
         form.mStart(listArt, inklAltenMieter);
+    };
+    a.Anschreiben = [] {
+        if (AnschreibenDlg) return;
+        TAnschreibenDlg dlg;
+        dlg.exec();
     };
 }
