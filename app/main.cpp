@@ -16,6 +16,7 @@
 #include "output/mAbrechnung.h"
 #include "output/prevform2.h"
 #include "output/uAbrBericht.h"
+#include "output/uAusgabe.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -144,6 +145,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         mStammdatenDialogeAnmelden();
         ImpDialogeAnmelden();
         mAbrechnungDialogAnmelden();
+        mAusgabeDialogeAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
             SetReportDesignerWindow(&TReportDesignerForm::EditReport);

@@ -29,6 +29,7 @@ void setDate(TIBQuery& q, const QString& name, const QDate& d) {
 void fields(TdxMemData& t, const char* name,
             std::initializer_list<std::tuple<const char*, TFieldType, int>> defs) {
     t.objectName = QString::fromLatin1(name);
+    Main_DM->pNamen(t);
     for (const auto& [f, type, size] : defs)
         t.AddField(QString::fromLatin1(f), type, size, type == TFieldType::Numeric ? 4 : 0);
 }
@@ -148,8 +149,8 @@ void TDM_2::setupComponents() {
            {{"ONR", I, 0}, {"KNR", I, 0}, {"FName", S, 188}, {"SValueN", C, 0}, {"SValueB", C, 0}});
     fields(dxMemDataAnschreiben, "dxMemDataAnschreiben",
            {{"KNR", I, 0},
-            {"Mieternummer", S, 0},
-            {"Anrede", S, 0},
+            {"Mieternummer", S, 20},
+            {"Anrede", S, 20},
             {"Nachname1", S, 80},
             {"Nachname2", S, 80},
             {"Strasse", S, 100},
@@ -158,8 +159,8 @@ void TDM_2::setupComponents() {
             {"Vorname", S, 35},
             {"Adressevermieter", S, 35},
             {"Plzortvermieter", S, 35},
-            {"TelefonBeruflich", S, 0},
-            {"Faxnummer", S, 0},
+            {"TelefonBeruflich", S, 20},
+            {"Faxnummer", S, 20},
             {"EmailAdresse", S, 80}});
     fields(dxMemDataVerteilung, "dxMemDataVerteilung",
            {{"ONR", I, 0},

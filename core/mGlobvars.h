@@ -400,6 +400,10 @@ public:
     // The preview loop of the lists on the first template of type sQRDName (for "TBBankAdrDlg" 296,
     // for "TBZaehler" 408 when present); the number shown last, -1 without template.
     int mActivatePrinter(const QString& sQRDName, TReportDesignerDialog* aRepDesignerDialog);
+    // The list of statement results (credit and arrears totals) of house pOnr for the period.
+    void mDruckListeGN(int pOnr, const QDate& pAbrVon, const QDate& pAbrBis);
+    // The persons x days list of house pOnr for the period (rows in DM_2->PTIBDataSet).
+    void mDruckListePxT(int pOnr, const QDate& pAbrVon, const QDate& pAbrBis);
     // The interactive export of a preview's pages: the save dialog with the seven formats, the template's
     // name proposed, the in-use warning; returns the dialog's file name (empty after a failed write).
     QString mExportReport(const TReportPages& pages, QWidget* parent = nullptr);
@@ -428,6 +432,9 @@ int mMeldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
 // template the statement dialog selected.
 extern QString sAusdruckTitel;
 extern int iVorschauReportNr;
+// Texts of the evaluation lists (labels "Haus", "Zeitraum", "ERG1" to "ERG3"); they keep their values
+// until the next evaluation list sets them.
+extern QString sListeHaus, sListeZeitraum, sListeErg1, sListeErg2, sListeErg3;
 
 // ---- process-wide variables ------------------------------------------------------------------
 extern QString UserDir;       // the user's documents folder

@@ -165,6 +165,8 @@ public:
 
     // Puts a dataset of a data module on IBDatabase1 / IBTransaction1 under its component name.
     void pBind(TIBQuery& q, const char* name);
+    // Makes a memory table of a data module known to the report templates by its component name.
+    void pNamen(TDataSet& ds) { m_byName.insert(ds.objectName.toUpper(), &ds); }
     // Makes a dataset editable over `table`, keyed by `keys` (separated by ';'): insert, modify and
     // delete are generated from its columns, a posted row is read back by its key.
     static void pKeyed(TIBQuery& q, const QString& table, const QString& keys);

@@ -367,6 +367,7 @@ void TMain::buildUi() {
     addNavCommand(kGrpHilfe, QStringLiteral("Nutzerliste"), [this] { NutzerlisteClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Einstellungen"), [this] { EinstellungenClick(); });
     addNavCommand(kGrpHilfe, QStringLiteral("Info"), [this] { InfoClick(); });
+    mListenBefehleAnlegen();
     dxNavBarMain->expandAll();
 
     connect(dxNavBarMain, &QTreeWidget::itemClicked, this,

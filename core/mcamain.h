@@ -180,6 +180,8 @@ public:
     // Opens the main connection again after it was closed for other work; when that fails the reason
     // is shown (and on a workstation the connection set-up), and without a connection the program ends.
     bool mMainDBWiederVerbinden();
+    // Commands of the lists and letters, core/mcamain_Listen.cpp.
+    void mListenBefehleAnlegen();
     // False, after saying so, on a workstation: backup, restore and reorganisation run at the server.
     bool mNurAmServer();
     // "Abrechnung erstellen" (with the check of the percent shares of key 6) and

@@ -40,6 +40,10 @@ struct TDialogAufrufe {
     // services certificate for the period of the house's first statement row (type 60).
     std::function<void(const QString& sAbrTitel)> Abrechnung;
     std::function<void(const QDate& dtVon, const QDate& dtBis)> HDBescheinigung;
+    // List form: iArt as the commands set it (-1 for the evaluation lists), list kind listArt.
+    std::function<void(int iArt, int listArt, bool inklAltenMieter)> ListeDrucken;
+    // Letter dialog, modal.
+    std::function<void()> Anschreiben;
 };
 
 TDialogAufrufe& DialogAufrufe();

@@ -23,6 +23,19 @@ int TField::Scale() const {
     return m_ds->m_defs.at(m_index).Scale;
 }
 
+QString TField::DisplayLabel() const {
+    const auto it = m_ds->m_display.constFind(FieldName().toUpper());
+    return it == m_ds->m_display.cend() || it->first.isEmpty() ? FieldName() : it->first;
+}
+bool TField::Visible() const {
+    const auto it = m_ds->m_display.constFind(FieldName().toUpper());
+    return it == m_ds->m_display.cend() || it->second;
+}
+
+void TDataSet::SetFieldDisplay(const QString& name, const QString& label, bool visible) {
+    m_display.insert(name.toUpper(), {label, visible});
+}
+
 const TValue& TField::value() const {
     return m_ds->CurrentRow().at(m_index);
 }

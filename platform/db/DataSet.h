@@ -32,6 +32,9 @@ public:
     int Size() const;
     int Scale() const;
     int Index() const { return m_index; }
+    // Caption of the field in lists and exported files (its name unless set) and whether it is shown.
+    QString DisplayLabel() const;
+    bool Visible() const;
 
     bool IsNull() const { return value().IsNull(); }
     int AsInteger() const { return value().AsInteger(); }
@@ -113,6 +116,8 @@ public:
     TField& FieldByName(const QString& name);
     QStringList FieldNames() const;
     const std::vector<TFieldDef>& FieldDefs() const { return m_defs; }
+    // Caption and visibility of field `name` (see TField::DisplayLabel); kept across Close/Open.
+    void SetFieldDisplay(const QString& name, const QString& label, bool visible = true);
 
     void Insert();
     void Append();
@@ -174,6 +179,7 @@ protected:
     QHash<QString, int> m_nameIndex; // upper-case name -> field index
     unsigned m_fieldsGen = 0;        // this field list among all of the process (see FieldsGeneration)
     std::vector<TFieldDef> m_calcDefs;
+    QHash<QString, std::pair<QString, bool>> m_display; // upper-case name -> label, visible
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<Row> m_rows;
     int m_cur = -1;

@@ -1,0 +1,291 @@
+// Serial letters: the data file's format, the merge into one OpenDocument letter, and the letter
+// dialog on the example house (order of the chosen residents, a vanished account, a folder that
+// cannot be written).
+
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "output/mAnschreiben.h"
+#include "output/uAnschreiben.h"
+#include "platform/memdata/MemData.h"
+#include "platform/ui/ListenAuswahl.h"
+#include "platform/ui/MsgDlg.h"
+#include "platform/wordproc/OdtPackage.h"
+#include "tests/support/AbrFixture.h"
+#include "tests/support/CoreEnv.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using testsupport::AbrFixture;
+using testsupport::CoreEnv;
+
+namespace {
+
+QByteArray lesen(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString odtText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("odt2txt"), {QStringLiteral("--width=-1"), path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A folder that even the superuser cannot create files in.
+QString gesperrterOrdner(QTemporaryDir& dir) {
+    if (geteuid() == 0) return QStringLiteral("/sys/");
+    const QString o = dir.filePath(QStringLiteral("gesperrt/"));
+    QDir().mkpath(o);
+    QFile::setPermissions(o, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    return o;
+}
+
+class Anschreiben : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<CoreEnv>();
+        SetMsgDlgResponder([this](const TMsgDlgRequest& r) {
+            meldungen << r.Text;
+            return DefaultResultOf(r);
+        });
+        SetDokumentOeffner([this](const QString& f) {
+            geoeffnet << f;
+            return true;
+        });
+        savedIni = IniPfad;
+        savedExe = EXEPfad;
+        IniPfad = dir.filePath(QStringLiteral("Benutzer/"));
+        EXEPfad = QStringLiteral(TARVION_BUILD_DIR "/");
+        QDir().mkpath(IniPfad);
+    }
+    void TearDown() override {
+        IniPfad = savedIni;
+        EXEPfad = savedExe;
+        SetDokumentOeffner({});
+        SetMsgDlgResponder({});
+        env.reset();
+    }
+    std::unique_ptr<CoreEnv> env;
+    QTemporaryDir dir;
+    QString savedIni, savedExe;
+    QStringList meldungen, geoeffnet;
+};
+
+TEST_F(Anschreiben, DataFileRules) {
+    TdxMemData t;
+    t.objectName = "t";
+    t.AddField("KNR", TFieldType::Integer);
+    t.AddField("Name", TFieldType::String, 80);
+    t.AddField("Notiz", TFieldType::Memo);
+    t.AddField("Betrag", TFieldType::Float);
+    t.AddField("Summe", TFieldType::Numeric, 0, 2);
+    t.AddField("Datum", TFieldType::Date);
+    t.AddField("Zeit", TFieldType::Time);
+    t.AddField("Stempel", TFieldType::DateTime);
+    t.AddField("Ja", TFieldType::Boolean);
+    t.AddField("Intern", TFieldType::String);
+    t.SetFieldDisplay("Notiz", "Bemerkung");
+    t.SetFieldDisplay("Intern", QString(), false);
+    t.Open();
+    struct Fall {
+        QVariant knr, name, notiz, betrag, summe, datum, zeit;
+        const char* zeile;
+    };
+    const Fall faelle[] = {
+        {100101, QString("Müller \"Max\""), QString("Sehr geehrte\r\nFrau"), 1234.5, 2.675, QDate(2023, 4, 1),
+         QTime(7, 5),
+         R"("100101";"Müller  Max ";"Sehr geehrte  Frau";"1234,50";"2,68";"01.04.2023";"07:05";"";"")"},
+        // Empty number and date without quotes, an empty float as 0, no escaping of ";", typographic
+        // quotes U+201C/U+201D as blanks (the low quote U+201E stays).
+        {{},
+         QString("Haus \u201EA\u201C; \u201DB\u201D"),
+         QString("a\nb\rc"),
+         {},
+         {},
+         {},
+         QTime(0, 0),
+         ";\"Haus \u201EA ;  B \";\"a b c\";\"0,00\";\"0,00\";;\"00:00\";\"\";\"\""},
+        // Half away from zero on the decimal value; negative amounts keep their sign.
+        {7, QString(), QString(), 0.285, -0.125, QDate(2024, 12, 31), QTime(23, 59),
+         R"("7";"";"";"0,29";"-0,13";"31.12.2024";"23:59";"";"")"},
+    };
+    for (const Fall& f : faelle) {
+        t.Append();
+        const auto setze = [&t](const char* feld, const QVariant& v) {
+            if (v.isValid()) t.FieldByName(feld).SetValue(v);
+        };
+        setze("KNR", f.knr);
+        setze("Name", f.name);
+        setze("Notiz", f.notiz);
+        setze("Betrag", f.betrag);
+        setze("Summe", f.summe);
+        setze("Datum", f.datum);
+        setze("Zeit", f.zeit);
+        t.FieldByName("Stempel").SetAsDateTime(QDateTime(QDate(2023, 1, 1), QTime(12, 0)));
+        t.FieldByName("Ja").SetAsBoolean(true);
+        t.FieldByName("Intern").SetAsString("geheim");
+        t.Post();
+    }
+    const QString ordner = dir.path(); // without a trailing separator
+    ASSERT_TRUE(mWriteMergeCsv(t, "daten.csv", ordner));
+    QByteArray soll = "\xEF\xBB\xBFKNR;Name;Bemerkung;Betrag;Summe;Datum;Zeit;Stempel;Ja\r\n";
+    for (const Fall& f : faelle)
+        soll += QByteArray(f.zeile) + "\r\n";
+    EXPECT_EQ(QString::fromUtf8(lesen(dir.filePath("daten.csv"))), QString::fromUtf8(soll));
+
+    // An empty table: the header line with its line end.
+    t.EmptyTable();
+    ASSERT_TRUE(mWriteMergeCsv(t, "daten.csv", ordner + "/"));
+    EXPECT_EQ(lesen(dir.filePath("daten.csv")),
+              "\xEF\xBB\xBFKNR;Name;Bemerkung;Betrag;Summe;Datum;Zeit;Stempel;Ja\r\n");
+    EXPECT_TRUE(meldungen.isEmpty());
+    EXPECT_EQ(QDir(ordner).entryList(QDir::Files), QStringList{"daten.csv"}); // no temporary file left
+
+    // A folder without write access: the message, false, nothing written.
+    const QString gesperrt = gesperrterOrdner(dir);
+    EXPECT_FALSE(mWriteMergeCsv(t, "daten.csv", gesperrt));
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_EQ(meldungen[0], "Sie haben keine Schreibrechte für den Datenordner:\r" + gesperrt +
+                                "\rBitte stellen Sie die erforderlichen Schreibrechte ein (Administrator "
+                                "verständigen) oder wählen Sie einen anderen Ordner aus.");
+    EXPECT_FALSE(QFile::exists(gesperrt + "daten.csv"));
+}
+
+TEST_F(Anschreiben, MergeThreeLettersWithAmpersandBreakAndMissingField) {
+    // The shipped template with one more field that the data lacks.
+    TOdtPackage pkg;
+    QString fehler;
+    ASSERT_TRUE(OdtLesen(TARVION_BUILD_DIR "/Vorlagen/Vorlage.odt", pkg, fehler)) << fehler.toStdString();
+    QByteArray content = pkg.Entry("content.xml");
+    ASSERT_TRUE(content.contains("hier steht Ihr Text."));
+    content.replace("hier steht Ihr Text.",
+                    "hier steht Ihr Text.<text:database-display text:table-name=\"serienbr\" "
+                    "text:table-type=\"table\" text:column-name=\"Hausnummer\" "
+                    "text:database-name=\"serienbr\">&lt;Hausnummer&gt;</text:database-display>Ende.");
+    pkg.SetEntry("content.xml", content);
+    const QString vorlage = dir.filePath("Vorlage.odt");
+    ASSERT_TRUE(OdtSchreiben(vorlage, pkg, fehler)) << fehler.toStdString();
+
+    TdxMemData& t = DM_2->dxMemDataAnschreiben;
+    t.Open();
+    const struct {
+        const char *vname, *name, *str, *plz, *anrede;
+    } bew[] = {
+        {"Anton", "Albers", "Gartenweg 5", "12345 Beispielstadt", "Sehr geehrter Herr Albers,"},
+        {"Berta", "Brandes & Söhne", "Hauptstr. 1", "54321 Musterdorf", "Liebe Berta,\r\nlieber Bernd,"},
+        {"", "Dora Dierks GmbH", "Am Markt 9", "99999 Irgendwo", "Sehr geehrte Damen und Herren,"}};
+    for (const auto& b : bew) {
+        t.Append();
+        t.FieldByName("KNR").SetAsInteger(100100);
+        t.FieldByName("Nachname1").SetAsString(QString::fromUtf8(b.vname));
+        t.FieldByName("Nachname2").SetAsString(QString::fromUtf8(b.name));
+        t.FieldByName("Strasse").SetAsString(QString::fromUtf8(b.str));
+        t.FieldByName("PLZ").SetAsString(QString::fromUtf8(b.plz));
+        t.FieldByName("Briefanrede").SetAsString(QString::fromUtf8(b.anrede));
+        t.FieldByName("Vorname").SetAsString("Claudia Brandt");
+        t.Post();
+    }
+    const QString brief = dir.filePath("Brief.odt");
+    ASSERT_TRUE(mSerienbriefErstellen(t, vorlage, brief, fehler)) << fehler.toStdString();
+    const QString text = odtText(brief);
+    for (const char* s : {"Anton Albers", "Berta Brandes & Söhne", "Gartenweg 5", "Hauptstr. 1", "Am Markt 9",
+                          "12345 Beispielstadt", "54321 Musterdorf", "99999 Irgendwo"})
+        EXPECT_EQ(text.count(QString::fromUtf8(s)), 1) << s << "\n" << text.toStdString();
+    EXPECT_EQ(text.count("hier steht Ihr Text.Ende."), 3); // the missing field shows nothing
+    EXPECT_TRUE(text.contains("Liebe Berta,\nlieber Bernd,")) << text.toStdString();
+    EXPECT_FALSE(text.contains("<"));
+    EXPECT_EQ(text.count("Claudia Brandt"), 3);
+
+    // One page per letter.
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    QProcess p;
+    p.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("lo"), "--headless", "--convert-to",
+                      "pdf", "--outdir", dir.path(), brief});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    QProcess info;
+    info.start("pdfinfo", {dir.filePath("Brief.pdf")});
+    info.waitForFinished(60000);
+    const auto m =
+        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.readAllStandardOutput()));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1).toInt(), 3);
+}
+
+class Briefdialog : public Anschreiben {
+protected:
+    void SetUp() override {
+        Anschreiben::SetUp();
+        AbrFixture::Build(env->data());
+        AbrFixture::SetContext();
+        env->data().exec("update BEWADR set ABRMIETERNR = '   ' where MIETERNR = '503'");
+    }
+    // Selects the source rows whose text contains `teil` and moves them with ">".
+    static void waehlen(TAnschreibenDlg& d, const QString& teil) {
+        d.SrcGrid->clearSelection();
+        TAuswahlListe& src = d.Auswahl->Src();
+        for (int r = 0; r < src.rowCount(); ++r)
+            if (src.Value(r, 0).toString().contains(teil))
+                d.SrcGrid->selectionModel()->select(src.index(r, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        d.Auswahl->IncludeBtn->click();
+    }
+};
+
+TEST_F(Briefdialog, ChosenOrderVanishedAccountAndLockedFolder) {
+    TAnschreibenDlg d;
+    d.show();
+    ASSERT_EQ(d.Auswahl->Src().RecordCount(), 4); // current and former residents alike
+    waehlen(d, "Claasen");
+    waehlen(d, "Albers");
+    waehlen(d, "Brandes");
+    // A row whose account no longer exists gets no letter and is named.
+    d.Auswahl->Dst().AppendRecord({"B.009.99 Niemand", true, false, false, 100999, 0, QVariant()});
+    d.OKBtn->click();
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen[0].contains("B.009.99 Niemand")) << meldungen[0].toStdString();
+    const QList<QByteArray> zeilen = lesen(IniPfad + "serienbr.csv").split('\n');
+    ASSERT_EQ(zeilen.size(), 5); // header, three residents, nothing after the last CR LF
+    EXPECT_EQ(zeilen[0],
+              "\xEF\xBB\xBFKNR;Mieternummer;Anrede;Nachname1;Nachname2;Strasse;PLZ;Briefanrede;Vorname;"
+              "Adressevermieter;Plzortvermieter;TelefonBeruflich;Faxnummer;EmailAdresse\r");
+    // In the order chosen; 503's blank statement number gives way to its tenant number.
+    EXPECT_TRUE(zeilen[1].startsWith("\"100200\";\"503\";\"Herrn\";\"Carl\";\"Claasen\";\"Gartenweg 5\";"));
+    EXPECT_TRUE(zeilen[2].startsWith("\"100100\";\"501\";"));
+    EXPECT_TRUE(zeilen[3].startsWith("\"100201\";\"502\";"));
+    ASSERT_EQ(geoeffnet.size(), 1);
+    EXPECT_EQ(geoeffnet[0], d.sBriefDatei);
+    EXPECT_EQ(odtText(d.sBriefDatei).count("Claasen"), 1);
+    EXPECT_TRUE(QFile::exists(IniPfad + "VorlageBriefkopf.odt"));
+
+    // A changed working copy is used as it is.
+    d.bkCBox->setCurrentText("ohne Briefkopf");
+    QFile::copy(TARVION_BUILD_DIR "/Vorlagen/VorlageBriefkopf.odt", IniPfad + "Vorlage.odt");
+    meldungen.clear();
+    d.OKBtn->click();
+    ASSERT_EQ(geoeffnet.size(), 2);
+    EXPECT_EQ(lesen(IniPfad + "Vorlage.odt"), lesen(TARVION_BUILD_DIR "/Vorlagen/VorlageBriefkopf.odt"));
+    EXPECT_TRUE(odtText(geoeffnet[1]).contains("Claasen"));
+
+    // The user folder cannot be written: the message, no data file, no letter.
+    IniPfad = gesperrterOrdner(dir);
+    meldungen.clear();
+    d.OKBtn->click();
+    EXPECT_EQ(geoeffnet.size(), 2);
+    EXPECT_TRUE(d.sBriefDatei.isEmpty());
+    ASSERT_EQ(meldungen.size(), 2); // the vanished account, then the folder
+    EXPECT_TRUE(meldungen[1].startsWith("Sie haben keine Schreibrechte für den Datenordner:"));
+}
+
+} // namespace
