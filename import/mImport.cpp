@@ -307,15 +307,19 @@ bool TDBImportDlg::mImportStarten(int iArt) {
         return true;
     }
     hide();
+    ImpAssistentZeigen(0, parentWidget());
+    accept();
+    return true;
+}
+
+void ImpAssistentZeigen(int iContinue, QWidget* parent) {
     try {
-        TIAssistentDlg dlg(parentWidget());
-        dlg.iContinue = 0;
+        TIAssistentDlg dlg(parent);
+        dlg.iContinue = iContinue;
         dlg.exec();
     } catch (const std::exception& e) {
         ImpAbbruchMelden(e);
     }
-    accept();
-    return true;
 }
 
 bool ImpDatenImport(int iSource, TImportKontext& k, QWidget* parent) {

@@ -36,6 +36,26 @@ QTreeWidgetItem* zeile(TIAssistentDlg& a, const QString& name) {
 
 } // namespace
 
+// A look at a database file while no module is connected.
+struct TestDatabaseProbe {
+    explicit TestDatabaseProbe(const QString& path) : tr(&db) {
+        db.DatabaseName = path;
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.DefaultTransaction = &tr;
+        db.Open();
+    }
+    int anzahl(const QString& t) {
+        TIBQuery q(&db);
+        q.SetSQL("select count(*) from " + t);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    TIBDatabase db;
+    TIBTransaction tr;
+};
+
 class Dialoge : public ImportEnv {
 protected:
     void laden(int iArt) {
@@ -204,6 +224,26 @@ TEST_F(Dialoge, TheCommandChoosesByTheStagedRowsAndSaysWhyItCannotConnect) {
     EXPECT_TRUE(ImpDatenImport(2, k, nullptr));
     EXPECT_EQ(fenster, QStringList({"Import", "Import Assistent 2"}));
     EXPECT_FALSE(ImpAllg_DM);
+
+    // "Import neu starten": the import dialog, ended without importing, resets nothing
+    fenster.clear();
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_TRUE(w);
+        w->findChild<QPushButton*>("NeuStartBtn")->click();
+    });
+    QTimer::singleShot(50, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_TRUE(w);
+        fenster << w->windowTitle();
+        w->findChild<QPushButton*>("BeendenBtn")->click();
+    });
+    EXPECT_TRUE(ImpDatenImport(2, k, nullptr));
+    EXPECT_EQ(fenster, QStringList({"Datenimport aus Tarvion Versionen"}));
+    {
+        TestDatabaseProbe probe(db);
+        EXPECT_EQ(probe.anzahl("IOBJEKTE where IMPORTIERT = 0"), 2);
+    }
 
     // a database the import cannot open: the reason is shown
     k.dbName = dir.path() + "/fehlt.fdb";
