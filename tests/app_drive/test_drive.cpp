@@ -307,4 +307,42 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
     EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 1);
 }
 
+TEST_F(DriveTest, AnotherInstallationsDatabaseIsTakenOver) {
+    // the other installation's database, its sample house renamed
+    const QString andere = root.path() + "/test";
+    ASSERT_TRUE(QDir().mkpath(andere + "/Daten") && QDir().mkpath(home + "/Tarvion"));
+    ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), andere + "/Daten/TARVION.FDB"));
+    QFile::setPermissions(andere + "/Daten/TARVION.FDB", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DatabaseName = andere + "/Daten/TARVION.FDB";
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.DefaultTransaction = &tr;
+        db.Open();
+        db.ExecuteImmediate("update OBJEKTE set OBEZ = 'Testhaus' where ONR = 997", &tr);
+        tr.Commit();
+        db.Close();
+    }
+    {
+        TIniFile ini(home + "/Tarvion/TARVION.INI");
+        ini.WriteString("Imp", "TarvionDemoPfad", andere);
+    }
+    const Lauf l = drive({"command", "Hilfe / Service/Datenimport aus Testversion", "click", "OKBtn", "click",
+                          "BeendenBtn", "set", "HausCBox=997 - Testhaus, Veilchenstr. 10 in 80200 München"},
+                         {"Ja"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+    EXPECT_EQ(
+        starting(l.out, "WINDOW: "),
+        QStringList({"WINDOW: Tarvion 26", "WINDOW: Datenübernahme aus einer anderen Tarvion-Installation"}));
+    const QStringList meldungen = starting(l.out, "MSG: ");
+    ASSERT_EQ(meldungen.size(), 1) << l.out.join('\n').toStdString();
+    EXPECT_TRUE(meldungen[0].contains("Sollen die Daten der anderen Installation"))
+        << meldungen[0].toStdString();
+    EXPECT_EQ(scalar("select OBEZ from OBJEKTE where ONR = 997").toString(), "Testhaus");
+    EXPECT_EQ(QDir(home + "/Tarvion/Datensicherungen").entryList({"TARVION_*.FBK"}).size(), 1);
+}
+
 } // namespace

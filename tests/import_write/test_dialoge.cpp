@@ -6,6 +6,7 @@
 #include "import/mIAssistent.h"
 #include "import/mINeu.h"
 #include "import/mImport.h"
+#include "platform/ini/IniFile.h"
 #include "tests/support/ImportEnv.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -285,4 +287,25 @@ TEST_F(Dialoge, AFailureOutsideTheRowHandlingIsReportedAndTakesTheRunBack) {
     EXPECT_EQ(anzahl("WOHNUNG"), wohnungen);
     EXPECT_EQ(anzahl("IMIETER where IMPORTIERT = 1"), 0);
     EXPECT_TRUE(ex->TarvionDatenImportContinue({}, {}));
+}
+
+TEST_F(Dialoge, TwoEarlierInstallationsAreOfferedTheFirstChosen) {
+    QStringList dateien;
+    for (const char* ed : {"Tarvion10", "Tarvion12"}) {
+        const QString ordner = dir.path() + '/' + ed;
+        ASSERT_TRUE(QDir().mkpath(ordner + "/Daten"));
+        jet4::WriteJet4(ordner + "/Daten/Daten10.mdb", EinHaus());
+        TIniFile(ImpVars->ieIniDatei).WriteString("Imp", ed, ordner);
+        dateien << ordner + "/Daten/Daten10.mdb";
+    }
+    TDBImportDlg dlg(2);
+    dlg.show();
+    QApplication::processEvents();
+    ASSERT_EQ(dlg.cbDBPfad->count(), 2);
+    EXPECT_EQ(dlg.cbDBPfad->itemText(1), dateien[1]);
+    EXPECT_EQ(dlg.cbDBPfad->currentText(), dateien[0]);
+    EXPECT_TRUE(
+        dlg.Memo1->toPlainText().startsWith("Es wurden mehrere Installationen / Datenbanken gefunden."));
+    EXPECT_TRUE(dlg.OKBtn->isEnabled());
+    dlg.BeendenBtn->click();
 }
