@@ -247,6 +247,24 @@ TEST_F(Dialoge, TheCommandChoosesByTheStagedRowsAndSaysWhyItCannotConnect) {
         EXPECT_EQ(probe.anzahl("IOBJEKTE where IMPORTIERT = 0"), 2);
     }
 
+    // nothing left to import: the warning; "Abbruch" opens no dialog
+    {
+        TestDatabaseProbe probe(db);
+        probe.db.ExecuteImmediate("update IOBJEKTE set IMPORTIERT = 1", &probe.tr);
+        probe.tr.Commit();
+    }
+    bool dialog = false;
+    QTimer::singleShot(0, [&] { dialog = QApplication::activeModalWidget() != nullptr; });
+    rec.clear();
+    rec.answer({mrCancel});
+    EXPECT_TRUE(ImpDatenImport(2, k, nullptr));
+    QApplication::processEvents();
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.startsWith("WICHTIGER HINWEIS!"));
+    ASSERT_EQ(rec.last().Buttons.size(), 2);
+    EXPECT_EQ(rec.last().Buttons[0].Caption + "|" + rec.last().Buttons[1].Caption, "Weiter|Abbruch");
+    EXPECT_FALSE(dialog);
+
     // a database the import cannot open: the reason is shown
     k.dbName = dir.path() + "/fehlt.fdb";
     rec.clear();
