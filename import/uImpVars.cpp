@@ -18,7 +18,16 @@ void TImpVars::impWriteFormPosition(const QString& IniName, QWidget* AForm) cons
 int TImpVars::impMyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
                               const QStringList& ACaptions) const {
     if (Vars) return Vars->MyMessageDlg(Msg, DlgType, Buttons, HelpCtx, ACaptions);
-    return mMeldung(Msg, DlgType, Buttons);
+    // without the core's state (tools): the same box, the captions included
+    TMsgDlgRequest req;
+    req.Text = Msg;
+    req.Title = DefaultTitleOf(DlgType);
+    req.Type = DlgType;
+    req.Buttons = TMsgDlgRequest::MakeButtons(Buttons);
+    for (int i = 0; i < req.Buttons.size() && i < ACaptions.size(); ++i)
+        req.Buttons[i].Caption = ACaptions[i];
+    req.HelpCtx = HelpCtx;
+    return ShowMsgDlg(req);
 }
 
 int TImpVars::impGetMwStIndex(double pWert) const {
