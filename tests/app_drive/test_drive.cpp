@@ -281,7 +281,7 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
     ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), daten + "/Backup/TARVION.FDB"));
     {
         TIniFile ini(home + "/Tarvion/TARVION.INI");
-        ini.WriteString("Imp", "Tarvion10", alt);
+        ini.WriteString("ImpStatus", "Tarvion10", alt);
     }
     const QString haus1 = QString::fromUtf8("001 - Gartenweg 3, Gartenweg 3 in 12345 Musterstadt");
     const QString haus2 = QString::fromUtf8("002 - Lindenstraße 12, Lindenstraße 12 in 12345 Musterstadt");
@@ -328,7 +328,7 @@ TEST_F(DriveTest, AnotherInstallationsDatabaseIsTakenOver) {
     }
     {
         TIniFile ini(home + "/Tarvion/TARVION.INI");
-        ini.WriteString("Imp", "TarvionDemoPfad", andere);
+        ini.WriteString("ImpStatus", "TarvionDemoPfad", andere);
     }
     const Lauf l = drive({"command", "Hilfe / Service/Datenimport aus Testversion", "click", "OKBtn", "click",
                           "BeendenBtn", "set", "HausCBox=997 - Testhaus, Veilchenstr. 10 in 80200 München"},

@@ -313,7 +313,7 @@ TEST_F(Dialoge, TwoEarlierInstallationsAreOfferedTheFirstChosen) {
         const QString ordner = dir.path() + '/' + ed;
         ASSERT_TRUE(QDir().mkpath(ordner + "/Daten"));
         jet4::WriteJet4(ordner + "/Daten/Daten10.mdb", EinHaus());
-        TIniFile(ImpVars->ieIniDatei).WriteString("Imp", ed, ordner);
+        TIniFile(ImpVars->ieIniDatei).WriteString("ImpStatus", ed, ordner);
         dateien << ordner + "/Daten/Daten10.mdb";
     }
     TDBImportDlg dlg(2);
@@ -326,4 +326,11 @@ TEST_F(Dialoge, TwoEarlierInstallationsAreOfferedTheFirstChosen) {
         dlg.Memo1->toPlainText().startsWith("Es wurden mehrere Installationen / Datenbanken gefunden."));
     EXPECT_TRUE(dlg.OKBtn->isEnabled());
     dlg.BeendenBtn->click();
+    // the window position written at close keeps the folders
+    TDBImportDlg zweiter(2);
+    zweiter.show();
+    QApplication::processEvents();
+    EXPECT_EQ(zweiter.cbDBPfad->count(), 2);
+    EXPECT_GT(TIniFile(ImpVars->ieIniDatei).ReadInteger("Imp", "Width", -1), 0);
+    zweiter.BeendenBtn->click();
 }
