@@ -185,10 +185,8 @@ void TDBImportDlg::EnterEdit3Change() {
 }
 
 void TDBImportDlg::DirButtonClick() {
-    const QString datei = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Verzeichnis auswählen ..."), QString(),
-        iSource == 1 ? QStringLiteral("FDB Datei (*.fdb)") : QStringLiteral("MDB Datei (*.mdb)"));
-    if (datei.isEmpty()) return;
+    QString datei;
+    if (!TImpVars::impBrowseForFolder({}, {}, datei, false, iSource == 1 ? 1 : 2, this)) return;
     if (iSource == 1) {
         EnterEdit3->setText(datei);
     } else {

@@ -3,6 +3,8 @@
 #include "core/mGlobvars.h"
 #include "core/uRunden.h"
 
+#include <QFileDialog>
+
 namespace ImpPfade {
 QString UserDir, IniPfad, DsPfad, EXEPfad, BackupPfad;
 }
@@ -28,6 +30,26 @@ int TImpVars::impMyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgBu
         req.Buttons[i].Caption = ACaptions[i];
     req.HelpCtx = HelpCtx;
     return ShowMsgDlg(req);
+}
+
+bool TImpVars::impBrowseForFolder(const QString& /*aCaption*/, const QString& sInit, QString& aSelected,
+                                  bool /*bSchreibrechte*/, int iArt, QWidget* parent) {
+    QFileDialog dlg(parent, QStringLiteral("Verzeichnis auswählen ..."), sInit);
+    dlg.setObjectName(QStringLiteral("impBrowseForFolder"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Auswahl"));
+    if (iArt == 3) {
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setNameFilter(iArt == 1 ? QStringLiteral("FDB Datei (*.fdb)")
+                                    : QStringLiteral("MDB Datei (*.mdb)"));
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    aSelected = dlg.selectedFiles().first();
+    if (iArt == 3 && !aSelected.endsWith(QLatin1Char('/'))) aSelected += QLatin1Char('/');
+    return true;
 }
 
 int TImpVars::impGetMwStIndex(double pWert) const {

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -333,4 +334,28 @@ TEST_F(Dialoge, TwoEarlierInstallationsAreOfferedTheFirstChosen) {
     EXPECT_EQ(zweiter.cbDBPfad->count(), 2);
     EXPECT_GT(TIniFile(ImpVars->ieIniDatei).ReadInteger("Imp", "Width", -1), 0);
     zweiter.BeendenBtn->click();
+}
+
+TEST_F(Dialoge, ThePathButtonOffersEarlierDatabasesAndTakesTheChoice) {
+    const QString mdb = write(EinHaus());
+    TDBImportDlg dlg(2);
+    dlg.show();
+    QApplication::processEvents();
+    QString titel, knopf, filter;
+    QTimer::singleShot(0, [&] {
+        auto* f = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(f);
+        titel = f->windowTitle();
+        knopf = f->labelText(QFileDialog::Accept);
+        filter = f->nameFilters().join(';');
+        f->selectFile(mdb);
+        QMetaObject::invokeMethod(f, "accept");
+    });
+    dlg.DirButton->click();
+    EXPECT_EQ(titel, "Verzeichnis auswählen ...");
+    EXPECT_EQ(knopf, "Auswahl");
+    EXPECT_EQ(filter, "MDB Datei (*.mdb)");
+    EXPECT_EQ(dlg.cbDBPfad->currentText(), mdb);
+    EXPECT_TRUE(dlg.IAssistBtn->isEnabled());
+    dlg.BeendenBtn->click();
 }
