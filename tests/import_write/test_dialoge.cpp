@@ -14,10 +14,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -90,8 +93,16 @@ TEST_F(Dialoge, AssistantCountsRefusesOpenProposalsAndRunsTheSelectedHouses) {
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(count("OBJEKTE"), objekte);
 
-    // the X to a tick and back, the counters follow; the status is in the staging table at once
-    a.StatusAendern(weber, 1);
+    // the X to a tick (a click on it) and back, the counters follow; the status is in the staging table
+    // at once
+    QTreeWidget* g = a.cxGridSource;
+    const int sp = TIAssistentDlg::kStatusSpalte;
+    g->scrollToItem(weber);
+    g->horizontalScrollBar()->setValue(g->header()->sectionPosition(sp));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      QPoint(g->header()->sectionViewportPosition(sp) + g->header()->sectionSize(sp) / 2,
+                             g->visualItemRect(weber).center().y()));
+    EXPECT_EQ(weber->text(TIAssistentDlg::kStatusSpalte), QString::fromUtf8("✔"));
     EXPECT_EQ(zaehler(a), "2 7 6 0");
     EXPECT_EQ(q("select IMPSTATUS from IMIETER where NACHNAME1 = 'Weber'").toInt(), 1);
     a.StatusAendern(weber, 2);
