@@ -108,9 +108,9 @@ QString THinweisListeDlg::SpeichernIn(const QString& sOrdner, const QDateTime& z
 }
 
 void THinweisListeDlg::SpeichernBtnClick() {
-    const QString ordner = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Verzeichnis auswählen ..."), ImpPfade::IniPfad);
-    if (!ordner.isEmpty()) SpeichernIn(ordner, QDateTime::currentDateTime());
+    QString ordner;
+    if (TImpVars::impBrowseForFolder({}, ImpPfade::IniPfad, ordner, true, 3, this))
+        SpeichernIn(ordner, QDateTime::currentDateTime());
 }
 
 TFehlerListeDlg::TFehlerListeDlg(QWidget* parent) : QDialog(parent) {

@@ -164,9 +164,9 @@ TIAssistentDlg::TIAssistentDlg(QWidget* parent) : QDialog(parent) {
     });
     connect(cxGridSource, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int column) { objektGeklickt(item, column); });
-    // a double click on a unit's status turns a tick into an X and back
-    connect(cxGridSource, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (!item->parent()) return;
+    // a click on a unit's status turns a tick into an X and back
+    connect(cxGridSource, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        if (!item->parent() || column != kStatusSpalte) return;
         StatusAendern(item, item->data(kStatusSpalte, kRolleStatus).toInt() == 2 ? 1 : 2);
     });
 }
@@ -245,6 +245,7 @@ void TIAssistentDlg::mGridFuellen() {
         w->setText(6, m.FieldByName("ENR").AsString());
         w->setData(0, kRolleNr, m.FieldByName("MNR").AsInteger());
         statusZeigen(w, m.FieldByName("Impstatus").AsInteger());
+        w->setToolTip(kStatusSpalte, QStringLiteral("Klicken Sie auf das Zeichen, um es zu ändern."));
     }
     m_fuellen = false;
 }

@@ -1,6 +1,5 @@
 #include "import/mINeu.h"
 
-#include "import/mIAssistent.h"
 #include "import/mImport.h"
 
 #include <QGridLayout>
@@ -58,12 +57,6 @@ void TINeuDlg::NeuStartBtnClick() {
 
 void TINeuDlg::MitIAssistBtnClick() {
     hide();
-    try {
-        TIAssistentDlg dlg(parentWidget());
-        dlg.iContinue = 1;
-        dlg.exec();
-    } catch (const std::exception& e) {
-        ImpAbbruchMelden(e);
-    }
+    ImpAssistentZeigen(1, parentWidget());
     accept();
 }

@@ -562,7 +562,7 @@ bool TImpAllg_DM::DBKopieren(const QString& sPfad1, const QString& sPfad2, int /
 
 bool TImpAllg_DM::GetDemoDB() {
     ieDemoPfad = TIniFile(ImpVars->ieIniDatei)
-                     .ReadString(QStringLiteral("Imp"), QStringLiteral("TarvionDemoPfad"), {});
+                     .ReadString(QStringLiteral("ImpStatus"), QStringLiteral("TarvionDemoPfad"), {});
     if (ieDemoPfad.isEmpty()) return false;
     if (!ieDemoPfad.endsWith('/')) ieDemoPfad += '/';
     const QString eigene = ImpVars->ieDatenPfad + QStringLiteral("TARVION.FDB");

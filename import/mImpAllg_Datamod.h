@@ -77,7 +77,7 @@ public:
     bool DBKopieren(const QString& sPfad1, const QString& sPfad2, int Richtung);
     // Backup of the connected database into the backup folder; its path, empty with sFehler set.
     QString impSicherung(QString& sFehler);
-    // Another installation's database file into ieDemoPfad (INI section "Imp", key "TarvionDemoPfad":
+    // Another installation's database file into ieDemoPfad (INI section "ImpStatus", key "TarvionDemoPfad":
     // that installation's folder); true when the file exists.
     bool GetDemoDB();
     // Reason of the last failed impDatenbankErsetzen.

@@ -220,10 +220,10 @@ bool TImpEx_DM::GetTarvionAltDBvReg(QStringList& cbDataPfad) {
     static const QStringList kEditionen{QStringLiteral("Tarvion10"), QStringLiteral("Tarvion11"),
                                         QStringLiteral("Tarvion12")};
     for (const QString& ed : kEditionen)
-        add(ini.ReadString(QStringLiteral("Imp"), ed, QString()));
+        add(ini.ReadString(QStringLiteral("ImpStatus"), ed, QString()));
     // the same editions installed under Wine: the machine registry of the prefix
-    const QString prefix =
-        ini.ReadString(QStringLiteral("Imp"), QStringLiteral("WinePrefix"), QDir::homePath() + "/.wine");
+    const QString prefix = ini.ReadString(QStringLiteral("ImpStatus"), QStringLiteral("WinePrefix"),
+                                          QDir::homePath() + "/.wine");
     QFile reg(prefix + QStringLiteral("/system.reg"));
     if (reg.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QString section;

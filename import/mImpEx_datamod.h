@@ -41,7 +41,7 @@ public:
     QString ieLadeFehler;
 
     // ---- finding and reading the earlier database -------------------------------------------------
-    // Every earlier database found (INI section "Imp": folders of earlier installations, and the
+    // Every earlier database found (INI section "ImpStatus": folders of earlier installations, and the
     // registry of a Wine prefix) into cbDataPfad; ieTarvionAltPfad := the first. True when one was found.
     bool GetTarvionAltDBvReg(QStringList& cbDataPfad);
     // Opens the earlier database read-only; on failure shows the reason and returns false.

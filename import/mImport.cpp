@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -185,10 +184,8 @@ void TDBImportDlg::EnterEdit3Change() {
 }
 
 void TDBImportDlg::DirButtonClick() {
-    const QString datei = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Verzeichnis auswählen ..."), QString(),
-        iSource == 1 ? QStringLiteral("FDB Datei (*.fdb)") : QStringLiteral("MDB Datei (*.mdb)"));
-    if (datei.isEmpty()) return;
+    QString datei;
+    if (!TImpVars::impBrowseForFolder({}, {}, datei, false, iSource == 1 ? 1 : 2, this)) return;
     if (iSource == 1) {
         EnterEdit3->setText(datei);
     } else {
@@ -307,15 +304,19 @@ bool TDBImportDlg::mImportStarten(int iArt) {
         return true;
     }
     hide();
+    ImpAssistentZeigen(0, parentWidget());
+    accept();
+    return true;
+}
+
+void ImpAssistentZeigen(int iContinue, QWidget* parent) {
     try {
-        TIAssistentDlg dlg(parentWidget());
-        dlg.iContinue = 0;
+        TIAssistentDlg dlg(parent);
+        dlg.iContinue = iContinue;
         dlg.exec();
     } catch (const std::exception& e) {
         ImpAbbruchMelden(e);
     }
-    accept();
-    return true;
 }
 
 bool ImpDatenImport(int iSource, TImportKontext& k, QWidget* parent) {

@@ -53,5 +53,7 @@ private:
 bool ImpDatenImport(int iSource, TImportKontext& k, QWidget* parent);
 // Registers ImpDatenImport as the main window's import.
 void ImpDialogeAnmelden();
+// The assistant, modal (iContinue 0 after a fresh load, 1 to continue); a failure is reported.
+void ImpAssistentZeigen(int iContinue, QWidget* parent);
 // The message of a failure that ended the run outside its own handling.
 void ImpAbbruchMelden(const std::exception& e);

@@ -3,6 +3,8 @@
 #include "core/mGlobvars.h"
 #include "core/uRunden.h"
 
+#include <QFileDialog>
+
 namespace ImpPfade {
 QString UserDir, IniPfad, DsPfad, EXEPfad, BackupPfad;
 }
@@ -18,7 +20,36 @@ void TImpVars::impWriteFormPosition(const QString& IniName, QWidget* AForm) cons
 int TImpVars::impMyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
                               const QStringList& ACaptions) const {
     if (Vars) return Vars->MyMessageDlg(Msg, DlgType, Buttons, HelpCtx, ACaptions);
-    return mMeldung(Msg, DlgType, Buttons);
+    // without the core's state (tools): the same box, the captions included
+    TMsgDlgRequest req;
+    req.Text = Msg;
+    req.Title = DefaultTitleOf(DlgType);
+    req.Type = DlgType;
+    req.Buttons = TMsgDlgRequest::MakeButtons(Buttons);
+    for (int i = 0; i < req.Buttons.size() && i < ACaptions.size(); ++i)
+        req.Buttons[i].Caption = ACaptions[i];
+    req.HelpCtx = HelpCtx;
+    return ShowMsgDlg(req);
+}
+
+bool TImpVars::impBrowseForFolder(const QString& /*aCaption*/, const QString& sInit, QString& aSelected,
+                                  bool /*bSchreibrechte*/, int iArt, QWidget* parent) {
+    QFileDialog dlg(parent, QStringLiteral("Verzeichnis auswählen ..."), sInit);
+    dlg.setObjectName(QStringLiteral("impBrowseForFolder"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Auswahl"));
+    if (iArt == 3) {
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setNameFilter(iArt == 1 ? QStringLiteral("FDB Datei (*.fdb)")
+                                    : QStringLiteral("MDB Datei (*.mdb)"));
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    aSelected = dlg.selectedFiles().first();
+    if (iArt == 3 && !aSelected.endsWith(QLatin1Char('/'))) aSelected += QLatin1Char('/');
+    return true;
 }
 
 int TImpVars::impGetMwStIndex(double pWert) const {

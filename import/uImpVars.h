@@ -32,6 +32,11 @@ public:
 
     void impReadFormPosition(const QString& IniName, QWidget* AForm) const;
     void impWriteFormPosition(const QString& IniName, QWidget* AForm) const;
+    // File or folder choice "Verzeichnis auswählen ..." with the button "Auswahl", starting in sInit:
+    // iArt 1 a database file (*.fdb), 2 an earlier database (*.mdb), 3 a folder (aSelected then ends
+    // with a separator). False when cancelled; aSelected is unchanged then.
+    static bool impBrowseForFolder(const QString& aCaption, const QString& sInit, QString& aSelected,
+                                   bool bSchreibrechte, int iArt, QWidget* parent = nullptr);
     // The program's message box (through the replaceable responder).
     int impMyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
                         const QStringList& ACaptions = {}) const;

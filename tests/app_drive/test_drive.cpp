@@ -293,7 +293,7 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
     ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), daten + "/Backup/TARVION.FDB"));
     {
         TIniFile ini(home + "/Tarvion/TARVION.INI");
-        ini.WriteString("Imp", "Tarvion10", alt);
+        ini.WriteString("ImpStatus", "Tarvion10", alt);
     }
     const QString haus1 = QString::fromUtf8("001 - Gartenweg 3, Gartenweg 3 in 12345 Musterstadt");
     const QString haus2 = QString::fromUtf8("002 - Lindenstraße 12, Lindenstraße 12 in 12345 Musterstadt");
@@ -384,6 +384,44 @@ TEST_F(DriveTest, MasterDataDialogsStoreAChange) {
         EXPECT_EQ(starting(l.out, "MSG: ").size(), f.antworten.size()) << l.out.join('\n').toStdString();
         EXPECT_EQ(scalar(f.sql).toString().trimmed(), f.wert);
     }
+}
+
+TEST_F(DriveTest, AnotherInstallationsDatabaseIsTakenOver) {
+    // the other installation's database, its sample house renamed
+    const QString andere = root.path() + "/test";
+    ASSERT_TRUE(QDir().mkpath(andere + "/Daten") && QDir().mkpath(home + "/Tarvion"));
+    ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), andere + "/Daten/TARVION.FDB"));
+    QFile::setPermissions(andere + "/Daten/TARVION.FDB", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DatabaseName = andere + "/Daten/TARVION.FDB";
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.DefaultTransaction = &tr;
+        db.Open();
+        db.ExecuteImmediate("update OBJEKTE set OBEZ = 'Testhaus' where ONR = 997", &tr);
+        tr.Commit();
+        db.Close();
+    }
+    {
+        TIniFile ini(home + "/Tarvion/TARVION.INI");
+        ini.WriteString("ImpStatus", "TarvionDemoPfad", andere);
+    }
+    const Lauf l = drive({"command", "Hilfe / Service/Datenimport aus Testversion", "click", "OKBtn", "click",
+                          "BeendenBtn", "set", "HausCBox=997 - Testhaus, Veilchenstr. 10 in 80200 München"},
+                         {"Ja"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+    EXPECT_EQ(
+        starting(l.out, "WINDOW: "),
+        QStringList({"WINDOW: Tarvion 26", "WINDOW: Datenübernahme aus einer anderen Tarvion-Installation"}));
+    const QStringList meldungen = starting(l.out, "MSG: ");
+    ASSERT_EQ(meldungen.size(), 1) << l.out.join('\n').toStdString();
+    EXPECT_TRUE(meldungen[0].contains("Sollen die Daten der anderen Installation"))
+        << meldungen[0].toStdString();
+    EXPECT_EQ(scalar("select OBEZ from OBJEKTE where ONR = 997").toString(), "Testhaus");
+    EXPECT_EQ(QDir(home + "/Tarvion/Datensicherungen").entryList({"TARVION_*.FBK"}).size(), 1);
 }
 
 } // namespace

@@ -179,9 +179,9 @@ TEST_F(Load, EarlierDatabaseFoundFromSettings) {
     write(EinHaus(), "wine/dosdevices/c:/Prog/Tarvion/Daten/Daten10.mdb");
     {
         TIniFile ini(ImpVars->ieIniDatei);
-        ini.WriteString("Imp", "Tarvion10", dir.path() + "/alt1");
-        ini.WriteString("Imp", "Tarvion11", dir.path() + "/alt2/");
-        ini.WriteString("Imp", "WinePrefix", dir.path() + "/wine");
+        ini.WriteString("ImpStatus", "Tarvion10", dir.path() + "/alt1");
+        ini.WriteString("ImpStatus", "Tarvion11", dir.path() + "/alt2/");
+        ini.WriteString("ImpStatus", "WinePrefix", dir.path() + "/wine");
     }
     QFile reg(dir.path() + "/wine/system.reg");
     ASSERT_TRUE(reg.open(QIODevice::WriteOnly));

@@ -6,15 +6,21 @@
 #include "import/mIAssistent.h"
 #include "import/mINeu.h"
 #include "import/mImport.h"
+#include "platform/ini/IniFile.h"
 #include "tests/support/ImportEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -35,6 +41,26 @@ QTreeWidgetItem* zeile(TIAssistentDlg& a, const QString& name) {
 }
 
 } // namespace
+
+// A look at a database file while no module is connected.
+struct TestDatabaseProbe {
+    explicit TestDatabaseProbe(const QString& path) : tr(&db) {
+        db.DatabaseName = path;
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.DefaultTransaction = &tr;
+        db.Open();
+    }
+    int anzahl(const QString& t) {
+        TIBQuery q(&db);
+        q.SetSQL("select count(*) from " + t);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    TIBDatabase db;
+    TIBTransaction tr;
+};
 
 class Dialoge : public ImportEnv {
 protected:
@@ -67,8 +93,16 @@ TEST_F(Dialoge, AssistantCountsRefusesOpenProposalsAndRunsTheSelectedHouses) {
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(count("OBJEKTE"), objekte);
 
-    // the X to a tick and back, the counters follow; the status is in the staging table at once
-    a.StatusAendern(weber, 1);
+    // the X to a tick (a click on it) and back, the counters follow; the status is in the staging table
+    // at once
+    QTreeWidget* g = a.cxGridSource;
+    const int sp = TIAssistentDlg::kStatusSpalte;
+    g->scrollToItem(weber);
+    g->horizontalScrollBar()->setValue(g->header()->sectionPosition(sp));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      QPoint(g->header()->sectionViewportPosition(sp) + g->header()->sectionSize(sp) / 2,
+                             g->visualItemRect(weber).center().y()));
+    EXPECT_EQ(weber->text(TIAssistentDlg::kStatusSpalte), QString::fromUtf8("✔"));
     EXPECT_EQ(zaehler(a), "2 7 6 0");
     EXPECT_EQ(q("select IMPSTATUS from IMIETER where NACHNAME1 = 'Weber'").toInt(), 1);
     a.StatusAendern(weber, 2);
@@ -205,6 +239,44 @@ TEST_F(Dialoge, TheCommandChoosesByTheStagedRowsAndSaysWhyItCannotConnect) {
     EXPECT_EQ(fenster, QStringList({"Import", "Import Assistent 2"}));
     EXPECT_FALSE(ImpAllg_DM);
 
+    // "Import neu starten": the import dialog, ended without importing, resets nothing
+    fenster.clear();
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_TRUE(w);
+        w->findChild<QPushButton*>("NeuStartBtn")->click();
+    });
+    QTimer::singleShot(50, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_TRUE(w);
+        fenster << w->windowTitle();
+        w->findChild<QPushButton*>("BeendenBtn")->click();
+    });
+    EXPECT_TRUE(ImpDatenImport(2, k, nullptr));
+    EXPECT_EQ(fenster, QStringList({"Datenimport aus Tarvion Versionen"}));
+    {
+        TestDatabaseProbe probe(db);
+        EXPECT_EQ(probe.anzahl("IOBJEKTE where IMPORTIERT = 0"), 2);
+    }
+
+    // nothing left to import: the warning; "Abbruch" opens no dialog
+    {
+        TestDatabaseProbe probe(db);
+        probe.db.ExecuteImmediate("update IOBJEKTE set IMPORTIERT = 1", &probe.tr);
+        probe.tr.Commit();
+    }
+    bool dialog = false;
+    QTimer::singleShot(0, [&] { dialog = QApplication::activeModalWidget() != nullptr; });
+    rec.clear();
+    rec.answer({mrCancel});
+    EXPECT_TRUE(ImpDatenImport(2, k, nullptr));
+    QApplication::processEvents();
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.startsWith("WICHTIGER HINWEIS!"));
+    ASSERT_EQ(rec.last().Buttons.size(), 2);
+    EXPECT_EQ(rec.last().Buttons[0].Caption + "|" + rec.last().Buttons[1].Caption, "Weiter|Abbruch");
+    EXPECT_FALSE(dialog);
+
     // a database the import cannot open: the reason is shown
     k.dbName = dir.path() + "/fehlt.fdb";
     rec.clear();
@@ -245,4 +317,56 @@ TEST_F(Dialoge, AFailureOutsideTheRowHandlingIsReportedAndTakesTheRunBack) {
     EXPECT_EQ(anzahl("WOHNUNG"), wohnungen);
     EXPECT_EQ(anzahl("IMIETER where IMPORTIERT = 1"), 0);
     EXPECT_TRUE(ex->TarvionDatenImportContinue({}, {}));
+}
+
+TEST_F(Dialoge, TwoEarlierInstallationsAreOfferedTheFirstChosen) {
+    QStringList dateien;
+    for (const char* ed : {"Tarvion10", "Tarvion12"}) {
+        const QString ordner = dir.path() + '/' + ed;
+        ASSERT_TRUE(QDir().mkpath(ordner + "/Daten"));
+        jet4::WriteJet4(ordner + "/Daten/Daten10.mdb", EinHaus());
+        TIniFile(ImpVars->ieIniDatei).WriteString("ImpStatus", ed, ordner);
+        dateien << ordner + "/Daten/Daten10.mdb";
+    }
+    TDBImportDlg dlg(2);
+    dlg.show();
+    QApplication::processEvents();
+    ASSERT_EQ(dlg.cbDBPfad->count(), 2);
+    EXPECT_EQ(dlg.cbDBPfad->itemText(1), dateien[1]);
+    EXPECT_EQ(dlg.cbDBPfad->currentText(), dateien[0]);
+    EXPECT_TRUE(
+        dlg.Memo1->toPlainText().startsWith("Es wurden mehrere Installationen / Datenbanken gefunden."));
+    EXPECT_TRUE(dlg.OKBtn->isEnabled());
+    dlg.BeendenBtn->click();
+    // the window position written at close keeps the folders
+    TDBImportDlg zweiter(2);
+    zweiter.show();
+    QApplication::processEvents();
+    EXPECT_EQ(zweiter.cbDBPfad->count(), 2);
+    EXPECT_GT(TIniFile(ImpVars->ieIniDatei).ReadInteger("Imp", "Width", -1), 0);
+    zweiter.BeendenBtn->click();
+}
+
+TEST_F(Dialoge, ThePathButtonOffersEarlierDatabasesAndTakesTheChoice) {
+    const QString mdb = write(EinHaus());
+    TDBImportDlg dlg(2);
+    dlg.show();
+    QApplication::processEvents();
+    QString titel, knopf, filter;
+    QTimer::singleShot(0, [&] {
+        auto* f = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(f);
+        titel = f->windowTitle();
+        knopf = f->labelText(QFileDialog::Accept);
+        filter = f->nameFilters().join(';');
+        f->selectFile(mdb);
+        QMetaObject::invokeMethod(f, "accept");
+    });
+    dlg.DirButton->click();
+    EXPECT_EQ(titel, "Verzeichnis auswählen ...");
+    EXPECT_EQ(knopf, "Auswahl");
+    EXPECT_EQ(filter, "MDB Datei (*.mdb)");
+    EXPECT_EQ(dlg.cbDBPfad->currentText(), mdb);
+    EXPECT_TRUE(dlg.IAssistBtn->isEnabled());
+    dlg.BeendenBtn->click();
 }
