@@ -1212,6 +1212,12 @@ bool TReportDesignerForm::mSpeichern() {
     } catch (const EReportError& e) {
         return fehler(e.Message());
     }
+    // The template's queries must prepare on the program's database before they are stored.
+    if (TIBDatabase* db = m_dialog->Context.database; db && db->Connected())
+        for (const TReportDatasetDef& d : QRepDesigner1->Report().datasets)
+            if (!d.sql.isEmpty())
+                if (const QString grund = mAbfragePruefen(db, d.name, d.sql); !grund.isEmpty())
+                    return fehler(grund);
     try {
         if (ActiveBlobField) {
             ActiveBlobField->SetAsString(text);
@@ -1220,6 +1226,15 @@ bool TReportDesignerForm::mSpeichern() {
             if (!ActiveStream->seek(0) || ActiveStream->write(b) != b.size())
                 return fehler(ActiveStream->errorString());
         } else {
+            // The previous version stays beside it as a backup.
+            if (QFileInfo::exists(m_datei)) {
+                const QString bak = QFileInfo(m_datei).path() + QLatin1Char('/') +
+                                    QFileInfo(m_datei).completeBaseName() + QStringLiteral(".BAK");
+                QFile::remove(bak);
+                if (!QFile::copy(m_datei, bak))
+                    return fehler(
+                        QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden.").arg(bak));
+            }
             QSaveFile f(m_datei);
             if (!f.open(QIODevice::WriteOnly)) return fehler(f.errorString());
             const QByteArray b = text.toUtf8();

@@ -8,6 +8,7 @@
 #include "output/prevform2.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/FileDlg.h"
 #include "platform/ui/MsgDlg.h"
 #include "tests/support/CoreEnv.h"
 
@@ -245,6 +246,23 @@ TEST_F(DesignerMitDatenbank, QueriesMustBeSelectsThatPrepare) {
     ASSERT_EQ(treffer.front()->childCount(), 2);
     EXPECT_EQ(treffer.front()->child(1)->text(0), "HAUS");
     EXPECT_TRUE(f.QRepDesigner1->Modified());
+
+    // A query changed otherwise (a loaded file) is checked again when the template is saved.
+    QByteArray inhalt;
+    QBuffer puffer(&inhalt);
+    ASSERT_TRUE(puffer.open(QIODevice::ReadWrite));
+    f.ActiveStream = &puffer;
+    neu->sql = "select NICHTDA from OBJEKTE";
+    rec.clear();
+    EXPECT_FALSE(f.mSpeichern());
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.startsWith(
+        "Fehler beim Schreiben von Report!\rDie Abfrage „Abfrage1“ ist fehlerhaft:"))
+        << rec.last().Text.toStdString();
+    EXPECT_TRUE(inhalt.isEmpty());
+    neu->sql = "select ONR from OBJEKTE";
+    EXPECT_TRUE(f.mSpeichern());
+    EXPECT_TRUE(inhalt.contains("<sql>select ONR from OBJEKTE</sql>"));
 }
 
 TEST(Designer, ElementPanelGoesToTheTopWhenItsButtonsDoNotFit) {
@@ -353,6 +371,41 @@ TEST(Designer, CloseQuestionWithYesNoCancelAndAFailingSave) {
     }
     // The designer's settings went into its section of the user's INI file.
     EXPECT_EQ(TIniFile(TarvionIniDatei()).ReadFloat(sDesignerSektion, "Raster", 0), 4);
+    IniPfad = savedIni;
+}
+
+// A template file: "Speichern unter..." names it, "Speichern" keeps the previous version as .BAK,
+// and the file goes into the history in the user's INI file.
+TEST(Designer, SavingToAFileKeepsABackupAndTheHistory) {
+    QTemporaryDir dir;
+    const QString savedIni = IniPfad;
+    IniPfad = dir.path() + "/";
+    const QString probe = lies(TARVION_SOURCE_DIR "/reports/probe.xml");
+    const QString datei = dir.filePath("probe.QR2");
+    SetSaveDialogResponder([&](const TSaveDialogRequest& r) {
+        EXPECT_EQ(r.Filters, QStringList{"Reports (*.QR2)"});
+        TSaveDialogResult res;
+        res.Accepted = true;
+        res.FileName = datei;
+        return res;
+    });
+    {
+        TReportDesignerForm f(nullptr);
+        f.show();
+        EXPECT_TRUE(f.SpeichernUnterItem->isVisible());
+        f.QRepDesigner1->LadeText(probe, "probe");
+        f.SpeichernUnterItem->trigger();
+        EXPECT_EQ(lies(datei), probe);
+        EXPECT_EQ(f.windowTitle(), datei);
+        f.QRepDesigner1->Waehle(f.QRepDesigner1->Report().FindElement("HausName"));
+        f.QRepDesigner1->Verschieben(0, 2);
+        f.SpeichernItem->trigger();
+        EXPECT_EQ(lies(dir.filePath("probe.BAK")), probe);
+        EXPECT_TRUE(lies(datei).contains(R"(<field name="HausName" left="0" top="2")"));
+        f.close();
+    }
+    SetSaveDialogResponder({});
+    EXPECT_EQ(TIniFile(TarvionIniDatei()).ReadString(sDesignerSektion, "Datei1", ""), datei);
     IniPfad = savedIni;
 }
 
