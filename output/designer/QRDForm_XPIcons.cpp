@@ -456,6 +456,7 @@ QTableWidget* neueTabelle(QWidget* parent, const char* name) {
     t->setObjectName(QString::fromLatin1(name));
     t->setHorizontalHeaderLabels({QStringLiteral("Eigenschaft"), QStringLiteral("Wert")});
     t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(22);
     t->horizontalHeader()->setStretchLastSection(true);
     t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                        QAbstractItemView::AnyKeyPressed);
@@ -750,6 +751,8 @@ void TReportDesignerForm::leistenBauen() {
         QAction* a = bar->addAction(t);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
+        // The button by the same name, for a click on it.
+        if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(QString::fromLatin1(name));
         if (f) connect(a, &QAction::triggered, this, f);
         return a;
     };
@@ -1309,16 +1312,8 @@ void TReportDesignerForm::mZoom(int richtung) {
 }
 
 bool TReportDesignerForm::mLinkErreichbar(const QString& link, bool showMessage) {
-    if (!LinkPruefung()) return true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = false;
-    try {
-        ok = LinkPruefung()(link, showMessage);
-    } catch (...) {
-        ok = false;
-    }
-    QApplication::restoreOverrideCursor();
-    return ok;
+    if (LinkPruefung()) return LinkPruefung()(link, showMessage);
+    return Vars && Vars->fCheckLink(link, showMessage);
 }
 
 void TReportDesignerForm::mHandbuch(const QString& link) {

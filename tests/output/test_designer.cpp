@@ -193,6 +193,27 @@ TEST_F(DesignerMitDatenbank, MovedElementIsStoredAndPreviewedThere) {
     EXPECT_EQ(text, erwartet);
 }
 
+// The manual while the address cannot be reached: the program's link check says so, nothing opens.
+TEST_F(DesignerMitDatenbank, UnreachableManualShowsTheMessageAndOpensNothing) {
+    TIniFile(TarvionIniDatei())
+        .WriteString(sDesignerSektion, "HandbuchLink", "http://127.0.0.1:9/handbuch.pdf");
+    QStringList geoeffnet;
+    SetUrlOpener([&](const QString& u) {
+        geoeffnet << u;
+        return true;
+    });
+    TMsgDlgRecorder rec;
+    {
+        TReportDesignerForm f(&dlg);
+        f.HandbuchItem->trigger();
+    }
+    SetUrlOpener({});
+    EXPECT_TRUE(geoeffnet.isEmpty());
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.startsWith("Der aufgerufene Link kann nicht geöffnet werden"))
+        << rec.last().Text.toStdString();
+}
+
 TEST_F(DesignerMitDatenbank, QueriesMustBeSelectsThatPrepare) {
     TIBDatabase* db = &Main_DM->IBDatabase1;
     struct Fall {
@@ -463,7 +484,7 @@ TEST(Designer, SelectionEditsClipboardAndThreeUndoSteps) {
     EXPECT_EQ(kopf->elements.front().get(), linie);
 }
 
-TEST(Designer, ManualOpensOnlyWhenTheLinkCheckSaysReachable) {
+TEST(Designer, ReachableManualOpensInTheBrowser) {
     QTemporaryDir dir;
     const QString savedIni = IniPfad;
     IniPfad = dir.path() + "/";
