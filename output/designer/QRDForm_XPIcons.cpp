@@ -1346,6 +1346,7 @@ void TReportDesignerForm::showEvent(QShowEvent* e) {
     if (m_ersteAnzeige) {
         m_ersteAnzeige = false;
         SpeichernUnterItem->setVisible(!ActiveBlobField && !ActiveStream);
+        DesignSurface1->setFocus(); // the arrow keys move the selection
     }
     if (Tag == 99) {
         QCoreApplication::processEvents();

@@ -591,6 +591,7 @@ TReportElement* TQRepDesigner::DatenfeldEinfuegen(TReportBand* band, QPointF pos
     e->field = field;
     e->name = freierName(field.isEmpty() ? QStringLiteral("Datenfeld") : field);
     emit Geaendert();
+    emit AuswahlGeaendert();
     return e;
 }
 

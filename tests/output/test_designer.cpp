@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -482,6 +483,57 @@ TEST(Designer, SelectionEditsClipboardAndThreeUndoSteps) {
     // To the back: first in the band.
     d.NachHinten();
     EXPECT_EQ(kopf->elements.front().get(), linie);
+}
+
+// On the surface: the label tool inserts where the band is clicked (on the grid) and falls back to
+// selecting; a field dragged from the field list becomes a data field of that band.
+TEST(Designer, SurfaceInsertsByToolAndByDroppedField) {
+    QTemporaryDir dir;
+    const QString savedIni = IniPfad;
+    IniPfad = dir.path() + "/";
+    TReportDesignerForm f(nullptr);
+    f.QRepDesigner1->LadeText(lies(TARVION_SOURCE_DIR "/reports/probe.xml"), "probe");
+    f.mFelderAktualisieren(); // no database: the datasets without their fields
+    EXPECT_EQ(f.DatenfelderListe->topLevelItemCount(), 3);
+    TDesignSurface* s = f.DesignSurface1;
+    TReportBand* titel = f.QRepDesigner1->Report().FindBand("Titel");
+    const QRect flaeche = s->BandFlaeche(titel);
+    const double p = s->PxProMm();
+    QToolButton* label = f.findChild<QToolButton*>("LabelBtn");
+    ASSERT_TRUE(label);
+    QTest::mouseClick(label, Qt::LeftButton);
+    const size_t vorher = titel->elements.size();
+    QTest::mouseClick(s, Qt::LeftButton, {}, flaeche.topLeft() + QPoint(qRound(61 * p), qRound(2.5 * p)));
+    ASSERT_EQ(titel->elements.size(), vorher + 1);
+    const TReportElement* neu = titel->elements.back().get();
+    EXPECT_EQ(neu->kind, TElementKind::Label);
+    EXPECT_DOUBLE_EQ(neu->left, 60);
+    EXPECT_DOUBLE_EQ(neu->top, 4);
+    EXPECT_EQ(neu->caption, neu->name);
+    EXPECT_TRUE(f.ElementButtons.front()->isChecked()); // one element, then back to selecting
+    EXPECT_FALSE(s->WerkzeugAktiv());
+
+    QMimeData mime;
+    mime.setData(kMimeDatenfeld, "Haus\tOSTRASSE");
+    const QPoint ziel = flaeche.topLeft() + QPoint(qRound(100 * p), qRound(11 * p));
+    // As the drag of the field list delivers it: enter, move, drop.
+    QDragEnterEvent enter(ziel, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(ziel, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(ziel, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(s)->event(&drop); // the application delivers a drop only during a real drag
+    const TReportElement* feld = titel->elements.back().get();
+    EXPECT_EQ(feld->kind, TElementKind::Field);
+    EXPECT_EQ(feld->dataset, "Haus");
+    EXPECT_EQ(feld->field, "OSTRASSE");
+    EXPECT_DOUBLE_EQ(feld->left, 100);
+    EXPECT_DOUBLE_EQ(feld->top, 12);
+    EXPECT_EQ(f.QRepDesigner1->Auswahl(), QList<TReportElement*>{const_cast<TReportElement*>(feld)});
+    EXPECT_EQ(f.ElementTextEdit->text(), "OSTRASSE");
+    IniPfad = savedIni;
 }
 
 TEST(Designer, ReachableManualOpensInTheBrowser) {
