@@ -1249,7 +1249,7 @@ bool TReportDesignerForm::mSpeichern() {
     } catch (const std::exception& e) {
         return fehler(QString::fromLocal8Bit(e.what()));
     }
-    QRepDesigner1->SetModified(false);
+    QRepDesigner1->Gespeichert(text);
     m_gespeichert = true;
     return true;
 }

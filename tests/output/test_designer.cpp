@@ -121,16 +121,43 @@ protected:
 
 } // namespace
 
+// Loaded and saved unchanged, a shipped template keeps its text; once changed, it is written in the
+// engine's form, which reads back to the same text (nothing the template holds is lost).
 TEST(Designer, EveryShippedTemplateReadsAndWritesToTheSameText) {
     const QDir skripte(TARVION_DATA_DIR "/SKRIPTE");
     const QStringList dateien = skripte.entryList({"*.qr2"}, QDir::Files);
     ASSERT_FALSE(dateien.isEmpty());
     for (const QString& datei : dateien) {
+        SCOPED_TRACE(datei.toStdString());
         const QString text = lies(skripte.filePath(datei));
         TQRepDesigner d;
         d.LadeText(text, datei);
-        EXPECT_EQ(d.GeprueftenText(), text) << datei.toStdString();
         EXPECT_FALSE(d.Modified());
+        EXPECT_EQ(d.GeprueftenText(), text);
+        // A change and its undo: the loaded text again.
+        TReportElement* e = nullptr;
+        for (const auto& b : d.Report().bands)
+            if (!e && !b->elements.empty()) e = b->elements.front().get();
+        ASSERT_TRUE(e);
+        d.Waehle(e);
+        d.Verschieben(1, 0);
+        EXPECT_TRUE(d.Modified());
+        d.Rueckgaengig();
+        EXPECT_EQ(d.GeprueftenText(), text);
+        // Changed: the engine's form, stable when read and written again.
+        d.Merken();
+        d.Aenderung();
+        const QString geschrieben = d.GeprueftenText();
+        TQRepDesigner wieder;
+        wieder.LadeText(geschrieben, datei);
+        wieder.Merken();
+        wieder.Aenderung();
+        const QStringList a = wieder.GeprueftenText().split('\n'), b = geschrieben.split('\n');
+        int i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        EXPECT_TRUE(a == b) << "line " << i + 1 << ":\n  again:   " << a.value(i).toStdString()
+                            << "\n  written: " << b.value(i).toStdString();
     }
 }
 
