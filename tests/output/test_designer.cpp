@@ -14,10 +14,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -26,11 +28,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using testsupport::CoreEnv;
@@ -560,6 +565,65 @@ TEST(Designer, SurfaceInsertsByToolAndByDroppedField) {
     EXPECT_DOUBLE_EQ(feld->top, 12);
     EXPECT_EQ(f.QRepDesigner1->Auswahl(), QList<TReportElement*>{const_cast<TReportElement*>(feld)});
     EXPECT_EQ(f.ElementTextEdit->text(), "OSTRASSE");
+    IniPfad = savedIni;
+}
+
+// The view entries show and hide the bars; the font bar moves to the bottom and back; zoom by the
+// entries, the status line and Ctrl with the wheel; the element chooser selects by name.
+TEST(Designer, ViewEntriesZoomAndTheElementChooser) {
+    QTemporaryDir dir;
+    const QString savedIni = IniPfad;
+    IniPfad = dir.path() + "/";
+    TReportDesignerForm f(nullptr);
+    f.QRepDesigner1->LadeText(lies(TARVION_SOURCE_DIR "/reports/probe.xml"), "probe");
+    f.show();
+    for (QAction* a : {f.WerkzeugleisteItem, f.SchriftWerkzeugleisteItem, f.ElementWerkzeugleisteItem,
+                       f.StatuszeileItem, f.DatenfelderItem})
+        EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+    f.WerkzeugleisteItem->trigger();
+    f.StatuszeileItem->trigger();
+    f.DatenfelderItem->trigger();
+    EXPECT_FALSE(f.ToolBar1->isVisible() || f.StatusBar1->isVisible() || f.DatenfelderListe->isVisible());
+    f.StatuszeileItem->trigger();
+    EXPECT_TRUE(f.StatusBar1->isVisible());
+    auto y = [&f](QWidget* w) {
+        f.layout()->activate();
+        return w->mapTo(&f, QPoint()).y();
+    };
+    EXPECT_LT(y(f.FontBar), y(f.DesignScrollBox));
+    f.FontBarUnten->trigger();
+    EXPECT_GT(y(f.FontBar), y(f.DesignScrollBox));
+    EXPECT_LT(y(f.FontBar), y(f.StatusBar1));
+    f.FontBarSichtbar->trigger(); // hidden: the view entry follows
+    EXPECT_FALSE(f.FontBar->isVisible());
+    EXPECT_FALSE(f.SchriftWerkzeugleisteItem->isChecked());
+    f.SchriftWerkzeugleisteItem->trigger(); // shown again at the top
+    EXPECT_TRUE(f.FontBar->isVisible());
+    EXPECT_LT(y(f.FontBar), y(f.DesignScrollBox));
+
+    TDesignSurface* s = f.DesignSurface1;
+    f.VergroessernItem->trigger();
+    EXPECT_EQ(s->Zoom(), 125);
+    QWheelEvent rad(QPointF(10, 10), s->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s, &rad);
+    EXPECT_EQ(s->Zoom(), 150);
+    f.findChild<QToolButton*>("ZoomKleinerBtn")->click();
+    EXPECT_EQ(s->Zoom(), 125);
+    f.NormalgroesseItem->trigger();
+    EXPECT_EQ(s->Zoom(), 100);
+    EXPECT_EQ(f.NormalgroesseItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+
+    const int i = f.ElementChooser->findText("SeiteVon");
+    ASSERT_GE(i, 0);
+    EXPECT_GE(f.ElementChooser->count(), 10);
+    f.ElementChooser->setCurrentIndex(i);
+    emit f.ElementChooser->textActivated("SeiteVon");
+    ASSERT_EQ(f.QRepDesigner1->Auswahl().size(), 1);
+    EXPECT_EQ(f.QRepDesigner1->Auswahl().front()->name, "SeiteVon");
+    EXPECT_EQ(f.ElementTypLabel->text(), "Systemfeld");
+    EXPECT_EQ(f.PropertyTable->item(0, 1)->text(), "SeiteVon");
+    f.QRepDesigner1->SetModified(false);
     IniPfad = savedIni;
 }
 
