@@ -238,19 +238,10 @@ void TPreviewForm2::drucken(bool bPrint) {
     QPrinter& pr = m_dialog.Printer();
     if (!ShowPrintDialog(pr, this, seiten)) return;
     if (!bPrint) return;
-    // A range beyond the report would print an empty sheet.
-    if (pr.printRange() == QPrinter::PageRange && pr.fromPage() > 0 &&
-        (pr.fromPage() > seiten || (pr.toPage() > 0 && pr.toPage() < pr.fromPage()))) {
-        mMeldung(QStringLiteral("Der gewählte Seitenbereich (Seite %1 bis %2) liegt nicht im Bericht mit %3 "
-                                "Seiten. Es wurde nichts gedruckt.")
-                     .arg(pr.fromPage())
-                     .arg(pr.toPage())
-                     .arg(seiten),
-                 TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-        return;
-    }
     try {
         m_dialog.PrintPages();
+    } catch (const EReportPrintRange& e) {
+        mMeldung(e.Message(), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     } catch (const std::exception&) {
         mMeldung(QStringLiteral(
                      "Der Druckvorgang konnte nicht durchgeführt werden. Bitte öffnen Sie die Vorschau neu "

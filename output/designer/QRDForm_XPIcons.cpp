@@ -456,6 +456,7 @@ QTableWidget* neueTabelle(QWidget* parent, const char* name) {
     t->setObjectName(QString::fromLatin1(name));
     t->setHorizontalHeaderLabels({QStringLiteral("Eigenschaft"), QStringLiteral("Wert")});
     t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(22);
     t->horizontalHeader()->setStretchLastSection(true);
     t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                        QAbstractItemView::AnyKeyPressed);
@@ -750,6 +751,8 @@ void TReportDesignerForm::leistenBauen() {
         QAction* a = bar->addAction(t);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
+        // The button by the same name, for a click on it.
+        if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(QString::fromLatin1(name));
         if (f) connect(a, &QAction::triggered, this, f);
         return a;
     };
@@ -1212,6 +1215,12 @@ bool TReportDesignerForm::mSpeichern() {
     } catch (const EReportError& e) {
         return fehler(e.Message());
     }
+    // The template's queries must prepare on the program's database before they are stored.
+    if (TIBDatabase* db = m_dialog->Context.database; db && db->Connected())
+        for (const TReportDatasetDef& d : QRepDesigner1->Report().datasets)
+            if (!d.sql.isEmpty())
+                if (const QString grund = mAbfragePruefen(db, d.name, d.sql); !grund.isEmpty())
+                    return fehler(grund);
     try {
         if (ActiveBlobField) {
             ActiveBlobField->SetAsString(text);
@@ -1220,6 +1229,15 @@ bool TReportDesignerForm::mSpeichern() {
             if (!ActiveStream->seek(0) || ActiveStream->write(b) != b.size())
                 return fehler(ActiveStream->errorString());
         } else {
+            // The previous version stays beside it as a backup.
+            if (QFileInfo::exists(m_datei)) {
+                const QString bak = QFileInfo(m_datei).path() + QLatin1Char('/') +
+                                    QFileInfo(m_datei).completeBaseName() + QStringLiteral(".BAK");
+                QFile::remove(bak);
+                if (!QFile::copy(m_datei, bak))
+                    return fehler(
+                        QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden.").arg(bak));
+            }
             QSaveFile f(m_datei);
             if (!f.open(QIODevice::WriteOnly)) return fehler(f.errorString());
             const QByteArray b = text.toUtf8();
@@ -1231,7 +1249,7 @@ bool TReportDesignerForm::mSpeichern() {
     } catch (const std::exception& e) {
         return fehler(QString::fromLocal8Bit(e.what()));
     }
-    QRepDesigner1->SetModified(false);
+    QRepDesigner1->Gespeichert(text);
     m_gespeichert = true;
     return true;
 }
@@ -1294,16 +1312,8 @@ void TReportDesignerForm::mZoom(int richtung) {
 }
 
 bool TReportDesignerForm::mLinkErreichbar(const QString& link, bool showMessage) {
-    if (!LinkPruefung()) return true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = false;
-    try {
-        ok = LinkPruefung()(link, showMessage);
-    } catch (...) {
-        ok = false;
-    }
-    QApplication::restoreOverrideCursor();
-    return ok;
+    if (LinkPruefung()) return LinkPruefung()(link, showMessage);
+    return Vars && Vars->fCheckLink(link, showMessage);
 }
 
 void TReportDesignerForm::mHandbuch(const QString& link) {
@@ -1336,6 +1346,7 @@ void TReportDesignerForm::showEvent(QShowEvent* e) {
     if (m_ersteAnzeige) {
         m_ersteAnzeige = false;
         SpeichernUnterItem->setVisible(!ActiveBlobField && !ActiveStream);
+        DesignSurface1->setFocus(); // the arrow keys move the selection
     }
     if (Tag == 99) {
         QCoreApplication::processEvents();

@@ -52,8 +52,8 @@ public:
     // The program's designer window: edits the template of `field` modally; true when it was saved.
     static bool EditReport(TReportDesignerDialog& dialog, TField& field, const QString& caption);
 
-    // The reachability check of web addresses; the window asks it before opening a manual.
-    // Not set: the address is opened without a check.
+    // Replaces the reachability check of web addresses (TVars::fCheckLink) that the window asks before
+    // it opens a manual.
     static std::function<bool(const QString& link, bool showMessage)>& LinkPruefung();
 
     TField* ActiveBlobField = nullptr;

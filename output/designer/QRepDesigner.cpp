@@ -145,6 +145,7 @@ void TQRepDesigner::Neu() {
     m_band = nullptr;
     m_undo.clear();
     m_modified = false;
+    m_text.clear();
     emit Geaendert();
     emit AuswahlGeaendert();
 }
@@ -152,6 +153,7 @@ void TQRepDesigner::Neu() {
 void TQRepDesigner::LadeText(const QString& xml, const QString& ident) {
     auto r = TReport::FromXml(xml, ident);
     m_report = std::move(r);
+    m_text = xml;
     m_auswahl.clear();
     m_band = nullptr;
     m_undo.clear();
@@ -161,9 +163,15 @@ void TQRepDesigner::LadeText(const QString& xml, const QString& ident) {
 }
 
 QString TQRepDesigner::GeprueftenText() const {
+    if (!m_modified && !m_text.isEmpty()) return m_text;
     const QString text = Text();
     TReport::FromXml(text, m_report->ident);
     return text;
+}
+
+void TQRepDesigner::Gespeichert(const QString& text) {
+    m_text = text;
+    SetModified(false);
 }
 
 void TQRepDesigner::SetModified(bool b) {
@@ -591,6 +599,7 @@ TReportElement* TQRepDesigner::DatenfeldEinfuegen(TReportBand* band, QPointF pos
     e->field = field;
     e->name = freierName(field.isEmpty() ? QStringLiteral("Datenfeld") : field);
     emit Geaendert();
+    emit AuswahlGeaendert();
     return e;
 }
 

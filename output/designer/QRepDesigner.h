@@ -48,8 +48,11 @@ public:
     // Reads a template (throws EReportError); the report is then unchanged.
     void LadeText(const QString& xml, const QString& ident);
     QString Text() const { return m_report->ToXml(); }
-    // The text as it will be stored, after the engine's check (throws EReportError).
+    // The text as it will be stored, after the engine's check (throws EReportError). Unchanged since
+    // it was loaded or saved: that text as it was (with its comments and layout).
     QString GeprueftenText() const;
+    // The report was stored as `text`.
+    void Gespeichert(const QString& text);
     bool Modified() const { return m_modified; }
     void SetModified(bool b);
 
@@ -112,6 +115,7 @@ private:
     QList<TReportElement*> m_auswahl;
     TReportBand* m_band = nullptr;
     bool m_modified = false;
+    QString m_text; // as loaded or last saved
     struct Stand {
         std::unique_ptr<TReport> report;
         QStringList auswahl;

@@ -82,10 +82,19 @@ void TReportDesignerDialog::PrintPages() {
     QPrinter& pr = Printer();
     pr.setDocName(m_pages->title);
     pr.setPageLayout(ReportPageLayout(*m_pages));
-    int from = 1, to = m_pages->PageCount();
+    const int count = m_pages->PageCount();
+    int from = 1, to = count;
     if (pr.printRange() == QPrinter::PageRange && pr.fromPage() > 0) {
         from = pr.fromPage();
         to = std::min(pr.toPage() > 0 ? pr.toPage() : to, to);
+        // A range beyond the report would print an empty sheet.
+        if (from > count || to < from)
+            throw EReportPrintRange(
+                QStringLiteral("Der gewählte Seitenbereich (Seite %1 bis %2) liegt nicht im Bericht "
+                               "mit %3 Seiten. Es wurde nichts gedruckt.")
+                    .arg(pr.fromPage())
+                    .arg(pr.toPage())
+                    .arg(count));
     }
     PaintReportPages(*m_pages, pr, from, to);
 }

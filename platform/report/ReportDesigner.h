@@ -12,6 +12,12 @@
 class TField;
 class TReportDesignerDialog;
 
+// The printer's page range lies outside the report's pages.
+class EReportPrintRange : public EReportError {
+public:
+    using EReportError::EReportError;
+};
+
 // The preview window the program registers; every preview of the engine goes to it.
 class TReportPreviewInterface {
 public:
@@ -58,7 +64,8 @@ public:
     TReport* ReportForm() const { return m_report.get(); }
     std::shared_ptr<TReportPages> Pages() const { return m_pages; }
     QPrinter& Printer();
-    // Prints the current pages on Printer() (its page range and copies).
+    // Prints the current pages on Printer() (its page range and copies); a range outside the pages
+    // throws EReportPrintRange and prints nothing.
     void PrintPages();
 
 private:

@@ -8,27 +8,34 @@
 #include "output/prevform2.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/FileDlg.h"
 #include "platform/ui/MsgDlg.h"
 #include "tests/support/CoreEnv.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using testsupport::CoreEnv;
@@ -119,16 +126,43 @@ protected:
 
 } // namespace
 
+// Loaded and saved unchanged, a shipped template keeps its text; once changed, it is written in the
+// engine's form, which reads back to the same text (nothing the template holds is lost).
 TEST(Designer, EveryShippedTemplateReadsAndWritesToTheSameText) {
     const QDir skripte(TARVION_DATA_DIR "/SKRIPTE");
     const QStringList dateien = skripte.entryList({"*.qr2"}, QDir::Files);
     ASSERT_FALSE(dateien.isEmpty());
     for (const QString& datei : dateien) {
+        SCOPED_TRACE(datei.toStdString());
         const QString text = lies(skripte.filePath(datei));
         TQRepDesigner d;
         d.LadeText(text, datei);
-        EXPECT_EQ(d.GeprueftenText(), text) << datei.toStdString();
         EXPECT_FALSE(d.Modified());
+        EXPECT_EQ(d.GeprueftenText(), text);
+        // A change and its undo: the loaded text again.
+        TReportElement* e = nullptr;
+        for (const auto& b : d.Report().bands)
+            if (!e && !b->elements.empty()) e = b->elements.front().get();
+        ASSERT_TRUE(e);
+        d.Waehle(e);
+        d.Verschieben(1, 0);
+        EXPECT_TRUE(d.Modified());
+        d.Rueckgaengig();
+        EXPECT_EQ(d.GeprueftenText(), text);
+        // Changed: the engine's form, stable when read and written again.
+        d.Merken();
+        d.Aenderung();
+        const QString geschrieben = d.GeprueftenText();
+        TQRepDesigner wieder;
+        wieder.LadeText(geschrieben, datei);
+        wieder.Merken();
+        wieder.Aenderung();
+        const QStringList a = wieder.GeprueftenText().split('\n'), b = geschrieben.split('\n');
+        int i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        EXPECT_TRUE(a == b) << "line " << i + 1 << ":\n  again:   " << a.value(i).toStdString()
+                            << "\n  written: " << b.value(i).toStdString();
     }
 }
 
@@ -192,6 +226,27 @@ TEST_F(DesignerMitDatenbank, MovedElementIsStoredAndPreviewedThere) {
     EXPECT_EQ(text, erwartet);
 }
 
+// The manual while the address cannot be reached: the program's link check says so, nothing opens.
+TEST_F(DesignerMitDatenbank, UnreachableManualShowsTheMessageAndOpensNothing) {
+    TIniFile(TarvionIniDatei())
+        .WriteString(sDesignerSektion, "HandbuchLink", "http://127.0.0.1:9/handbuch.pdf");
+    QStringList geoeffnet;
+    SetUrlOpener([&](const QString& u) {
+        geoeffnet << u;
+        return true;
+    });
+    TMsgDlgRecorder rec;
+    {
+        TReportDesignerForm f(&dlg);
+        f.HandbuchItem->trigger();
+    }
+    SetUrlOpener({});
+    EXPECT_TRUE(geoeffnet.isEmpty());
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.startsWith("Der aufgerufene Link kann nicht geöffnet werden"))
+        << rec.last().Text.toStdString();
+}
+
 TEST_F(DesignerMitDatenbank, QueriesMustBeSelectsThatPrepare) {
     TIBDatabase* db = &Main_DM->IBDatabase1;
     struct Fall {
@@ -245,6 +300,23 @@ TEST_F(DesignerMitDatenbank, QueriesMustBeSelectsThatPrepare) {
     ASSERT_EQ(treffer.front()->childCount(), 2);
     EXPECT_EQ(treffer.front()->child(1)->text(0), "HAUS");
     EXPECT_TRUE(f.QRepDesigner1->Modified());
+
+    // A query changed otherwise (a loaded file) is checked again when the template is saved.
+    QByteArray inhalt;
+    QBuffer puffer(&inhalt);
+    ASSERT_TRUE(puffer.open(QIODevice::ReadWrite));
+    f.ActiveStream = &puffer;
+    neu->sql = "select NICHTDA from OBJEKTE";
+    rec.clear();
+    EXPECT_FALSE(f.mSpeichern());
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_TRUE(rec.last().Text.startsWith(
+        "Fehler beim Schreiben von Report!\rDie Abfrage „Abfrage1“ ist fehlerhaft:"))
+        << rec.last().Text.toStdString();
+    EXPECT_TRUE(inhalt.isEmpty());
+    neu->sql = "select ONR from OBJEKTE";
+    EXPECT_TRUE(f.mSpeichern());
+    EXPECT_TRUE(inhalt.contains("<sql>select ONR from OBJEKTE</sql>"));
 }
 
 TEST(Designer, ElementPanelGoesToTheTopWhenItsButtonsDoNotFit) {
@@ -356,6 +428,41 @@ TEST(Designer, CloseQuestionWithYesNoCancelAndAFailingSave) {
     IniPfad = savedIni;
 }
 
+// A template file: "Speichern unter..." names it, "Speichern" keeps the previous version as .BAK,
+// and the file goes into the history in the user's INI file.
+TEST(Designer, SavingToAFileKeepsABackupAndTheHistory) {
+    QTemporaryDir dir;
+    const QString savedIni = IniPfad;
+    IniPfad = dir.path() + "/";
+    const QString probe = lies(TARVION_SOURCE_DIR "/reports/probe.xml");
+    const QString datei = dir.filePath("probe.QR2");
+    SetSaveDialogResponder([&](const TSaveDialogRequest& r) {
+        EXPECT_EQ(r.Filters, QStringList{"Reports (*.QR2)"});
+        TSaveDialogResult res;
+        res.Accepted = true;
+        res.FileName = datei;
+        return res;
+    });
+    {
+        TReportDesignerForm f(nullptr);
+        f.show();
+        EXPECT_TRUE(f.SpeichernUnterItem->isVisible());
+        f.QRepDesigner1->LadeText(probe, "probe");
+        f.SpeichernUnterItem->trigger();
+        EXPECT_EQ(lies(datei), probe);
+        EXPECT_EQ(f.windowTitle(), datei);
+        f.QRepDesigner1->Waehle(f.QRepDesigner1->Report().FindElement("HausName"));
+        f.QRepDesigner1->Verschieben(0, 2);
+        f.SpeichernItem->trigger();
+        EXPECT_EQ(lies(dir.filePath("probe.BAK")), probe);
+        EXPECT_TRUE(lies(datei).contains(R"(<field name="HausName" left="0" top="2")"));
+        f.close();
+    }
+    SetSaveDialogResponder({});
+    EXPECT_EQ(TIniFile(TarvionIniDatei()).ReadString(sDesignerSektion, "Datei1", ""), datei);
+    IniPfad = savedIni;
+}
+
 TEST(Designer, SelectionEditsClipboardAndThreeUndoSteps) {
     TQRepDesigner d;
     d.LadeText(lies(TARVION_SOURCE_DIR "/reports/probe.xml"), "probe");
@@ -410,7 +517,117 @@ TEST(Designer, SelectionEditsClipboardAndThreeUndoSteps) {
     EXPECT_EQ(kopf->elements.front().get(), linie);
 }
 
-TEST(Designer, ManualOpensOnlyWhenTheLinkCheckSaysReachable) {
+// On the surface: the label tool inserts where the band is clicked (on the grid) and falls back to
+// selecting; a field dragged from the field list becomes a data field of that band.
+TEST(Designer, SurfaceInsertsByToolAndByDroppedField) {
+    QTemporaryDir dir;
+    const QString savedIni = IniPfad;
+    IniPfad = dir.path() + "/";
+    TReportDesignerForm f(nullptr);
+    f.QRepDesigner1->LadeText(lies(TARVION_SOURCE_DIR "/reports/probe.xml"), "probe");
+    f.mFelderAktualisieren(); // no database: the datasets without their fields
+    EXPECT_EQ(f.DatenfelderListe->topLevelItemCount(), 3);
+    TDesignSurface* s = f.DesignSurface1;
+    TReportBand* titel = f.QRepDesigner1->Report().FindBand("Titel");
+    const QRect flaeche = s->BandFlaeche(titel);
+    const double p = s->PxProMm();
+    QToolButton* label = f.findChild<QToolButton*>("LabelBtn");
+    ASSERT_TRUE(label);
+    QTest::mouseClick(label, Qt::LeftButton);
+    const size_t vorher = titel->elements.size();
+    QTest::mouseClick(s, Qt::LeftButton, {}, flaeche.topLeft() + QPoint(qRound(61 * p), qRound(2.5 * p)));
+    ASSERT_EQ(titel->elements.size(), vorher + 1);
+    const TReportElement* neu = titel->elements.back().get();
+    EXPECT_EQ(neu->kind, TElementKind::Label);
+    EXPECT_DOUBLE_EQ(neu->left, 60);
+    EXPECT_DOUBLE_EQ(neu->top, 4);
+    EXPECT_EQ(neu->caption, neu->name);
+    EXPECT_TRUE(f.ElementButtons.front()->isChecked()); // one element, then back to selecting
+    EXPECT_FALSE(s->WerkzeugAktiv());
+
+    QMimeData mime;
+    mime.setData(kMimeDatenfeld, "Haus\tOSTRASSE");
+    const QPoint ziel = flaeche.topLeft() + QPoint(qRound(100 * p), qRound(11 * p));
+    // As the drag of the field list delivers it: enter, move, drop.
+    QDragEnterEvent enter(ziel, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(ziel, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(ziel, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(s)->event(&drop); // the application delivers a drop only during a real drag
+    const TReportElement* feld = titel->elements.back().get();
+    EXPECT_EQ(feld->kind, TElementKind::Field);
+    EXPECT_EQ(feld->dataset, "Haus");
+    EXPECT_EQ(feld->field, "OSTRASSE");
+    EXPECT_DOUBLE_EQ(feld->left, 100);
+    EXPECT_DOUBLE_EQ(feld->top, 12);
+    EXPECT_EQ(f.QRepDesigner1->Auswahl(), QList<TReportElement*>{const_cast<TReportElement*>(feld)});
+    EXPECT_EQ(f.ElementTextEdit->text(), "OSTRASSE");
+    IniPfad = savedIni;
+}
+
+// The view entries show and hide the bars; the font bar moves to the bottom and back; zoom by the
+// entries, the status line and Ctrl with the wheel; the element chooser selects by name.
+TEST(Designer, ViewEntriesZoomAndTheElementChooser) {
+    QTemporaryDir dir;
+    const QString savedIni = IniPfad;
+    IniPfad = dir.path() + "/";
+    TReportDesignerForm f(nullptr);
+    f.QRepDesigner1->LadeText(lies(TARVION_SOURCE_DIR "/reports/probe.xml"), "probe");
+    f.show();
+    for (QAction* a : {f.WerkzeugleisteItem, f.SchriftWerkzeugleisteItem, f.ElementWerkzeugleisteItem,
+                       f.StatuszeileItem, f.DatenfelderItem})
+        EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+    f.WerkzeugleisteItem->trigger();
+    f.StatuszeileItem->trigger();
+    f.DatenfelderItem->trigger();
+    EXPECT_FALSE(f.ToolBar1->isVisible() || f.StatusBar1->isVisible() || f.DatenfelderListe->isVisible());
+    f.StatuszeileItem->trigger();
+    EXPECT_TRUE(f.StatusBar1->isVisible());
+    auto y = [&f](QWidget* w) {
+        f.layout()->activate();
+        return w->mapTo(&f, QPoint()).y();
+    };
+    EXPECT_LT(y(f.FontBar), y(f.DesignScrollBox));
+    f.FontBarUnten->trigger();
+    EXPECT_GT(y(f.FontBar), y(f.DesignScrollBox));
+    EXPECT_LT(y(f.FontBar), y(f.StatusBar1));
+    f.FontBarSichtbar->trigger(); // hidden: the view entry follows
+    EXPECT_FALSE(f.FontBar->isVisible());
+    EXPECT_FALSE(f.SchriftWerkzeugleisteItem->isChecked());
+    f.SchriftWerkzeugleisteItem->trigger(); // shown again at the top
+    EXPECT_TRUE(f.FontBar->isVisible());
+    EXPECT_LT(y(f.FontBar), y(f.DesignScrollBox));
+
+    TDesignSurface* s = f.DesignSurface1;
+    f.VergroessernItem->trigger();
+    EXPECT_EQ(s->Zoom(), 125);
+    QWheelEvent rad(QPointF(10, 10), s->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s, &rad);
+    EXPECT_EQ(s->Zoom(), 150);
+    f.findChild<QToolButton*>("ZoomKleinerBtn")->click();
+    EXPECT_EQ(s->Zoom(), 125);
+    f.NormalgroesseItem->trigger();
+    EXPECT_EQ(s->Zoom(), 100);
+    EXPECT_EQ(f.NormalgroesseItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+
+    const int i = f.ElementChooser->findText("SeiteVon");
+    ASSERT_GE(i, 0);
+    EXPECT_GE(f.ElementChooser->count(), 10);
+    f.ElementChooser->setCurrentIndex(i);
+    emit f.ElementChooser->textActivated("SeiteVon");
+    ASSERT_EQ(f.QRepDesigner1->Auswahl().size(), 1);
+    EXPECT_EQ(f.QRepDesigner1->Auswahl().front()->name, "SeiteVon");
+    EXPECT_EQ(f.ElementTypLabel->text(), "Systemfeld");
+    EXPECT_EQ(f.PropertyTable->item(0, 1)->text(), "SeiteVon");
+    f.QRepDesigner1->SetModified(false);
+    IniPfad = savedIni;
+}
+
+TEST(Designer, ReachableManualOpensInTheBrowser) {
     QTemporaryDir dir;
     const QString savedIni = IniPfad;
     IniPfad = dir.path() + "/";
