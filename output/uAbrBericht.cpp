@@ -59,8 +59,20 @@ TDecimal dezimal(double r) {
     return TDecimal::FromDouble(r);
 }
 
-const TAbrAuswDaten& standardLauf() {
-    static const TAbrAuswDaten d;
+// Without a run record of the dialog: the four options of the house loaded last and its kind.
+TAbrAuswDaten standardLauf() {
+    TAbrAuswDaten d;
+    d.BriefkopfCBox = sOptBriefkopf == QLatin1String("1");
+    d.NullCheckBox = sOptNullwerte == QLatin1String("1");
+    d.ZaehlerCBox = sOptZaehler == QLatin1String("1");
+    d.FestbetraegeCBox = sOptFestbetraege == QLatin1String("1");
+    TIBQuery& q = Main_DM->Temp4IBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select ART from OBJEKTE where ONR = :IONR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    q.Open();
+    if (!q.IsEmpty()) d.sOTyp = q.FieldByName(QStringLiteral("ART")).AsString();
+    q.Close();
     return d;
 }
 

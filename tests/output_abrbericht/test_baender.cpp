@@ -268,3 +268,32 @@ TEST_F(Baender, UstTextZaehltJedeBuchung) {
 
 } // namespace
 } // namespace berichttest
+
+namespace berichttest {
+namespace {
+
+// Without the dialog's run record the options of the house loaded last apply.
+TEST_F(Baender, OhneLaufdatenDieOptionenDesHauses) {
+    sOptBriefkopf = QStringLiteral("1");
+    sOptNullwerte = QStringLiteral("1");
+    const auto p = [&] {
+        Main_DM->AbrReportDesignerDialog = &dlg;
+        AbrBerichtLauf = nullptr;
+        TIBQuery q(&Main_DM->IBDatabaseBerichte, &Main_DM->IBTransactionBerichte);
+        q.SetSQL(QStringLiteral("select NR from QRREPORT where TYP = 'TBewAbrPr'"));
+        q.Open();
+        iVorschauReportNr = q.FieldByName(QStringLiteral("NR")).AsInteger();
+        q.Close();
+        Main_DM->mVorschau(false);
+        return erfasser->seiten.back();
+    }();
+    sOptBriefkopf.clear();
+    sOptNullwerte.clear();
+    const QString s = exportText(*p).join('\f');
+    EXPECT_FALSE(s.contains("Hausverwaltung Brandt"));
+    EXPECT_FALSE(s.contains("Gesamtkosten"));
+    EXPECT_TRUE(s.contains("Ihre Kosten: 650,50 €"));
+}
+
+} // namespace
+} // namespace berichttest
