@@ -297,3 +297,43 @@ TEST_F(Baender, OhneLaufdatenDieOptionenDesHauses) {
 
 } // namespace
 } // namespace berichttest
+
+namespace berichttest {
+namespace {
+
+// The preview loop adapts the templates of the two types only, chains the dialog's own load event and
+// gives the dialog its events back afterwards.
+TEST_F(Baender, NurDieEigenenTypenUndDieEreignisseDesDialogs) {
+    auto c = env->reports().connectAgain();
+    TIBQuery q(c.db.get());
+    q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (950, :TYP, 'Andere', :REPORT, "
+             "'2020-01-01')");
+    q.ParamByName("TYP").SetAsString("TAndere");
+    q.ParamByName("REPORT").SetAsMemo("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report name=\"Andere\">\n"
+                                      "  <band kind=\"title\" name=\"Kopf\" height=\"6\">\n"
+                                      "    <label name=\"BKHKTEXT\" left=\"0\" top=\"0\" width=\"80\" "
+                                      "height=\"5\" caption=\"Eigener Titel\"/>\n"
+                                      "  </band>\n</report>\n");
+    q.ExecSQL();
+    c.tr->Commit();
+    int iGeladen = 0;
+    dlg.AfterReportLoaded = [&](TReport&) { ++iGeladen; };
+
+    auto p = vorschau(QStringLiteral("TAndere"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->Text().contains("Eigener Titel"));
+    EXPECT_EQ(iGeladen, 1);
+
+    p = vorschau(QStringLiteral("TBewAbrPr"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->Text().contains("Betriebs-/Nebenkostenabrechnung"));
+    EXPECT_EQ(iGeladen, 2);
+    EXPECT_FALSE(dlg.BeforePrint);
+    EXPECT_FALSE(dlg.BeforeOpenDataset);
+    TReport r;
+    dlg.AfterReportLoaded(r);
+    EXPECT_EQ(iGeladen, 3);
+}
+
+} // namespace
+} // namespace berichttest
