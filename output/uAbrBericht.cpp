@@ -434,12 +434,13 @@ void TAbrBerichtAnpassung::BeforeOpenDataset(TReport&, TReportDatasetDef& ds, QS
         return;
     }
     // The unit's owner as sender. The template query is read once at the start of the report, so its
-    // values are those of the master row in hand then.
+    // values are those of the master row in hand then. The owners' addresses have no bank and web
+    // columns here: the bank text stays empty and the web address is the manager's (verwalter.*).
     sql = QStringLiteral(
         "select evname || ' ' || ename || ' ' || evname2  || ' ' || ename2 as verw_name, ezusatz as "
         "verw_zusatz, estr as verw_strasse, eplzort as verw_plz_ort, etel1 as verw_tel, efax as verw_fax, "
-        "ebank || ',IBAN ' || eiban || ', BIC ' || ebic || ' ' || ekontoinh as verw_bank\n"
-        ", eemail as verwmail,INTERNET as verwwww,verwalter.* from eigentuemer,eigadr,objekte,verwalter\n"
+        "cast(null as varchar(100)) as verw_bank\n"
+        ", eemail as verwmail,verwalter.* from eigentuemer,eigadr,objekte,verwalter\n"
         "where eigentuemer.ONR=:ONR and ENR=:ENR and eigentuemer.eignr = eigadr.eignr and objekte.onr=:ONR "
         "and "
         "verwalter.nr=objekte.verwnr\n"

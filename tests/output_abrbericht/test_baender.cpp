@@ -337,3 +337,20 @@ TEST_F(Baender, NurDieEigenenTypenUndDieEreignisseDesDialogs) {
 
 } // namespace
 } // namespace berichttest
+
+namespace berichttest {
+namespace {
+
+// With the unit's owner as sender the letterhead query selects the owner whose address the master row
+// names; the rows here name the manager, so no owner matches and the letterhead stays empty.
+TEST_F(Baender, EigentuemerAlsAbsender) {
+    daten.EigBewCheckBox = true;
+    const QString mit = seiten().join('\f');
+    EXPECT_FALSE(mit.contains("Hausverwaltung Brandt"));
+    EXPECT_TRUE(mit.contains("Mit freundlichen Grüßen"));
+    daten.EigBewCheckBox = false;
+    EXPECT_TRUE(seiten().join('\f').contains("Hausverwaltung Brandt"));
+}
+
+} // namespace
+} // namespace berichttest
