@@ -272,6 +272,14 @@ TEST_F(BerichtTest, Bescheinigung) {
     const QString hoffmann = s.filter("Jonas Hoffmann").join('\f');
     EXPECT_TRUE(hoffmann.contains("Gartenarbeiten Wohnfläche 840,00 620,00 65,81"));
     EXPECT_TRUE(hoffmann.contains("Summe Ihres Anteils 213,79 €"));
+    EXPECT_TRUE(s[0].contains("Hausverwaltung Brandt · Am Römerturm 3 · 50667 Köln"));
+
+    // On the landlord's own letter paper the letterhead stays off, as on the statements.
+    daten.BriefkopfCBox = true;
+    const auto ohne = vorschau(QStringLiteral("HDBescheinigung"));
+    ASSERT_TRUE(ohne);
+    EXPECT_FALSE(ohne->Text().contains("Am Römerturm 3 · 50667 Köln"));
+    EXPECT_TRUE(ohne->Text().contains("Summe Ihres Anteils 431,12 €"));
 }
 
 } // namespace
