@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -148,8 +149,15 @@ TEST_F(TemplateImport, TheShippedTemplatesAreImported) {
     DatenPfad = QStringLiteral(TARVION_DATA_DIR "/");
     TMsgDlgRecorder rec;
     Main_DM->mNeueService();
-    EXPECT_EQ(rows().size(), 1);
-    EXPECT_TRUE(rows().first().startsWith("900|TProbe|Probe: Bewohnerkonten und Buchungen|"));
+    QFile ini(TARVION_SOURCE_DIR "/reports/SKRIPTE/QRREPORT.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const int eintraege =
+        QString::fromUtf8(ini.readAll())
+            .count(QRegularExpression("^\\[\\d+\\.qr2\\]", QRegularExpression::MultilineOption));
+    EXPECT_EQ(rows().size(), eintraege);
+    EXPECT_EQ(
+        rows().filter(QRegularExpression("^900\\|TProbe\\|Probe: Bewohnerkonten und Buchungen\\|")).size(),
+        1);
     QFile f(TARVION_SOURCE_DIR "/reports/probe.xml");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(report(900), QString::fromUtf8(f.readAll()));
