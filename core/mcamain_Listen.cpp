@@ -19,6 +19,15 @@ void liste(int iArt, int listArt, bool inkl) {
     if (const auto& f = DialogAufrufe().ListeDrucken) f(iArt, listArt, inkl);
 }
 
+// The statement period of the house grid's current row; false without a house.
+bool zeitraum(QDate& von, QDate& bis) {
+    TIBQuery& obj = U2_DM->ObjekteIBQuery;
+    if (!obj.Active() || obj.Eof()) return false;
+    von = obj.FieldByName(QStringLiteral("BKVON")).AsDate();
+    bis = obj.FieldByName(QStringLiteral("BKBIS")).AsDate();
+    return true;
+}
+
 } // namespace
 
 void TMain::mListenBefehleAnlegen() {
@@ -42,14 +51,12 @@ void TMain::mListenBefehleAnlegen() {
     addNavCommand(kGrpMieter, QStringLiteral("Zählerauswertungsbogen"), [] { liste(23, 5, false); });
     gruppe(kGrpAbrechnung);
     addNavCommand(kGrpAbrechnung, QStringLiteral("Liste der Abrechnungsergebnisse"), [] {
-        TIBQuery& obj = U2_DM->ObjekteIBQuery;
-        Vars->mDruckListeGN(Vars->iAktObj, obj.FieldByName(QStringLiteral("BKVON")).AsDate(),
-                            obj.FieldByName(QStringLiteral("BKBIS")).AsDate());
+        QDate von, bis;
+        if (zeitraum(von, bis)) Vars->mDruckListeGN(Vars->iAktObj, von, bis);
     });
     addNavCommand(kGrpAbrechnung, QStringLiteral("Personen x Tage - Liste"), [] {
-        TIBQuery& obj = U2_DM->ObjekteIBQuery;
-        Vars->mDruckListePxT(Vars->iAktObj, obj.FieldByName(QStringLiteral("BKVON")).AsDate(),
-                             obj.FieldByName(QStringLiteral("BKBIS")).AsDate());
+        QDate von, bis;
+        if (zeitraum(von, bis)) Vars->mDruckListePxT(Vars->iAktObj, von, bis);
     });
     gruppe(kGrpAnschreiben);
     addNavCommand(kGrpAnschreiben, QStringLiteral("Brief schreiben mit LibreOffice"), [] {

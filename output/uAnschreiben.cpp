@@ -207,6 +207,23 @@ void felderErsetzen(TNode& n, const std::function<QString(const QString&)>& wert
     n.children = std::move(neu);
 }
 
+// Names that must be unique in a document get the letter's number (the first letter keeps them).
+void namenEindeutig(TNode& n, int iNr) {
+    static const QString nsXml = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+    for (auto it = n.attrs.begin(); it != n.attrs.end();) {
+        if (it->ns == nsXml && it->local == QLatin1String("id"))
+            it = n.attrs.erase(it);
+        else
+            ++it;
+    }
+    if (n.ns == odf::NsText && n.local.startsWith(QLatin1String("bookmark")))
+        for (auto& a : n.attrs)
+            if (a.ns == odf::NsText && a.local == QLatin1String("name"))
+                a.value += QStringLiteral("_%1").arg(iNr);
+    for (auto& c : n.children)
+        if (!c->isText) namenEindeutig(*c, iNr);
+}
+
 bool istVorspann(const TNode& n) {
     static const QSet<QString> text = {
         QStringLiteral("variable-decls"),   QStringLiteral("sequence-decls"),
@@ -333,7 +350,10 @@ bool mSerienbriefErstellen(TDataSet& aTable, const QString& sVorlage, const QStr
             for (const auto& c : vorlage)
                 brief.children.push_back(c->Clone());
             felderErsetzen(brief, wertVon, iNr);
-            if (iNr > 1) seitenumbruch(brief.children, *automatik, iZaehler);
+            if (iNr > 1) {
+                namenEindeutig(brief, iNr);
+                seitenumbruch(brief.children, *automatik, iZaehler);
+            }
             for (auto& c : brief.children)
                 neu.push_back(std::move(c));
             aTable.Next();

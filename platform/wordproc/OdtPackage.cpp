@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <zip.h>
 
 bool TOdtPackage::HasEntry(const QString& name) const {
@@ -114,15 +117,10 @@ bool OdtSchreiben(const QString& path, const TOdtPackage& pkg, QString& sFehler)
         QFile::remove(tmp);
         return false;
     }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        sFehler =
-            QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(QDir::toNativeSeparators(path));
-        QFile::remove(tmp);
-        return false;
-    }
-    if (!QFile::rename(tmp, path)) {
-        sFehler =
-            QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(path));
+    // rename replaces an existing file in one step.
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+        sFehler = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
+                      .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
         QFile::remove(tmp);
         return false;
     }

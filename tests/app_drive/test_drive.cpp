@@ -424,4 +424,31 @@ TEST_F(DriveTest, AnotherInstallationsDatabaseIsTakenOver) {
     EXPECT_EQ(QDir(home + "/Tarvion/Datensicherungen").entryList({"TARVION_*.FBK"}).size(), 1);
 }
 
+TEST_F(DriveTest, LettersToAllResidentsOfTheSampleHouse) {
+    // Writer is not started here: the letter is checked as a file.
+    qputenv("TARVION_SOFFICE", "/bin/true");
+    const Lauf l = drive({"command", "Anschreiben/Brief schreiben mit LibreOffice", "click", "IncAllBtn",
+                          "click", "OKBtn", "close"});
+    qunsetenv("TARVION_SOFFICE");
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+    const QDir tarvion(home + "/Tarvion");
+    QFile csv(tarvion.filePath("serienbr.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray daten = csv.readAll();
+    EXPECT_TRUE(daten.startsWith("\xEF\xBB\xBFKNR;Mieternummer;Anrede;Nachname1;Nachname2;Strasse;PLZ;"));
+    EXPECT_TRUE(daten.endsWith("\r\n"));
+    // The six resident accounts of house 997 (one former resident among them), one line each.
+    EXPECT_EQ(daten.count("\r\n"), 7);
+    EXPECT_EQ(daten.count('\n'), 7);
+    const QStringList briefe = tarvion.entryList({"Serienbrief_*.odt"});
+    ASSERT_EQ(briefe.size(), 1);
+    QProcess p;
+    p.start("odt2txt", {"--width=-1", tarvion.filePath(briefe[0])});
+    p.waitForFinished(60000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* name : {"Thomas und Anna Becker", "Elisabeth Wagner", "Lea Schulz", "Jonas Hoffmann",
+                             "Murat Yilmaz", "Sabine und Peter Neumann", "Am Stadtgarten 5"})
+        EXPECT_EQ(text.count(QString::fromUtf8(name)), 1) << name;
+}
+
 } // namespace

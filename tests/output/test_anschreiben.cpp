@@ -247,6 +247,32 @@ TEST_F(Briefdialog, ChosenOrderVanishedAccountAndLockedFolder) {
     TAnschreibenDlg d;
     d.show();
     ASSERT_EQ(d.Auswahl->Src().RecordCount(), 4); // current and former residents alike
+    EXPECT_EQ(d.bkCBox->currentText(), "mit Briefkopf");
+    EXPECT_EQ(d.windowTitle(), "Brief schreiben mit LibreOffice");
+    EXPECT_EQ(d.OKBtn->text(), "Brief erstellen");
+    EXPECT_EQ(d.BtnCancel->text(), "Abbruch");
+    EXPECT_EQ(d.cxPageControl1->tabText(0), "Anschreiben für ...");
+    EXPECT_EQ(d.SrcGrid->model()->headerData(0, Qt::Horizontal).toString(), "Bewohner");
+    EXPECT_EQ(d.dstGrid->model()->headerData(0, Qt::Horizontal).toString(), "Ausgewählte Bewohner");
+    EXPECT_TRUE(meldungen.isEmpty());
+    QTemporaryDir leer; // a program folder without templates
+    {
+        // No shipped template and no working copy: named, nothing opened.
+        const QString exe = EXEPfad;
+        EXEPfad = leer.path() + "/";
+        d.OKBtn->click();
+        EXEPfad = exe;
+        ASSERT_EQ(meldungen.size(), 1);
+        EXPECT_EQ(meldungen[0], "Die Datei " + IniPfad + "VorlageBriefkopf.odt nicht gefunden.");
+        EXPECT_TRUE(geoeffnet.isEmpty());
+        // An empty choice writes the header line only and opens the template itself.
+        meldungen.clear();
+        d.OKBtn->click();
+        EXPECT_TRUE(meldungen.isEmpty());
+        EXPECT_EQ(lesen(IniPfad + "serienbr.csv").count('\n'), 1);
+        EXPECT_EQ(geoeffnet, QStringList{IniPfad + "VorlageBriefkopf.odt"});
+        geoeffnet.clear();
+    }
     waehlen(d, "Claasen");
     waehlen(d, "Albers");
     waehlen(d, "Brandes");
