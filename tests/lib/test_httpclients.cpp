@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,19 @@ TEST_P(HttpClientTest, SilentServerEndsWithATimeOut) {
 
 INSTANTIATE_TEST_SUITE_P(Clients, HttpClientTest, ::testing::Values(kRest, kCurl),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose certificate nobody signed: both clients refuse it instead of talking to it.
+TEST_P(HttpClientTest, UnverifiedCertificateIsRefused) {
+    const auto read = [](const char* name) {
+        QFile f(QStringLiteral(TARVION_SOURCE_DIR "/tests/lib/data/") + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    TestHttpServer tls(read("selbst.crt"), read("selbst.key"));
+    tls.Route("/geheim", HttpResponse::Text(200, "{}", "application/json"));
+    const std::string m = failure([&] { client()->Get(tls.Url("/geheim"), {}, nullptr, 5, nullptr); });
+    EXPECT_NE(m.find("certificate"), std::string::npos) << m;
+    EXPECT_EQ(tls.RequestCount(), 0) << m;
+}
 
 TEST(RestClientTest, OnlyGetAndPostOfTextAreImplemented) {
     THttpRestClient c;

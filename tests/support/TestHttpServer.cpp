@@ -2,6 +2,10 @@
 
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -107,21 +111,35 @@ public:
     }
 };
 
-TestHttpServer::TestHttpServer() : m_thread(std::make_unique<QThread>()) {
+TestHttpServer::TestHttpServer(const QByteArray& certPem, const QByteArray& keyPem)
+    : m_thread(std::make_unique<QThread>()), m_tls(!certPem.isEmpty()) {
     auto* ctx = new QObject();
     ctx->moveToThread(m_thread.get());
     QObject::connect(m_thread.get(), &QThread::finished, ctx, &QObject::deleteLater);
     m_thread->start();
     QMetaObject::invokeMethod(
         ctx,
-        [this] {
-            m_server = new QTcpServer();
+        [this, certPem, keyPem] {
+            if (m_tls) {
+                auto* tls = new QSslServer();
+                QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+                conf.setLocalCertificate(QSslCertificate(certPem, QSsl::Pem));
+                conf.setPrivateKey(QSslKey(keyPem, QSsl::Rsa, QSsl::Pem));
+                tls->setSslConfiguration(conf);
+                QObject::connect(tls, &QSslServer::pendingConnectionAvailable, tls, [this] {
+                    while (QTcpSocket* s = m_server->nextPendingConnection())
+                        HttpServerWorker::serve(this, s);
+                });
+                m_server = tls;
+            } else {
+                m_server = new QTcpServer();
+                QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+                    while (QTcpSocket* s = m_server->nextPendingConnection())
+                        HttpServerWorker::serve(this, s);
+                });
+            }
             m_server->listen(QHostAddress::LocalHost, 0);
             m_port = m_server->serverPort();
-            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
-                while (QTcpSocket* s = m_server->nextPendingConnection())
-                    HttpServerWorker::serve(this, s);
-            });
         },
         Qt::BlockingQueuedConnection);
 }
@@ -134,7 +152,10 @@ TestHttpServer::~TestHttpServer() {
 }
 
 QString TestHttpServer::Url(const QString& path) const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path;
+    return QStringLiteral("%1://127.0.0.1:%2")
+               .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+               .arg(m_port) +
+           path;
 }
 
 void TestHttpServer::Route(const QByteArray& path, HttpResponse response) {

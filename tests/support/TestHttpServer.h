@@ -43,14 +43,14 @@ struct HttpResponse {
 class TestHttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
-    // Listens on 127.0.0.1 at a free port.
-    TestHttpServer();
+    // Listens on 127.0.0.1 at a free port; with a certificate and key (PEM) it speaks TLS only.
+    explicit TestHttpServer(const QByteArray& certPem = {}, const QByteArray& keyPem = {});
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
     quint16 Port() const { return m_port; }
-    // "http://127.0.0.1:<port>" + path.
+    // "http://127.0.0.1:<port>" + path ("https://" with TLS).
     QString Url(const QString& path = QString()) const;
 
     // A fixed answer for a path (without query); a handler for every other request (404 when unset).
@@ -72,6 +72,7 @@ private:
     std::unique_ptr<QThread> m_thread;
     QTcpServer* m_server = nullptr; // lives on m_thread
     quint16 m_port = 0;
+    bool m_tls = false;
 };
 
 } // namespace testsupport
