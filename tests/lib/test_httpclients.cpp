@@ -5,6 +5,7 @@
 #include "Lib/Controller/Http/ProxyNegotiate.h"
 #include "Lib/Controller/Http/RestClient.h"
 #include "Lib/Exceptions.h"
+#include "platform/memdata/MemData.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QBuffer>
@@ -109,6 +110,22 @@ TEST_P(HttpClientTest, BinaryBodyArrivesByteForByteAndCookiesTakeTheLaterValue) 
     // A failed request leaves no dictionary.
     EXPECT_NE(failure([&] { client()->Get(server.Url("/none"), {}, 5, cookies); }), "<no exception>");
     EXPECT_FALSE(cookies);
+}
+
+TEST_P(HttpClientTest, JsonAnswerFillsTheDataset) {
+    server.Route("/liste",
+                 HttpResponse::Text(200, "[{\"ID\":1,\"NAME\":\"Haus A\"},{\"ID\":2,\"NAME\":\"Haus B\"}]",
+                                    "application/json; charset=utf-8"));
+    TdxMemData ds;
+    ds.AddField("ID", TFieldType::Integer);
+    ds.AddField("NAME", TFieldType::String, 40);
+    ds.Open();
+    client()->Get(server.Url("/liste"), {}, &ds, 5, nullptr);
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Haus A");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2);
 }
 
 TEST_P(HttpClientTest, SilentServerEndsWithATimeOut) {
