@@ -43,7 +43,8 @@ QByteArray reasonOf(int status) {
 bool parseRequest(QByteArray& buf, HttpRequest& r) {
     const int end = buf.indexOf("\r\n\r\n");
     if (end < 0) return false;
-    const QList<QByteArray> lines = buf.left(end).split('\n');
+    r.Head = buf.left(end);
+    const QList<QByteArray> lines = r.Head.split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     r.Method = first.value(0);
     r.Target = first.value(1);
@@ -67,6 +68,14 @@ bool parseRequest(QByteArray& buf, HttpRequest& r) {
 }
 
 } // namespace
+
+int HttpRequest::HeaderCount(const char* name) const {
+    int n = 0;
+    const QByteArray key = QByteArray(name).toLower() + ':';
+    for (const QByteArray& line : Head.split('\n'))
+        if (line.trimmed().toLower().startsWith(key)) ++n;
+    return n;
+}
 
 HttpResponse HttpResponse::Text(int status, const QByteArray& body, const QByteArray& type) {
     HttpResponse r;

@@ -22,6 +22,9 @@ struct HttpRequest {
     QByteArray Path;                      // the path without the query
     QMap<QByteArray, QByteArray> Headers; // names lower-cased; a repeated name keeps the last
     QByteArray Body;
+    QByteArray Head; // request line and header lines as sent
+    // How often a header name (any case) was sent.
+    int HeaderCount(const char* name) const;
     QByteArray Header(const char* name) const { return Headers.value(QByteArray(name).toLower()); }
 };
 
