@@ -195,6 +195,12 @@ TEST_F(OnlineTest, TheStartRegistersTheRestClientWithTheLibrarysFacade) {
     EXPECT_EQ(THttpRestRequest::Get(server.Url("/api/echo"), 5), "{\"Result\":\"OK\"}");
 }
 
+TEST(OnlineProcesses, ARunningProgramIsFoundByItsFileName) {
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    EXPECT_EQ(TVars::GetExeFilePath(QFileInfo(self).fileName().toUpper()), self);
+    EXPECT_EQ(TVars::GetExeFilePath("kein-solches-programm"), "");
+}
+
 TEST(OnlineWaves, ReleaseDateAndWavesOfAFollowingVersion) {
     const QString page =
         "<p>NK-FREIGABE:&nbsp;<b>01.03.2026</b></p><p>NK-WELLEN: 0;2; 4 ;6;8;10;12;14;16;18</p>";
