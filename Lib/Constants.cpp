@@ -49,6 +49,16 @@ QString TConstants::FirebirdPasswordBK() {
 QString TConstants::CentralServerAuthToken() {
     return read(QStringLiteral("CentralServerAuthToken"), true);
 }
+QString TConstants::AuthenticationClientId() {
+    return read(QStringLiteral("AuthenticationClientId"), true);
+}
+
+QString TConstants::Setting(const QString& ASection, const QString& AKey, const QString& ADefault) {
+    static const QString missing = QStringLiteral("\x01");
+    const QString v = TIniFile(DeploymentFile()).ReadString(ASection, AKey, missing);
+    return v == missing ? ADefault : v.trimmed();
+}
+
 QString TConstants::PkStr() {
     return read(QStringLiteral("PkStr"));
 }

@@ -21,6 +21,12 @@ public:
     [[noreturn]] static QString MinVersionServer();
     static QString GetMsgWouldYouLikeToRemoveData(const QString& AMsg);
 
+    // The built-in client id of the login at the client server (key AuthenticationClientId; empty by
+    // default).
+    static QString AuthenticationClientId();
+    // A value of any section of the settings file; ADefault when the file or the key is missing.
+    static QString Setting(const QString& ASection, const QString& AKey, const QString& ADefault);
+
     // The settings file; by default "deployment.ini" in the program folder.
     static QString DeploymentFile();
     static void SetDeploymentFile(const QString& path);

@@ -221,6 +221,7 @@ public:
     // Eight hexadecimal digits of the machine id (/etc/machine-id), "XXXX-XXXX".
     static QString GetDeviceId();
     static QString GetBaseUrlCentralServer();
+    static QString GetBaseUrlCentralServerProduction();
     static QString GetBaseUrlCentralServerV2();
     static QString GetGUID();
     static QString GetGUIDAsComponentName();

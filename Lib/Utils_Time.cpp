@@ -1,5 +1,6 @@
 // Time, versions, identity, network checks, memory, archives and tokens of TUtils.
 
+#include "Lib/Constants.h"
 #include "Lib/Encryption.h"
 #include "Lib/Utils.h"
 
@@ -160,7 +161,17 @@ QString TUtils::GetDeviceId() {
 }
 
 QString TUtils::GetBaseUrlCentralServer() {
-    return GetDeviceId() == kDevelopmentDeviceId ? kCentralDevelopment : kCentralProduction;
+    // Deployment settings [Zentralserver] "Adresse" and "Entwicklung"; empty switches the client off.
+    if (GetDeviceId() == kDevelopmentDeviceId)
+        return TConstants::Setting(QStringLiteral("Zentralserver"), QStringLiteral("Entwicklung"),
+                                   kCentralDevelopment);
+    return TConstants::Setting(QStringLiteral("Zentralserver"), QStringLiteral("Adresse"),
+                               kCentralProduction);
+}
+
+QString TUtils::GetBaseUrlCentralServerProduction() {
+    return TConstants::Setting(QStringLiteral("Zentralserver"), QStringLiteral("Adresse"),
+                               kCentralProduction);
 }
 
 QString TUtils::GetBaseUrlCentralServerV2() {

@@ -38,12 +38,13 @@ protected:
 
     // The service page naming a release of today with the checksum and signature of `signedBytes`; the
     // download answers with `served`.
-    void Publish(const QByteArray& signedBytes, const HttpResponse& served) {
+    void Publish(const QByteArray& signedBytes, const HttpResponse& served,
+                 const QDate& date = QDate::currentDate()) {
         const QByteArray digest = QCryptographicHash::hash(signedBytes, QCryptographicHash::Sha256);
         unsigned char sig[crypto_sign_BYTES];
         crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(digest.constData()),
                              digest.size(), sk);
-        release = QDate::currentDate();
+        release = date;
         server.Route("/service-version/",
                      HttpResponse::Text(
                          200, "<html><body><p>Tarvion 26 Version vom " +
@@ -223,4 +224,26 @@ TEST_F(DownloadTest, ServicePageOfTheSameDayOrWithoutSignatureOffersNothing) {
     EXPECT_FALSE(SplashScreenForm->mCheckNeueVersion(IniPfad, EXEPfad, Vars->dtProgrammVersion));
     EXPECT_TRUE(ServiceLog().contains("ohne Prüfsumme oder Signatur: nicht angeboten"));
     EXPECT_EQ(RequestsFor("GET", "/download/2027/tarvion26_service-datei.exe"), 0);
+}
+
+TEST_F(DownloadTest, StartOffersTheNewVersionAndStartsItsSetup) {
+    // Newer than the program file of this build.
+    Publish(kSetup, Binary(kSetup), QDate::currentDate().addDays(1));
+    bool offered = false;
+    WhenModal<TSplashScreenForm>([&](TSplashScreenForm* f) {
+        offered = true;
+        f->cxButton1->click();
+    });
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    // The window is up before anything went into the network.
+    ASSERT_TRUE(WaitFor([&] { return !ends.isEmpty(); }, 5000)) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(ends, QList<int>({0}));
+    EXPECT_FALSE(Main_DM->IBDatabase1.Connected());
+    const QString args = IniPfad + "service_datei.exe.args";
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(args).size() > 0; }));
+    // No news window after the setup started.
+    EXPECT_EQ(RequestsFor("HEAD", "/aktuelle-neuigkeiten/"), 0);
 }

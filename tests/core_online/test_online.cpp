@@ -3,6 +3,7 @@
 
 #include "tests/core_online/OnlineEnv.h"
 
+#include "Lib/Controller/Http/RestRequest.h"
 #include "core/AktuelleInfoAusdemWeb.h"
 #include "core/mGlobvars.h"
 
@@ -185,6 +186,19 @@ TEST_F(OnlineTest, NewsWindowWithoutTheBoxTickedKeepsTheStoredDate) {
     TIniFile ini(iniFile());
     EXPECT_FALSE(ini.ReadBool("Voreinstellungen", "NeuesAusDemWeb", true));
     EXPECT_EQ(ini.ReadDateTime("Voreinstellungen", "NeuesAusDemWebDatum", QDateTime()), before);
+}
+
+TEST_F(OnlineTest, TheStartRegistersTheRestClientWithTheLibrarysFacade) {
+    server.Route("/api/echo", HttpResponse::Text(201, "{\"Result\":\"OK\"}", "application/json"));
+    THttpRestRequest::SetHttpClass(std::nullopt);
+    Create();
+    EXPECT_EQ(THttpRestRequest::Get(server.Url("/api/echo"), 5), "{\"Result\":\"OK\"}");
+}
+
+TEST(OnlineProcesses, ARunningProgramIsFoundByItsFileName) {
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    EXPECT_EQ(TVars::GetExeFilePath(QFileInfo(self).fileName().toUpper()), self);
+    EXPECT_EQ(TVars::GetExeFilePath("kein-solches-programm"), "");
 }
 
 TEST(OnlineWaves, ReleaseDateAndWavesOfAFollowingVersion) {

@@ -5,11 +5,13 @@
 #include "Lib/Controller/Http/ProxyNegotiate.h"
 #include "Lib/Controller/Http/RestClient.h"
 #include "Lib/Exceptions.h"
+#include "platform/memdata/MemData.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -68,6 +70,17 @@ TEST_P(HttpClientTest, AnswersHeadersAndEvery2xxAsSuccess) {
     EXPECT_EQ(p.Body, "{\"name\":\"x\"}");
     EXPECT_EQ(p.Header("content-type"), "application/json");
     EXPECT_NO_THROW(client()->Get(server.Url("/empty"), {}, nullptr, 5, nullptr));
+
+    // A content type spelt in capitals goes out once, as the request's content type.
+    THttpRestRequestHeader typed;
+    typed.Add("CONTENT-TYPE", "text/plain");
+    client()->Post(server.Url("/created"), typed, "Zeile", nullptr, 5);
+    EXPECT_EQ(server.Requests().last().HeaderCount("content-type"), 1);
+    EXPECT_EQ(server.Requests().last().Header("content-type"), "text/plain");
+
+    // A redirect of an API call is followed.
+    server.Route("/alt", HttpResponse::Redirect(302, "/json"));
+    EXPECT_EQ(client()->Get(server.Url("/alt"), {}, nullptr, 5, nullptr), "{\"Result\":\"OK\"}");
 }
 
 TEST_P(HttpClientTest, ErrorAnswersRaiseTheServersResultOrTheStatus) {
@@ -110,6 +123,22 @@ TEST_P(HttpClientTest, BinaryBodyArrivesByteForByteAndCookiesTakeTheLaterValue) 
     EXPECT_FALSE(cookies);
 }
 
+TEST_P(HttpClientTest, JsonAnswerFillsTheDataset) {
+    server.Route("/liste",
+                 HttpResponse::Text(200, "[{\"ID\":1,\"NAME\":\"Haus A\"},{\"ID\":2,\"NAME\":\"Haus B\"}]",
+                                    "application/json; charset=utf-8"));
+    TdxMemData ds;
+    ds.AddField("ID", TFieldType::Integer);
+    ds.AddField("NAME", TFieldType::String, 40);
+    ds.Open();
+    client()->Get(server.Url("/liste"), {}, &ds, 5, nullptr);
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Haus A");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2);
+}
+
 TEST_P(HttpClientTest, SilentServerEndsWithATimeOut) {
     HttpResponse silent;
     silent.Silent = true;
@@ -123,6 +152,43 @@ TEST_P(HttpClientTest, SilentServerEndsWithATimeOut) {
 
 INSTANTIATE_TEST_SUITE_P(Clients, HttpClientTest, ::testing::Values(kRest, kCurl),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose certificate nobody signed: both clients refuse it instead of talking to it.
+TEST_P(HttpClientTest, UnverifiedCertificateIsRefused) {
+    const auto read = [](const char* name) {
+        QFile f(QStringLiteral(TARVION_SOURCE_DIR "/tests/lib/data/") + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    TestHttpServer tls(read("selbst.crt"), read("selbst.key"));
+    tls.Route("/geheim", HttpResponse::Text(200, "{}", "application/json"));
+    const std::string m = failure([&] { client()->Get(tls.Url("/geheim"), {}, nullptr, 5, nullptr); });
+    EXPECT_NE(m.find("certificate"), std::string::npos) << m;
+    EXPECT_EQ(tls.RequestCount(), 0) << m;
+}
+
+TEST(CurlClientTest, SpecialHeaderPairsShapeTheRequest) {
+    TestHttpServer server;
+    server.Route("/x", HttpResponse::Text(200, "ok", "text/plain"));
+    THttpIndy c;
+    THttpRestRequestHeader h;
+    h.Add("AcceptCharSetIso_8859_15", " true ");
+    h.Add("Accept", "text/csv");
+    c.Get(server.Url("/x"), h, nullptr, 5, nullptr);
+    HttpRequest r = server.Requests().last();
+    EXPECT_EQ(r.Header("accept-charset"), "\"iso-8859-15\", utf-8");
+    EXPECT_EQ(r.Header("accept"), "application/json,text/csv");
+    EXPECT_EQ(r.HeaderCount("acceptcharsetiso_8859_15"), 0);
+
+    // Lines as a form; DELETE answers with an empty text.
+    THttpRestRequestHeader form;
+    form.Add("vq73HttpHeader-IsBodyStringList", "TRUE");
+    c.Post(server.Url("/x"), form, "name=Müller\nort=Köln", nullptr, 5);
+    r = server.Requests().last();
+    EXPECT_EQ(r.Header("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(r.Body, "name=M%C3%BCller&ort=K%C3%B6ln");
+    EXPECT_EQ(c.Del(server.Url("/x"), {}, "{}", 5), "");
+    EXPECT_EQ(server.Requests().last().Method, "DELETE");
+}
 
 TEST(RestClientTest, OnlyGetAndPostOfTextAreImplemented) {
     THttpRestClient c;

@@ -2,6 +2,10 @@
 
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -39,7 +43,8 @@ QByteArray reasonOf(int status) {
 bool parseRequest(QByteArray& buf, HttpRequest& r) {
     const int end = buf.indexOf("\r\n\r\n");
     if (end < 0) return false;
-    const QList<QByteArray> lines = buf.left(end).split('\n');
+    r.Head = buf.left(end);
+    const QList<QByteArray> lines = r.Head.split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     r.Method = first.value(0);
     r.Target = first.value(1);
@@ -63,6 +68,14 @@ bool parseRequest(QByteArray& buf, HttpRequest& r) {
 }
 
 } // namespace
+
+int HttpRequest::HeaderCount(const char* name) const {
+    int n = 0;
+    const QByteArray key = QByteArray(name).toLower() + ':';
+    for (const QByteArray& line : Head.split('\n'))
+        if (line.trimmed().toLower().startsWith(key)) ++n;
+    return n;
+}
 
 HttpResponse HttpResponse::Text(int status, const QByteArray& body, const QByteArray& type) {
     HttpResponse r;
@@ -107,21 +120,35 @@ public:
     }
 };
 
-TestHttpServer::TestHttpServer() : m_thread(std::make_unique<QThread>()) {
+TestHttpServer::TestHttpServer(const QByteArray& certPem, const QByteArray& keyPem)
+    : m_thread(std::make_unique<QThread>()), m_tls(!certPem.isEmpty()) {
     auto* ctx = new QObject();
     ctx->moveToThread(m_thread.get());
     QObject::connect(m_thread.get(), &QThread::finished, ctx, &QObject::deleteLater);
     m_thread->start();
     QMetaObject::invokeMethod(
         ctx,
-        [this] {
-            m_server = new QTcpServer();
+        [this, certPem, keyPem] {
+            if (m_tls) {
+                auto* tls = new QSslServer();
+                QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+                conf.setLocalCertificate(QSslCertificate(certPem, QSsl::Pem));
+                conf.setPrivateKey(QSslKey(keyPem, QSsl::Rsa, QSsl::Pem));
+                tls->setSslConfiguration(conf);
+                QObject::connect(tls, &QSslServer::pendingConnectionAvailable, tls, [this] {
+                    while (QTcpSocket* s = m_server->nextPendingConnection())
+                        HttpServerWorker::serve(this, s);
+                });
+                m_server = tls;
+            } else {
+                m_server = new QTcpServer();
+                QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+                    while (QTcpSocket* s = m_server->nextPendingConnection())
+                        HttpServerWorker::serve(this, s);
+                });
+            }
             m_server->listen(QHostAddress::LocalHost, 0);
             m_port = m_server->serverPort();
-            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
-                while (QTcpSocket* s = m_server->nextPendingConnection())
-                    HttpServerWorker::serve(this, s);
-            });
         },
         Qt::BlockingQueuedConnection);
 }
@@ -134,7 +161,10 @@ TestHttpServer::~TestHttpServer() {
 }
 
 QString TestHttpServer::Url(const QString& path) const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path;
+    return QStringLiteral("%1://127.0.0.1:%2")
+               .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+               .arg(m_port) +
+           path;
 }
 
 void TestHttpServer::Route(const QByteArray& path, HttpResponse response) {

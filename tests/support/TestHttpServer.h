@@ -22,6 +22,9 @@ struct HttpRequest {
     QByteArray Path;                      // the path without the query
     QMap<QByteArray, QByteArray> Headers; // names lower-cased; a repeated name keeps the last
     QByteArray Body;
+    QByteArray Head; // request line and header lines as sent
+    // How often a header name (any case) was sent.
+    int HeaderCount(const char* name) const;
     QByteArray Header(const char* name) const { return Headers.value(QByteArray(name).toLower()); }
 };
 
@@ -43,14 +46,14 @@ struct HttpResponse {
 class TestHttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
-    // Listens on 127.0.0.1 at a free port.
-    TestHttpServer();
+    // Listens on 127.0.0.1 at a free port; with a certificate and key (PEM) it speaks TLS only.
+    explicit TestHttpServer(const QByteArray& certPem = {}, const QByteArray& keyPem = {});
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
     quint16 Port() const { return m_port; }
-    // "http://127.0.0.1:<port>" + path.
+    // "http://127.0.0.1:<port>" + path ("https://" with TLS).
     QString Url(const QString& path = QString()) const;
 
     // A fixed answer for a path (without query); a handler for every other request (404 when unset).
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<QThread> m_thread;
     QTcpServer* m_server = nullptr; // lives on m_thread
     quint16 m_port = 0;
+    bool m_tls = false;
 };
 
 } // namespace testsupport
