@@ -13,6 +13,7 @@
 #include "masterdata/uStammdaten.h"
 #include "output/mAbrechnung.h"
 #include "output/prevform2.h"
+#include "output/uAbrBericht.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -142,6 +143,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         mAbrechnungDialogAnmelden();
         Main->RegistriereBerichtsvorschau = [] {
             SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
+            mAbrBerichtAnpassungAnmelden();
         };
 
         QObject::connect(&instance, &tsys::TSingleInstance::activationRequested, [&probe] {

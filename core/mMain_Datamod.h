@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 
 class TReportDesignerDialog;
 
@@ -145,6 +146,12 @@ public:
     // The preview loop on the current row of ReportIBDataSet (states of Vars->iReportPreviewResult);
     // returns the number of the template shown last. `bListen`: the list path's designer flag.
     int mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen);
+    // Adaptation of the templates of one type (QRREPORT.TYP): before every preview or print of such a
+    // template the preview loop hands it the dialog to set its events (after load, before print,
+    // before a template query opens); afterwards the dialog's own events are restored. Registering a
+    // type again replaces its adaptation; an empty function removes it.
+    using TBerichtAnpassung = std::function<void(TReportDesignerDialog&)>;
+    static void mBerichtAnpassungAnmelden(const QString& sTyp, TBerichtAnpassung fn);
     // A dataset of the data module by its component name (case-insensitive); null when none.
     TDataSet* FindDataSet(const QString& name) const;
     // Loads "PLZ.TAB" beside the executable into dxMemDataPLZOrt.

@@ -127,6 +127,47 @@ void TMain_DM::mNeueService() {
 
 // ---- preview loops ---------------------------------------------------------------------------------
 
+namespace {
+
+QHash<QString, TMain_DM::TBerichtAnpassung>& berichtAnpassungen() {
+    static QHash<QString, TMain_DM::TBerichtAnpassung> h;
+    return h;
+}
+
+// The events of the dialog while one load of a template runs with the adaptation of its type.
+class TAnpassungAktiv {
+public:
+    TAnpassungAktiv(TReportDesignerDialog& dlg, const QString& sTyp)
+        : m_dlg(dlg), m_after(dlg.AfterReportLoaded), m_open(dlg.BeforeOpenDataset), m_print(dlg.BeforePrint),
+          m_page(dlg.OnStartPage) {
+        const auto it = berichtAnpassungen().constFind(sTyp.trimmed().toUpper());
+        if (it != berichtAnpassungen().constEnd() && *it) (*it)(dlg);
+    }
+    ~TAnpassungAktiv() {
+        m_dlg.AfterReportLoaded = m_after;
+        m_dlg.BeforeOpenDataset = m_open;
+        m_dlg.BeforePrint = m_print;
+        m_dlg.OnStartPage = m_page;
+    }
+
+private:
+    TReportDesignerDialog& m_dlg;
+    decltype(TReportDesignerDialog::AfterReportLoaded) m_after;
+    decltype(TReportDesignerDialog::BeforeOpenDataset) m_open;
+    decltype(TReportDesignerDialog::BeforePrint) m_print;
+    decltype(TReportDesignerDialog::OnStartPage) m_page;
+};
+
+} // namespace
+
+void TMain_DM::mBerichtAnpassungAnmelden(const QString& sTyp, TBerichtAnpassung fn) {
+    const QString key = sTyp.trimmed().toUpper();
+    if (fn)
+        berichtAnpassungen().insert(key, std::move(fn));
+    else
+        berichtAnpassungen().remove(key);
+}
+
 TDataSet* TMain_DM::FindDataSet(const QString& name) const {
     return m_byName.value(name.toUpper(), nullptr);
 }
@@ -151,10 +192,16 @@ int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen) {
                 QCoreApplication::processEvents();
                 // The preview window decides the next state (0 when it closes, 2 for the designer).
                 Vars->iReportPreviewResult = 0;
-                dlg.PreviewReport_FromBlobField(report, QString::number(nr));
+                {
+                    const TAnpassungAktiv anpassung(dlg, ds.FieldByName(QStringLiteral("TYP")).AsString());
+                    dlg.PreviewReport_FromBlobField(report, QString::number(nr));
+                }
                 break;
             case 3:
-                if (dlg.PrinterSetup()) dlg.PrintReport_FromBlobField(report, QString::number(nr));
+                if (dlg.PrinterSetup()) {
+                    const TAnpassungAktiv anpassung(dlg, ds.FieldByName(QStringLiteral("TYP")).AsString());
+                    dlg.PrintReport_FromBlobField(report, QString::number(nr));
+                }
                 Vars->iReportPreviewResult = 1;
                 break;
             case 2: {

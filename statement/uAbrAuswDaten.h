@@ -73,4 +73,25 @@ struct TAbrAuswDaten {
     bool cbIstVZBDatum = false;
     bool NichtUmlZuerstCheckBox = false;
     bool CheckBoxWEGAktuelleEig = false;
+
+    // ---- read by the statement report ----------------------------------------------------------
+    // Run values prepared by the run before the preview.
+    QString sOTyp;                    // OBJEKTE.ART of the house ("Haus")
+    QString sLEVBank2;                // text of the second direct-debit bank
+    bool bBewBank = false;            // the statement report prints the first direct-debit bank
+    bool bHDBewohner = false;         // the certificate is printed for residents
+    int iHausGeldPeriode = 0;         // months per house-money instalment; 0: not set
+    bool bNurEig = false;             // owners only
+    bool bNeueAbrechnung = false;     // business plan of a new statement
+    bool bDebAnz = true;              // sums of the debtors shown
+    QString sSpitze;                  // 'J': the owners' balance shown as a peak amount
+    bool bSerienbriefKennung = false; // serial-letter mark of the E-POST page start
+    // Controls of the hidden tabs with their form defaults.
+    bool BKHKRButton = true;   // "Betriebs- u. Heizkosten" (BKRButton: "Nur BK")
+    bool HKRButton = false;    // "Nur HK"
+    bool RadioButton4 = false; // new advance payments "nicht runden"
+    bool CheckBox1 = false;    // new advance payments printed on the current residents' statements
+    bool EigBewCheckBoxVisible = false;
+    bool EPostCheckBox = false;             // send by E-POST
+    bool CheckBoxKeineUnterteilung = false; // "Keine Unterteilung in umlagefähige/nicht uml. Kosten"
 };
