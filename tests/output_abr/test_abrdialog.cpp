@@ -380,3 +380,34 @@ TEST_F(AbrDlgTest, Certificate) {
 }
 
 } // namespace abrdlgtest
+
+namespace abrdlgtest {
+
+// The bank text of the sender block: holder (when not blank), IBAN, BIC and name; nothing without IBAN.
+TEST_F(AbrDlgTest, BankText) {
+    aufbauen();
+    const int nr = anzahl("select LEVBANKNR from OBJEKTE where ONR = 997");
+    const QString sIban = scalar(QStringLiteral("select IBAN from BANKEN where NR = %1").arg(nr)).toString();
+    ASSERT_FALSE(sIban.isEmpty());
+    struct Fall {
+        const char* inhaber;
+        const char* iban; // nullptr: as shipped
+        QString erwartet;
+    } faelle[] = {
+        {"Claudia Brandt", nullptr,
+         "Claudia Brandt, IBAN " + sIban + ", BIC COLSDE33XXX, Sparkasse KölnBonn"},
+        {"  ", nullptr, "IBAN " + sIban + ", BIC COLSDE33XXX, Sparkasse KölnBonn"},
+        {"Claudia Brandt", "", QString()},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.inhaber);
+        programm(QStringLiteral("update BANKEN set INHABER = '%1', IBAN = %2 where NR = %3")
+                     .arg(QString::fromUtf8(f.inhaber),
+                          f.iban ? QStringLiteral("'%1'").arg(f.iban) : QStringLiteral("IBAN"))
+                     .arg(nr));
+        EXPECT_EQ(TAbrAuswDlg::mBankText(nr), f.erwartet);
+    }
+    EXPECT_EQ(TAbrAuswDlg::mBankText(-5), QString());
+}
+
+} // namespace abrdlgtest
