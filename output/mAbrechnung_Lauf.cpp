@@ -52,9 +52,24 @@ struct TSanduhrLauf {
     ~TSanduhrLauf() { QApplication::restoreOverrideCursor(); }
 };
 
+// The lines of a letter text as the memo wraps them: a paragraph longer than a line of the letter
+// (100 characters; a statement row holds 120) continues on the next line, broken at a blank where
+// there is one.
 QStringList zeilen(const QPlainTextEdit* m) {
+    constexpr int kBreite = 100;
     const QString t = m->toPlainText();
-    return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+    if (t.isEmpty()) return {};
+    QStringList z;
+    for (QString absatz : t.split(QLatin1Char('\n'))) {
+        while (absatz.size() > kBreite) {
+            int i = absatz.lastIndexOf(QLatin1Char(' '), kBreite);
+            if (i <= 0) i = kBreite;
+            z << absatz.left(i);
+            absatz = absatz.mid(i).trimmed();
+        }
+        z << absatz;
+    }
+    return z;
 }
 
 } // namespace

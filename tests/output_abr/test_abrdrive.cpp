@@ -101,6 +101,11 @@ TEST_F(AbrDrive, StatementOfEveryResidentAndTheCertificate) {
     EXPECT_EQ(pdfa(c), 0);
     const QString t = text(s);
     EXPECT_EQ(t.count("Veilchenstr. 10, 80200 München"), 6);
+    // The letter texts of the house whole, though longer than a text line of the statement.
+    EXPECT_EQ(
+        t.count("Umlageschlüsseln auf die Wohnungen verteilt; Ihre Vorauszahlungen sind berücksichtigt."), 6);
+    EXPECT_EQ(t.count("Für Rückfragen stehen wir Ihnen gern zur Verfügung."), 4);
+    EXPECT_EQ(t.count("Die Belege können Sie nach Terminabsprache in unserem Büro einsehen."), 2);
     // Name and result of every resident, worked out by hand for 2025.
     const char* ergebnis[][2] = {{"Thomas und Anna Becker", "Guthaben 56,85 €"},
                                  {"Elisabeth Wagner", "Guthaben 71,92 €"},
