@@ -354,3 +354,165 @@ TEST_F(Baender, EigentuemerAlsAbsender) {
 
 } // namespace
 } // namespace berichttest
+
+namespace berichttest {
+namespace {
+
+// The load-time rules on a template that carries every name they look up, applied directly.
+const char* const kAlleNamen =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report name=\"Namen\">\n"
+    "  <dataset name=\"NKMasterIBDataSet\"/>\n  <dataset name=\"NKDetailIBDataSet\"/>\n"
+    "  <band kind=\"title\" name=\"Kopf\" height=\"40\">\n"
+    "    <label name=\"Seitenstart_Serienbrief\" caption=\"x\"/><label name=\"MIETEIG\" caption=\"x\"/>\n"
+    "    <label name=\"HGVZLabel\" caption=\"x\"/><label name=\"lblHGAlt\" caption=\"x\"/>\n"
+    "    <field name=\"dbHGAlt\" dataset=\"NKMasterIBDataSet\" field=\"HGALT\"/>\n"
+    "    <label name=\"WIPL_TITEL\" caption=\"x\"/><label name=\"BKHKTEXT\" caption=\"x\"/>\n"
+    "    <label name=\"lblGeskosten\"/><label name=\"GESKLABEL\"/><label name=\"GESKFELD\"/>\n"
+    "    <label name=\"GesKExpr2\"/><label name=\"GK1\"/><label name=\"GK2\"/><label name=\"BK1\"/>\n"
+    "    <label name=\"BK2\"/><label name=\"HK1\"/><label name=\"HK2\"/>\n"
+    "    <label name=\"HKVZLabelAltVer\" enabled=\"false\"/><label name=\"HKVZLabel\" enabled=\"false\"/>\n"
+    "    <label name=\"HKVZLabel2\" enabled=\"false\"/><label name=\"BKVZLabelAltVer\" enabled=\"false\"/>\n"
+    "    <label name=\"BKVZLabel\" enabled=\"false\"/><label name=\"BKVZLabel2\" enabled=\"false\"/>\n"
+    "    <field name=\"dbVerbrauch\" dataset=\"NKDetailIBDataSet\" field=\"SGESAMT\"/>\n"
+    "    <field name=\"dbSAnteil\" dataset=\"NKDetailIBDataSet\" field=\"SANTEIL\"/>\n"
+    "  </band>\n"
+    "  <band kind=\"detail\" name=\"NKBAND2\" height=\"5\" dataset=\"NKMasterIBDataSet\"/>\n"
+    "  <band kind=\"detail\" name=\"HGBAND2\" height=\"5\" dataset=\"NKMasterIBDataSet\"/>\n"
+    "  <band kind=\"detail\" name=\"HGBAND6\" height=\"5\" dataset=\"NKMasterIBDataSet\">\n"
+    "    <label name=\"HGVZLabel2\"/><label name=\"lblHGAlt2\"/>\n"
+    "  </band>\n</report>\n";
+
+struct Regel {
+    const char* name;
+    std::function<void(TAbrAuswDaten&)> optionen;
+    int iTyp;
+    std::vector<std::pair<const char*, const char*>> texte; // element, caption
+    std::vector<const char*> an, aus;                       // printed / not printed
+};
+
+const Regel kRegeln[] = {
+    {"Mieter",
+     {},
+     1,
+     {{"MIETEIG", "Anteil Eigentümer"},
+      {"BKHKTEXT", "Betriebs-/Nebenkostenabrechnung"},
+      {"WIPL_TITEL", "x"},
+      {"GESKLABEL", "Gesamtkosten Haus:"},
+      {"Seitenstart_Serienbrief", "x"},
+      {"HGVZLabel", "Ihr neuer  Hausgeldvorschuss (gerundet):"}},
+     {"lblGeskosten", "GESKLABEL", "GESKFELD", "GesKExpr2", "GK1", "GK2", "BK1", "BK2", "HK1", "HK2",
+      "HKVZLabelAltVer", "HKVZLabel", "HKVZLabel2", "BKVZLabelAltVer", "BKVZLabel", "BKVZLabel2"},
+     {"dbHGAlt", "lblHGAlt"}},
+    {"Nullwerte",
+     [](TAbrAuswDaten& d) { d.NullCheckBox = true; },
+     1,
+     {},
+     {"HKVZLabel", "BKVZLabel2"},
+     {"lblGeskosten", "GESKLABEL", "GESKFELD", "GesKExpr2", "GK1", "GK2", "BK1", "BK2", "HK1", "HK2"}},
+    {"NurBK",
+     [](TAbrAuswDaten& d) {
+         d.BKHKRButton = false;
+         d.BKRButton = true;
+     },
+     1,
+     {{"BKHKTEXT", "Betriebskostenabrechnung"}},
+     {"BK1", "BK2", "BKVZLabel", "BKVZLabel2", "BKVZLabelAltVer"},
+     {"HK1", "HK2", "HKVZLabelAltVer", "HKVZLabel", "HKVZLabel2"}},
+    {"NurHK",
+     [](TAbrAuswDaten& d) {
+         d.BKHKRButton = false;
+         d.HKRButton = true;
+     },
+     1,
+     {{"BKHKTEXT", "Heizkostenabrechnung"}},
+     {"HK1", "HKVZLabel"},
+     {"BK1", "BK2", "BKVZLabelAltVer", "BKVZLabel", "BKVZLabel2"}},
+    {"VierteljaehrlichUngerundet",
+     [](TAbrAuswDaten& d) {
+         d.iHausGeldPeriode = 3;
+         d.RadioButton4 = true;
+         d.bHDBewohner = true;
+     },
+     1,
+     {{"HGVZLabel", "Ihr neuer vierteljährlicher Hausgeldvorschuss:"},
+      {"lblHGAlt", "Ihr alter vierteljährlicher Hausgeldvorschuss (gerundet):"},
+      {"MIETEIG", "Anteil Bewohner"}},
+     {},
+     {}},
+    {"ZweimonatlichEPost",
+     [](TAbrAuswDaten& d) {
+         d.iHausGeldPeriode = 2;
+         d.EPostCheckBox = true;
+         d.bSerienbriefKennung = true;
+     },
+     2,
+     {{"HGVZLabel", "Ihr neuer zweimonatlicher Hausgeldvorschuss (gerundet):"},
+      {"Seitenstart_Serienbrief", "<Seitenstart Serienbrief>"}},
+     {},
+     {}},
+    {"WirtschaftsplanMonatlich",
+     [](TAbrAuswDaten& d) {
+         d.iHausGeldPeriode = 1;
+         d.sOTyp = QStringLiteral("WEG");
+     },
+     4,
+     {{"WIPL_TITEL", "Wirtschaftsplan"},
+      {"GESKLABEL", "Gesamtausgaben WEG - sonstige Einnahmen + Zuführungen Erhaltungsrücklagen: "},
+      {"HGVZLabel2", "Neuer Hausgeldvorschuss monatlich"},
+      {"lblHGAlt2", "Bisheriger Hausgeldvorschuss monatlich"}},
+     {},
+     {}},
+};
+
+void PrintTo(const Regel& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class LadeRegeln : public BerichtTest, public ::testing::WithParamInterface<Regel> {};
+
+TEST_P(LadeRegeln, NachDemLaden) {
+    const Regel& g = GetParam();
+    verbinden();
+    ASSERT_FALSE(HasFatalFailure());
+    TAbrAuswDaten d;
+    d.sOTyp = QStringLiteral("Haus");
+    if (g.optionen) g.optionen(d);
+    Vars->iAbrTyp = g.iTyp;
+    auto r = TReport::FromXml(QString::fromUtf8(kAlleNamen), QStringLiteral("Namen"));
+    const auto a = std::make_shared<TAbrBerichtAnpassung>(d);
+    a->AfterReportLoaded(*r);
+    Vars->iAbrTyp = 1;
+    for (const auto& [e, c] : g.texte) {
+        ASSERT_TRUE(r->FindElement(e)) << e;
+        EXPECT_EQ(r->FindElement(e)->caption, QString::fromUtf8(c)) << e;
+    }
+    for (const char* e : g.an)
+        EXPECT_TRUE(r->FindElement(e)->Printed()) << e;
+    for (const char* e : g.aus)
+        EXPECT_FALSE(r->FindElement(e)->Printed()) << e;
+    EXPECT_TRUE(r->FindBand("NKBAND2")->printIfEmpty);
+    EXPECT_TRUE(r->FindBand("HGBAND2")->printIfEmpty);
+    EXPECT_TRUE(r->FindBand("NKBAND2")->BeforePrint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vorlage, LadeRegeln, ::testing::ValuesIn(kRegeln),
+                         [](const ::testing::TestParamInfo<Regel>& i) { return std::string(i.param.name); });
+
+// The masks of the key columns follow the decimals of the settings; the old house money shows when
+// the house keeps it.
+TEST_F(BerichtTest, MaskenUndAltesHausgeld) {
+    verbinden([](TestDatabase& db) { db.exec("update OBJEKTE set WIDATENALT = 'J' where ONR = 997"); });
+    ASSERT_FALSE(HasFatalFailure());
+    for (auto [n, m] : {std::pair{2, "#,##0.00"}, std::pair{3, "#,##0.000"}, std::pair{4, "#,##0.0000"}}) {
+        Vars->iAbrNachkommastellen = n;
+        auto r = TReport::FromXml(QString::fromUtf8(kAlleNamen), QStringLiteral("Namen"));
+        std::make_shared<TAbrBerichtAnpassung>(TAbrAuswDaten{})->AfterReportLoaded(*r);
+        EXPECT_EQ(r->FindElement("dbVerbrauch")->mask, QString::fromLatin1(m));
+        EXPECT_EQ(r->FindElement("dbSAnteil")->mask, QString::fromLatin1(m));
+        EXPECT_TRUE(r->FindElement("dbHGAlt")->Printed());
+        EXPECT_TRUE(r->FindElement("lblHGAlt")->Printed());
+    }
+}
+
+} // namespace
+} // namespace berichttest
