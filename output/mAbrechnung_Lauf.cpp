@@ -8,6 +8,7 @@
 #include "core/uDialogAufrufe.h"
 #include "core/uRunden.h"
 #include "output/mAbrechnung.h"
+#include "output/uAbrBericht.h"
 #include "platform/ui/Entedit.h"
 #include "platform/ui/ListenAuswahl.h"
 #include "statement/mAbrEngine.h"
@@ -51,9 +52,24 @@ struct TSanduhrLauf {
     ~TSanduhrLauf() { QApplication::restoreOverrideCursor(); }
 };
 
+// The lines of a letter text as the memo wraps them: a paragraph longer than a line of the letter
+// (100 characters; a statement row holds 120) continues on the next line, broken at a blank where
+// there is one.
 QStringList zeilen(const QPlainTextEdit* m) {
+    constexpr int kBreite = 100;
     const QString t = m->toPlainText();
-    return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+    if (t.isEmpty()) return {};
+    QStringList z;
+    for (QString absatz : t.split(QLatin1Char('\n'))) {
+        while (absatz.size() > kBreite) {
+            int i = absatz.lastIndexOf(QLatin1Char(' '), kBreite);
+            if (i <= 0) i = kBreite;
+            z << absatz.left(i);
+            absatz = absatz.mid(i).trimmed();
+        }
+        z << absatz;
+    }
+    return z;
 }
 
 } // namespace
@@ -132,6 +148,19 @@ TAbrAuswDaten TAbrAuswDlg::mAuswDaten() const {
     d.cbIstVZBDatum = cbIstVZBDatum->isChecked();
     d.NichtUmlZuerstCheckBox = NichtUmlZuerstCheckBox->isChecked();
     d.CheckBoxWEGAktuelleEig = CheckBoxWEGAktuelleEig->isChecked();
+    d.sOTyp = sOTyp;
+    d.sLEVBank2 = sLEVBank2;
+    d.bBewBank = bBewBank;
+    d.bHDBewohner = bHDBewohner;
+    d.bNurEig = bNurEig;
+    d.bNeueAbrechnung = bNeueAbrechnung;
+    d.bDebAnz = bDebAnz;
+    d.BKHKRButton = BKHKRButton->isChecked();
+    d.HKRButton = HKRButton->isChecked();
+    d.RadioButton4 = RadioButton4->isChecked();
+    d.CheckBox1 = CheckBox1->isChecked();
+    d.EigBewCheckBoxVisible = !EigBewCheckBox->isHidden();
+    d.CheckBoxKeineUnterteilung = CheckBoxKeineUnterteilung->isChecked();
     return d;
 }
 
@@ -184,6 +213,12 @@ void TAbrAuswDlg::mBerichtZeigen(const QString& sTyp) {
     ds.Open();
     iVorschauReportNr = ds.Eof() ? -1 : ds.FieldByName(QStringLiteral("NR")).AsInteger();
     ds.Close();
+    // The statement report reads the run record of this dialog while it prints.
+    const TAbrAuswDaten lauf = mAuswDaten();
+    struct TLauf {
+        explicit TLauf(const TAbrAuswDaten* p) { AbrBerichtLauf = p; }
+        ~TLauf() { AbrBerichtLauf = nullptr; }
+    } aktiv(&lauf);
     Main_DM->mVorschau(sTyp == QLatin1String("HDBescheinigung"));
 }
 
