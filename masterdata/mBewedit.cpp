@@ -17,6 +17,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -422,6 +423,9 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     connect(ZaehlDelBitBtn, &QToolButton::clicked, this, [this] { ZaehlDelBitBtnClick(); });
     connect(UStEdit, &TNumberEdit::valueChanged, this,
             [this](double v) { cxGridDirKosten->setColumnHidden(1, v == 0); });
+    connect(cxGridKtoAuswDBTableView2->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (c == 0) cxGridKtoAuswDBTableView2MIETERNRHeaderClick();
+    });
     connect(cxGridKtoAuswDBTableView2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& neu, const QModelIndex& alt) { mListeWechsel(neu.row(), alt.row()); });
 
@@ -920,6 +924,20 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     } catch (...) {
     }
     bInFocusChange = false;
+}
+
+// "Mieter Nr.": saves, then lists the residents in the other order.
+void TBewEditDlg::cxGridKtoAuswDBTableView2MIETERNRHeaderClick() {
+    if (Mwechsel) return;
+    if (Main_DM->IBTransaction1.InTransaction() && bew().Active()) {
+        bInFocusChange = true;
+        OKBtnClick();
+        bInFocusChange = false;
+    }
+    Vars->SetMieterOrder();
+    Vars->UpdateBewListe(2, iMieterSortierung);
+    mListeLaden();
+    mKnoepfeSetzen();
 }
 
 // ---------------------------------------------------------------- save

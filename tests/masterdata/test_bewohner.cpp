@@ -483,4 +483,146 @@ TEST_F(Bewohner, WageCostsHoldFiveRowsAndASixthIsRefused) {
         "120.5000 0.0000 0.0000");
 }
 
+TEST_F(Bewohner, PickerOffersTheAllocatableCostAccountsAndFindsByNameOrNumber) {
+    for (const char* sql : {"insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW) values (997, 98000, "
+                            "'Sonderkonto Müll', 1, 1, 'J')",
+                            "insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW) values (997, 60190, "
+                            "'Verrechnung Müll', 1, 1, 'J')",
+                            "insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW, SEV) values (997, "
+                            "40500, 'Eigene Müllkosten', 1, 1, "
+                            "'J', 1)",
+                            "insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW) values (997, 40501, "
+                            "'Müll Eigentümer', 1, 1, 'N')",
+                            "insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW) values (997, 40502, "
+                            "'Müller''s Gartenhilfe', 1, 1, "
+                            "'J')"})
+        env->data().exec(QString::fromUtf8(sql));
+    const struct {
+        const char* suche;
+        QStringList konten;
+    } faelle[] = {
+        {"müll", {"40004", "40502"}}, // any letter case of the name; the excluded accounts never
+        {"MÜLLER'S", {"40502"}},      // an apostrophe is searched as typed
+        {"4000", {"40000", "40001", "40002", "40003", "40004", "40005", "40006", "40007", "40008", "40009"}},
+    };
+    Bearbeiten(100200, [&](QDialog& d) {
+        WennOffen([&](QDialog& aus) {
+            WennOffen([&](QDialog& wahl) {
+                auto* g = K<TDBGrid>(wahl, "cxGrid1");
+                const int alle = g->Model()->rowCount();
+                EXPECT_FALSE(K<QWidget>(wahl, "SucheResetBtn")->isVisible());
+                for (const auto& f : faelle) {
+                    SCOPED_TRACE(f.suche);
+                    Tippen(wahl, "EditSuche", QString::fromUtf8(f.suche));
+                    QStringList gefunden;
+                    for (int r = 0; r < g->Model()->rowCount(); ++r)
+                        gefunden << g->Model()->ValueAt(r, QStringLiteral("KNR")).toString();
+                    EXPECT_EQ(gefunden, f.konten);
+                    EXPECT_TRUE(K<QWidget>(wahl, "SucheResetBtn")->isVisible());
+                }
+                Klick(wahl, "SucheResetBtn");
+                EXPECT_EQ(K<QLineEdit>(wahl, "EditSuche")->text(), " Suchen (hier klicken oder F4)");
+                EXPECT_EQ(g->Model()->rowCount(), alle);
+                EXPECT_FALSE(K<QWidget>(wahl, "SucheResetBtn")->isVisible());
+                Klick(wahl, "BtnCancel");
+            });
+            Klick(aus, "HinzufuegenBtn");
+            // "Entfernen" on an empty list says so.
+            Klick(aus, "EntfernenBtn");
+            EXPECT_EQ(boxen.count(), 1);
+            Klick(aus, "ZurueckBtn");
+        });
+        Klick(d, "AusnahmenBtn");
+    });
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from umlageausnahme")), 0);
+}
+
+TEST_F(Bewohner, VacancyAndVatAreStoredWithTheTenancy) {
+    boxen.answer({mrYes});
+    Bearbeiten(100200, [&](QDialog& d) {
+        // Ticking "leer" offers to replace the name; the letter salutation is not asked for then.
+        K<QCheckBox>(d, "IstLeerCBox")->setChecked(true);
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditBVNAME")->text(), "Leerstand");
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditBBRIEFANREDE_BK")->text(), "");
+        Zahl(d, "UStEdit", QStringLiteral("19"));
+        Klick(d, "OKCloseBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_EQ(boxen.count(), 1);
+    EXPECT_TRUE(
+        boxen.last().Text.startsWith("Soll „Mieter Name 1“ („Elisabeth Wagner“) durch „Leerstand“ ersetzt"));
+    EXPECT_EQ(
+        Wert(QStringLiteral("select bewstatus || bmwstausw from bewohner where onr = 997 and knr = 100200"))
+            .toString(),
+        "1J");
+    const int satz =
+        Wert(QStringLiteral("select bmwstsatz from bewohner where onr = 997 and knr = 100200")).toInt();
+    ASSERT_GE(satz, 1);
+    EXPECT_DOUBLE_EQ(Vars->Mwst_Saetze[satz] * 100, 19);
+    EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 100200")).toString(),
+              "Leerstand EG rechts");
+    // A rate that is not configured is stored as none and shown as 0 the next time.
+    Bearbeiten(100200, [&](QDialog& d) {
+        EXPECT_DOUBLE_EQ(K<TNumberEdit>(d, "UStEdit")->Value(), 19);
+        Zahl(d, "UStEdit", QStringLiteral("17"));
+        Klick(d, "OKBtn");
+        EXPECT_DOUBLE_EQ(K<TNumberEdit>(d, "UStEdit")->Value(), 0);
+        Klick(d, "CancelBtn");
+    });
+    EXPECT_EQ(
+        Wert(QStringLiteral("select bmwstsatz || bmwstausw from bewohner where onr = 997 and knr = 100200"))
+            .toString(),
+        "0J");
+}
+
+TEST_F(Bewohner, MeterReadingsKeepOldBelowNew) {
+    Bearbeiten(100100, [&](QDialog& d) {
+        auto* g = K<TDBGrid>(d, "cxGridZaehler");
+        auto* m = g->Model();
+        int zeile = -1;
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->ValueAt(i, QStringLiteral("ZENDE")).toDouble() == 530) zeile = i;
+        ASSERT_GE(zeile, 0);
+        EXPECT_EQ(m->data(m->index(zeile, 3), Qt::DisplayRole).toString(), "118,000"); // 530 − 412
+        // "Stand alt" above "Stand neu" goes back with a notice; equal values are accepted.
+        m->setData(m->index(zeile, 1), QStringLiteral("600"), Qt::EditRole);
+        EXPECT_EQ(boxen.last().Text, "Stand alt größer als Stand neu");
+        QApplication::processEvents();
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZANF")).toDouble(), 412);
+        m->setData(m->index(zeile, 2), QStringLiteral("412"), Qt::EditRole);
+        EXPECT_EQ(boxen.count(), 1);
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZENDE")).toDouble(), 412);
+        m->setData(m->index(zeile, 2), QStringLiteral("540"), Qt::EditRole);
+        Klick(d, "ZaehlUmszBitBtn");
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZANF")).toDouble(), 540);
+        EXPECT_EQ(K<QLabel>(d, "FooterZaehler")->text(), "Summe: 0,000");
+        g->FocusRow(zeile);
+        Klick(d, "ZaehlDelBitBtn");
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZENDE")).toDouble(), 0);
+        Klick(d, "OKCloseBtn");
+    });
+    EXPECT_EQ(Anzahl(QStringLiteral(
+                  "select count(*) from zaehlerstand where onr = 997 and knr = 100100 and (zanf <> 0 or "
+                  "zende <> 0)")),
+              0);
+}
+
+TEST_F(Bewohner, DiscardedTenantChangeLeavesTheDatabaseAsBefore) {
+    env->data().exec(
+        QStringLiteral("update bewohner set vende = '2025-09-30' where onr = 997 and knr = 100200"));
+    const QStringList vorher = Zeilen(2);
+    const int adressen = Anzahl(QStringLiteral("select count(*) from bewadr"));
+    boxen.answer({mrOk, mrNo}); // the warning, then "Abbruch" in the close question
+    Bearbeiten(100200, [&](QDialog& d) {
+        Klick(d, "MieterNeuBtn");
+        EXPECT_EQ(Vars->iAktKNR, 100099);
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Otto Offen"));
+        Klick(d, "CancelBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(Zeilen(2), vorher);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from konten where onr = 997 and knr = 100099")), 0);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from bewadr")), adressen);
+}
+
 } // namespace
