@@ -161,6 +161,7 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     cxScrollBox1->viewport()->installEventFilter(this);
     teiler->addWidget(cxScrollBox1);
     teiler->setStretchFactor(1, 2);
+    teiler->setSizes({420, 980});
     Inhalt->addWidget(teiler, 1);
     auto* seite = new QGridLayout(TabSheetMieter);
 
