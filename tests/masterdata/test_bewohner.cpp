@@ -625,4 +625,43 @@ TEST_F(Bewohner, DiscardedTenantChangeLeavesTheDatabaseAsBefore) {
     EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from bewadr")), adressen);
 }
 
+TEST_F(Bewohner, DeleteOfAFormerResidentOrOfTheOnlyUnit) {
+    // A former resident: his account and its rows go, the unit stays.
+    boxen.answer({mrYes});
+    Bearbeiten(100301, [&](QDialog& d) {
+        Klick(d, "MieterLoeschenBtn");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(Vars->iAktKNR, 100301);
+        Klick(d, "CancelBtn");
+    });
+    EXPECT_TRUE(boxen.requests().front().Text.startsWith("Möchten Sie den Bewohner "))
+        << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from konten where onr = 997 and knr = 100301")), 0);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from bewohner where onr = 997 and knr = 100300")), 1);
+
+    // The only resident of a house: the whole unit goes and the dialog closes.
+    env->data().exec(
+        QStringLiteral("insert into objekte (ONR, OBEZ, BSONST, OSTRASSE, OPLZORT, BKVON, BKBIS) values (5, "
+                       "'Klein', 0, 'Weg 1', '12345 Ort', '2025-01-01', '2025-12-31')"));
+    Vars->iAktObj = 5;
+    boxen.clear();
+    boxen.answer({mrYes});
+    Neu([&](QDialog& d) {
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Ida Einzig"));
+        Tippen(d, "DBEditBBRIEFANREDE_BK", QStringLiteral("Sehr geehrte Frau Einzig,"));
+        Tippen(d, "DBEditEBEZ", QStringLiteral("EG"));
+        Klick(d, "OKBtn");
+        ASSERT_EQ(Anzahl(QStringLiteral("select count(*) from wohnung where onr = 5")), 1);
+        Klick(d, "MieterLoeschenBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(boxen.last().Text.startsWith("Wenn Sie den Mieter Ida Einzig löschen,"))
+        << boxen.texts().join('\n').toStdString();
+    for (const char* sql : {"select count(*) from wohnung where onr = 5",
+                            "select count(*) from konten where onr = 5 and knr >= 100000",
+                            "select count(*) from zaehlerstamm where onr = 5",
+                            "select count(*) from bewadr where bvname = 'Ida Einzig'"})
+        EXPECT_EQ(Wert(QString::fromLatin1(sql)).toInt(), 0) << sql;
+}
+
 } // namespace
