@@ -664,4 +664,38 @@ TEST_F(Bewohner, DeleteOfAFormerResidentOrOfTheOnlyUnit) {
         EXPECT_EQ(Wert(QString::fromLatin1(sql)).toInt(), 0) << sql;
 }
 
+// The percent shares of the current residents: 78.60 besides Becker's. With his 21.40 they make 100 and
+// the list moves on (saving him); 21.90 makes 100.5: the list stays, the save only warns.
+TEST_F(Bewohner, PercentSharesAboveHundredKeepTheListOnTheResident) {
+    const struct {
+        const char* s6;
+        int knrDanach;
+        int meldungen;
+    } faelle[] = {{"21,40", 100200, 0}, {"21,90", 100100, 1}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.s6);
+        boxen.clear();
+        Bearbeiten(100100, [&](QDialog& d) {
+            Zahl(d, "DBEditS6", QString::fromLatin1(f.s6));
+            auto* g = K<TDBGrid>(d, "cxGridKtoAuswDBTableView2");
+            const int wagner = g->Model()->FindRow(QStringLiteral("MIETERNR"), QStringLiteral("2"));
+            ASSERT_GE(wagner, 0);
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                              g->visualRect(g->Model()->index(wagner, 0)).center());
+            EXPECT_EQ(Vars->iAktKNR, f.knrDanach);
+            EXPECT_EQ(boxen.count(), f.meldungen);
+            if (f.meldungen) {
+                EXPECT_TRUE(boxen.last().Text.endsWith("nicht überschreiten. (101%)"))
+                    << boxen.last().Text.toStdString();
+                Klick(d, "OKCloseBtn");
+                EXPECT_FALSE(d.isVisible());
+                EXPECT_EQ(boxen.count(), 2);
+            }
+        });
+        EXPECT_DOUBLE_EQ(
+            Wert(QStringLiteral("select s6 from anteile where onr = 997 and knr = 100100")).toDouble(),
+            QString::fromLatin1(f.s6).replace(',', '.').toDouble());
+    }
+}
+
 } // namespace
