@@ -609,13 +609,16 @@ TEST_F(Bewohner, MeterReadingsKeepOldBelowNew) {
 
 TEST_F(Bewohner, DiscardedTenantChangeLeavesTheDatabaseAsBefore) {
     env->data().exec(
-        QStringLiteral("update bewohner set vende = '2025-09-30' where onr = 997 and knr = 100200"));
+        QStringLiteral("update bewohner set vende = '2025-12-30' where onr = 997 and knr = 100200"));
     const QStringList vorher = Zeilen(2);
     const int adressen = Anzahl(QStringLiteral("select count(*) from bewadr"));
     boxen.answer({mrOk, mrNo}); // the warning, then "Abbruch" in the close question
     Bearbeiten(100200, [&](QDialog& d) {
         Klick(d, "MieterNeuBtn");
         EXPECT_EQ(Vars->iAktKNR, 100099);
+        // The tenancy ended a day before the house's period end: the new one starts on that end itself.
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditVBEGINN")->text(), "31.12.2025");
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditVENDE")->text(), "31.12.2025");
         Tippen(d, "DBEditBVNAME", QStringLiteral("Otto Offen"));
         Klick(d, "CancelBtn");
         EXPECT_FALSE(d.isVisible());
