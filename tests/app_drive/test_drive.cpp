@@ -306,10 +306,14 @@ TEST_F(DriveTest, MasterDataDialogsStoreAChange) {
          "select a.bname from bewadr a join bewohner b on b.bewnr = a.bewnr where b.onr = 997 and b.knr = "
          "100200",
          "Paul Wagner"},
+        {{"command", "Objektdaten/Kopieren", "set", "DBEditOBEZ=Veilchenhof", "click", "OKCloseBtn"},
+         "select obez || ' ' || (select count(*) from wohnung where onr = 1) from objekte where onr = 1",
+         "Veilchenhof 6", // the sample house's five flats and the one added above
+         {"Ja"}},
         // Last: the new house becomes the one shown at the next start.
         {{"command", "Objektdaten/Neu", "set", "DBEditOBEZ=Lindenhof", "set", "DBEditOSTRASSE=Lindenweg 3",
           "set", "DBEditOPLZORT=80331 München", "click", "OKCloseBtn"},
-         "select obez from objekte where onr = 1",
+         "select obez from objekte where onr = 2",
          "Lindenhof",
          {"Ja"}},
     };
