@@ -368,6 +368,7 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
                        q.ParamByName(QStringLiteral("IID")).SetAsInteger(id.toInt());
                    });
         U2_DM->IBDataSetZaehlerStamm.Refresh();
+        U2_DM->IBDataSetZaehlerstand.Refresh(); // the names are looked up when the rows are read
         mZaehlerNamen();
     };
     cxGridZaehler->setItemDelegateForColumn(0, nameDelegate);

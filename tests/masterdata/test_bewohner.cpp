@@ -465,6 +465,13 @@ TEST_F(Bewohner, WageCostsHoldFiveRowsAndASixthIsRefused) {
             Klick(lohn, "ZurueckBtn");
         });
         Klick(d, "dxBarLargeButton1");
+        // A direct cost renames the house's cost account and is stored gross (and net) with the resident.
+        auto* dk = K<TDBGrid>(d, "cxGridDirKosten")->Model();
+        ASSERT_EQ(dk->rowCount(), 10);
+        EXPECT_EQ(dk->ValueAt(0, QStringLiteral("KNR")).toInt(), 40027);
+        dk->setData(dk->index(0, 0), QStringLiteral("Gartenschlauch"), Qt::EditRole);
+        dk->setData(dk->index(0, 2), QStringLiteral("12,50"), Qt::EditRole);
+        EXPECT_EQ(K<QLabel>(d, "FooterDirKosten")->text(), "12,50 €");
         // A sixth row put into the table by other means is not written.
         TdxMemData& m = DM_2->dxMemDataLohnKosten;
         m.Append();
@@ -481,6 +488,10 @@ TEST_F(Bewohner, WageCostsHoldFiveRowsAndASixthIsRefused) {
                  "100200"))
             .toString(),
         "120.5000 0.0000 0.0000");
+    EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 40027")).toString(),
+              "Gartenschlauch");
+    EXPECT_DOUBLE_EQ(
+        Wert(QStringLiteral("select s10 from anteile where onr = 997 and knr = 100200")).toDouble(), 12.5);
 }
 
 TEST_F(Bewohner, PickerOffersTheAllocatableCostAccountsAndFindsByNameOrNumber) {
@@ -599,8 +610,20 @@ TEST_F(Bewohner, MeterReadingsKeepOldBelowNew) {
         g->FocusRow(zeile);
         Klick(d, "ZaehlDelBitBtn");
         EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZENDE")).toDouble(), 0);
+        // The name belongs to the meter: an edit of the cell renames it.
+        QAbstractItemDelegate* del = g->itemDelegateForColumn(0);
+        QWidget* ed = del->createEditor(g->viewport(), {}, m->index(zeile, 0));
+        ASSERT_NE(qobject_cast<QLineEdit*>(ed), nullptr);
+        qobject_cast<QLineEdit*>(ed)->setText(QStringLiteral("Kaltwasser Küche"));
+        del->setModelData(ed, m, m->index(zeile, 0));
+        delete ed;
+        EXPECT_EQ(m->data(m->index(zeile, 0), Qt::DisplayRole).toString(), "Kaltwasser Küche");
         Klick(d, "OKCloseBtn");
     });
+    EXPECT_EQ(
+        Anzahl(QStringLiteral("select count(*) from zaehlerstamm where onr = 997 and enr = 1 and zaehlnam = "
+                              "'Kaltwasser Küche'")),
+        1);
     EXPECT_EQ(Anzahl(QStringLiteral(
                   "select count(*) from zaehlerstand where onr = 997 and knr = 100100 and (zanf <> 0 or "
                   "zende <> 0)")),
