@@ -410,6 +410,7 @@ void TAbrAuswDlg::showEvent(QShowEvent* e) {
     if (m_geoeffnet) return;
     m_geoeffnet = true;
     // An error of the opening ends the dialog; mStart passes it on.
+    m_imOeffnen = true;
     try {
         FormShow();
     } catch (...) {
@@ -417,6 +418,7 @@ void TAbrAuswDlg::showEvent(QShowEvent* e) {
         QMetaObject::invokeMethod(
             this, [this] { reject(); }, Qt::QueuedConnection);
     }
+    m_imOeffnen = false;
 }
 
 void TAbrAuswDlg::FormShow() {
@@ -636,6 +638,12 @@ void TAbrAuswDlg::BtnCancelClick() {
 }
 
 void TAbrAuswDlg::done(int r) {
+    // Closed while the opening lets pending events run: once the dialog is up.
+    if (m_imOeffnen) {
+        QMetaObject::invokeMethod(
+            this, [this, r] { done(r); }, Qt::QueuedConnection);
+        return;
+    }
     if (!m_geschlossen && m_geoeffnet) {
         m_geschlossen = true;
         try {

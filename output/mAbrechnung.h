@@ -210,6 +210,7 @@ private:
     void mAbrechnungAusfuehren();
     void mZertifikatBefehl();
     bool m_geoeffnet = false;
+    bool m_imOeffnen = false;
     bool m_geschlossen = false;
     std::exception_ptr m_fehlerBeimOeffnen;
 };

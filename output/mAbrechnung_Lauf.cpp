@@ -8,6 +8,7 @@
 #include "core/uDialogAufrufe.h"
 #include "core/uRunden.h"
 #include "output/mAbrechnung.h"
+#include "output/uAbrBericht.h"
 #include "platform/ui/Entedit.h"
 #include "platform/ui/ListenAuswahl.h"
 #include "statement/mAbrEngine.h"
@@ -132,6 +133,19 @@ TAbrAuswDaten TAbrAuswDlg::mAuswDaten() const {
     d.cbIstVZBDatum = cbIstVZBDatum->isChecked();
     d.NichtUmlZuerstCheckBox = NichtUmlZuerstCheckBox->isChecked();
     d.CheckBoxWEGAktuelleEig = CheckBoxWEGAktuelleEig->isChecked();
+    d.sOTyp = sOTyp;
+    d.sLEVBank2 = sLEVBank2;
+    d.bBewBank = bBewBank;
+    d.bHDBewohner = bHDBewohner;
+    d.bNurEig = bNurEig;
+    d.bNeueAbrechnung = bNeueAbrechnung;
+    d.bDebAnz = bDebAnz;
+    d.BKHKRButton = BKHKRButton->isChecked();
+    d.HKRButton = HKRButton->isChecked();
+    d.RadioButton4 = RadioButton4->isChecked();
+    d.CheckBox1 = CheckBox1->isChecked();
+    d.EigBewCheckBoxVisible = !EigBewCheckBox->isHidden();
+    d.CheckBoxKeineUnterteilung = CheckBoxKeineUnterteilung->isChecked();
     return d;
 }
 
@@ -184,6 +198,12 @@ void TAbrAuswDlg::mBerichtZeigen(const QString& sTyp) {
     ds.Open();
     iVorschauReportNr = ds.Eof() ? -1 : ds.FieldByName(QStringLiteral("NR")).AsInteger();
     ds.Close();
+    // The statement report reads the run record of this dialog while it prints.
+    const TAbrAuswDaten lauf = mAuswDaten();
+    struct TLauf {
+        explicit TLauf(const TAbrAuswDaten* p) { AbrBerichtLauf = p; }
+        ~TLauf() { AbrBerichtLauf = nullptr; }
+    } aktiv(&lauf);
     Main_DM->mVorschau(sTyp == QLatin1String("HDBescheinigung"));
 }
 

@@ -59,8 +59,20 @@ TDecimal dezimal(double r) {
     return TDecimal::FromDouble(r);
 }
 
-const TAbrAuswDaten& standardLauf() {
-    static const TAbrAuswDaten d;
+// Without a run record of the dialog: the four options of the house loaded last and its kind.
+TAbrAuswDaten standardLauf() {
+    TAbrAuswDaten d;
+    d.BriefkopfCBox = sOptBriefkopf == QLatin1String("1");
+    d.NullCheckBox = sOptNullwerte == QLatin1String("1");
+    d.ZaehlerCBox = sOptZaehler == QLatin1String("1");
+    d.FestbetraegeCBox = sOptFestbetraege == QLatin1String("1");
+    TIBQuery& q = Main_DM->Temp4IBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select ART from OBJEKTE where ONR = :IONR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    q.Open();
+    if (!q.IsEmpty()) d.sOTyp = q.FieldByName(QStringLiteral("ART")).AsString();
+    q.Close();
     return d;
 }
 
@@ -422,12 +434,13 @@ void TAbrBerichtAnpassung::BeforeOpenDataset(TReport&, TReportDatasetDef& ds, QS
         return;
     }
     // The unit's owner as sender. The template query is read once at the start of the report, so its
-    // values are those of the master row in hand then.
+    // values are those of the master row in hand then. The owners' addresses have no bank and web
+    // columns here: the bank text stays empty and the web address is the manager's (verwalter.*).
     sql = QStringLiteral(
         "select evname || ' ' || ename || ' ' || evname2  || ' ' || ename2 as verw_name, ezusatz as "
         "verw_zusatz, estr as verw_strasse, eplzort as verw_plz_ort, etel1 as verw_tel, efax as verw_fax, "
-        "ebank || ',IBAN ' || eiban || ', BIC ' || ebic || ' ' || ekontoinh as verw_bank\n"
-        ", eemail as verwmail,INTERNET as verwwww,verwalter.* from eigentuemer,eigadr,objekte,verwalter\n"
+        "cast(null as varchar(100)) as verw_bank\n"
+        ", eemail as verwmail,verwalter.* from eigentuemer,eigadr,objekte,verwalter\n"
         "where eigentuemer.ONR=:ONR and ENR=:ENR and eigentuemer.eignr = eigadr.eignr and objekte.onr=:ONR "
         "and "
         "verwalter.nr=objekte.verwnr\n"

@@ -20,7 +20,8 @@ class TReportDesignerDialog;
 struct TReportDatasetDef;
 
 // The run record of the statement dialog whose preview is running; the dialog sets it before the
-// preview and clears it afterwards. Null: the defaults of a fresh record.
+// preview and clears it afterwards. Null: a fresh record with the four options of the house loaded
+// last (sOptBriefkopf, …) and the house's kind OBJEKTE.ART.
 extern const TAbrAuswDaten* AbrBerichtLauf;
 
 // Registers the adaptation with the template store's preview loop for both template types, so that

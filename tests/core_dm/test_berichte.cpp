@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/MsgDlg.h"
 #include "tests/support/CoreEnv.h"
 
@@ -148,8 +149,13 @@ TEST_F(TemplateImport, TheShippedTemplatesAreImported) {
     DatenPfad = QStringLiteral(TARVION_DATA_DIR "/");
     TMsgDlgRecorder rec;
     Main_DM->mNeueService();
-    EXPECT_EQ(rows().size(), 1);
-    EXPECT_TRUE(rows().first().startsWith("900|TProbe|Probe: Bewohnerkonten und Buchungen|"));
+    const QStringList r = rows();
+    EXPECT_EQ(r.size(),
+              TIniFile(QStringLiteral(TARVION_DATA_DIR "/SKRIPTE/QRREPORT.INI")).ReadSections().size());
+    for (const char* s : {"100|TBewAbrPr|Nebenkostenabrechnung Bewohner|",
+                          "160|HDBescheinigung|Bescheinigung Haushaltsnahe Dienstleistungen (§ 35a EStG)|",
+                          "900|TProbe|Probe: Bewohnerkonten und Buchungen|"})
+        EXPECT_EQ(r.filter(QString::fromUtf8(s)).size(), 1) << s;
     QFile f(TARVION_SOURCE_DIR "/reports/probe.xml");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(report(900), QString::fromUtf8(f.readAll()));

@@ -268,3 +268,89 @@ TEST_F(Baender, UstTextZaehltJedeBuchung) {
 
 } // namespace
 } // namespace berichttest
+
+namespace berichttest {
+namespace {
+
+// Without the dialog's run record the options of the house loaded last apply.
+TEST_F(Baender, OhneLaufdatenDieOptionenDesHauses) {
+    sOptBriefkopf = QStringLiteral("1");
+    sOptNullwerte = QStringLiteral("1");
+    const auto p = [&] {
+        Main_DM->AbrReportDesignerDialog = &dlg;
+        AbrBerichtLauf = nullptr;
+        TIBQuery q(&Main_DM->IBDatabaseBerichte, &Main_DM->IBTransactionBerichte);
+        q.SetSQL(QStringLiteral("select NR from QRREPORT where TYP = 'TBewAbrPr'"));
+        q.Open();
+        iVorschauReportNr = q.FieldByName(QStringLiteral("NR")).AsInteger();
+        q.Close();
+        Main_DM->mVorschau(false);
+        return erfasser->seiten.back();
+    }();
+    sOptBriefkopf.clear();
+    sOptNullwerte.clear();
+    const QString s = exportText(*p).join('\f');
+    EXPECT_FALSE(s.contains("Hausverwaltung Brandt"));
+    EXPECT_FALSE(s.contains("Gesamtkosten"));
+    EXPECT_TRUE(s.contains("Ihre Kosten: 650,50 €"));
+}
+
+} // namespace
+} // namespace berichttest
+
+namespace berichttest {
+namespace {
+
+// The preview loop adapts the templates of the two types only, chains the dialog's own load event and
+// gives the dialog its events back afterwards.
+TEST_F(Baender, NurDieEigenenTypenUndDieEreignisseDesDialogs) {
+    auto c = env->reports().connectAgain();
+    TIBQuery q(c.db.get());
+    q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (950, :TYP, 'Andere', :REPORT, "
+             "'2020-01-01')");
+    q.ParamByName("TYP").SetAsString("TAndere");
+    q.ParamByName("REPORT").SetAsMemo("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report name=\"Andere\">\n"
+                                      "  <band kind=\"title\" name=\"Kopf\" height=\"6\">\n"
+                                      "    <label name=\"BKHKTEXT\" left=\"0\" top=\"0\" width=\"80\" "
+                                      "height=\"5\" caption=\"Eigener Titel\"/>\n"
+                                      "  </band>\n</report>\n");
+    q.ExecSQL();
+    c.tr->Commit();
+    int iGeladen = 0;
+    dlg.AfterReportLoaded = [&](TReport&) { ++iGeladen; };
+
+    auto p = vorschau(QStringLiteral("TAndere"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->Text().contains("Eigener Titel"));
+    EXPECT_EQ(iGeladen, 1);
+
+    p = vorschau(QStringLiteral("TBewAbrPr"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->Text().contains("Betriebs-/Nebenkostenabrechnung"));
+    EXPECT_EQ(iGeladen, 2);
+    EXPECT_FALSE(dlg.BeforePrint);
+    EXPECT_FALSE(dlg.BeforeOpenDataset);
+    TReport r;
+    dlg.AfterReportLoaded(r);
+    EXPECT_EQ(iGeladen, 3);
+}
+
+} // namespace
+} // namespace berichttest
+
+namespace berichttest {
+namespace {
+
+// With the unit's owner as sender the letterhead query selects the owner whose address the master row
+// names; the rows here name the manager, so no owner matches and the letterhead stays empty.
+TEST_F(Baender, EigentuemerAlsAbsender) {
+    daten.EigBewCheckBox = true;
+    const QString mit = seiten().join('\f');
+    EXPECT_FALSE(mit.contains("Hausverwaltung Brandt"));
+    EXPECT_TRUE(mit.contains("Mit freundlichen Grüßen"));
+    daten.EigBewCheckBox = false;
+    EXPECT_TRUE(seiten().join('\f').contains("Hausverwaltung Brandt"));
+}
+
+} // namespace
+} // namespace berichttest

@@ -1,0 +1,159 @@
+// The statement commands of the main window through the acceptance driver, on a copy of the shipped
+// data with its templates: the statement of every resident of house 997 and the certificate as PDF,
+// the check of the percent shares before the dialog, the certificate without a statement.
+
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "tests/support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AbrDrive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        daten = root.path() + "/daten";
+        home = root.path() + "/home";
+        runtime = root.path() + "/run";
+        ASSERT_TRUE(QDir().mkpath(daten + "/SKRIPTE") && QDir().mkpath(runtime));
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
+            const QString target = daten + "/" + f;
+            ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(f), target));
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        const QDir skripte(TARVION_BUILD_DIR "/Daten/SKRIPTE");
+        for (const QString& f : skripte.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(skripte.filePath(f), daten + "/SKRIPTE/" + f));
+    }
+
+    // Exit code and standard output of the driver.
+    std::pair<int, QString> drive(const QStringList& schritte) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(root.path());
+        p.start(TARVION_BUILD_DIR "/tarvion-drive", QStringList{"--data", daten, "--home", home} + schritte);
+        if (!p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "tarvion-drive did not end";
+            return {-1, {}};
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitCode() != 0) ADD_FAILURE() << err.toStdString();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+    }
+
+    static int pdfa(const QString& pdf) {
+        QProcess p;
+        p.start("bash", {TARVION_SOURCE_DIR "/tools/check-pdfa1b.sh", pdf});
+        p.waitForFinished(60000);
+        return p.exitCode();
+    }
+    // The text of a PDF, blanks and line breaks folded to one blank.
+    static QString text(const QString& pdf) {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+
+    void exec(const QString& sql) {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DatabaseName = daten + "/TARVION.FDB";
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.DefaultTransaction = &tr;
+        db.Open();
+        TIBSQL q(&db, &tr);
+        q.SetSQL(sql);
+        q.ExecQuery();
+        tr.Commit();
+        db.Close();
+    }
+
+    QTemporaryDir root;
+    QString daten, home, runtime;
+};
+
+// Every resident of house 997 chosen: one statement each with name, street, cost lines and result;
+// then the certificate with the household-service parts.
+TEST_F(AbrDrive, StatementOfEveryResidentAndTheCertificate) {
+    const QString s = root.path() + "/s.pdf", c = root.path() + "/c.pdf";
+    const auto [rc, out] = drive({"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click",
+                                  "OKBtn", "export", s, "close", "command",
+                                  "Abrechnung/§35a - Haushaltsnahe Dienstleistungen erstellen", "export", c});
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    EXPECT_EQ(pdfa(s), 0);
+    EXPECT_EQ(pdfa(c), 0);
+    const QString t = text(s);
+    EXPECT_EQ(t.count("Veilchenstr. 10, 80200 München"), 6);
+    // Name and result of every resident, worked out by hand for 2025.
+    const char* ergebnis[][2] = {{"Thomas und Anna Becker", "Guthaben 56,85 €"},
+                                 {"Elisabeth Wagner", "Guthaben 71,92 €"},
+                                 {"Lea Schulz", "Guthaben 30,24 €"},
+                                 {"Jonas Hoffmann", "Nachzahlung 29,77 €"},
+                                 {"Murat Yilmaz", "Guthaben 23,47 €"},
+                                 {"Sabine und Peter Neumann", "Nachzahlung 116,24 €"}};
+    int iVon = 0;
+    for (auto& e : ergebnis) {
+        const int iName = t.indexOf(QString::fromUtf8(e[0]), iVon);
+        ASSERT_GE(iName, 0) << e[0];
+        const int iErg = t.indexOf(QString::fromUtf8(e[1]), iName);
+        EXPECT_GT(iErg, iName) << e[1];
+        iVon = iErg;
+    }
+    // The cost lines of Thomas and Anna Becker (68.50 of 320 m², 1 of 5 units, 1095 of 4137
+    // person-days, 118 of 440 m³, 21.40 %): 840.00 → 179.81, 1380.00 → 276.00, 1126.80 → 298.25,
+    // 186.00 → 37.20, 412.50 → 88.30, 1285.40 → 275.16, 164.20 → 35.15, 2364.60 → 634.14,
+    // 1024.00 → 219.14; together 2043.15.
+    const QString becker = t.mid(t.indexOf("Thomas und Anna Becker"),
+                                 t.indexOf("Elisabeth Wagner") - t.indexOf("Thomas und Anna Becker"));
+    for (const char* z : {"Gartenarbeiten Wohnfläche 320,00 m² 68,50 365 179,81",
+                          "Hausreinigung Wohneinheiten 5,00 Einh. 1,00 365 276,00",
+                          "Müllbeseitigung Personentage 4.137,00 PxT 1.095,00 365 298,25",
+                          "Schornsteinfeger Wohneinheiten 5,00 Einh. 1,00 365 37,20",
+                          "Allgemeinstrom Wohnfläche 320,00 m² 68,50 365 88,30",
+                          "Gebäudeversicherung Wohnfläche 320,00 m² 68,50 365 275,16",
+                          "Haftpflichtversicherung Wohnfläche 320,00 m² 68,50 365 35,15",
+                          "Wasser/Abwasser Verbrauch 440,00 m³ 118,00 365 634,14",
+                          "Grundsteuer Prozent 100,00 % 21,40 365 219,14", "Ihre Kosten: 2.043,15 €"})
+        EXPECT_TRUE(becker.contains(QString::fromUtf8(z))) << z;
+    // Certificate: labour parts 620.00 × 68.5 / 320 = 132.72, 1380.00 / 5 = 276.00, 112.00 / 5 = 22.40.
+    const QString h = text(c);
+    EXPECT_TRUE(h.contains("Gartenarbeiten Wohnfläche 840,00 620,00 132,72")) << h.left(3000).toStdString();
+    EXPECT_TRUE(h.contains("Summe Ihres Anteils 431,12 €"));
+}
+
+// Percent shares of key 6 adding up to 99.5: the warning shows the unit accounts' sum as "0" (100),
+// then the dialog opens. The certificate before any statement says so and opens no dialog.
+TEST_F(AbrDrive, PercentWarningAndCertificateWithoutStatement) {
+    exec("update ANTEILE set S6 = 22.80 where ONR = 997 and KNR = 100500");
+    const auto [rc, out] = drive({"command", "Abrechnung/§35a - Haushaltsnahe Dienstleistungen erstellen",
+                                  "command", "Abrechnung/Abrechnung erstellen", "click", "BtnCancel"});
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    const int iHD = out.indexOf("MSG: Information: Bitte zuerst \"1. Nebenkostenabrechnung\" durchführen. "
+                                "Bescheinigung kann nicht erstellt werden.");
+    const int iProzent =
+        out.indexOf("MSG: Information: Bitte überprüfen Sie die Prozente der Wohnungen. Die Summe "
+                    "der Prozent-Angabe darf nicht weniger als 100 % betragen. (100%)");
+    const int iDialog = out.indexOf("WINDOW: Abrechnung");
+    EXPECT_GE(iHD, 0) << out.toStdString();
+    EXPECT_GT(iProzent, iHD) << out.toStdString();
+    EXPECT_GT(iDialog, iProzent) << out.toStdString();
+}
+
+} // namespace
