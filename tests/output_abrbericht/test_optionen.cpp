@@ -7,6 +7,10 @@
 
 #include "BerichtEnv.h"
 
+#include "platform/report/ReportOutput.h"
+
+#include <QProcess>
+
 namespace berichttest {
 namespace {
 
@@ -268,6 +272,38 @@ TEST_F(BerichtTest, Bescheinigung) {
     const QString hoffmann = s.filter("Jonas Hoffmann").join('\f');
     EXPECT_TRUE(hoffmann.contains("Gartenarbeiten Wohnfläche 840,00 620,00 65,81"));
     EXPECT_TRUE(hoffmann.contains("Summe Ihres Anteils 213,79 €"));
+}
+
+} // namespace
+} // namespace berichttest
+
+namespace berichttest {
+namespace {
+
+// All 37 lines of every statement: two pages each, the page line on the second page only; the PDF of
+// the preview passes the PDF/A-1b check.
+TEST_F(BerichtTest, ZweiseitigeAbrechnungenAlsPdf) {
+    aufbauen();
+    vorlagenImportieren();
+    daten.sOTyp = QStringLiteral("Haus");
+    daten.NullCheckBox = false;
+    abrechnen();
+    const auto p = vorschau(QStringLiteral("TBewAbrPr"));
+    ASSERT_TRUE(p);
+    const QStringList s = exportText(*p);
+    ASSERT_EQ(s.size(), 12);
+    for (int i = 0; i < 12; i += 2) {
+        EXPECT_TRUE(s[i].contains("Sehr geehrte")) << i;
+        EXPECT_FALSE(s[i].contains("- Seite")) << i;
+        EXPECT_TRUE(s[i + 1].contains("- Seite 2 -")) << i + 1;
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("abrechnung.pdf"));
+    WriteReportPdf(*p, pdf);
+    QProcess pr;
+    pr.start(QStringLiteral("bash"), {QStringLiteral(TARVION_SOURCE_DIR "/tools/check-pdfa1b.sh"), pdf});
+    ASSERT_TRUE(pr.waitForFinished(120000));
+    EXPECT_EQ(pr.exitCode(), 0) << pr.readAll().toStdString();
 }
 
 } // namespace
