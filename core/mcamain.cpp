@@ -343,7 +343,8 @@ void TMain::buildUi() {
     addNavGroup(QStringLiteral("Abrechnung"), {});
     addNavCommand(QStringLiteral("Abrechnung"), QStringLiteral("Abrechnung erstellen"),
                   [this] { AbrechnungErstellenClick(); });
-    addNavCommand(QStringLiteral("Abrechnung"), QStringLiteral("§35a - Haushaltsnahe Dienstleistungen erstellen"),
+    addNavCommand(QStringLiteral("Abrechnung"),
+                  QStringLiteral("§35a - Haushaltsnahe Dienstleistungen erstellen"),
                   [this] { HDBescheinigungClick(); });
     addNavGroup(kGrpHilfe, {});
     addNavCommand(kGrpHilfe, QStringLiteral("Hilfestellung"), [this] { HilfestellungClick(); });

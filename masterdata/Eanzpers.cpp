@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSet>
 #include <QTabWidget>
@@ -183,4 +184,14 @@ void TEAnzPersDlg::closeEvent(QCloseEvent* e) {
         return;
     }
     TStammDlg::closeEvent(e);
+}
+
+void TEAnzPersDlg::keyPressEvent(QKeyEvent* e) {
+    // Esc leaves with cancel through the close check, without the common question.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        done(mrCancel);
+        return;
+    }
+    TStammDlg::keyPressEvent(e);
 }

@@ -46,6 +46,7 @@ protected:
     void CancelBtnClick() override { done(mrCancel); }
     void done(int r) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     bool mDatumDoppelt();

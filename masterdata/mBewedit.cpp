@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -160,6 +161,7 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     cxScrollBox1->viewport()->installEventFilter(this);
     teiler->addWidget(cxScrollBox1);
     teiler->setStretchFactor(1, 2);
+    teiler->setSizes({420, 980});
     Inhalt->addWidget(teiler, 1);
     auto* seite = new QGridLayout(TabSheetMieter);
 
@@ -366,6 +368,7 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
                        q.ParamByName(QStringLiteral("IID")).SetAsInteger(id.toInt());
                    });
         U2_DM->IBDataSetZaehlerStamm.Refresh();
+        U2_DM->IBDataSetZaehlerstand.Refresh(); // the names are looked up when the rows are read
         mZaehlerNamen();
     };
     cxGridZaehler->setItemDelegateForColumn(0, nameDelegate);
@@ -422,6 +425,9 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     connect(ZaehlDelBitBtn, &QToolButton::clicked, this, [this] { ZaehlDelBitBtnClick(); });
     connect(UStEdit, &TNumberEdit::valueChanged, this,
             [this](double v) { cxGridDirKosten->setColumnHidden(1, v == 0); });
+    connect(cxGridKtoAuswDBTableView2->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (c == 0) cxGridKtoAuswDBTableView2MIETERNRHeaderClick();
+    });
     connect(cxGridKtoAuswDBTableView2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& neu, const QModelIndex& alt) { mListeWechsel(neu.row(), alt.row()); });
 
@@ -920,6 +926,20 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     } catch (...) {
     }
     bInFocusChange = false;
+}
+
+// "Mieter Nr.": saves, then lists the residents in the other order.
+void TBewEditDlg::cxGridKtoAuswDBTableView2MIETERNRHeaderClick() {
+    if (Mwechsel) return;
+    if (Main_DM->IBTransaction1.InTransaction() && bew().Active()) {
+        bInFocusChange = true;
+        OKBtnClick();
+        bInFocusChange = false;
+    }
+    Vars->SetMieterOrder();
+    Vars->UpdateBewListe(2, iMieterSortierung);
+    mListeLaden();
+    mKnoepfeSetzen();
 }
 
 // ---------------------------------------------------------------- save

@@ -61,6 +61,7 @@ public:
     void cxButtonZeitraumAusObjektClick();
     void ZaehlUmszBitBtnClick();
     void ZaehlDelBitBtnClick();
+    void cxGridKtoAuswDBTableView2MIETERNRHeaderClick();
 
     // Direct and wage costs (memory tables) and the ten meters of a new unit.
     void mDirekteKostenLaden();

@@ -53,7 +53,8 @@ void TAusnahmenDlg::FormShow() {
 
 void TAusnahmenDlg::HinzufuegenBtnClick() {
     if (!KtoAuswDlg) KtoAuswDlg = new TKtoAuswDlg(this);
-    if (KtoAuswDlg->exec() == mrOk) {
+    // An empty list returns no account: there is nothing to exclude from.
+    if (KtoAuswDlg->exec() == mrOk && KtoAuswDlg->iKNr != 0) {
         TIBSQL& sql = Main_DM->TempIBSQL;
         try {
             sql.Close();

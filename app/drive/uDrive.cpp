@@ -234,6 +234,54 @@ void schrittChoose(TDrive& d, const QStringList& a) {
     }
 }
 
+// A cell of a table, found by the text of its row's first column and its column caption, edited through
+// the column's own editor as a user does: the editor opened, the value typed or chosen, taken over.
+void schrittCell(TDrive& d, const QStringList& a) {
+    const QString name = a.at(0), zeile = a.at(1), zuweisung = a.at(2);
+    const qsizetype gleich = zuweisung.indexOf(QLatin1Char('='));
+    if (gleich <= 0) fehler(QStringLiteral("cell verlangt LISTE ZEILE SPALTE=WERT."));
+    const QString spalte = zuweisung.left(gleich), wert = zuweisung.mid(gleich + 1);
+    QWidget* w = bedienbar(d, name, false, QStringLiteral("keine Liste"));
+    auto* v = qobject_cast<QTableView*>(w);
+    if (!v || !v->model()) fehler(QStringLiteral("%1 ist keine Tabelle.").arg(q(name)));
+    QAbstractItemModel* m = v->model();
+    int c = -1;
+    for (int i = 0; i < m->columnCount() && c < 0; ++i)
+        if (!v->isColumnHidden(i) && m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString() == spalte)
+            c = i;
+    if (c < 0) fehler(QStringLiteral("In der Tabelle %1 gibt es keine Spalte %2.").arg(q(name), q(spalte)));
+    const int erste = ersteSpalte(v);
+    QModelIndex idx;
+    for (int r = 0; r < m->rowCount() && !idx.isValid(); ++r)
+        if (!v->isRowHidden(r) && m->data(m->index(r, erste), Qt::DisplayRole).toString() == zeile)
+            idx = m->index(r, c);
+    if (!idx.isValid())
+        fehler(QStringLiteral("In der Tabelle %1 gibt es keine Zeile %2.").arg(q(name), q(zeile)));
+    if (!(m->flags(idx) & Qt::ItemIsEditable))
+        fehler(QStringLiteral("Die Zelle %1 / %2 ist schreibgeschützt.").arg(q(zeile), q(spalte)));
+    v->scrollTo(idx);
+    v->setCurrentIndex(idx);
+    v->openPersistentEditor(idx);
+    QWidget* editor = v->indexWidget(idx);
+    if (!editor) fehler(QStringLiteral("Die Zelle %1 / %2 hat kein Eingabefeld.").arg(q(zeile), q(spalte)));
+    if (auto* cb = qobject_cast<QComboBox*>(editor)) {
+        const int i = cb->findText(wert);
+        if (i < 0) {
+            v->closePersistentEditor(idx);
+            fehler(QStringLiteral("%1 gibt es in der Auswahl nicht.").arg(q(wert)));
+        }
+        cb->setCurrentIndex(i);
+    } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
+        le->selectAll();
+        le->insert(wert);
+    } else {
+        v->closePersistentEditor(idx);
+        fehler(QStringLiteral("Die Zelle %1 / %2 ist kein Eingabefeld.").arg(q(zeile), q(spalte)));
+    }
+    v->itemDelegateForIndex(idx)->setModelData(editor, m, idx);
+    v->closePersistentEditor(idx);
+}
+
 void schrittShot(TDrive& d, const QStringList& a) {
     QWidget* f = fensterVorn(d);
     d.EreignisseVerarbeiten();
@@ -367,6 +415,7 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("choose"), 2, -1, schrittChoose},  {QStringLiteral("export"), 1, 1, schrittExport},
         {QStringLiteral("print"), 1, 1, schrittPrint},     {QStringLiteral("shot"), 1, 1, schrittShot},
         {QStringLiteral("close"), 0, 0, schrittClose},     {QStringLiteral("design"), 1, 1, schrittDesign},
+        {QStringLiteral("cell"), 3, 3, schrittCell},
     };
     return arten;
 }

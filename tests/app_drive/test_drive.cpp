@@ -370,10 +370,14 @@ TEST_F(DriveTest, MasterDataDialogsStoreAChange) {
          "select a.bname from bewadr a join bewohner b on b.bewnr = a.bewnr where b.onr = 997 and b.knr = "
          "100200",
          "Paul Wagner"},
+        {{"command", "Objektdaten/Kopieren", "set", "DBEditOBEZ=Veilchenhof", "click", "OKCloseBtn"},
+         "select obez || ' ' || (select count(*) from wohnung where onr = 1) from objekte where onr = 1",
+         "Veilchenhof 6", // the sample house's five flats and the one added above
+         {"Ja"}},
         // Last: the new house becomes the one shown at the next start.
         {{"command", "Objektdaten/Neu", "set", "DBEditOBEZ=Lindenhof", "set", "DBEditOSTRASSE=Lindenweg 3",
           "set", "DBEditOPLZORT=80331 München", "click", "OKCloseBtn"},
-         "select obez from objekte where onr = 1",
+         "select obez from objekte where onr = 2",
          "Lindenhof",
          {"Ja"}},
     };
@@ -449,6 +453,107 @@ TEST_F(DriveTest, LettersToAllResidentsOfTheSampleHouse) {
     for (const char* name : {"Thomas und Anna Becker", "Elisabeth Wagner", "Lea Schulz", "Jonas Hoffmann",
                              "Murat Yilmaz", "Sabine und Peter Neumann", "Am Stadtgarten 5"})
         EXPECT_EQ(text.count(QString::fromUtf8(name)), 1) << name;
+}
+
+// From a database without own houses to the printed statement, as a landlord does it: a house with its
+// period and three costs on its cost grid, two flats with their tenants and persons, the statement of
+// both. By hand, for the whole year 2025 (365 days each):
+//   Gartenarbeiten 1200.00 by living area 60 + 40 m²:  A 1200 × 60/100 = 720.00, B 480.00
+//   Hausreinigung   500.00 by units 1 + 1:             A 250.00, B 250.00
+//   Müllbeseitigung 730.00 by person-days 2 × 365 + 1 × 365 = 1095:
+//                   A 730 × 730/1095 = 486.666… → 486.67, B 730 × 365/1095 = 243.333… → 243.33
+//   A: 720.00 + 250.00 + 486.67 = 1456.67; B: 480.00 + 250.00 + 243.33 = 973.33; no advance payments,
+//   so both owe their costs.
+TEST_F(DriveTest, StatementOfANewHouseMatchesTheFiguresWorkedOutByHand) {
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    auto mieter = [](const QString& nr, const QString& name, const QString& anrede, const QString& lage,
+                     const QString& flaeche, const QString& personen) {
+        return QStringList{"command", "Mieter/Neu",
+                           "set",     "DBEditMIETERNR=" + nr,
+                           "set",     "DBEditBVNAME=" + name,
+                           "set",     "DBEditBBRIEFANREDE_BK=" + anrede,
+                           "set",     "DBEditEBEZ=" + lage,
+                           "set",     "DBEditS3=" + flaeche,
+                           "click",   "PZahlBtn",
+                           "click",   "NeuBtn",
+                           "set",     "DBEditANZ=" + personen,
+                           "click",   "OKBtn",
+                           "click",   "ZurueckBtn",
+                           "click",   "OKCloseBtn"};
+    };
+    const QString pdf = root.path() + "/s.pdf";
+    const QStringList schritte = QStringList{"command",
+                                             "Objektdaten/Neu",
+                                             "set",
+                                             "DBEditOBEZ=Lindenhof",
+                                             "set",
+                                             "DBEditOSTRASSE=Lindenweg 3",
+                                             "set",
+                                             "DBEditOPLZORT=80331 München",
+                                             "set",
+                                             "DBEditBKVON=01.01.2025",
+                                             "set",
+                                             "DBEditBKBIS=31.12.2025",
+                                             "cell",
+                                             "cxGrid1",
+                                             "Gartenarbeiten",
+                                             "Kosten=1200",
+                                             "cell",
+                                             "cxGrid1",
+                                             "Müllbeseitigung",
+                                             "Kosten=730",
+                                             "cell",
+                                             "cxGrid1",
+                                             "Hausreinigung",
+                                             "Kosten=500",
+                                             "cell",
+                                             "cxGrid1",
+                                             "Hausreinigung",
+                                             "Verteilerschlüssel=Wohneinheiten",
+                                             "click",
+                                             "OKCloseBtn"} +
+                                 mieter("1", "Anna Albers", "Sehr geehrte Frau Albers,", "EG", "60", "2") +
+                                 mieter("2", "Bernd Brandt", "Sehr geehrter Herr Brandt,", "OG", "40", "1") +
+                                 QStringList{"command", "Abrechnung/Abrechnung erstellen",
+                                             "click",   "IncAllBtn",
+                                             "click",   "OKBtn",
+                                             "export",  pdf};
+    // The start reports the templates it took in; the new house has no bank.
+    const Lauf l = drive(schritte, {"OK", "Ja"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+    EXPECT_EQ(starting(l.out, "MSG: ").size(), 2) << l.out.join('\n').toStdString();
+
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QStringList zeilen;
+    for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        zeilen << z.simplified();
+    const QString text = zeilen.join('\n');
+    // One statement per tenant, in account order.
+    const qsizetype b = text.indexOf("Mietkonto: B.002.00");
+    ASSERT_GT(b, 0) << text.toStdString();
+    const QString a = text.left(b), bb = text.mid(b);
+    const struct {
+        const QString& teil;
+        QStringList zeilen;
+    } briefe[] = {
+        {a,
+         {"Mietkonto: B.001.00", "Gartenarbeiten 1.200,00 Wohnfläche 100,00 m² 60,00 365 720,00",
+          "Hausreinigung 500,00 Wohneinheiten 2,00 Einh. 1,00 365 250,00",
+          "Müllbeseitigung 730,00 Personentage 1.095,00 PxT 730,00 365 486,67",
+          "Summe Kosten 2.430,00 1.456,67", "Nachzahlung 1.456,67 €"}},
+        {bb,
+         {"Gartenarbeiten 1.200,00 Wohnfläche 100,00 m² 40,00 365 480,00",
+          "Hausreinigung 500,00 Wohneinheiten 2,00 Einh. 1,00 365 250,00",
+          "Müllbeseitigung 730,00 Personentage 1.095,00 PxT 365,00 365 243,33",
+          "Summe Kosten 2.430,00 973,33", "Nachzahlung 973,33 €"}},
+    };
+    for (const auto& brief : briefe)
+        for (const QString& z : brief.zeilen)
+            EXPECT_TRUE(brief.teil.split('\n').contains(z)) << z.toStdString() << "\n"
+                                                            << brief.teil.toStdString();
+    EXPECT_EQ(text.count("Betriebs-/Nebenkostenabrechnung"), 2);
 }
 
 } // namespace

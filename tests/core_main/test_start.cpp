@@ -1,6 +1,7 @@
 // The main window over a program folder of its own: start sequence, house selector, tenant list, status
 // bar, closing, the previous edition's files, failed starts and the house delete.
 
+#include "core/uDialogAufrufe.h"
 #include "tests/core_main/MainEnv.h"
 
 #include <QComboBox>
@@ -223,7 +224,8 @@ TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSele
     boxes.answer({mrOk, mrYes, mrOk});
     ClickNav("Objektdaten", "Löschen");
     ASSERT_EQ(boxes.count(), 3) << boxes.texts().join("\n").toStdString();
-    EXPECT_TRUE(boxes.last().Text.startsWith("Haus 997  Muster-Mietshaus")) << boxes.last().Text.toStdString();
+    EXPECT_TRUE(boxes.last().Text.startsWith("Haus 997  Muster-Mietshaus"))
+        << boxes.last().Text.toStdString();
     EXPECT_EQ(Vars->iAktObj, 0);
     EXPECT_EQ(Vars->iAnzObj, 0);
     EXPECT_EQ(Main->HausCBox->count(), 0);
@@ -408,4 +410,40 @@ TEST_F(MainTest, FailedStartsShowTheirBoxAndConnectNothing) {
         EXPECT_FALSE(Main->bStartOK);
         EXPECT_FALSE(Main->StartAbgeschlossen());
     }
+}
+
+// The tenant commands open the resident dialog: "Neu" with the house's period, "Bearbeiten" and a
+// double click on the tenant list with the row's context; the list is read again afterwards.
+TEST_F(MainTest, TenantCommandsOpenTheResidentDialog) {
+    struct Aufruf {
+        bool bNeu;
+        QString sVon, sBis;
+        int iKNR;
+    };
+    QList<Aufruf> aufrufe;
+    DialogAufrufe().BewDialog = [&](bool bNeu, const QString& sVon, const QString& sBis) {
+        aufrufe.append({bNeu, sVon, sBis, Vars->iAktKNR});
+    };
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    ASSERT_EQ(Vars->iAktObj, 997);
+    ClickNav("Mieter");
+    QTableView* mieter = Main->cxGridDBTableViewMieter;
+    const QRect row3 = mieter->visualRect(mieter->model()->index(2, 0));
+    QTest::mouseClick(mieter->viewport(), Qt::LeftButton, {}, row3.center());
+    QTest::mouseDClick(mieter->viewport(), Qt::LeftButton, {}, row3.center());
+    ClickNav("Mieter", "Bearbeiten");
+    ClickNav("Mieter", "Neu");
+    DialogAufrufe().BewDialog = {};
+    ASSERT_EQ(aufrufe.size(), 3);
+    EXPECT_FALSE(aufrufe[0].bNeu);
+    EXPECT_EQ(aufrufe[0].iKNR, 100400);
+    EXPECT_FALSE(aufrufe[1].bNeu);
+    EXPECT_EQ(aufrufe[1].iKNR, 100400);
+    EXPECT_TRUE(aufrufe[2].bNeu);
+    EXPECT_EQ(aufrufe[2].sVon, "01.01.2025");
+    EXPECT_EQ(aufrufe[2].sBis, "31.12.2025");
+    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(mieter->model()->rowCount(), 5);
 }

@@ -465,6 +465,13 @@ TEST_F(Bewohner, WageCostsHoldFiveRowsAndASixthIsRefused) {
             Klick(lohn, "ZurueckBtn");
         });
         Klick(d, "dxBarLargeButton1");
+        // A direct cost renames the house's cost account and is stored gross (and net) with the resident.
+        auto* dk = K<TDBGrid>(d, "cxGridDirKosten")->Model();
+        ASSERT_EQ(dk->rowCount(), 10);
+        EXPECT_EQ(dk->ValueAt(0, QStringLiteral("KNR")).toInt(), 40027);
+        dk->setData(dk->index(0, 0), QStringLiteral("Gartenschlauch"), Qt::EditRole);
+        dk->setData(dk->index(0, 2), QStringLiteral("12,50"), Qt::EditRole);
+        EXPECT_EQ(K<QLabel>(d, "FooterDirKosten")->text(), "12,50 €");
         // A sixth row put into the table by other means is not written.
         TdxMemData& m = DM_2->dxMemDataLohnKosten;
         m.Append();
@@ -481,6 +488,240 @@ TEST_F(Bewohner, WageCostsHoldFiveRowsAndASixthIsRefused) {
                  "100200"))
             .toString(),
         "120.5000 0.0000 0.0000");
+    EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 40027")).toString(),
+              "Gartenschlauch");
+    EXPECT_DOUBLE_EQ(
+        Wert(QStringLiteral("select s10 from anteile where onr = 997 and knr = 100200")).toDouble(), 12.5);
+}
+
+TEST_F(Bewohner, PickerOffersTheAllocatableCostAccountsAndFindsByNameOrNumber) {
+    for (const char* sql : {"insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW) values (997, 98000, "
+                            "'Sonderkonto Müll', 1, 1, 'J')",
+                            "insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW) values (997, 60190, "
+                            "'Verrechnung Müll', 1, 1, 'J')",
+                            "insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW, SEV) values (997, "
+                            "40500, 'Eigene Müllkosten', 1, 1, "
+                            "'J', 1)",
+                            "insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW) values (997, 40501, "
+                            "'Müll Eigentümer', 1, 1, 'N')",
+                            "insert into konten (ONR, KNR, KBEZ, KKLASSE, KKSTNR, KBEW) values (997, 40502, "
+                            "'Müller''s Gartenhilfe', 1, 1, "
+                            "'J')"})
+        env->data().exec(QString::fromUtf8(sql));
+    const struct {
+        const char* suche;
+        QStringList konten;
+    } faelle[] = {
+        {"müll", {"40004", "40502"}}, // any letter case of the name; the excluded accounts never
+        {"MÜLLER'S", {"40502"}},      // an apostrophe is searched as typed
+        {"4000", {"40000", "40001", "40002", "40003", "40004", "40005", "40006", "40007", "40008", "40009"}},
+    };
+    Bearbeiten(100200, [&](QDialog& d) {
+        WennOffen([&](QDialog& aus) {
+            WennOffen([&](QDialog& wahl) {
+                auto* g = K<TDBGrid>(wahl, "cxGrid1");
+                const int alle = g->Model()->rowCount();
+                EXPECT_FALSE(K<QWidget>(wahl, "SucheResetBtn")->isVisible());
+                for (const auto& f : faelle) {
+                    SCOPED_TRACE(f.suche);
+                    Tippen(wahl, "EditSuche", QString::fromUtf8(f.suche));
+                    QStringList gefunden;
+                    for (int r = 0; r < g->Model()->rowCount(); ++r)
+                        gefunden << g->Model()->ValueAt(r, QStringLiteral("KNR")).toString();
+                    EXPECT_EQ(gefunden, f.konten);
+                    EXPECT_TRUE(K<QWidget>(wahl, "SucheResetBtn")->isVisible());
+                }
+                Klick(wahl, "SucheResetBtn");
+                EXPECT_EQ(K<QLineEdit>(wahl, "EditSuche")->text(), " Suchen (hier klicken oder F4)");
+                EXPECT_EQ(g->Model()->rowCount(), alle);
+                EXPECT_FALSE(K<QWidget>(wahl, "SucheResetBtn")->isVisible());
+                Klick(wahl, "BtnCancel");
+            });
+            Klick(aus, "HinzufuegenBtn");
+            // "Entfernen" on an empty list says so.
+            Klick(aus, "EntfernenBtn");
+            EXPECT_EQ(boxen.count(), 1);
+            Klick(aus, "ZurueckBtn");
+        });
+        Klick(d, "AusnahmenBtn");
+    });
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from umlageausnahme")), 0);
+}
+
+TEST_F(Bewohner, VacancyAndVatAreStoredWithTheTenancy) {
+    boxen.answer({mrYes});
+    Bearbeiten(100200, [&](QDialog& d) {
+        // Ticking "leer" offers to replace the name; the letter salutation is not asked for then.
+        K<QCheckBox>(d, "IstLeerCBox")->setChecked(true);
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditBVNAME")->text(), "Leerstand");
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditBBRIEFANREDE_BK")->text(), "");
+        Zahl(d, "UStEdit", QStringLiteral("19"));
+        Klick(d, "OKCloseBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_EQ(boxen.count(), 1);
+    EXPECT_TRUE(
+        boxen.last().Text.startsWith("Soll „Mieter Name 1“ („Elisabeth Wagner“) durch „Leerstand“ ersetzt"));
+    EXPECT_EQ(
+        Wert(QStringLiteral("select bewstatus || bmwstausw from bewohner where onr = 997 and knr = 100200"))
+            .toString(),
+        "1J");
+    const int satz =
+        Wert(QStringLiteral("select bmwstsatz from bewohner where onr = 997 and knr = 100200")).toInt();
+    ASSERT_GE(satz, 1);
+    EXPECT_DOUBLE_EQ(Vars->Mwst_Saetze[satz] * 100, 19);
+    EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 100200")).toString(),
+              "Leerstand EG rechts");
+    // A rate that is not configured is stored as none and shown as 0 the next time.
+    Bearbeiten(100200, [&](QDialog& d) {
+        EXPECT_DOUBLE_EQ(K<TNumberEdit>(d, "UStEdit")->Value(), 19);
+        Zahl(d, "UStEdit", QStringLiteral("17"));
+        Klick(d, "OKBtn");
+        EXPECT_DOUBLE_EQ(K<TNumberEdit>(d, "UStEdit")->Value(), 0);
+        Klick(d, "CancelBtn");
+    });
+    EXPECT_EQ(
+        Wert(QStringLiteral("select bmwstsatz || bmwstausw from bewohner where onr = 997 and knr = 100200"))
+            .toString(),
+        "0J");
+}
+
+TEST_F(Bewohner, MeterReadingsKeepOldBelowNew) {
+    Bearbeiten(100100, [&](QDialog& d) {
+        auto* g = K<TDBGrid>(d, "cxGridZaehler");
+        auto* m = g->Model();
+        int zeile = -1;
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->ValueAt(i, QStringLiteral("ZENDE")).toDouble() == 530) zeile = i;
+        ASSERT_GE(zeile, 0);
+        EXPECT_EQ(m->data(m->index(zeile, 3), Qt::DisplayRole).toString(), "118,000"); // 530 − 412
+        // "Stand alt" above "Stand neu" goes back with a notice; equal values are accepted.
+        m->setData(m->index(zeile, 1), QStringLiteral("600"), Qt::EditRole);
+        EXPECT_EQ(boxen.last().Text, "Stand alt größer als Stand neu");
+        QApplication::processEvents();
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZANF")).toDouble(), 412);
+        m->setData(m->index(zeile, 2), QStringLiteral("412"), Qt::EditRole);
+        EXPECT_EQ(boxen.count(), 1);
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZENDE")).toDouble(), 412);
+        m->setData(m->index(zeile, 2), QStringLiteral("540"), Qt::EditRole);
+        Klick(d, "ZaehlUmszBitBtn");
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZANF")).toDouble(), 540);
+        EXPECT_EQ(K<QLabel>(d, "FooterZaehler")->text(), "Summe: 0,000");
+        g->FocusRow(zeile);
+        Klick(d, "ZaehlDelBitBtn");
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZENDE")).toDouble(), 0);
+        // The name belongs to the meter: an edit of the cell renames it.
+        QAbstractItemDelegate* del = g->itemDelegateForColumn(0);
+        QWidget* ed = del->createEditor(g->viewport(), {}, m->index(zeile, 0));
+        ASSERT_NE(qobject_cast<QLineEdit*>(ed), nullptr);
+        qobject_cast<QLineEdit*>(ed)->setText(QStringLiteral("Kaltwasser Küche"));
+        del->setModelData(ed, m, m->index(zeile, 0));
+        delete ed;
+        EXPECT_EQ(m->data(m->index(zeile, 0), Qt::DisplayRole).toString(), "Kaltwasser Küche");
+        Klick(d, "OKCloseBtn");
+    });
+    EXPECT_EQ(
+        Anzahl(QStringLiteral("select count(*) from zaehlerstamm where onr = 997 and enr = 1 and zaehlnam = "
+                              "'Kaltwasser Küche'")),
+        1);
+    EXPECT_EQ(Anzahl(QStringLiteral(
+                  "select count(*) from zaehlerstand where onr = 997 and knr = 100100 and (zanf <> 0 or "
+                  "zende <> 0)")),
+              0);
+}
+
+TEST_F(Bewohner, DiscardedTenantChangeLeavesTheDatabaseAsBefore) {
+    env->data().exec(
+        QStringLiteral("update bewohner set vende = '2025-12-30' where onr = 997 and knr = 100200"));
+    const QStringList vorher = Zeilen(2);
+    const int adressen = Anzahl(QStringLiteral("select count(*) from bewadr"));
+    boxen.answer({mrOk, mrNo}); // the warning, then "Abbruch" in the close question
+    Bearbeiten(100200, [&](QDialog& d) {
+        Klick(d, "MieterNeuBtn");
+        EXPECT_EQ(Vars->iAktKNR, 100099);
+        // The tenancy ended a day before the house's period end: the new one starts on that end itself.
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditVBEGINN")->text(), "31.12.2025");
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditVENDE")->text(), "31.12.2025");
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Otto Offen"));
+        Klick(d, "CancelBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(Zeilen(2), vorher);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from konten where onr = 997 and knr = 100099")), 0);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from bewadr")), adressen);
+}
+
+TEST_F(Bewohner, DeleteOfAFormerResidentOrOfTheOnlyUnit) {
+    // A former resident: his account and its rows go, the unit stays.
+    boxen.answer({mrYes});
+    Bearbeiten(100301, [&](QDialog& d) {
+        Klick(d, "MieterLoeschenBtn");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(Vars->iAktKNR, 100301);
+        Klick(d, "CancelBtn");
+    });
+    EXPECT_TRUE(boxen.requests().front().Text.startsWith("Möchten Sie den Bewohner "))
+        << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from konten where onr = 997 and knr = 100301")), 0);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from bewohner where onr = 997 and knr = 100300")), 1);
+
+    // The only resident of a house: the whole unit goes and the dialog closes.
+    env->data().exec(
+        QStringLiteral("insert into objekte (ONR, OBEZ, BSONST, OSTRASSE, OPLZORT, BKVON, BKBIS) values (5, "
+                       "'Klein', 0, 'Weg 1', '12345 Ort', '2025-01-01', '2025-12-31')"));
+    Vars->iAktObj = 5;
+    boxen.clear();
+    boxen.answer({mrYes});
+    Neu([&](QDialog& d) {
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Ida Einzig"));
+        Tippen(d, "DBEditBBRIEFANREDE_BK", QStringLiteral("Sehr geehrte Frau Einzig,"));
+        Tippen(d, "DBEditEBEZ", QStringLiteral("EG"));
+        Klick(d, "OKBtn");
+        ASSERT_EQ(Anzahl(QStringLiteral("select count(*) from wohnung where onr = 5")), 1);
+        Klick(d, "MieterLoeschenBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(boxen.last().Text.startsWith("Wenn Sie den Mieter Ida Einzig löschen,"))
+        << boxen.texts().join('\n').toStdString();
+    for (const char* sql : {"select count(*) from wohnung where onr = 5",
+                            "select count(*) from konten where onr = 5 and knr >= 100000",
+                            "select count(*) from zaehlerstamm where onr = 5",
+                            "select count(*) from bewadr where bvname = 'Ida Einzig'"})
+        EXPECT_EQ(Wert(QString::fromLatin1(sql)).toInt(), 0) << sql;
+}
+
+// The percent shares of the current residents: 78.60 besides Becker's. With his 21.40 they make 100 and
+// the list moves on (saving him); 21.90 makes 100.5: the list stays, the save only warns.
+TEST_F(Bewohner, PercentSharesAboveHundredKeepTheListOnTheResident) {
+    const struct {
+        const char* s6;
+        int knrDanach;
+        int meldungen;
+    } faelle[] = {{"21,40", 100200, 0}, {"21,90", 100100, 1}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.s6);
+        boxen.clear();
+        Bearbeiten(100100, [&](QDialog& d) {
+            Zahl(d, "DBEditS6", QString::fromLatin1(f.s6));
+            auto* g = K<TDBGrid>(d, "cxGridKtoAuswDBTableView2");
+            const int wagner = g->Model()->FindRow(QStringLiteral("MIETERNR"), QStringLiteral("2"));
+            ASSERT_GE(wagner, 0);
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                              g->visualRect(g->Model()->index(wagner, 0)).center());
+            EXPECT_EQ(Vars->iAktKNR, f.knrDanach);
+            EXPECT_EQ(boxen.count(), f.meldungen);
+            if (f.meldungen) {
+                EXPECT_TRUE(boxen.last().Text.endsWith("nicht überschreiten. (101%)"))
+                    << boxen.last().Text.toStdString();
+                Klick(d, "OKCloseBtn");
+                EXPECT_FALSE(d.isVisible());
+                EXPECT_EQ(boxen.count(), 2);
+            }
+        });
+        EXPECT_DOUBLE_EQ(
+            Wert(QStringLiteral("select s6 from anteile where onr = 997 and knr = 100100")).toDouble(),
+            QString::fromLatin1(f.s6).replace(',', '.').toDouble());
+    }
 }
 
 } // namespace
