@@ -15,7 +15,8 @@ namespace {
 const char* const kAufruf =
     "Aufruf: tarvion-drive --data DIR --home DIR [--answer TEXT]... SCHRITT...\n"
     "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
-    "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR\n";
+    "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR |\n"
+    "          cell NAME ZEILE SPALTE=WERT\n";
 }
 
 int main(int argc, char** argv) {
