@@ -98,7 +98,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         AbrEngine->mABR_Fill_VZ_MemData_Check_RL(aAusw, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
 
         for (const char* sql :
-             {"update KONTEN set NBK_16KOSTEN = 0 where ONR = :IONR",
+             {"update KONTEN set NBK_16KOSTEN = 0 where ONR = :IONR and NBK_16KOSTEN is distinct from 0",
               "delete from NKGUTNA where ONR = :IONR and KNR < 200000",
               "delete from NKANPASS where ONR = :IONR", "delete from NKMASTER where ONR = :IONR",
               "delete from NKDETAIL where ONR = :IONR", "delete from ABRANTEILE where ONR = :IONR"})
