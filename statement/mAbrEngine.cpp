@@ -1,4 +1,5 @@
 #include "statement/mAbrEngine.h"
+#include "statement/uAbrRuecklagen.h"
 
 #include "core/DateProc.h"
 #include "core/mGlobvars.h"
@@ -714,8 +715,11 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
     vz.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     vz.ParamByName(QStringLiteral("DTVON")).SetAsDateTime(dtAbrVon.startOfDay());
     vz.ParamByName(QStringLiteral("DTBIS")).SetAsDateTime(dtAbrBis.startOfDay());
+    // Owner statements (types 2 to 5) read the owner accounts as well: their housing money and
+    // reserve payments are booked there.
+    const bool bEigentuemer = Vars->iAbrTyp >= 2 && Vars->iAbrTyp <= 5;
     const int iVon = iObjektArt == 0 ? 100000 : iObjektArt == 1 ? 200000 : 100000;
-    const int iBis = iObjektArt == 0 ? 199999 : 299999;
+    const int iBis = iObjektArt == 0 && !bEigentuemer ? 199999 : 299999;
     vz.ParamByName(QStringLiteral("VONKTO")).SetAsInteger(iVon);
     vz.ParamByName(QStringLiteral("BISKTO")).SetAsInteger(iBis);
     vz.ParamByName(QStringLiteral("BWOHNEINHEIT"))
@@ -815,6 +819,9 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         }
         md.Post();
     }
+
+    // Owner statements: the reserve figures of the house.
+    if (iAbrTyp == 2 || iAbrTyp == 3) mRuecklagenPruefen(dtAbrVon, dtAbrBis);
 }
 
 // ---- progress ---------------------------------------------------------------------------------------------

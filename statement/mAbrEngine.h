@@ -4,6 +4,7 @@
 // payments per account. They work on the components of the main data module (`Main_DM`) and the
 // key list of the global state (`Vars`); the statement dialog's values come in as TAbrAuswDaten.
 
+#include "core/mGlobvars.h"
 #include "statement/uAbrAuswDaten.h"
 
 #include <QDate>
@@ -112,6 +113,9 @@ public:
     double rEigRLIstGesamt = 0;
     double rEigRLSollGesamt = 0;
     double rGesamtEntRL = 0;
+    // House figures of the reserve positions of the last owner run and their sum.
+    TRuecklagen_Abrechnung_Alle_Positionen recRLPositionen{};
+    TRuecklagen_Abrechnung recRLSumme;
 
     // ---- progress -----------------------------------------------------------------------------------
     TAbrFortschritt Fortschritt;
