@@ -22,9 +22,12 @@
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAuswDaten.h"
 #include "statement/uAbrRuecklagen.h"
+#include "statement/uAbrZeilen_Eigentuemer.h"
 #include "tests/support/CoreEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <QMap>
 
 #include <memory>
 
@@ -57,6 +60,8 @@ protected:
         exec(
             "update EIGENTUEMER set EZBEGINN = '2015-01-01', EZENDE = null where ONR = 700 and KNR = 200200");
         exec("update KONTEN set KABRECHNEN = 1 where ONR = 700 and KNR >= 200000");
+        exec("update KONTEN set KBEZ = 'B' where ONR = 700 and KNR = 200100");
+        exec("update KONTEN set KBEZ = 'C' where ONR = 700 and KNR = 200200");
         for (auto [knr, bez] : {std::pair{1200, "Bank"}, std::pair{1800, "Rücklagenkonto Bank"},
                                 std::pair{84000, "Instandhaltungsrücklage"}, std::pair{84100, "Entnahmen"},
                                 std::pair{84200, "Sonderzuführung"}, std::pair{84300, "Sonderentnahme"}})
@@ -269,6 +274,85 @@ TEST_F(RuecklagenTest, PositionNumbersAndZeroShares) {
     EXPECT_NEAR(c.rAB_IST, 800.00, 1e-6);
     EXPECT_NEAR(c.rEntn, 0, 1e-9);
     EXPECT_NEAR(c.rEndstand_Ist, 1600.00, 1e-6);
+}
+
+// B's statement lines of the reserve (figures of OwnersShareWithOwnerChange): the block of position
+// 1 with its opening, additions, special addition and withdrawal, withdrawal, interest, tax and
+// closing (lines of four zeros left out), the open reserve 600 - 300 = 300.00, the cost-section
+// lines, and the master row: housing-money share 0 - 302.47 + 600 = 297.53, result -297.53.
+TEST_F(RuecklagenTest, OwnerLinesAndMasterRow) {
+    jahr(2023);
+    TIBDatabase& d = Main_DM->IBDatabase1;
+    d.ExecuteImmediate(
+        "insert into NKMASTER (ONR, KNR, HAUSGANT, HAUSGERG, GESERG) values (700, 200100, 0, 0, 0)",
+        &Main_DM->IBTransaction1);
+    Vars->pSetNKDataSetTable(Main_DM->NKMasterIBDataSet, true, false);
+    Vars->pSetNKDataSetTable(Main_DM->NKDetailIBDataSet, false, false);
+    for (TIBDataSet* ds : {&Main_DM->NKMasterIBDataSet, &Main_DM->NKDetailIBDataSet}) {
+        ds->Close();
+        ds->ParamByName("IONR").SetAsInteger(kONR);
+        ds->Open();
+    }
+    TIBQuery konto(&d, &Main_DM->IBTransaction1);
+    konto.SetSQL("select KNR, KBEZ, KNRSTR from KONTEN where ONR = 700 and KNR = 200100");
+    konto.Open();
+    AbrLauf_Typ lauf;
+    lauf.Bewohner = &konto;
+    lauf.rKontoAnteil[51] = 600;
+    Vars->USchlList[51].rGesamt = 1000;
+    lauf.Optionen.dtAbrVon = von;
+    lauf.Optionen.dtAbrBis = bis;
+    lauf.Optionen.bNullWertGeskUnterdr = true;
+    lauf.Optionen.CheckBoxPosWEG_RL = true;
+    lauf.Optionen.CheckBoxPosWEGOffeneRL = true;
+    lauf.Optionen.ENachzMemo = QStringList{"Bitte überweisen Sie den Betrag."};
+    lauf.Optionen.EGuthMemo = QStringList{"Wir erstatten den Betrag."};
+    OwnerReserves(lauf, 200100, QDate(2023, 7, 1), QDate());
+
+    struct Zeile {
+        int haupt, abrnr;
+        QString werte;
+    };
+    QMap<QString, Zeile> z;
+    TIBQuery q(&d, &Main_DM->IBTransaction1);
+    q.SetSQL(
+        "select HAUPT_NR, ABRNR, KNAME, KANTEIL, SANTEIL, KGESAMT, SGESAMT from NKDETAIL where ONR = 700 and "
+        "KNR = 200100");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        QStringList w;
+        for (const char* f : {"KANTEIL", "SANTEIL", "KGESAMT", "SGESAMT"})
+            w << (q.FieldByName(f).IsNull() ? QString("-") : q.FieldByName(f).AsCurrency().ToString(2));
+        z[q.FieldByName("KNAME").AsString()] = {q.FieldByName("HAUPT_NR").AsInteger(),
+                                                q.FieldByName("ABRNR").AsInteger(), w.join('|')};
+    }
+    auto pruefe = [&](const char* text, int haupt, int abrnr, const char* werte) {
+        ASSERT_TRUE(z.contains(text)) << text;
+        EXPECT_EQ(z[text].haupt, haupt) << text;
+        EXPECT_EQ(z[text].abrnr, abrnr) << text;
+        EXPECT_EQ(z[text].werte, werte) << text;
+    };
+    pruefe("Anfangsstand", 2, 1, "1871,64|1871,64|2500,00|2500,00");
+    pruefe("Beitragsverpflichtung lt. Wirtschaftsplan", 2, 3, "300,00|600,00|1700,00|2000,00");
+    pruefe("Sonderzuführung", 2, 3, "75,62|75,62|250,00|250,00");
+    pruefe("Sonderentnahme", 2, 3, "-18,15|-18,15|-60,00|-60,00");
+    pruefe("Entnahme", 2, 4, "-302,47|-302,47|-1000,00|-1000,00");
+    pruefe("Zinsen", 2, 5, "16,64|16,64|55,00|55,00");
+    pruefe("Kapitalertragsteuer", 2, 14, "-3,78|-3,78|-12,50|-12,50"); // the last line before the closing
+    pruefe("Endstand", 2, 15, "1939,50|2239,50|3432,50|3732,50");
+    pruefe("B", 3, 10, "300,00|0,00|0,00|0,00"); // open reserve, named by the account
+    pruefe("Entnahmen", 1, 4, "-302,47|0,00|-1000,00|0,00");
+    pruefe("Zuführung lt. Wirtschaftsplan", 1, 4, "600,00|0,00|2000,00|0,00");
+    EXPECT_FALSE(z.contains("Rechnungsabgrenzung"));
+    EXPECT_FALSE(z.contains("Nachschüsse aus Vorjahren"));
+    EXPECT_EQ(z.size(), 11);
+
+    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
+    ASSERT_TRUE(m.Locate("ONR;KNR", {kONR, 200100}));
+    EXPECT_EQ(m.FieldByName("HAUSGANT").AsCurrency().ToString(2), "297,53");
+    EXPECT_EQ(m.FieldByName("HAUSGERG").AsCurrency().ToString(2), "-297,53");
+    EXPECT_EQ(m.FieldByName("GESERG").AsCurrency().ToString(2), "-297,53");
+    EXPECT_EQ(m.FieldByName("ABSCHL_ZEILE1").AsString(), "Bitte überweisen Sie den Betrag.");
 }
 
 } // namespace

@@ -1,0 +1,206 @@
+// Lines of owners' statements: reserve blocks, open reserve, reserve lines of the cost section,
+// the bank heading and the reserve amounts of the master row.
+
+#include "statement/uAbrZeilen_Eigentuemer.h"
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
+#include "statement/mAbrEngine.h"
+#include "statement/uAbrRuecklagen.h"
+#include "statement/uAbrZeilen_intern.h"
+
+using namespace abrzeilen;
+
+namespace {
+
+// A new NKDETAIL line of the statement account in hand: house, account, number, text, section.
+TIBDataSet& neueZeile(AbrLauf_Typ& aLauf, int iHauptNr, const QString& sText) {
+    TIBDataSet& d = Main_DM->NKDetailIBDataSet;
+    TDataSet& k = *aLauf.Bewohner;
+    d.Append();
+    setGanz(d, QStringLiteral("ONR"), Vars->iAktObj);
+    setGanz(d, QStringLiteral("KNR"), ganz(k, QStringLiteral("KNR")));
+    setGanz(d, QStringLiteral("NR"),
+            aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
+                ? aLauf.iDetailNrNaechste++
+                : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+    setText(d, QStringLiteral("KNAME"), sText, 80);
+    const QString sKBez = txt(k, QStringLiteral("KBEZ"));
+    setText(d, QStringLiteral("KBBEZ"), sKBez.isEmpty() ? QStringLiteral("Unbelegt") : sKBez, 30);
+    setText(d, QStringLiteral("KBNRS"), txt(k, QStringLiteral("KNRSTR")));
+    setGanz(d, QStringLiteral("HAUPT_NR"), iHauptNr);
+    return d;
+}
+
+bool umgekehrt(const AbrOptionen_Typ& o) {
+    return o.NichtUmlZuerstCheckBox && o.NichtUmlZuerstCheckBoxVisible;
+}
+
+bool nachBuchungsdatum(const AbrOptionen_Typ& o) {
+    return o.cbIstVZBDatum && o.cbIstVZBDatumVisible;
+}
+
+bool alleNull(const TRuecklagen_Abrechnung& h) {
+    return h.rAB_Soll == 0 && h.rAB_IST == 0 && h.rZuf_Soll == 0 && h.rZuf_Ist == 0 && h.rEntn == 0 &&
+           h.rSonderZuf == 0 && h.rSonderEntn == 0 && h.rSumZinsenZastSoli == 0;
+}
+
+// The number and name of the reserve position on the current row of TempRLPOSIBQuery.
+int posNr() {
+    return ganz(Main_DM->TempRLPOSIBQuery, QStringLiteral("NR"));
+}
+QString posName() {
+    return txt(Main_DM->TempRLPOSIBQuery, QStringLiteral("NAME"));
+}
+
+int iLetzteNr = 0; // NR of the last block line written
+
+} // namespace
+
+void ReserveLine(AbrLauf_Typ& aLauf, const QString& sText, double rHaus, double rEigentuemer) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const bool bSchreiben = o.bNullWerteUnterdr      ? rEigentuemer != 0
+                            : o.bNullWertGeskUnterdr ? rEigentuemer != 0 || rHaus != 0
+                                                     : rHaus != 0;
+    if (!bSchreiben) return;
+    TIBDataSet& d = neueZeile(aLauf, 1, sText);
+    setGanz(d, QStringLiteral("EAR"), 4);
+    setGanz(d, QStringLiteral("ABRNR"), 4);
+    setZahl(d, QStringLiteral("SGESAMT"), 0);
+    setZahl(d, QStringLiteral("SANTEIL"), 0);
+    setZahl(d, QStringLiteral("KGESAMT"), rHaus);
+    setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rHaus);
+    setZahl(d, QStringLiteral("KANTEIL"), rEigentuemer);
+    d.Post();
+}
+
+bool RLBlockLine(AbrLauf_Typ& aLauf, const QString& sText, int iPosNr, int iOrdnung, double rEigIst,
+                 double rEigSoll, double rHausIst, double rHausSoll, const QString& sPosName) {
+    const bool bImmer = iOrdnung == 1 || iOrdnung == 15;
+    if (!bImmer && rEigIst == 0 && rEigSoll == 0 && rHausIst == 0 && rHausSoll == 0) return false;
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    TIBDataSet& d = neueZeile(aLauf, 2, sText);
+    iLetzteNr = ganz(d, QStringLiteral("NR"));
+    setGanz(d, QStringLiteral("EAR"), iPosNr);
+    setGanz(d, QStringLiteral("ABRNR"), umgekehrt(o) ? 16 - iOrdnung : iOrdnung);
+    setZahl(d, QStringLiteral("SGESAMT"), rHausSoll);
+    setZahl(d, QStringLiteral("SANTEIL"), rEigSoll);
+    setZahl(d, QStringLiteral("KGESAMT"), rHausIst);
+    setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rHausIst);
+    setZahl(d, QStringLiteral("KANTEIL"), rEigIst);
+    setText(d, QStringLiteral("KBBEZ"), o.CheckBoxPosWEG_RLKomprimiert ? QString() : sPosName, 30);
+    d.Post();
+    return true;
+}
+
+void RLBlock(AbrLauf_Typ& aLauf, const TRuecklagen_Abrechnung& H, const TRuecklagen_Abrechnung& O) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const int iNr = posNr();
+    const QString sName = posName();
+    int n = 0;
+    auto zeile = [&](const QString& s, int iOrd, double eIst, double eSoll, double hIst, double hSoll) {
+        if (RLBlockLine(aLauf, s, iNr, iOrd, eIst, eSoll, hIst, hSoll, sName)) ++n;
+    };
+    zeile(QStringLiteral("Anfangsstand"), 1, O.rAB_IST, O.rAB_Soll, H.rAB_IST, H.rAB_Soll);
+    if (!nachBuchungsdatum(o)) {
+        zeile(QStringLiteral("Nachschüsse aus Vorjahren"), 3, O.rGN_Ist, O.rGN_Soll, H.rGN_Ist, H.rGN_Soll);
+        zeile(QStringLiteral("Beitragsverpflichtung lt. Wirtschaftsplan"), 3, O.rZuf_Ist, O.rZuf_Soll,
+              H.rZuf_Ist, H.rZuf_Soll);
+    } else {
+        zeile(QStringLiteral("Beitragsverpflichtung lt. Wirtschaftsplan"), 3, O.rZuf_Ist + O.rGN_Ist,
+              O.rZuf_Soll + O.rGN_Soll, H.rZuf_Ist + H.rGN_Ist, H.rZuf_Soll + H.rGN_Soll);
+    }
+    zeile(QStringLiteral("Sonderzuführung"), 3, O.rSonderZuf, O.rSonderZuf, H.rSonderZuf, H.rSonderZuf);
+    zeile(QStringLiteral("Sonderentnahme"), 3, O.rSonderEntn, O.rSonderEntn, H.rSonderEntn, H.rSonderEntn);
+    zeile(QStringLiteral("Rechnungsabgrenzung"), 4, O.rRAP_Ist, O.rRAP_Soll, H.rRAP_Ist, H.rRAP_Soll);
+    zeile(QStringLiteral("Entnahme"), 4, O.rEntn, O.rEntn, H.rEntn, H.rEntn);
+    for (int i = 1; i <= 10; ++i)
+        zeile(txt(Main_DM->TempRLPOSIBQuery, QStringLiteral("POS%1NAME").arg(i)), 4 + i,
+              O.rZinsenZastSoliPos[i], O.rZinsenZastSoliPos[i], H.rZinsenZastSoliPos[i],
+              H.rZinsenZastSoliPos[i]);
+    // The last line before the closing one.
+    if (n > 1) {
+        TIBSQL u(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        u.SetSQL(QStringLiteral("update %1 set ABRNR = :A where NR = :NR and HAUPT_NR > 0")
+                     .arg(aLauf.bWipl ? QStringLiteral("NKDETAIL_WIPL") : QStringLiteral("NKDETAIL")));
+        u.ParamByName(QStringLiteral("A")).SetAsInteger(umgekehrt(o) ? 2 : 14);
+        u.ParamByName(QStringLiteral("NR")).SetAsInteger(iLetzteNr);
+        u.ExecQuery();
+    }
+    zeile(QStringLiteral("Endstand"), 15, O.rEndstand_Ist, O.rEndStand_Soll, H.rEndstand_Ist,
+          H.rEndStand_Soll);
+}
+
+void OpenRLLine(AbrLauf_Typ& aLauf, double rBetrag) {
+    TIBDataSet& d = neueZeile(aLauf, 3, txt(*aLauf.Bewohner, QStringLiteral("KBEZ")));
+    setGanz(d, QStringLiteral("EAR"), 15);
+    setGanz(d, QStringLiteral("ABRNR"), Main_DM->TempRLPOSIBQuery.Eof() ? 10 : 1);
+    setZahl(d, QStringLiteral("SGESAMT"), 0);
+    setZahl(d, QStringLiteral("SANTEIL"), 0);
+    setZahl(d, QStringLiteral("KGESAMT"), 0);
+    setZahl(d, QStringLiteral("KANTEIL"), rBetrag);
+    setText(d, QStringLiteral("KBBEZ"), posName(), 30);
+    d.Post();
+}
+
+void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis) {
+    TMain_DM& dm = *Main_DM;
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const int iONR = Vars->iAktObj;
+    TRuecklagen_Abrechnung summe;
+    TIBQuery& pos = dm.TempRLPOSIBQuery;
+    pos.Close();
+    pos.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+    pos.Open();
+    const bool bBloecke = o.CheckBoxPosWEG_RL && !o.CheckBoxPosWEG_RLKomprimiert;
+    for (pos.First(); !pos.Eof(); pos.Next()) {
+        const int n = mRuecklagenPosition(ganz(pos, QStringLiteral("KONTO_VZ")));
+        const int k = ganz(pos, QStringLiteral("USCHL"));
+        if (n == 0 || k < 50 || k > 99) continue;
+        const TRuecklagen_Abrechnung& H = AbrEngine->recRLPositionen[n];
+        if (alleNull(H)) continue;
+        const TRuecklagen_Abrechnung O = mBerechneRuecklagenFuerEigentuemer(
+            iONR, iKNR, n, o.dtAbrVon, o.dtAbrBis, dtIhrVon, dtIhrBis, aLauf.rKontoAnteil[k],
+            Vars->USchlList[k].rGesamt, dm.AbrVZIBQuery, dm.AbrVZ_ABIBQuery, H);
+        Vars->mSumRLRec(summe, O);
+        if (bBloecke) RLBlock(aLauf, H, O);
+    }
+    if (o.CheckBoxPosWEG_RL && o.CheckBoxPosWEG_RLKomprimiert) RLBlock(aLauf, AbrEngine->recRLSumme, summe);
+    if (o.CheckBoxPosWEGOffeneRL && o.CheckBoxPosWEG_RL) {
+        const double rOffen = Vars->MyRound(summe.rZuf_Soll - summe.rZuf_Ist);
+        if (rOffen >= 0.01) OpenRLLine(aLauf, rOffen);
+    }
+    const double rEntn = iLand == 3 ? MyCHRound(summe.rEntn) : summe.rEntn;
+    ReserveLine(aLauf, QStringLiteral("Entnahmen"), AbrEngine->recRLSumme.rEntn, rEntn);
+    ReserveLine(aLauf, QStringLiteral("Zuführung lt. Wirtschaftsplan"),
+                nachBuchungsdatum(o) ? AbrEngine->rEigRLSollGesamt : AbrEngine->recRLSumme.rZuf_Soll,
+                summe.rZuf_Soll);
+    pos.Close();
+
+    // The master row: the reserve amounts belong to the housing money.
+    TIBDataSet& m = dm.NKMasterIBDataSet;
+    if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
+    m.Edit();
+    setZahl(m, QStringLiteral("HAUSGANT"),
+            Vars->MyRound(zahl(m, QStringLiteral("HAUSGANT")) + summe.rEntn + summe.rZuf_Soll));
+    const double rErg = Vars->MyRound(zahl(m, QStringLiteral("HAUSGERG")) - summe.rEntn - summe.rZuf_Soll);
+    setZahl(m, QStringLiteral("HAUSGERG"), rErg);
+    setZahl(m, QStringLiteral("GESERG"), rErg);
+    if (Vars->iAbrTyp == 3 || (Vars->iAbrTyp == 2 && iKNR > 199999)) {
+        const QStringList& memo = rErg < 0 ? o.ENachzMemo : o.EGuthMemo;
+        for (int i = 1; i <= 3; ++i)
+            setText(m, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memo.value(i - 1), 120);
+    }
+    m.Post();
+}
+
+void BankHeading(AbrLauf_Typ& aLauf, int) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    if (!o.cbBanken || !(o.CheckBoxPosWEG_RL || o.CheckBoxPosVZEIG)) return;
+    TIBDataSet& d = neueZeile(aLauf, 5, QStringLiteral("Entwicklung Geldkonten"));
+    setGanz(d, QStringLiteral("EAR"), 1);
+    setGanz(d, QStringLiteral("ABRNR"), 1);
+    setText(d, QStringLiteral("KANRS"), QStringLiteral("000000"));
+    d.Post();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Lines of owners' statements: the development of the reserve positions, the owner's open reserve
+// payments, the reserve lines of the cost section, the heading of the bank accounts, and the
+// reserve amounts of the owner's master row.
+
+#include "statement/uAbrLauf.h"
+
+#include <QDate>
+#include <QString>
+
+struct TRuecklagen_Abrechnung;
+
+// One line of the cost section for a reserve (house amount, owner amount); written depending on the
+// zero-line options.
+void ReserveLine(AbrLauf_Typ& aLauf, const QString& sText, double rHaus, double rEigentuemer);
+// One line of a reserve block (section 2); false when it was not written (all four values 0, except
+// the opening and closing lines).
+bool RLBlockLine(AbrLauf_Typ& aLauf, const QString& sText, int iPosNr, int iOrdnung, double rEigIst,
+                 double rEigSoll, double rHausIst, double rHausSoll, const QString& sPosName);
+// The development block of a reserve position (or, compressed, of all): house H, owner O. The names
+// of the interest and tax positions come from the current row of Main_DM->TempRLPOSIBQuery.
+void RLBlock(AbrLauf_Typ& aLauf, const TRuecklagen_Abrechnung& H, const TRuecklagen_Abrechnung& O);
+// The owner's open reserve payments (section 3).
+void OpenRLLine(AbrLauf_Typ& aLauf, double rBetrag);
+// The owner's reserves of the statement account iKNR with its own period: blocks, open reserve,
+// the cost-section lines "Entnahmen" and "Zuführung lt. Wirtschaftsplan", and the reserve amounts
+// and closing text of its NKMASTER row.
+void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis);
+// The heading "Entwicklung Geldkonten" (section 5).
+void BankHeading(AbrLauf_Typ& aLauf, int iKNR);
