@@ -52,9 +52,13 @@ struct AbrOptionen_Typ {
     bool NichtUmlZuerstCheckBoxVisible = false;
     bool cbIstVZBDatum = false; // payments by booking date (ticked and visible)
     bool cbIstVZBDatumVisible = false;
-    bool cbBanken = false;             // "Entwicklung der Geldkonten"
-    bool CheckBoxPosVZEIG = false;     // the owner's advance payments
-    QStringList ENachzMemo, EGuthMemo; // owners' closing texts: arrears, credit
+    bool cbBanken = false;                        // "Entwicklung der Geldkonten"
+    bool CheckBoxPosVZEIG = false;                // the owner's advance payments
+    QStringList ENachzMemo, EGuthMemo;            // owners' closing texts: arrears, credit
+    bool cbBGHHeiz = false;                       // unconsumed fuel
+    double NumberEditHEIZKOSTEN_WEG_DIFF = 0;     // its amount this year
+    double NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 0; // and settled of last year
+    int USchlCBoxItemIndex = -1;                  // owners' key of the fuel lines (50 + index); -1 none
 };
 
 // Run context of one fill run.

@@ -204,3 +204,90 @@ void BankHeading(AbrLauf_Typ& aLauf, int) {
     setText(d, QStringLiteral("KANRS"), QStringLiteral("000000"));
     d.Post();
 }
+
+namespace {
+
+// Key values of a line: total and the account's share of key k, rounded to the run's places.
+void schluesselWerte(TIBDataSet& d, const AbrLauf_Typ& aLauf, int k) {
+    const int nk = Vars->iAbrNachkommastellen;
+    const UschlRec_Typ& s = Vars->USchlList[k];
+    setZahl(d, QStringLiteral("SGESAMT"), static_cast<double>(Vars->RoundX(s.rGesamt, nk)));
+    setZahl(d, QStringLiteral("SANTEIL"), static_cast<double>(Vars->RoundX(aLauf.rKontoAnteil[k], nk)));
+    setText(d, QStringLiteral("SEINH"), s.SEinh, 5);
+    setText(d, QStringLiteral("SNAME"), s.SBez, 15);
+}
+
+// The common ending of an owner cost line: zero lines as the options say, else posted and added to
+// the owner's cost shares.
+void kostenzeileEnde(AbrLauf_Typ& aLauf, TIBDataSet& d, double rKAnteil, double rKGesamt) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    if ((o.bNullWerteUnterdr && rKAnteil == 0) ||
+        (!o.bNullWerteUnterdr && o.bNullWertGeskUnterdr && rKAnteil == 0 && rKGesamt == 0)) {
+        d.Cancel();
+        return;
+    }
+    d.Post();
+    aLauf.rHausgAnt += rKAnteil;
+}
+
+} // namespace
+
+void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag) {
+    const int iIndex = aLauf.Optionen.USchlCBoxItemIndex;
+    if (iIndex < 0 || iIndex > 49) return; // no owners' key chosen
+    const int k = 50 + iIndex;
+    const UschlRec_Typ& s = Vars->USchlList[k];
+    TIBDataSet& d = neueZeile(aLauf, 1, sText);
+    setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rBetrag);
+    setZahl(d, QStringLiteral("KGESAMT"), rBetrag);
+    schluesselWerte(d, aLauf, k);
+    const double rAnteil =
+        s.rGesamt != 0 && aLauf.iAbrTage != 0
+            ? Vars->MyRound(rBetrag * aLauf.rKontoAnteil[k] / s.rGesamt * aLauf.iIhrAbrTage / aLauf.iAbrTage)
+            : 0;
+    setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
+    setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rAnteil);
+    setText(d, QStringLiteral("KBEW"), QStringLiteral("N"));
+    for (const char* f : {"KKST", "EAR", "SART", "KKLASSE"})
+        setGanz(d, QString::fromLatin1(f), 1);
+    setZahl(d, QStringLiteral("FESTBPROZ"), 0);
+    setText(d, QStringLiteral("KANRS"), QStringLiteral("99999"));
+    setGanz(d, QStringLiteral("ABRNR"), iObjektArt == 1 ? 1 : aLauf.iAbrNr);
+    kostenzeileEnde(aLauf, d, rAnteil, rBetrag);
+}
+
+void FuelLines(AbrLauf_Typ& aLauf) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    if (iLand != 1 || !o.cbBGHHeiz) return;
+    if (o.NumberEditHEIZKOSTEN_WEG_DIFF != 0)
+        FuelLine(aLauf, QStringLiteral("Nicht verbrauchte Brennstoffe"), o.NumberEditHEIZKOSTEN_WEG_DIFF);
+    if (o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT != 0)
+        FuelLine(aLauf, QStringLiteral("Abger. nicht verbr. Brennst. VJ"),
+                 o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT);
+}
+
+void WiplAdditions(AbrLauf_Typ& aLauf) {
+    TIBQuery& q = Main_DM->ZufRLWiplIBQuery;
+    q.Close();
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(Vars->iAktObj);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const double rKW = zahl(q, QStringLiteral("KWBRUTTO"));
+        if (aLauf.Optionen.bNullWerteUnterdr && rKW == 0) continue;
+        int k = ganz(q, QStringLiteral("USCHL"));
+        if (k < 50 || k > 99) k = 52;
+        TIBDataSet& d = neueZeile(aLauf, 1, txt(q, QStringLiteral("KBEZ")));
+        setGanz(d, QStringLiteral("EAR"), 4);
+        setGanz(d, QStringLiteral("ABRNR"), 4);
+        schluesselWerte(d, aLauf, k);
+        const double rSGesamt = zahl(d, QStringLiteral("SGESAMT")),
+                     rSAnteil = zahl(d, QStringLiteral("SANTEIL"));
+        setZahl(d, QStringLiteral("KGESAMT"), rKW);
+        setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKW);
+        const double rAnteil = rSGesamt != 0 && rSAnteil != 0 ? rKW * rSAnteil / rSGesamt : 0;
+        setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
+        d.Post();
+        aLauf.rHausgAnt += rAnteil;
+    }
+    q.Close();
+}

@@ -28,3 +28,11 @@ void OpenRLLine(AbrLauf_Typ& aLauf, double rBetrag);
 void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis);
 // The heading "Entwicklung Geldkonten" (section 5).
 void BankHeading(AbrLauf_Typ& aLauf, int iKNR);
+
+// Unconsumed fuel on the owners' key chosen in the dialog (50 + its index), time-weighted; no line
+// without a chosen key.
+void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag);
+void FuelLines(AbrLauf_Typ& aLauf);
+// Business-plan additions to the reserves: one cost-section line per reserve position on the key of
+// its withdrawal account (52 when that is no owners' key).
+void WiplAdditions(AbrLauf_Typ& aLauf);

@@ -111,6 +111,7 @@ protected:
         AbrEngine = new TAbrEngine();
     }
     void TearDown() override {
+        konto.reset();
         delete AbrEngine;
         AbrEngine = nullptr;
         Vars->iAbrTyp = 1;
@@ -155,6 +156,51 @@ protected:
                                                   AbrEngine->recRLPositionen[1]);
     }
 
+    // The result datasets open on the house, the run context on B's account (key 51: 600 of 1000,
+    // 184 of 365 days).
+    void zeilenLauf() {
+        TIBDatabase& d = Main_DM->IBDatabase1;
+        d.ExecuteImmediate(
+            "insert into NKMASTER (ONR, KNR, HAUSGANT, HAUSGERG, GESERG) values (700, 200100, 0, 0, 0)",
+            &Main_DM->IBTransaction1);
+        Vars->pSetNKDataSetTable(Main_DM->NKMasterIBDataSet, true, false);
+        Vars->pSetNKDataSetTable(Main_DM->NKDetailIBDataSet, false, false);
+        for (TIBDataSet* ds : {&Main_DM->NKMasterIBDataSet, &Main_DM->NKDetailIBDataSet}) {
+            ds->Close();
+            ds->ParamByName("IONR").SetAsInteger(kONR);
+            ds->Open();
+        }
+        konto = std::make_unique<TIBQuery>(&d, &Main_DM->IBTransaction1);
+        konto->SetSQL("select KNR, KBEZ, KNRSTR from KONTEN where ONR = 700 and KNR = 200100");
+        konto->Open();
+        lauf.Bewohner = konto.get();
+        lauf.rKontoAnteil[51] = 600;
+        Vars->USchlList[51].rGesamt = 1000;
+        Vars->USchlList[51].SEinh = "MEA";
+        Vars->USchlList[51].SBez = "Miteigentum";
+        lauf.iAbrTage = 365;
+        lauf.iIhrAbrTage = 184;
+        lauf.Optionen.dtAbrVon = von;
+        lauf.Optionen.dtAbrBis = bis;
+    }
+    // Lines of B: text -> "KANTEIL|SANTEIL|KGESAMT|SGESAMT".
+    QMap<QString, QString> zeilenWerte() {
+        QMap<QString, QString> z;
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL("select KNAME, KANTEIL, SANTEIL, KGESAMT, SGESAMT from NKDETAIL where ONR = 700 and KNR = "
+                 "200100");
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            QStringList w;
+            for (const char* f : {"KANTEIL", "SANTEIL", "KGESAMT", "SGESAMT"})
+                w << q.FieldByName(f).AsCurrency().ToString(2);
+            z[q.FieldByName("KNAME").AsString()] = w.join('|');
+        }
+        return z;
+    }
+
+    std::unique_ptr<TIBQuery> konto;
+    AbrLauf_Typ lauf;
     std::unique_ptr<testsupport::CoreEnv> env;
     QDate von, bis;
 };
@@ -283,26 +329,7 @@ TEST_F(RuecklagenTest, PositionNumbersAndZeroShares) {
 TEST_F(RuecklagenTest, OwnerLinesAndMasterRow) {
     jahr(2023);
     TIBDatabase& d = Main_DM->IBDatabase1;
-    d.ExecuteImmediate(
-        "insert into NKMASTER (ONR, KNR, HAUSGANT, HAUSGERG, GESERG) values (700, 200100, 0, 0, 0)",
-        &Main_DM->IBTransaction1);
-    Vars->pSetNKDataSetTable(Main_DM->NKMasterIBDataSet, true, false);
-    Vars->pSetNKDataSetTable(Main_DM->NKDetailIBDataSet, false, false);
-    for (TIBDataSet* ds : {&Main_DM->NKMasterIBDataSet, &Main_DM->NKDetailIBDataSet}) {
-        ds->Close();
-        ds->ParamByName("IONR").SetAsInteger(kONR);
-        ds->Open();
-    }
-    TIBQuery konto(&d, &Main_DM->IBTransaction1);
-    konto.SetSQL("select KNR, KBEZ, KNRSTR from KONTEN where ONR = 700 and KNR = 200100");
-    konto.Open();
-    AbrLauf_Typ lauf;
-    lauf.Bewohner = &konto;
-    lauf.rKontoAnteil[51] = 600;
-    Vars->USchlList[51].rGesamt = 1000;
-    lauf.Optionen.dtAbrVon = von;
-    lauf.Optionen.dtAbrBis = bis;
-    lauf.Optionen.bNullWertGeskUnterdr = true;
+    zeilenLauf();
     lauf.Optionen.CheckBoxPosWEG_RL = true;
     lauf.Optionen.CheckBoxPosWEGOffeneRL = true;
     lauf.Optionen.ENachzMemo = QStringList{"Bitte überweisen Sie den Betrag."};
@@ -353,6 +380,33 @@ TEST_F(RuecklagenTest, OwnerLinesAndMasterRow) {
     EXPECT_EQ(m.FieldByName("HAUSGERG").AsCurrency().ToString(2), "-297,53");
     EXPECT_EQ(m.FieldByName("GESERG").AsCurrency().ToString(2), "-297,53");
     EXPECT_EQ(m.FieldByName("ABSCHL_ZEILE1").AsString(), "Bitte überweisen Sie den Betrag.");
+}
+
+// Unconsumed fuel of 1200.00 on key 51: 1200 x 600 / 1000 x 184 / 365 = 362.958... = 362.96; last
+// year's 100.00: 30.25 (30.2465...). Without a chosen key no line falls on a tenants' key.
+// Business-plan addition 2400.00 of position 1 on the key of its withdrawal account (51):
+// 2400 x 600 / 1000 = 1440.00.
+TEST_F(RuecklagenTest, FuelAndBusinessPlanLines) {
+    jahr(2023);
+    zeilenLauf();
+    lauf.Optionen.cbBGHHeiz = true;
+    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF = 1200;
+    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 100;
+    FuelLines(lauf); // no key chosen
+    EXPECT_TRUE(zeilenWerte().isEmpty());
+    lauf.Optionen.USchlCBoxItemIndex = 1;
+    FuelLines(lauf);
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung Rücklage', "
+         "30, 2400)");
+    exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
+    Main_DM->IBTransaction1.CommitRetaining();
+    WiplAdditions(lauf);
+    const QMap<QString, QString> z = zeilenWerte();
+    EXPECT_EQ(z.value("Nicht verbrauchte Brennstoffe"), "362,96|600,00|1200,00|1000,00");
+    EXPECT_EQ(z.value("Abger. nicht verbr. Brennst. VJ"), "30,25|600,00|100,00|1000,00");
+    EXPECT_EQ(z.value("Zuführung Rücklage"), "1440,00|600,00|2400,00|1000,00");
+    EXPECT_EQ(z.size(), 3);
+    EXPECT_NEAR(lauf.rHausgAnt, 362.96 + 30.25 + 1440.00, 1e-6);
 }
 
 } // namespace
