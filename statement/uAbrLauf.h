@@ -59,6 +59,9 @@ struct AbrOptionen_Typ {
     double NumberEditHEIZKOSTEN_WEG_DIFF = 0;     // its amount this year
     double NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 0; // and settled of last year
     int USchlCBoxItemIndex = -1;                  // owners' key of the fuel lines (50 + index); -1 none
+    bool CheckBoxWEGAktuelleEig =
+        false; // current owners only: payments of former owners (ticked and visible)
+    bool CheckBoxWEGAktuelleEigVisible = false;
 };
 
 // Run context of one fill run.

@@ -48,10 +48,12 @@ bool alleNull(const TRuecklagen_Abrechnung& h) {
 
 // The number and name of the reserve position on the current row of TempRLPOSIBQuery.
 int posNr() {
-    return ganz(Main_DM->TempRLPOSIBQuery, QStringLiteral("NR"));
+    TIBQuery& q = Main_DM->TempRLPOSIBQuery;
+    return q.Active() ? ganz(q, QStringLiteral("NR")) : 0;
 }
 QString posName() {
-    return txt(Main_DM->TempRLPOSIBQuery, QStringLiteral("NAME"));
+    TIBQuery& q = Main_DM->TempRLPOSIBQuery;
+    return q.Active() ? txt(q, QStringLiteral("NAME")) : QString();
 }
 
 int iLetzteNr = 0; // NR of the last block line written
@@ -290,4 +292,93 @@ void WiplAdditions(AbrLauf_Typ& aLauf) {
         aLauf.rHausgAnt += rAnteil;
     }
     q.Close();
+}
+
+void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
+    TMain_DM& dm = *Main_DM;
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const int iONR = Vars->iAktObj;
+    TIBDataSet& m = dm.NKMasterIBDataSet;
+    if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
+    TdxMemData& vz = dm.dxMemDataVZ;
+    if (!vz.Active() || !vz.Locate(QStringLiteral("KNR"), iKNR)) return;
+    const bool bA = umgekehrt(o);
+    int c = 1;
+    auto zeile = [&](const QString& sText, int iAbrNr, int iNr, double rSAnteil, double rKGesamt) {
+        TIBDataSet& d = neueZeile(aLauf, 4, sText);
+        setGanz(d, QStringLiteral("EAR"), 1);
+        setGanz(d, QStringLiteral("ABRNR"), iAbrNr);
+        setText(d, QStringLiteral("KBBEZ"), posName(), 30);
+        setText(d, QStringLiteral("KANRS"), QStringLiteral("%1").arg(iNr, 6, 10, QLatin1Char('0')));
+        setZahl(d, QStringLiteral("SGESAMT"), 0);
+        setZahl(d, QStringLiteral("SANTEIL"), rSAnteil);
+        setZahl(d, QStringLiteral("KGESAMT"), rKGesamt);
+        setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKGesamt);
+        setZahl(d, QStringLiteral("KANTEIL"), Vars->MyRound(rSAnteil + rKGesamt));
+        return &d;
+    };
+
+    // 1. Owed by the business plan: reserves and the rest of the housing money.
+    double rRLSoll = 0;
+    for (int n = 1; n <= 49; ++n)
+        rRLSoll += zahl(vz, QStringLiteral("RL%1_SOLL").arg(n));
+    rRLSoll = Vars->MyRound(rRLSoll);
+    const double rHGSoll = Vars->MyRound(zahl(vz, QStringLiteral("HG_SOLL")) - rRLSoll);
+    TIBDataSet* d = zeile(QStringLiteral("Gefordert lt. Wirtschaftsplan"), bA ? 5 : 1, c, rHGSoll, rRLSoll);
+    setText(*d, QStringLiteral("SEINH"), QString());
+    d->Post();
+
+    // 2. The payments of the period.
+    const QString sWDatum = !o.bIstVZ && nachBuchungsdatum(o) ? QStringLiteral("N") : QStringLiteral("J");
+    TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
+    q.SetSQL(QStringLiteral("select * from EINZKAUS(:IONR, :KONTO, :DTVON, :DTBIS, :WDATUM, :OHNESOLL)"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.ParamByName(QStringLiteral("KONTO")).SetAsInteger(iKNR);
+    q.ParamByName(QStringLiteral("DTVON")).SetAsDateTime(o.dtAbrVon.startOfDay());
+    q.ParamByName(QStringLiteral("DTBIS")).SetAsDateTime(o.dtAbrBis.startOfDay());
+    q.ParamByName(QStringLiteral("WDATUM")).SetAsString(sWDatum);
+    q.ParamByName(QStringLiteral("OHNESOLL")).SetAsString(QStringLiteral("J"));
+    q.Open();
+    double rMiete = 0, rBK = 0, rSonderumlage = 0;
+    for (; !q.Eof(); q.Next()) {
+        const double rM = zahl(q, QStringLiteral("MIETE")), rB = zahl(q, QStringLiteral("BK"));
+        if (txt(q, QStringLiteral("ISGN")).trimmed().toUpper() == QStringLiteral("J") ||
+            (rM == 0 && rB == 0)) {
+            rSonderumlage += zahl(q, QStringLiteral("HK"));
+            continue;
+        }
+        rMiete += rM;
+        rBK += rB;
+        const QDate dt =
+            datum(q, sWDatum == QStringLiteral("N") ? QStringLiteral("DATUM2") : QStringLiteral("DATUM"));
+        zeile(dt.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') + txt(q, QStringLiteral("TEXT")),
+              2, c + 1, rM, rB)
+            ->Post();
+        ++c;
+    }
+    q.Close();
+
+    // 3. Payments of former owners (statements of the current owners only).
+    if (o.CheckBoxWEGAktuelleEig && o.CheckBoxWEGAktuelleEigVisible) {
+        double rRL = 0;
+        for (int n = 1; n <= 49; ++n)
+            rRL += zahl(vz, QStringLiteral("RL%1").arg(n));
+        const double d1 = Vars->MyRound(zahl(vz, QStringLiteral("HG_IST")) - rMiete - rRL);
+        const double d2 = Vars->MyRound(rRL - rBK);
+        zeile(QStringLiteral("Zahlungen früherer Eigentümer"), 2, c + 1, d1, d2)->Post();
+        ++c;
+        rMiete += d1;
+        rBK += d2;
+    }
+    // 4.-6.
+    zeile(QStringLiteral("Summe Bezahlt"), bA ? 2 : 3, c + 1, Vars->MyRound(rMiete), Vars->MyRound(rBK))
+        ->Post();
+    zeile(QStringLiteral("Summe \"Gefordert lt. Wirtschaftsplan\" abzüglich \"Summe Bezahlt\""), bA ? 1 : 4,
+          c + 2, Vars->MyRound(rHGSoll - rMiete), Vars->MyRound(rRLSoll - rBK))
+        ->Post();
+    if (rSonderumlage != 0) {
+        TIBDataSet* s = zeile(QStringLiteral("Summe gezahlte Sonderumlage"), bA ? 1 : 5, c + 2, 0, 0);
+        setZahl(*s, QStringLiteral("KANTEIL"), rSonderumlage);
+        s->Post();
+    }
 }

@@ -36,3 +36,7 @@ void FuelLines(AbrLauf_Typ& aLauf);
 // Business-plan additions to the reserves: one cost-section line per reserve position on the key of
 // its withdrawal account (52 when that is no owners' key).
 void WiplAdditions(AbrLauf_Typ& aLauf);
+// The owner's advance payments (section 4): owed by the business plan, the payments of the period
+// (procedure EINZKAUS), their sum, what is still owed and the special levy paid. Needs the account's
+// master row and its row in Main_DM->dxMemDataVZ.
+void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR);

@@ -136,7 +136,8 @@ protected:
         book(bnr, knr, 60110, betrag, datum, qPrintable(QString("OPNR = %1").arg(bnr + kB)));
     }
     void paid(int bnr, int knr, const char* betrag, const char* datum, int opnr) {
-        book(bnr, 1200, knr, betrag, datum, qPrintable(QString("OPNR = %1, KNROP = 60110").arg(opnr + kB)));
+        book(bnr, 1200, knr, betrag, datum,
+             qPrintable(QString("OPNR = %1, KNROP = 60110, TEXT = 'Zahlung'").arg(opnr + kB)));
     }
 
     // The advance-payment step of an owners' association statement for the year: the payments, the
@@ -407,6 +408,28 @@ TEST_F(RuecklagenTest, FuelAndBusinessPlanLines) {
     EXPECT_EQ(z.value("Zuführung Rücklage"), "1440,00|600,00|2400,00|1000,00");
     EXPECT_EQ(z.size(), 3);
     EXPECT_NEAR(lauf.rHausgAnt, 362.96 + 30.25 + 1440.00, 1e-6);
+}
+
+// B's advance payments: owed 600.00 of reserves and no further housing money; paid 300.00 on
+// 20.07.2023; still owed 300.00.
+TEST_F(RuecklagenTest, OwnerPaymentList) {
+    jahr(2023);
+    zeilenLauf();
+    OwnerPayments(lauf, 200100);
+    const QMap<QString, QString> z = zeilenWerte();
+    EXPECT_EQ(z.value("Gefordert lt. Wirtschaftsplan"), "600,00|0,00|600,00|0,00");
+    EXPECT_EQ(z.value("20.07.2023 Zahlung"), "300,00|0,00|300,00|0,00");
+    EXPECT_EQ(z.value("Summe Bezahlt"), "300,00|0,00|300,00|0,00");
+    EXPECT_EQ(z.value("Summe \"Gefordert lt. Wirtschaftsplan\" abzüglich \"Summe Bezahlt\""),
+              "300,00|0,00|300,00|0,00");
+    EXPECT_EQ(z.size(), 4);
+    EXPECT_EQ(scalar("select count(*) from NKDETAIL where ONR = 700").toInt(), 0); // not committed yet
+    Main_DM->IBTransaction1.CommitRetaining();
+    EXPECT_EQ(
+        scalar("select list(KANRS, ',') from (select KANRS from NKDETAIL where ONR = 700 and HAUPT_NR = 4 "
+               "order by KANRS)")
+            .toString(),
+        "000001,000002,000003,000004");
 }
 
 } // namespace
