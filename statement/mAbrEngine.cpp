@@ -736,7 +736,8 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
     aAbrAusw.rGesSonuml = 0;
     aAbrAusw.rGesSonuml_Netto = 0;
 
-    // One row per marked account, every amount 0.
+    // One row per marked account, every amount 0; the record number of each account's row.
+    std::unordered_map<int, int> zeileVon;
     {
         TIBQuery konten(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         konten.SetSQL(
@@ -745,6 +746,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         konten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         konten.Open();
         for (konten.First(); !konten.Eof(); konten.Next()) {
+            zeileVon.try_emplace(konten.FieldByName(QStringLiteral("KNR")).AsInteger(), md.RecordCount() + 1);
             md.Append();
             for (int i = 0; i < md.FieldCount(); ++i) {
                 TField& f = md.Fields(i);
@@ -762,7 +764,9 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         f.SetAsCurrency(f.AsCurrency() + c);
     };
     for (vz.First(); !vz.Eof(); vz.Next()) {
-        if (!md.Locate(QStringLiteral("KNR"), vz.FieldByName(QStringLiteral("KNR")).AsInteger())) continue;
+        const auto zeile = zeileVon.find(vz.FieldByName(QStringLiteral("KNR")).AsInteger());
+        if (zeile == zeileVon.end()) continue;
+        md.SetRecNo(zeile->second);
         const int iVZPos = vz.FieldByName(QStringLiteral("VZPOS")).AsInteger();
         const int iGN = vz.FieldByName(QStringLiteral("GN")).AsInteger();
         const Currency cVZ = vz.FieldByName(QStringLiteral("SUM_VZ")).AsCurrency();

@@ -493,9 +493,12 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 14: address block and salutation.
     mMakeAdresseNKMASTER(q);
 
-    // 15: advance payments of the account; none when the run has no row for it.
+    // 15: advance payments of the account; none when the run has no row for it. The table has one
+    // row per account; the statement loop has usually made it current.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
-    const bool bVZ = vz.Active() && vz.Locate(QStringLiteral("KNR"), iKNR);
+    const bool bVZ =
+        vz.Active() && ((!vz.Eof() && !vz.IsEmpty() && ganz(vz, QStringLiteral("KNR")) == iKNR) ||
+                        vz.Locate(QStringLiteral("KNR"), iKNR));
     auto vzWert = [&](const char* name) {
         return bVZ ? Vars->MyRound(zahl(vz, QString::fromLatin1(name))) : 0.0;
     };
