@@ -457,15 +457,19 @@ int main(int argc, char** argv) {
             hausAnlegen();
             einheitenAnlegen();
             tr().CommitRetaining();
-            double rLauf = 1e9;
-            for (int i = 1; i <= kDurchgaenge; ++i)
+            // Run and insert take turns, so that both see the same load of the machine.
+            double rLauf = 1e9, rEinfuegen = 1e9;
+            Tabelle detail, master;
+            QString sPruefsumme;
+            for (int i = 1; i <= kDurchgaenge; ++i) {
                 rLauf = std::min(rLauf, abrechnen());
-            const Tabelle detail = lesen(QStringLiteral("NKDETAIL"));
-            const Tabelle master = lesen(QStringLiteral("NKMASTER"));
-            const QString sPruefsumme = pruefsumme();
-            double rEinfuegen = 1e9;
-            for (int i = 0; i < kDurchgaenge; ++i)
+                if (i == 1) {
+                    detail = lesen(QStringLiteral("NKDETAIL"));
+                    master = lesen(QStringLiteral("NKMASTER"));
+                    sPruefsumme = pruefsumme();
+                }
                 rEinfuegen = std::min(rEinfuegen, einfuegen(detail, master));
+            }
             const double rVerhaeltnis = rLauf / rEinfuegen;
             std::printf("%4d Wohnungen (%zu Abrechnungen, %zu Kostenzeilen, Aufbau %.1f s): Lauf %.3f s, "
                         "Einfügen in einer Transaktion %.3f s, Verhältnis %.2f, Prüfsumme %s\n",

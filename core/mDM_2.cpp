@@ -121,6 +121,8 @@ void TDM_2::setupComponents() {
     Main_DM->pBind(GetKostenSaldoIBQuery, "GetKostenSaldoIBQuery");
     GetKostenSaldoIBQuery.SetSQL(
         QStringLiteral("select * from KONTOSALDO(:IONR, :IKNR, :DTVON, :DTBIS, :BWDATUM)"));
+    Main_DM->pBind(KostenSaldoNurUmlSollIBQuery, "KostenSaldoNurUmlSollIBQuery");
+    Main_DM->pBind(KostenSaldoNurUmlHabenIBQuery, "KostenSaldoNurUmlHabenIBQuery");
     Main_DM->pBind(KontoSaldo_AltIBQuery, "KontoSaldo_AltIBQuery");
     KontoSaldo_AltIBQuery.SetSQL(
         QStringLiteral("select * from KONTOSALDO_ALT (:ONR, :KNR, :DTBIS, :BSOLL, :BWDATUM)"));
@@ -282,14 +284,15 @@ double TDM_2::mGetKontoSaldo_Alt(int iONR, int iKNR, const QDate& dtBis, bool bS
 
 double TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool,
                                     double& rSaldoNetto) {
-    // A booking without a rate counts with its full amount in the net sum as well.
-    auto sums = [&](const char* onrCol, const char* kCol, double& saldo, double& netto) {
-        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        q.objectName = QStringLiteral("KostenSaldoNurUml");
-        q.SetSQL(QStringLiteral("SELECT SUM(BETRAG) as Saldo, sum((betrag*100) / (100+coalesce(mwst, 0))) as "
-                                "SaldoNetto from buchung WHERE %1 = :IONR and %2 = :IKNR AND NICHTUMLEGEN = "
-                                "'N' AND (WDatum>=:DTVON and WDatum<=:DTBIS) ")
-                     .arg(QLatin1String(onrCol), QLatin1String(kCol)));
+    // A booking without a rate counts with its full amount in the net sum as well. The two queries
+    // are prepared once (a statement run asks for every cost account).
+    auto sums = [&](TIBQuery& q, const char* onrCol, const char* kCol, double& saldo, double& netto) {
+        q.SetSQLIfChanged(
+            QStringLiteral("SELECT SUM(BETRAG) as Saldo, sum((betrag*100) / (100+coalesce(mwst, "
+                           "0))) as SaldoNetto from buchung WHERE %1 = :IONR and %2 = :IKNR AND "
+                           "NICHTUMLEGEN = 'N' AND (WDatum>=:DTVON and WDatum<=:DTBIS) ")
+                .arg(QLatin1String(onrCol), QLatin1String(kCol)));
+        q.Close();
         q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
         q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
         setDate(q, QStringLiteral("DTVON"), dtVon);
@@ -297,10 +300,11 @@ double TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, cons
         q.Open();
         saldo = q.FieldByName(QStringLiteral("Saldo")).AsFloat();
         netto = q.FieldByName(QStringLiteral("SaldoNetto")).AsFloat();
+        q.Close();
     };
     double soll = 0, sollNetto = 0, haben = 0, habenNetto = 0;
-    sums("ONRSOLL", "KSOLL", soll, sollNetto);
-    sums("ONRHABEN", "KHABEN", haben, habenNetto);
+    sums(KostenSaldoNurUmlSollIBQuery, "ONRSOLL", "KSOLL", soll, sollNetto);
+    sums(KostenSaldoNurUmlHabenIBQuery, "ONRHABEN", "KHABEN", haben, habenNetto);
     rSaldoNetto = sollNetto - habenNetto;
     return soll - haben;
 }

@@ -39,6 +39,8 @@ public:
     TIBQuery IBQueryBewAusnahmen;  // :ionr, :iknr; calculated field BEZ
     TIBDataSet PTIBDataSet1;       // :INR
     TIBQuery GetKostenSaldoIBQuery;
+    TIBQuery KostenSaldoNurUmlSollIBQuery;  // mGetKostenSaldoNurUml, debit side
+    TIBQuery KostenSaldoNurUmlHabenIBQuery; // credit side
     TIBQuery KontoSaldo_AltIBQuery;
     TIBQuery TempIBQuery;
     TIBQuery Temp2IBQuery;

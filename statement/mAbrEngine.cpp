@@ -1,4 +1,5 @@
 #include "statement/mAbrEngine.h"
+#include "statement/uAbrRuecklagen.h"
 
 #include "core/DateProc.h"
 #include "core/mGlobvars.h"
@@ -196,6 +197,47 @@ double TAbrEngine::mAnteilQuote(double rAnteil, double rGesamt) const {
 
 // ---- graduated advance payments ---------------------------------------------------------------------
 
+namespace {
+
+// The ten (date, amount) pairs of STAFFELVZ as rows, without repeats, ordered by position, date and
+// amount; with bHaus for every account of the house (the account first in the order).
+QStringList staffelSql(bool bHaus) {
+    QStringList sql;
+    for (int i = 1; i <= 10; ++i)
+        sql << QStringLiteral(
+                   "select %3zpos, datum%1 as datum, betrag%1 as betrag from staffelvz where onr=:onr "
+                   "%4and datum%1 is not null and betrag%1 is not null%2")
+                   .arg(i)
+                   .arg(i < 10 ? QStringLiteral(" union") : QString(),
+                        bHaus ? QStringLiteral("knr, ") : QString(),
+                        bHaus ? QString() : QStringLiteral("and knr=:knr "));
+    sql << (bHaus ? QStringLiteral("order by 1, 2, 3, 4") : QStringLiteral("order by 1, 2, 3"));
+    return sql;
+}
+
+} // namespace
+
+void TAbrEngine::mStaffelVorladen(int iONR) {
+    m_staffel.clear();
+    TIBQuery& q = Main_DM->VZBetraegeIBQuery;
+    setSql(q, staffelSql(true));
+    setInt(q, QStringLiteral("onr"), iONR);
+    q.Open();
+    TField& knr = q.FieldByName(QStringLiteral("KNR"));
+    TField& pos = q.FieldByName(QStringLiteral("ZPOS"));
+    TField& dat = q.FieldByName(QStringLiteral("DATUM"));
+    TField& betrag = q.FieldByName(QStringLiteral("BETRAG"));
+    for (q.First(); !q.Eof(); q.Next())
+        m_staffel[knr.AsInteger()].push_back({pos.AsInteger(), dat.AsDate(), betrag.AsFloat()});
+    q.Close();
+    m_iStaffelONR = iONR;
+}
+
+void TAbrEngine::mStaffelVergessen() {
+    m_staffel.clear();
+    m_iStaffelONR = -1;
+}
+
 double TAbrEngine::mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
                                      const QDate& dtSollDatum, double rTeiler) {
     std::array<bool, 49> zaehlt{};
@@ -205,28 +247,27 @@ double TAbrEngine::mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ
         rZDatum[i] = QDate();
         zaehlt[i] = arten.bSoll[i];
     }
-    QStringList sql;
-    for (int i = 1; i <= 10; ++i)
-        sql << QStringLiteral(
-                   "select zpos, datum%1 as datum, betrag%1 as betrag from staffelvz where onr=:onr and "
-                   "knr=:knr and datum%1 is not null and betrag%1 is not null%2")
-                   .arg(i)
-                   .arg(i < 10 ? QStringLiteral(" union") : QString());
-    sql << QStringLiteral("order by 1, 2, 3");
-    TIBQuery& q = Main_DM->VZBetraegeIBQuery;
-    setSql(q, sql);
-    setInt(q, QStringLiteral("onr"), iONR);
-    setInt(q, QStringLiteral("knr"), iKNR);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int pos = q.FieldByName(QStringLiteral("ZPOS")).AsInteger();
-        if (pos < 1 || pos > 48 || !zaehlt[pos]) continue;
-        const QDate dt = q.FieldByName(QStringLiteral("DATUM")).AsDate();
-        if (dt > dtSollDatum) continue;
-        rZ[pos] = Vars->MyRound(q.FieldByName(QStringLiteral("BETRAG")).AsFloat() * rTeiler);
+    auto wert = [&](int pos, const QDate& dt, double rBetrag) {
+        if (pos < 1 || pos > 48 || !zaehlt[pos] || dt > dtSollDatum) return;
+        rZ[pos] = Vars->MyRound(rBetrag * rTeiler);
         rZDatum[pos] = dt;
+    };
+    if (iONR == m_iStaffelONR) {
+        if (const auto it = m_staffel.find(iKNR); it != m_staffel.end())
+            for (const StaffelWert& w : it->second)
+                wert(w.iPos, w.dtDatum, w.rBetrag);
+    } else {
+        TIBQuery& q = Main_DM->VZBetraegeIBQuery;
+        setSql(q, staffelSql(false));
+        setInt(q, QStringLiteral("onr"), iONR);
+        setInt(q, QStringLiteral("knr"), iKNR);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            wert(q.FieldByName(QStringLiteral("ZPOS")).AsInteger(),
+                 q.FieldByName(QStringLiteral("DATUM")).AsDate(),
+                 q.FieldByName(QStringLiteral("BETRAG")).AsFloat());
+        q.Close();
     }
-    q.Close();
     double rSumme = 0;
     for (int i = 1; i <= 48; ++i)
         rSumme += rZ[i];
@@ -391,34 +432,44 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
 double TAbrEngine::mPersonenTage(int k, int iONR, int iKNR, const QDate& dtIhrAbrVon,
                                  const QDate& dtIhrAbrBis, const QDate& dtAbrBis, const QDate& dtWiplBis,
                                  bool bWipl) {
-    TIBQuery& q = Main_DM->Temp5IBQuery;
-    QStringList sql{QStringLiteral("select ANZ, AB, PTNR from personen"),
-                    QStringLiteral("where ONR=:IONR and KNR=:IKNR and PTNR=:IPTNR")};
-    if (bWipl) sql << QStringLiteral("and ab <= :dtAbrBis");
-    sql << QStringLiteral("order by AB");
-    setSql(q, sql);
-    setInt(q, QStringLiteral("IONR"), iONR);
-    setInt(q, QStringLiteral("IKNR"), iKNR);
-    setInt(q, QStringLiteral("IPTNR"), personenTyp(k));
-    if (bWipl) setDate(q, QStringLiteral("dtAbrBis"), dtWiplBis);
-    q.Open();
+    // The person rows of the house for the key's person type, read once per share step (rows of
+    // the same date in the order they were entered).
+    const int iPTNR = personenTyp(k);
+    auto [it, neu] = m_personen.try_emplace(iPTNR);
+    if (neu) {
+        TIBQuery& q = Main_DM->Temp5IBQuery;
+        QStringList sql{QStringLiteral("select KNR, ANZ, AB from personen"),
+                        QStringLiteral("where ONR=:IONR and PTNR=:IPTNR")};
+        if (bWipl) sql << QStringLiteral("and ab <= :dtAbrBis");
+        sql << QStringLiteral("order by KNR, AB, LFNR");
+        setSql(q, sql);
+        setInt(q, QStringLiteral("IONR"), iONR);
+        setInt(q, QStringLiteral("IPTNR"), iPTNR);
+        if (bWipl) setDate(q, QStringLiteral("dtAbrBis"), dtWiplBis);
+        q.Open();
+        TField& knr = q.FieldByName(QStringLiteral("KNR"));
+        TField& anz = q.FieldByName(QStringLiteral("ANZ"));
+        TField& ab = q.FieldByName(QStringLiteral("AB"));
+        for (q.First(); !q.Eof(); q.Next())
+            it->second[knr.AsInteger()].push_back({ab.AsDate(), anz.AsFloat()});
+        q.Close();
+    }
+    const auto zeilen = it->second.find(iKNR);
+    if (zeilen == it->second.end()) return 0;
+    const std::vector<std::pair<QDate, double>>& z = zeilen->second;
     double rSumme = 0;
-    q.First();
-    while (!q.Eof()) {
-        const QDate dtAb = q.FieldByName(QStringLiteral("AB")).AsDate();
-        const double rAnz = q.FieldByName(QStringLiteral("ANZ")).AsFloat();
-        q.Next();
+    for (size_t i = 0; i < z.size(); ++i) {
+        const bool bLetzte = i + 1 == z.size();
         if (bWipl) {
             // Business plans: the last row over the account's whole period.
-            if (q.Eof()) rSumme = tageInklusive(dtIhrAbrVon, dtIhrAbrBis) * rAnz;
+            if (bLetzte) rSumme = tageInklusive(dtIhrAbrVon, dtIhrAbrBis) * z[i].second;
             continue;
         }
-        QDate dtVon = dtAb;
-        QDate dtBis = q.Eof() ? dtAbrBis : vortag(q.FieldByName(QStringLiteral("AB")).AsDate());
+        QDate dtVon = z[i].first;
+        QDate dtBis = bLetzte ? dtAbrBis : vortag(z[i + 1].first);
         int iTage = 0;
-        if (mImZeitraum(dtIhrAbrVon, dtIhrAbrBis, dtVon, dtBis, iTage)) rSumme += iTage * rAnz;
+        if (mImZeitraum(dtIhrAbrVon, dtIhrAbrBis, dtVon, dtBis, iTage)) rSumme += iTage * z[i].second;
     }
-    q.Close();
     return rSumme;
 }
 
@@ -434,6 +485,11 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
     TIBQuery& q2 = Main_DM->Temp2IBQuery;
     TIBSQL& cmd = Main_DM->TempIBSQL;
     TIBQuery& qz = Main_DM->ZaehlerAnteilIBQuery;
+    m_personen.clear();
+    struct Vergessen {
+        std::map<int, std::unordered_map<int, std::vector<std::pair<QDate, double>>>>& m;
+        ~Vergessen() { m.clear(); }
+    } personenVergessen{m_personen};
 
     // Units of the run.
     QStringList einheiten;
@@ -450,35 +506,27 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
     for (int k = 1; k <= 99; ++k)
         if (list[k].bVerwendet && list[k].SArt == 1) festeSchl << k;
     if (!festeSchl.isEmpty() && !einheiten.isEmpty()) {
-        QStringList spalten, zuweisungen;
-        for (int k : festeSchl) {
-            spalten << sp(k);
-            zuweisungen << QStringLiteral("%1=:%1").arg(sp(k));
-        }
-        QStringList sql{QStringLiteral("select konten.onr, konten.knr, ") +
-                            spalten.join(QStringLiteral(", ")),
-                        QStringLiteral("from konten, anteile"),
-                        QStringLiteral("where konten.ONR=:IONR and ENR IN(") +
-                            einheiten.join(QStringLiteral(", ")) + QLatin1Char(')')};
-        if (iStatusAusgabeKonten == 7) sql << QStringLiteral("and konten.kbew='J'");
-        if (iStatusAusgabeKonten == 8) sql << QStringLiteral("and konten.kbew='N'");
-        sql << QStringLiteral("and konten.KNR - 100000 - ((konten.KNR - 100000) /100) * 100 = 0")
-            << QStringLiteral("and konten.onr=anteile.onr and konten.knr=anteile.knr");
-        setSql(q2, sql);
-        setInt(q2, QStringLiteral("IONR"), iONR);
-        q2.Open();
-        setSql(cmd, {QStringLiteral("update anteile set ") + zuweisungen.join(QStringLiteral(", ")),
-                     QStringLiteral("where ONR=:IONR"), QStringLiteral("and (KNR>=:IKNR1 and KNR<=:IKNR2)")});
-        for (q2.First(); !q2.Eof(); q2.Next()) {
-            const int iKNR = q2.FieldByName(QStringLiteral("KNR")).AsInteger();
-            for (int k : festeSchl)
-                cmd.ParamByName(sp(k)).Assign(q2.FieldByName(sp(k)).value());
-            setInt(cmd, QStringLiteral("IONR"), iONR);
-            setInt(cmd, QStringLiteral("IKNR1"), iKNR + 1);
-            setInt(cmd, QStringLiteral("IKNR2"), iKNR + 99);
-            cmd.ExecQuery();
-        }
-        q2.Close();
+        // One statement: every further account (suffix 01 to 99) of a base account (suffix 00) of
+        // the run's units takes the base account's fixed shares.
+        QStringList zuweisungen;
+        for (int k : festeSchl)
+            zuweisungen << QStringLiteral("%1 = (select b.%1 from anteile b where b.onr = a.onr and b.knr = "
+                                          "a.knr - mod(a.knr, 100))")
+                               .arg(sp(k));
+        QStringList sql{
+            QStringLiteral("update anteile a set ") + zuweisungen.join(QStringLiteral(",\n")),
+            QStringLiteral("where a.onr = :IONR and mod(a.knr, 100) <> 0"),
+            QStringLiteral("and exists (select 1 from konten k join anteile b on b.onr = k.onr and "
+                           "b.knr = k.knr"),
+            QStringLiteral("  where k.onr = a.onr and k.knr = a.knr - mod(a.knr, 100)"),
+            QStringLiteral("  and k.ENR in (select e.ENR from konten e where e.ONR = :IONR and "
+                           "e.KABRECHNEN > 1)")};
+        if (iStatusAusgabeKonten == 7) sql << QStringLiteral("  and k.kbew = 'J'");
+        if (iStatusAusgabeKonten == 8) sql << QStringLiteral("  and k.kbew = 'N'");
+        sql << QStringLiteral(")");
+        setSql(cmd, sql);
+        setInt(cmd, QStringLiteral("IONR"), iONR);
+        cmd.ExecQuery();
     }
 
     // Share query over the used keys of types 1 to 4.
@@ -667,8 +715,11 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
     vz.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     vz.ParamByName(QStringLiteral("DTVON")).SetAsDateTime(dtAbrVon.startOfDay());
     vz.ParamByName(QStringLiteral("DTBIS")).SetAsDateTime(dtAbrBis.startOfDay());
+    // Owner statements (types 2 to 5) read the owner accounts as well: their housing money and
+    // reserve payments are booked there.
+    const bool bEigentuemer = Vars->iAbrTyp >= 2 && Vars->iAbrTyp <= 5;
     const int iVon = iObjektArt == 0 ? 100000 : iObjektArt == 1 ? 200000 : 100000;
-    const int iBis = iObjektArt == 0 ? 199999 : 299999;
+    const int iBis = iObjektArt == 0 && !bEigentuemer ? 199999 : 299999;
     vz.ParamByName(QStringLiteral("VONKTO")).SetAsInteger(iVon);
     vz.ParamByName(QStringLiteral("BISKTO")).SetAsInteger(iBis);
     vz.ParamByName(QStringLiteral("BWOHNEINHEIT"))
@@ -685,7 +736,8 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
     aAbrAusw.rGesSonuml = 0;
     aAbrAusw.rGesSonuml_Netto = 0;
 
-    // One row per marked account, every amount 0.
+    // One row per marked account, every amount 0; the record number of each account's row.
+    std::unordered_map<int, int> zeileVon;
     {
         TIBQuery konten(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         konten.SetSQL(
@@ -694,6 +746,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         konten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         konten.Open();
         for (konten.First(); !konten.Eof(); konten.Next()) {
+            zeileVon.try_emplace(konten.FieldByName(QStringLiteral("KNR")).AsInteger(), md.RecordCount() + 1);
             md.Append();
             for (int i = 0; i < md.FieldCount(); ++i) {
                 TField& f = md.Fields(i);
@@ -711,7 +764,9 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         f.SetAsCurrency(f.AsCurrency() + c);
     };
     for (vz.First(); !vz.Eof(); vz.Next()) {
-        if (!md.Locate(QStringLiteral("KNR"), vz.FieldByName(QStringLiteral("KNR")).AsInteger())) continue;
+        const auto zeile = zeileVon.find(vz.FieldByName(QStringLiteral("KNR")).AsInteger());
+        if (zeile == zeileVon.end()) continue;
+        md.SetRecNo(zeile->second);
         const int iVZPos = vz.FieldByName(QStringLiteral("VZPOS")).AsInteger();
         const int iGN = vz.FieldByName(QStringLiteral("GN")).AsInteger();
         const Currency cVZ = vz.FieldByName(QStringLiteral("SUM_VZ")).AsCurrency();
@@ -768,6 +823,9 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         }
         md.Post();
     }
+
+    // Owner statements: the reserve figures of the house.
+    if (iAbrTyp == 2 || iAbrTyp == 3) mRuecklagenPruefen(dtAbrVon, dtAbrBis);
 }
 
 // ---- progress ---------------------------------------------------------------------------------------------

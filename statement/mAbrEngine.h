@@ -4,10 +4,16 @@
 // payments per account. They work on the components of the main data module (`Main_DM`) and the
 // key list of the global state (`Vars`); the statement dialog's values come in as TAbrAuswDaten.
 
+#include "core/mGlobvars.h"
 #include "statement/uAbrAuswDaten.h"
 
 #include <QDate>
 #include <QString>
+
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <array>
 #include <functional>
@@ -75,6 +81,10 @@ public:
     // sum. Uses Main_DM.VZBetraegeIBQuery.
     double mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum, const QDate& dtSollDatum,
                              double rTeiler);
+    // The graduated amounts of every account of house iONR read at once: mHoleStaffelundVZ answers
+    // from them for that house until mStaffelVergessen (a statement pass asks once per account).
+    void mStaffelVorladen(int iONR);
+    void mStaffelVergessen();
 
     // ---- allocation keys --------------------------------------------------------------------------
     // House totals of all used keys for the period into Vars->USchlList[k].rGesamt (0 for the others).
@@ -103,6 +113,9 @@ public:
     double rEigRLIstGesamt = 0;
     double rEigRLSollGesamt = 0;
     double rGesamtEntRL = 0;
+    // House figures of the reserve positions of the last owner run and their sum.
+    TRuecklagen_Abrechnung_Alle_Positionen recRLPositionen{};
+    TRuecklagen_Abrechnung recRLSumme;
 
     // ---- progress -----------------------------------------------------------------------------------
     TAbrFortschritt Fortschritt;
@@ -110,6 +123,16 @@ public:
     void mFortschrittSchritt(const QString& sUeberschrift);
 
 private:
+    struct StaffelWert {
+        int iPos;
+        QDate dtDatum;
+        double rBetrag;
+    };
+    int m_iStaffelONR = -1;                                      // house of m_staffel; -1 none read
+    std::unordered_map<int, std::vector<StaffelWert>> m_staffel; // per account, ordered as the query
+    // Person rows (date, count) per person type and account during the share step.
+    std::map<int, std::unordered_map<int, std::vector<std::pair<QDate, double>>>> m_personen;
+
     // Person-days of one account for key k within its own period (the statement end closes the last row).
     double mPersonenTage(int k, int iONR, int iKNR, const QDate& dtIhrAbrVon, const QDate& dtIhrAbrBis,
                          const QDate& dtAbrBis, const QDate& dtWiplBis, bool bWipl);

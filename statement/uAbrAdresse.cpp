@@ -201,12 +201,19 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
     bool bLeer = false;
     if (feld(q, QStringLiteral("BEWSTATUS"))) {
         TIBQuery& t = Main_DM->Temp6IBQuery;
-        t.SetSQLIfChanged(QStringLiteral("select BEWSTATUS from bewohner where onr=:onr and knr=:knr"));
-        t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
-        t.ParamByName(QStringLiteral("knr")).SetAsInteger(ganz(r, QStringLiteral("KNR")));
-        t.Open();
-        bLeer = !t.Eof() && ganz(t, QStringLiteral("BEWSTATUS")) == 1;
-        t.Close();
+        if (feld(q, QStringLiteral("KNR")) && feld(q, QStringLiteral("ONR")) &&
+            ganz(q, QStringLiteral("KNR")) == ganz(r, QStringLiteral("KNR")) &&
+            ganz(q, QStringLiteral("ONR")) == ganz(r, QStringLiteral("ONR"))) {
+            // The tenant query's row is the tenancy of the master row.
+            bLeer = ganz(q, QStringLiteral("BEWSTATUS")) == 1;
+        } else {
+            t.SetSQLIfChanged(QStringLiteral("select BEWSTATUS from bewohner where onr=:onr and knr=:knr"));
+            t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
+            t.ParamByName(QStringLiteral("knr")).SetAsInteger(ganz(r, QStringLiteral("KNR")));
+            t.Open();
+            bLeer = !t.Eof() && ganz(t, QStringLiteral("BEWSTATUS")) == 1;
+            t.Close();
+        }
         if (bLeer) {
             t.SetSQL(QStringLiteral("select OSTRASSE, OPLZORT from objekte where onr=:onr"));
             t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));

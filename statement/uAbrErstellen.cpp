@@ -101,7 +101,10 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         dm.dxMemDataVZ.Open();
         AbrEngine->mABR_Fill_VZ_MemData_Check_RL(aAusw, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
 
-        ausfuehren(QStringLiteral("update KONTEN set NBK_16KOSTEN = 0 where ONR = :IONR"), iONR);
+        ausfuehren(
+            QStringLiteral(
+                "update KONTEN set NBK_16KOSTEN = 0 where ONR = :IONR and NBK_16KOSTEN is distinct from 0"),
+            iONR);
         if (aAusw.bTeilauswahl) {
             for (const char* sql :
                  {"delete from NKGUTNA where ONR = :IONR and ABRVON <> :DVON and ABRBIS <> :DBIS",

@@ -240,6 +240,13 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     aLauf.bBewohner = bBewohner;
 
     Fortschritt fortschritt;
+    // The graduated amounts of the house for the master rows, read once.
+    struct Staffel {
+        explicit Staffel(int iONR) { AbrEngine->mStaffelVorladen(iONR); }
+        ~Staffel() { AbrEngine->mStaffelVergessen(); }
+        Staffel(const Staffel&) = delete;
+        Staffel& operator=(const Staffel&) = delete;
+    } staffel(iONR);
 
     // Allocation exceptions of the accounts in the statement.
     {

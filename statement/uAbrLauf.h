@@ -43,6 +43,25 @@ struct AbrOptionen_Typ {
     std::array<int, 5> iSonderUmlageSchl{};
     double rGesSonuml = 0; // special levy of all accounts, gross and net
     double rGesSonuml_Netto = 0;
+
+    // Owners' statements (types 2 and 3).
+    bool CheckBoxPosWEG_RL = false;            // "Entwicklung der Instandhaltungsrücklage"
+    bool CheckBoxPosWEG_RLKomprimiert = false; // one block for all positions
+    bool CheckBoxPosWEGOffeneRL = false;       // line of the owner's open reserve payments
+    bool NichtUmlZuerstCheckBox = false;       // block lines in reverse order (ticked and visible)
+    bool NichtUmlZuerstCheckBoxVisible = false;
+    bool cbIstVZBDatum = false; // payments by booking date (ticked and visible)
+    bool cbIstVZBDatumVisible = false;
+    bool cbBanken = false;                        // "Entwicklung der Geldkonten"
+    bool CheckBoxPosVZEIG = false;                // the owner's advance payments
+    QStringList ENachzMemo, EGuthMemo;            // owners' closing texts: arrears, credit
+    bool cbBGHHeiz = false;                       // unconsumed fuel
+    double NumberEditHEIZKOSTEN_WEG_DIFF = 0;     // its amount this year
+    double NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 0; // and settled of last year
+    int USchlCBoxItemIndex = -1;                  // owners' key of the fuel lines (50 + index); -1 none
+    bool CheckBoxWEGAktuelleEig =
+        false; // current owners only: payments of former owners (ticked and visible)
+    bool CheckBoxWEGAktuelleEigVisible = false;
 };
 
 // Run context of one fill run.

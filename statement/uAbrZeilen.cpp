@@ -305,7 +305,9 @@ void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, doubl
         a.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
         a.Open();
     }
-    if (a.Locate(QStringLiteral("ONR;KNR;ART"), {iONR, iKNR, iArt}))
+    static TSchluesselMenge schluessel;
+    if (schluessel.Enthaelt(a, {"ONR", "KNR", "ART"}, {iONR, iKNR, iArt}) &&
+        a.Locate(QStringLiteral("ONR;KNR;ART"), {iONR, iKNR, iArt}))
         a.Edit();
     else
         a.Append();
@@ -325,6 +327,7 @@ void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, doubl
                 QLatin1Char(' ') + txt(q, QStringLiteral("EBEZ")),
             36);
     a.Post();
+    schluessel.Neu({iONR, iKNR, iArt});
 }
 
 // ---- special levy ---------------------------------------------------------------------------------
@@ -490,9 +493,12 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 14: address block and salutation.
     mMakeAdresseNKMASTER(q);
 
-    // 15: advance payments of the account; none when the run has no row for it.
+    // 15: advance payments of the account; none when the run has no row for it. The table has one
+    // row per account; the statement loop has usually made it current.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
-    const bool bVZ = vz.Active() && vz.Locate(QStringLiteral("KNR"), iKNR);
+    const bool bVZ =
+        vz.Active() && ((!vz.Eof() && !vz.IsEmpty() && ganz(vz, QStringLiteral("KNR")) == iKNR) ||
+                        vz.Locate(QStringLiteral("KNR"), iKNR));
     auto vzWert = [&](const char* name) {
         return bVZ ? Vars->MyRound(zahl(vz, QString::fromLatin1(name))) : 0.0;
     };
@@ -611,7 +617,11 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
 void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     const int iONR = Vars->iAktObj;
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
+    // The master row is usually the one just posted.
+    const bool bMasterDa = m.Active() && !m.Eof() && ganz(m, QStringLiteral("ONR")) == iONR &&
+                           ganz(m, QStringLiteral("KNR")) == iKNR;
+    if (!bMasterDa && (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR}))) return;
+    static TSchluesselMenge schluessel;
     TIBDataSet& g = DM_2->NKNachzIBDataSet;
     try {
         if (!g.Active()) {
@@ -619,7 +629,8 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
             g.Open();
         }
         g.First();
-        if (g.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR}))
+        if (schluessel.Enthaelt(g, {"ONR", "KNR"}, {iONR, iKNR, 0}) &&
+            g.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR}))
             g.Edit();
         else
             g.Append();
@@ -661,6 +672,7 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     setZahl(g, QStringLiteral("GESERG"), rGesErg);
     if (rGesErg != 0) {
         g.Post();
+        schluessel.Neu({iONR, iKNR, 0});
     } else if (bNeu) {
         g.Cancel();
     } else {

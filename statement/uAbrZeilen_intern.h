@@ -7,6 +7,9 @@
 #include <QDate>
 #include <QString>
 
+#include <array>
+#include <initializer_list>
+#include <set>
 #include <unordered_map>
 
 namespace abrzeilen {
@@ -32,6 +35,42 @@ private:
     TDataSet* m_ds = nullptr;
     unsigned m_gen = 0;
     std::unordered_map<const char*, TField*> m_felder;
+};
+
+// The keys of the rows of a dataset whose key is unique, for a writer that asks for every row it
+// writes whether its key is there already: read from the rows once, then kept by the writer (Neu
+// after each post); read again when the dataset was opened again or its row count shows that its
+// rows changed otherwise.
+class TSchluesselMenge {
+public:
+    using Schluessel = std::array<int, 3>; // up to three integer key fields, the rest 0
+
+    bool Enthaelt(TDataSet& ds, std::initializer_list<const char*> felder, const Schluessel& k) {
+        if (&ds != m_ds || ds.FieldsGeneration() != m_gen ||
+            static_cast<size_t>(ds.RecordCount()) != m_keys.size()) {
+            m_keys.clear();
+            m_ds = &ds;
+            m_gen = ds.FieldsGeneration();
+            std::array<TField*, 3> f{};
+            int n = 0;
+            for (const char* name : felder)
+                f[n++] = &ds.FieldByName(QString::fromLatin1(name));
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                Schluessel z{};
+                for (int i = 0; i < n; ++i)
+                    z[i] = f[i]->AsInteger();
+                m_keys.insert(z);
+            }
+        }
+        return m_keys.count(k) > 0;
+    }
+    // The row with key k was posted.
+    void Neu(const Schluessel& k) { m_keys.insert(k); }
+
+private:
+    TDataSet* m_ds = nullptr;
+    unsigned m_gen = 0;
+    std::set<Schluessel> m_keys;
 };
 
 inline TField* feld(TDataSet& ds, const QString& name) {

@@ -157,11 +157,62 @@ RETURNS (KNR INTEGER, ENR INTEGER, VZPOS INTEGER, GN SMALLINT, SUM_VZ NUMERIC(18
          SUM_VZ_NETTO NUMERIC(18,4), SUM_VZ_SOLL NUMERIC(18,2), SUM_VZ_NETTO_SOLL NUMERIC(18,4))
 AS
 DECLARE PROEINHEIT SMALLINT;
+DECLARE VON DATE;
+DECLARE BIS DATE;
+DECLARE WD VARCHAR(1);
 BEGIN
+  -- The rows of VZ_BE_DETAIL, summed per account, counter account and flag first: the kind of
+  -- advance payment is looked up once per sum, not once per booking.
   PROEINHEIT = IIF(UPPER(COALESCE(BWOHNEINHEIT, 'N')) = 'J', 1, 0);
-  FOR SELECT IIF(:PROEINHEIT = 1, D.KNR - MOD(D.KNR, 100), D.KNR), D.ENR, D.VZPOS, COALESCE(D.GN, 0),
-             SUM(D.SUM_VZ), SUM(D.SUM_VZ_NETTO), SUM(D.SUM_VZ_SOLL), SUM(D.SUM_VZ_NETTO_SOLL)
-        FROM VZ_BE_DETAIL(:IONR, :DTVON, :DTBIS, :VONKTO, :BISKTO, :BWDATUM) D
+  VON = CAST(DTVON AS DATE);
+  BIS = CAST(DTBIS AS DATE);
+  WD = UPPER(COALESCE(BWDATUM, 'J'));
+  FOR SELECT IIF(:PROEINHEIT = 1, S.KNR - MOD(S.KNR, 100), S.KNR), MOD(S.KNR, 100000) / 100, S.VZPOS, S.GN,
+             SUM(S.SUM_VZ), SUM(S.SUM_VZ_NETTO), SUM(S.SUM_VZ_SOLL), SUM(S.SUM_VZ_NETTO_SOLL)
+        FROM (SELECT U.KNR, U.GN, U.SUM_VZ, U.SUM_VZ_NETTO, U.SUM_VZ_SOLL, U.SUM_VZ_NETTO_SOLL,
+                     (SELECT FIRST 1 V.KKLASSE FROM VORAUSZ V
+                        WHERE V.ONR = :IONR AND V.KNR = U.GEGEN
+                          AND ((U.KNR < 200000 AND V.KKLASSE < 15) OR (U.KNR >= 200000 AND V.KKLASSE >= 15))
+                        ORDER BY V.NR) AS VZPOS
+                FROM (
+                  -- owed: debit positions on the accounts
+                  SELECT B.KSOLL AS KNR, B.KHABEN AS GEGEN, COALESCE(B.GN, 0) AS GN,
+                         CAST(0 AS NUMERIC(18,2)) AS SUM_VZ, CAST(0 AS NUMERIC(18,4)) AS SUM_VZ_NETTO,
+                         SUM(B.BETRAG) AS SUM_VZ_SOLL,
+                         SUM(CAST(IIF(B.BETRAG IS NULL, 0,
+                                      IIF(COALESCE(B.MWST, 0) = 0 OR B.MWST = -100, B.BETRAG,
+                                          CAST(B.BETRAG AS DOUBLE PRECISION) * 100 /
+                                          (100 + CAST(B.MWST AS DOUBLE PRECISION)))) AS NUMERIC(18,4)))
+                           AS SUM_VZ_NETTO_SOLL
+                    FROM BUCHUNG B
+                    WHERE B.ONRSOLL = :IONR AND B.KSOLL BETWEEN :VONKTO AND :BISKTO
+                      AND B.KHABEN IS NOT NULL
+                      AND IIF(:WD = 'N', B.DATUM, COALESCE(B.WDATUM, B.DATUM)) BETWEEN :VON AND :BIS
+                    GROUP BY 1, 2, 3
+                  UNION ALL
+                  -- paid: payments on the credit side of the accounts; a payment on a split debit
+                  -- position counts with its allocated parts
+                  SELECT C.KNR, C.GEGEN, C.GN, SUM(C.BETRAG),
+                         SUM(CAST(IIF(C.BETRAG IS NULL, 0,
+                                      IIF(COALESCE(C.MWST, 0) = 0 OR C.MWST = -100, C.BETRAG,
+                                          CAST(C.BETRAG AS DOUBLE PRECISION) * 100 /
+                                          (100 + CAST(C.MWST AS DOUBLE PRECISION)))) AS NUMERIC(18,4))),
+                         CAST(0 AS NUMERIC(18,2)), CAST(0 AS NUMERIC(18,4))
+                    FROM (SELECT B.KHABEN AS KNR, COALESCE(B.GN, 0) AS GN,
+                                 IIF(Z.BNR IS NULL, COALESCE(OP.KHABEN, B.KNROP),
+                                     COALESCE((SELECT T.KHABEN FROM BUCHUNG T WHERE T.BNR = Z.OPNR), Z.KNR))
+                                   AS GEGEN,
+                                 IIF(Z.BNR IS NULL, B.BETRAG, Z.BETRAG) AS BETRAG,
+                                 CAST(IIF(Z.BNR IS NULL, COALESCE(B.MWSTOP, OP.MWST),
+                                          COALESCE(Z.MWSTOP, (SELECT T.MWST FROM BUCHUNG T WHERE T.BNR = Z.OPNR)))
+                                      AS NUMERIC(18,4)) AS MWST
+                            FROM BUCHUNG B
+                            LEFT JOIN BUCHUNG OP ON OP.BNR = B.OPNR AND OP.BNR <> B.BNR
+                            LEFT JOIN BUCHZAHL Z ON Z.BNR = B.BNR
+                            WHERE B.ONRHABEN = :IONR AND B.KHABEN BETWEEN :VONKTO AND :BISKTO
+                              AND IIF(:WD = 'N', B.DATUM, COALESCE(B.WDATUM, B.DATUM)) BETWEEN :VON AND :BIS) C
+                    GROUP BY 1, 2, 3) U) S
+        WHERE S.VZPOS IS NOT NULL
         GROUP BY 1, 2, 3, 4
         ORDER BY 1, 3, 4
         INTO :KNR, :ENR, :VZPOS, :GN, :SUM_VZ, :SUM_VZ_NETTO, :SUM_VZ_SOLL, :SUM_VZ_NETTO_SOLL

@@ -1,0 +1,384 @@
+// Lines of owners' statements: reserve blocks, open reserve, reserve lines of the cost section,
+// the bank heading and the reserve amounts of the master row.
+
+#include "statement/uAbrZeilen_Eigentuemer.h"
+
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
+#include "statement/mAbrEngine.h"
+#include "statement/uAbrRuecklagen.h"
+#include "statement/uAbrZeilen_intern.h"
+
+using namespace abrzeilen;
+
+namespace {
+
+// A new NKDETAIL line of the statement account in hand: house, account, number, text, section.
+TIBDataSet& neueZeile(AbrLauf_Typ& aLauf, int iHauptNr, const QString& sText) {
+    TIBDataSet& d = Main_DM->NKDetailIBDataSet;
+    TDataSet& k = *aLauf.Bewohner;
+    d.Append();
+    setGanz(d, QStringLiteral("ONR"), Vars->iAktObj);
+    setGanz(d, QStringLiteral("KNR"), ganz(k, QStringLiteral("KNR")));
+    setGanz(d, QStringLiteral("NR"),
+            aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
+                ? aLauf.iDetailNrNaechste++
+                : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+    setText(d, QStringLiteral("KNAME"), sText, 80);
+    const QString sKBez = txt(k, QStringLiteral("KBEZ"));
+    setText(d, QStringLiteral("KBBEZ"), sKBez.isEmpty() ? QStringLiteral("Unbelegt") : sKBez, 30);
+    setText(d, QStringLiteral("KBNRS"), txt(k, QStringLiteral("KNRSTR")));
+    setGanz(d, QStringLiteral("HAUPT_NR"), iHauptNr);
+    return d;
+}
+
+bool umgekehrt(const AbrOptionen_Typ& o) {
+    return o.NichtUmlZuerstCheckBox && o.NichtUmlZuerstCheckBoxVisible;
+}
+
+bool nachBuchungsdatum(const AbrOptionen_Typ& o) {
+    return o.cbIstVZBDatum && o.cbIstVZBDatumVisible;
+}
+
+bool alleNull(const TRuecklagen_Abrechnung& h) {
+    return h.rAB_Soll == 0 && h.rAB_IST == 0 && h.rZuf_Soll == 0 && h.rZuf_Ist == 0 && h.rEntn == 0 &&
+           h.rSonderZuf == 0 && h.rSonderEntn == 0 && h.rSumZinsenZastSoli == 0;
+}
+
+// The number and name of the reserve position on the current row of TempRLPOSIBQuery.
+int posNr() {
+    TIBQuery& q = Main_DM->TempRLPOSIBQuery;
+    return q.Active() ? ganz(q, QStringLiteral("NR")) : 0;
+}
+QString posName() {
+    TIBQuery& q = Main_DM->TempRLPOSIBQuery;
+    return q.Active() ? txt(q, QStringLiteral("NAME")) : QString();
+}
+
+int iLetzteNr = 0; // NR of the last block line written
+
+} // namespace
+
+void ReserveLine(AbrLauf_Typ& aLauf, const QString& sText, double rHaus, double rEigentuemer) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const bool bSchreiben = o.bNullWerteUnterdr      ? rEigentuemer != 0
+                            : o.bNullWertGeskUnterdr ? rEigentuemer != 0 || rHaus != 0
+                                                     : rHaus != 0;
+    if (!bSchreiben) return;
+    TIBDataSet& d = neueZeile(aLauf, 1, sText);
+    setGanz(d, QStringLiteral("EAR"), 4);
+    setGanz(d, QStringLiteral("ABRNR"), 4);
+    setZahl(d, QStringLiteral("SGESAMT"), 0);
+    setZahl(d, QStringLiteral("SANTEIL"), 0);
+    setZahl(d, QStringLiteral("KGESAMT"), rHaus);
+    setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rHaus);
+    setZahl(d, QStringLiteral("KANTEIL"), rEigentuemer);
+    d.Post();
+}
+
+bool RLBlockLine(AbrLauf_Typ& aLauf, const QString& sText, int iPosNr, int iOrdnung, double rEigIst,
+                 double rEigSoll, double rHausIst, double rHausSoll, const QString& sPosName) {
+    const bool bImmer = iOrdnung == 1 || iOrdnung == 15;
+    if (!bImmer && rEigIst == 0 && rEigSoll == 0 && rHausIst == 0 && rHausSoll == 0) return false;
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    TIBDataSet& d = neueZeile(aLauf, 2, sText);
+    iLetzteNr = ganz(d, QStringLiteral("NR"));
+    setGanz(d, QStringLiteral("EAR"), iPosNr);
+    setGanz(d, QStringLiteral("ABRNR"), umgekehrt(o) ? 16 - iOrdnung : iOrdnung);
+    setZahl(d, QStringLiteral("SGESAMT"), rHausSoll);
+    setZahl(d, QStringLiteral("SANTEIL"), rEigSoll);
+    setZahl(d, QStringLiteral("KGESAMT"), rHausIst);
+    setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rHausIst);
+    setZahl(d, QStringLiteral("KANTEIL"), rEigIst);
+    setText(d, QStringLiteral("KBBEZ"), o.CheckBoxPosWEG_RLKomprimiert ? QString() : sPosName, 30);
+    d.Post();
+    return true;
+}
+
+void RLBlock(AbrLauf_Typ& aLauf, const TRuecklagen_Abrechnung& H, const TRuecklagen_Abrechnung& O) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const int iNr = posNr();
+    const QString sName = posName();
+    int n = 0;
+    auto zeile = [&](const QString& s, int iOrd, double eIst, double eSoll, double hIst, double hSoll) {
+        if (RLBlockLine(aLauf, s, iNr, iOrd, eIst, eSoll, hIst, hSoll, sName)) ++n;
+    };
+    zeile(QStringLiteral("Anfangsstand"), 1, O.rAB_IST, O.rAB_Soll, H.rAB_IST, H.rAB_Soll);
+    if (!nachBuchungsdatum(o)) {
+        zeile(QStringLiteral("Nachschüsse aus Vorjahren"), 3, O.rGN_Ist, O.rGN_Soll, H.rGN_Ist, H.rGN_Soll);
+        zeile(QStringLiteral("Beitragsverpflichtung lt. Wirtschaftsplan"), 3, O.rZuf_Ist, O.rZuf_Soll,
+              H.rZuf_Ist, H.rZuf_Soll);
+    } else {
+        zeile(QStringLiteral("Beitragsverpflichtung lt. Wirtschaftsplan"), 3, O.rZuf_Ist + O.rGN_Ist,
+              O.rZuf_Soll + O.rGN_Soll, H.rZuf_Ist + H.rGN_Ist, H.rZuf_Soll + H.rGN_Soll);
+    }
+    zeile(QStringLiteral("Sonderzuführung"), 3, O.rSonderZuf, O.rSonderZuf, H.rSonderZuf, H.rSonderZuf);
+    zeile(QStringLiteral("Sonderentnahme"), 3, O.rSonderEntn, O.rSonderEntn, H.rSonderEntn, H.rSonderEntn);
+    zeile(QStringLiteral("Rechnungsabgrenzung"), 4, O.rRAP_Ist, O.rRAP_Soll, H.rRAP_Ist, H.rRAP_Soll);
+    zeile(QStringLiteral("Entnahme"), 4, O.rEntn, O.rEntn, H.rEntn, H.rEntn);
+    for (int i = 1; i <= 10; ++i)
+        zeile(txt(Main_DM->TempRLPOSIBQuery, QStringLiteral("POS%1NAME").arg(i)), 4 + i,
+              O.rZinsenZastSoliPos[i], O.rZinsenZastSoliPos[i], H.rZinsenZastSoliPos[i],
+              H.rZinsenZastSoliPos[i]);
+    // The last line before the closing one.
+    if (n > 1) {
+        TIBSQL u(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        u.SetSQL(QStringLiteral("update %1 set ABRNR = :A where NR = :NR and HAUPT_NR > 0")
+                     .arg(aLauf.bWipl ? QStringLiteral("NKDETAIL_WIPL") : QStringLiteral("NKDETAIL")));
+        u.ParamByName(QStringLiteral("A")).SetAsInteger(umgekehrt(o) ? 2 : 14);
+        u.ParamByName(QStringLiteral("NR")).SetAsInteger(iLetzteNr);
+        u.ExecQuery();
+    }
+    zeile(QStringLiteral("Endstand"), 15, O.rEndstand_Ist, O.rEndStand_Soll, H.rEndstand_Ist,
+          H.rEndStand_Soll);
+}
+
+void OpenRLLine(AbrLauf_Typ& aLauf, double rBetrag) {
+    TIBDataSet& d = neueZeile(aLauf, 3, txt(*aLauf.Bewohner, QStringLiteral("KBEZ")));
+    setGanz(d, QStringLiteral("EAR"), 15);
+    setGanz(d, QStringLiteral("ABRNR"), Main_DM->TempRLPOSIBQuery.Eof() ? 10 : 1);
+    setZahl(d, QStringLiteral("SGESAMT"), 0);
+    setZahl(d, QStringLiteral("SANTEIL"), 0);
+    setZahl(d, QStringLiteral("KGESAMT"), 0);
+    setZahl(d, QStringLiteral("KANTEIL"), rBetrag);
+    setText(d, QStringLiteral("KBBEZ"), posName(), 30);
+    d.Post();
+}
+
+void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis) {
+    TMain_DM& dm = *Main_DM;
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const int iONR = Vars->iAktObj;
+    TRuecklagen_Abrechnung summe;
+    TIBQuery& pos = dm.TempRLPOSIBQuery;
+    pos.Close();
+    pos.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+    pos.Open();
+    const bool bBloecke = o.CheckBoxPosWEG_RL && !o.CheckBoxPosWEG_RLKomprimiert;
+    for (pos.First(); !pos.Eof(); pos.Next()) {
+        const int n = mRuecklagenPosition(ganz(pos, QStringLiteral("KONTO_VZ")));
+        const int k = ganz(pos, QStringLiteral("USCHL"));
+        if (n == 0 || k < 50 || k > 99) continue;
+        const TRuecklagen_Abrechnung& H = AbrEngine->recRLPositionen[n];
+        if (alleNull(H)) continue;
+        const TRuecklagen_Abrechnung O = mBerechneRuecklagenFuerEigentuemer(
+            iONR, iKNR, n, o.dtAbrVon, o.dtAbrBis, dtIhrVon, dtIhrBis, aLauf.rKontoAnteil[k],
+            Vars->USchlList[k].rGesamt, dm.AbrVZIBQuery, dm.AbrVZ_ABIBQuery, H);
+        Vars->mSumRLRec(summe, O);
+        if (bBloecke) RLBlock(aLauf, H, O);
+    }
+    if (o.CheckBoxPosWEG_RL && o.CheckBoxPosWEG_RLKomprimiert) RLBlock(aLauf, AbrEngine->recRLSumme, summe);
+    if (o.CheckBoxPosWEGOffeneRL && o.CheckBoxPosWEG_RL) {
+        const double rOffen = Vars->MyRound(summe.rZuf_Soll - summe.rZuf_Ist);
+        if (rOffen >= 0.01) OpenRLLine(aLauf, rOffen);
+    }
+    const double rEntn = iLand == 3 ? MyCHRound(summe.rEntn) : summe.rEntn;
+    ReserveLine(aLauf, QStringLiteral("Entnahmen"), AbrEngine->recRLSumme.rEntn, rEntn);
+    ReserveLine(aLauf, QStringLiteral("Zuführung lt. Wirtschaftsplan"),
+                nachBuchungsdatum(o) ? AbrEngine->rEigRLSollGesamt : AbrEngine->recRLSumme.rZuf_Soll,
+                summe.rZuf_Soll);
+    pos.Close();
+
+    // The master row: the reserve amounts belong to the housing money.
+    TIBDataSet& m = dm.NKMasterIBDataSet;
+    if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
+    m.Edit();
+    setZahl(m, QStringLiteral("HAUSGANT"),
+            Vars->MyRound(zahl(m, QStringLiteral("HAUSGANT")) + summe.rEntn + summe.rZuf_Soll));
+    const double rErg = Vars->MyRound(zahl(m, QStringLiteral("HAUSGERG")) - summe.rEntn - summe.rZuf_Soll);
+    setZahl(m, QStringLiteral("HAUSGERG"), rErg);
+    setZahl(m, QStringLiteral("GESERG"), rErg);
+    if (Vars->iAbrTyp == 3 || (Vars->iAbrTyp == 2 && iKNR > 199999)) {
+        const QStringList& memo = rErg < 0 ? o.ENachzMemo : o.EGuthMemo;
+        for (int i = 1; i <= 3; ++i)
+            setText(m, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memo.value(i - 1), 120);
+    }
+    m.Post();
+}
+
+void BankHeading(AbrLauf_Typ& aLauf, int) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    if (!o.cbBanken || !(o.CheckBoxPosWEG_RL || o.CheckBoxPosVZEIG)) return;
+    TIBDataSet& d = neueZeile(aLauf, 5, QStringLiteral("Entwicklung Geldkonten"));
+    setGanz(d, QStringLiteral("EAR"), 1);
+    setGanz(d, QStringLiteral("ABRNR"), 1);
+    setText(d, QStringLiteral("KANRS"), QStringLiteral("000000"));
+    d.Post();
+}
+
+namespace {
+
+// Key values of a line: total and the account's share of key k, rounded to the run's places.
+void schluesselWerte(TIBDataSet& d, const AbrLauf_Typ& aLauf, int k) {
+    const int nk = Vars->iAbrNachkommastellen;
+    const UschlRec_Typ& s = Vars->USchlList[k];
+    setZahl(d, QStringLiteral("SGESAMT"), static_cast<double>(Vars->RoundX(s.rGesamt, nk)));
+    setZahl(d, QStringLiteral("SANTEIL"), static_cast<double>(Vars->RoundX(aLauf.rKontoAnteil[k], nk)));
+    setText(d, QStringLiteral("SEINH"), s.SEinh, 5);
+    setText(d, QStringLiteral("SNAME"), s.SBez, 15);
+}
+
+// The common ending of an owner cost line: zero lines as the options say, else posted and added to
+// the owner's cost shares.
+void kostenzeileEnde(AbrLauf_Typ& aLauf, TIBDataSet& d, double rKAnteil, double rKGesamt) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    if ((o.bNullWerteUnterdr && rKAnteil == 0) ||
+        (!o.bNullWerteUnterdr && o.bNullWertGeskUnterdr && rKAnteil == 0 && rKGesamt == 0)) {
+        d.Cancel();
+        return;
+    }
+    d.Post();
+    aLauf.rHausgAnt += rKAnteil;
+}
+
+} // namespace
+
+void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag) {
+    const int iIndex = aLauf.Optionen.USchlCBoxItemIndex;
+    if (iIndex < 0 || iIndex > 49) return; // no owners' key chosen
+    const int k = 50 + iIndex;
+    const UschlRec_Typ& s = Vars->USchlList[k];
+    TIBDataSet& d = neueZeile(aLauf, 1, sText);
+    setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rBetrag);
+    setZahl(d, QStringLiteral("KGESAMT"), rBetrag);
+    schluesselWerte(d, aLauf, k);
+    const double rAnteil =
+        s.rGesamt != 0 && aLauf.iAbrTage != 0
+            ? Vars->MyRound(rBetrag * aLauf.rKontoAnteil[k] / s.rGesamt * aLauf.iIhrAbrTage / aLauf.iAbrTage)
+            : 0;
+    setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
+    setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rAnteil);
+    setText(d, QStringLiteral("KBEW"), QStringLiteral("N"));
+    for (const char* f : {"KKST", "EAR", "SART", "KKLASSE"})
+        setGanz(d, QString::fromLatin1(f), 1);
+    setZahl(d, QStringLiteral("FESTBPROZ"), 0);
+    setText(d, QStringLiteral("KANRS"), QStringLiteral("99999"));
+    setGanz(d, QStringLiteral("ABRNR"), iObjektArt == 1 ? 1 : aLauf.iAbrNr);
+    kostenzeileEnde(aLauf, d, rAnteil, rBetrag);
+}
+
+void FuelLines(AbrLauf_Typ& aLauf) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    if (iLand != 1 || !o.cbBGHHeiz) return;
+    if (o.NumberEditHEIZKOSTEN_WEG_DIFF != 0)
+        FuelLine(aLauf, QStringLiteral("Nicht verbrauchte Brennstoffe"), o.NumberEditHEIZKOSTEN_WEG_DIFF);
+    if (o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT != 0)
+        FuelLine(aLauf, QStringLiteral("Abger. nicht verbr. Brennst. VJ"),
+                 o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT);
+}
+
+void WiplAdditions(AbrLauf_Typ& aLauf) {
+    TIBQuery& q = Main_DM->ZufRLWiplIBQuery;
+    q.Close();
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(Vars->iAktObj);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const double rKW = zahl(q, QStringLiteral("KWBRUTTO"));
+        if (aLauf.Optionen.bNullWerteUnterdr && rKW == 0) continue;
+        int k = ganz(q, QStringLiteral("USCHL"));
+        if (k < 50 || k > 99) k = 52;
+        TIBDataSet& d = neueZeile(aLauf, 1, txt(q, QStringLiteral("KBEZ")));
+        setGanz(d, QStringLiteral("EAR"), 4);
+        setGanz(d, QStringLiteral("ABRNR"), 4);
+        schluesselWerte(d, aLauf, k);
+        const double rSGesamt = zahl(d, QStringLiteral("SGESAMT")),
+                     rSAnteil = zahl(d, QStringLiteral("SANTEIL"));
+        setZahl(d, QStringLiteral("KGESAMT"), rKW);
+        setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKW);
+        const double rAnteil = rSGesamt != 0 && rSAnteil != 0 ? rKW * rSAnteil / rSGesamt : 0;
+        setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
+        d.Post();
+        aLauf.rHausgAnt += rAnteil;
+    }
+    q.Close();
+}
+
+void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
+    TMain_DM& dm = *Main_DM;
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const int iONR = Vars->iAktObj;
+    TIBDataSet& m = dm.NKMasterIBDataSet;
+    if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
+    TdxMemData& vz = dm.dxMemDataVZ;
+    if (!vz.Active() || !vz.Locate(QStringLiteral("KNR"), iKNR)) return;
+    const bool bA = umgekehrt(o);
+    int c = 1;
+    auto zeile = [&](const QString& sText, int iAbrNr, int iNr, double rSAnteil, double rKGesamt) {
+        TIBDataSet& d = neueZeile(aLauf, 4, sText);
+        setGanz(d, QStringLiteral("EAR"), 1);
+        setGanz(d, QStringLiteral("ABRNR"), iAbrNr);
+        setText(d, QStringLiteral("KBBEZ"), posName(), 30);
+        setText(d, QStringLiteral("KANRS"), QStringLiteral("%1").arg(iNr, 6, 10, QLatin1Char('0')));
+        setZahl(d, QStringLiteral("SGESAMT"), 0);
+        setZahl(d, QStringLiteral("SANTEIL"), rSAnteil);
+        setZahl(d, QStringLiteral("KGESAMT"), rKGesamt);
+        setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKGesamt);
+        setZahl(d, QStringLiteral("KANTEIL"), Vars->MyRound(rSAnteil + rKGesamt));
+        return &d;
+    };
+
+    // 1. Owed by the business plan: reserves and the rest of the housing money.
+    double rRLSoll = 0;
+    for (int n = 1; n <= 49; ++n)
+        rRLSoll += zahl(vz, QStringLiteral("RL%1_SOLL").arg(n));
+    rRLSoll = Vars->MyRound(rRLSoll);
+    const double rHGSoll = Vars->MyRound(zahl(vz, QStringLiteral("HG_SOLL")) - rRLSoll);
+    TIBDataSet* d = zeile(QStringLiteral("Gefordert lt. Wirtschaftsplan"), bA ? 5 : 1, c, rHGSoll, rRLSoll);
+    setText(*d, QStringLiteral("SEINH"), QString());
+    d->Post();
+
+    // 2. The payments of the period.
+    const QString sWDatum = !o.bIstVZ && nachBuchungsdatum(o) ? QStringLiteral("N") : QStringLiteral("J");
+    TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
+    q.SetSQL(QStringLiteral("select * from EINZKAUS(:IONR, :KONTO, :DTVON, :DTBIS, :WDATUM, :OHNESOLL)"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.ParamByName(QStringLiteral("KONTO")).SetAsInteger(iKNR);
+    q.ParamByName(QStringLiteral("DTVON")).SetAsDateTime(o.dtAbrVon.startOfDay());
+    q.ParamByName(QStringLiteral("DTBIS")).SetAsDateTime(o.dtAbrBis.startOfDay());
+    q.ParamByName(QStringLiteral("WDATUM")).SetAsString(sWDatum);
+    q.ParamByName(QStringLiteral("OHNESOLL")).SetAsString(QStringLiteral("J"));
+    q.Open();
+    double rMiete = 0, rBK = 0, rSonderumlage = 0;
+    for (; !q.Eof(); q.Next()) {
+        const double rM = zahl(q, QStringLiteral("MIETE")), rB = zahl(q, QStringLiteral("BK"));
+        if (txt(q, QStringLiteral("ISGN")).trimmed().toUpper() == QStringLiteral("J") ||
+            (rM == 0 && rB == 0)) {
+            rSonderumlage += zahl(q, QStringLiteral("HK"));
+            continue;
+        }
+        rMiete += rM;
+        rBK += rB;
+        const QDate dt =
+            datum(q, sWDatum == QStringLiteral("N") ? QStringLiteral("DATUM2") : QStringLiteral("DATUM"));
+        zeile(dt.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') + txt(q, QStringLiteral("TEXT")),
+              2, c + 1, rM, rB)
+            ->Post();
+        ++c;
+    }
+    q.Close();
+
+    // 3. Payments of former owners (statements of the current owners only).
+    if (o.CheckBoxWEGAktuelleEig && o.CheckBoxWEGAktuelleEigVisible) {
+        double rRL = 0;
+        for (int n = 1; n <= 49; ++n)
+            rRL += zahl(vz, QStringLiteral("RL%1").arg(n));
+        const double d1 = Vars->MyRound(zahl(vz, QStringLiteral("HG_IST")) - rMiete - rRL);
+        const double d2 = Vars->MyRound(rRL - rBK);
+        zeile(QStringLiteral("Zahlungen früherer Eigentümer"), 2, c + 1, d1, d2)->Post();
+        ++c;
+        rMiete += d1;
+        rBK += d2;
+    }
+    // 4.-6.
+    zeile(QStringLiteral("Summe Bezahlt"), bA ? 2 : 3, c + 1, Vars->MyRound(rMiete), Vars->MyRound(rBK))
+        ->Post();
+    zeile(QStringLiteral("Summe \"Gefordert lt. Wirtschaftsplan\" abzüglich \"Summe Bezahlt\""), bA ? 1 : 4,
+          c + 2, Vars->MyRound(rHGSoll - rMiete), Vars->MyRound(rRLSoll - rBK))
+        ->Post();
+    if (rSonderumlage != 0) {
+        TIBDataSet* s = zeile(QStringLiteral("Summe gezahlte Sonderumlage"), bA ? 1 : 5, c + 2, 0, 0);
+        setZahl(*s, QStringLiteral("KANTEIL"), rSonderumlage);
+        s->Post();
+    }
+}

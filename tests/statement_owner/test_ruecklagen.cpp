@@ -1,0 +1,435 @@
+// Reserves of an owners' association on a small house worked out by hand.
+//
+// House 700, statement year 2023 (365 days), key 51 with unit 1: 600 and unit 2: 400 of 1000.
+// Unit 1: owner A (account 200101) until 30.06.2023, owner B (200100) from 01.07.2023 (184 days;
+// A has 181). Unit 2: owner C (200200) all year. Reserve position 1: advance-payment account 60110,
+// reserve account 84000, withdrawals against 84100, special additions from 84200, special
+// withdrawals to 84300, bank account 1800 with interest (kind 1) and tax (kind 2).
+//
+// Before 2023: A owed and paid 1200.00, C 800.00; a special addition of 500.00 (credit 84000).
+// 2023: A owes 2 x 300.00 and pays both, B owes 2 x 300.00 and pays one, C owes and pays 4 x 200.00;
+// special addition 250.00; withdrawal 1000.00; special withdrawal 100.00 of which 40.00 is booked
+// back; interest 42.50 on 1800 split 50.00 (kind 1) + 5.00 (kind 0, counts as 1) - 12.50 (kind 2).
+//
+// House: opening 1200 + 800 + 500 = 2500.00 (owed and paid); additions owed 600 + 600 + 800 =
+// 2000.00, paid 600 + 300 + 800 = 1700.00; withdrawal -1000.00, special withdrawal -100 + 40 =
+// -60.00, special addition 250.00, interest and tax 55.00 - 12.50 = 42.50.
+// Closing paid 2500 + 1700 - 1000 - 60 + 250 + 42.50 = 3432.50, owed 3732.50.
+
+#include "core/mDM_2.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "statement/mAbrEngine.h"
+#include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrRuecklagen.h"
+#include "statement/uAbrZeilen_Eigentuemer.h"
+#include "tests/support/CoreEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+#include <memory>
+
+namespace {
+
+constexpr int kONR = 700;
+constexpr int kB = 900000; // booking numbers above those of the shipped sample house
+
+class RuecklagenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<testsupport::CoreEnv>();
+        exec("insert into OBJEKTE (ONR, OBEZ, OSTRASSE, OPLZORT, ART) values (700, 'WEG Lindenhof', "
+             "'Lindenweg 3', '12345 Musterstadt', 'WEG')");
+        exec("delete from VORAUSZ where ONR = 700");
+        exec("insert into VORAUSZ (ONR, BEZ, KKLASSE, KNR, SOLL) values (700, 'Hausgeld', 15, 60150, 1)");
+        exec("insert into VORAUSZ (ONR, BEZ, KKLASSE, KNR, SOLL) values (700, 'Rücklage', 110, 60110, 1)");
+        for (int enr : {1, 2})
+            exec(
+                QString("insert into WOHNUNG (ONR, ENR, BKNR, EKNR, ART) values (700, %1, %2, %3, 'Wohnung')")
+                    .arg(enr)
+                    .arg(100000 + enr * 100)
+                    .arg(200000 + enr * 100));
+        exec("insert into KONTEN (ONR, KNR, ENR, KKLASSE, KBEZ, KBEW) values (700, 200101, 1, 61, 'A', 'N')");
+        exec("insert into EIGENTUEMER (ID, ONR, KNR, ENR, EZBEGINN, EZENDE) values (gen_id(BEW_EIG_ID_GEN, "
+             "1), 700, 200101, 1, '2020-01-01', "
+             "'2023-06-30')");
+        exec(
+            "update EIGENTUEMER set EZBEGINN = '2023-07-01', EZENDE = null where ONR = 700 and KNR = 200100");
+        exec(
+            "update EIGENTUEMER set EZBEGINN = '2015-01-01', EZENDE = null where ONR = 700 and KNR = 200200");
+        exec("update KONTEN set KABRECHNEN = 1 where ONR = 700 and KNR >= 200000");
+        exec("update KONTEN set KBEZ = 'B' where ONR = 700 and KNR = 200100");
+        exec("update KONTEN set KBEZ = 'C' where ONR = 700 and KNR = 200200");
+        for (auto [knr, bez] : {std::pair{1200, "Bank"}, std::pair{1800, "Rücklagenkonto Bank"},
+                                std::pair{84000, "Instandhaltungsrücklage"}, std::pair{84100, "Entnahmen"},
+                                std::pair{84200, "Sonderzuführung"}, std::pair{84300, "Sonderentnahme"}})
+            exec(QString("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE) values (700, %1, '%2', 20)")
+                     .arg(knr)
+                     .arg(bez));
+        exec("insert into RUECKPOS (NR, ONR, KONTO_VZ, KNRP, KENTN, KSONDERZUF, KSONDERENTN, USCHL, NAME, "
+             "POS1CHECK, POS1NAME, POS2CHECK, POS2NAME) values (1, 700, 60110, 84000, 84100, 84200, 84300, "
+             "51, "
+             "'Instandhaltungsrücklage', 'J', 'Zinsen', 'J', 'Kapitalertragsteuer')");
+        exec("insert into RUECKBKT (NR, ONR, RUECKPOS, KNR, BEZ) values (1, 700, 1, 1800, 'Rücklagenkonto')");
+
+        // Before the period.
+        owed(1, 200101, "1200", "2022-06-15");
+        paid(2, 200101, "1200", "2022-06-20", 1);
+        owed(3, 200200, "800", "2022-06-15");
+        paid(4, 200200, "800", "2022-06-20", 3);
+        book(5, 84200, 84000, "500", "2022-03-01");
+        // 2023.
+        owed(10, 200101, "300", "2023-01-15");
+        paid(11, 200101, "300", "2023-01-20", 10);
+        owed(12, 200101, "300", "2023-04-15");
+        paid(13, 200101, "300", "2023-04-20", 12);
+        owed(14, 200100, "300", "2023-07-15");
+        paid(15, 200100, "300", "2023-07-20", 14);
+        owed(16, 200100, "300", "2023-10-15");
+        int bnr = 20;
+        for (const char* d : {"2023-01-15", "2023-04-15", "2023-07-15", "2023-10-15"}) {
+            owed(bnr, 200200, "200", d);
+            paid(bnr + 1, 200200, "200", d, bnr);
+            bnr += 2;
+        }
+        book(30, 84200, 84000, "250", "2023-03-01");
+        book(31, 84000, 84100, "1000", "2023-09-10");
+        book(32, 84000, 84300, "100", "2023-11-20");
+        book(33, 84300, 84000, "40", "2023-11-25"); // special withdrawal booked back in part
+        book(34, 1800, 84000, "42.50", "2023-12-31", "ARTOP = 0");
+        for (auto [art, betrag] : {std::pair{1, "50"}, std::pair{0, "5"}, std::pair{2, "-12.50"}})
+            exec(QString(
+                     "insert into BUCHZAHL (BNR, KNR, BETRAG, ARTOP, MWSTOP) values (%3, 84000, %1, %2, 0)")
+                     .arg(betrag)
+                     .arg(art)
+                     .arg(34 + kB));
+
+        Vars->iAktObj = kONR;
+        Vars->iAbrTyp = 3;
+        AbrEngine = new TAbrEngine();
+    }
+    void TearDown() override {
+        konto.reset();
+        delete AbrEngine;
+        AbrEngine = nullptr;
+        Vars->iAbrTyp = 1;
+        env.reset();
+    }
+    void exec(const QString& sql) { env->data().exec(sql); }
+    QVariant scalar(const QString& sql) { return env->data().scalar(sql); }
+    void book(int bnr, int soll, int haben, const char* betrag, const char* datum,
+              const char* more = nullptr) {
+        exec(QString("insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, "
+                     "WDATUM, GN) "
+                     "values (%1, 700, %2, 700, %3, %4, 0, '%5', '%5', 0)")
+                 .arg(bnr + kB)
+                 .arg(soll)
+                 .arg(haben)
+                 .arg(betrag)
+                 .arg(datum));
+        if (more) exec(QString("update BUCHUNG set %1 where BNR = %2").arg(more).arg(bnr + kB));
+    }
+    // A reserve addition owed by an owner account, and its payment from the bank.
+    void owed(int bnr, int knr, const char* betrag, const char* datum) {
+        book(bnr, knr, 60110, betrag, datum, qPrintable(QString("OPNR = %1").arg(bnr + kB)));
+    }
+    void paid(int bnr, int knr, const char* betrag, const char* datum, int opnr) {
+        book(bnr, 1200, knr, betrag, datum,
+             qPrintable(QString("OPNR = %1, KNROP = 60110, TEXT = 'Zahlung'").arg(opnr + kB)));
+    }
+
+    // The advance-payment step of an owners' association statement for the year: the payments, the
+    // house figures of the reserve positions.
+    void jahr(int iJahr) {
+        von = QDate(iJahr, 1, 1);
+        bis = QDate(iJahr, 12, 31);
+        TAbrAuswDaten ausw;
+        Main_DM->dxMemDataVZ.Close();
+        Main_DM->dxMemDataVZ.Open();
+        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(ausw, von, bis, true, false, false);
+    }
+    TRuecklagen_Abrechnung eigentuemer(int knr, const QDate& dtVon, const QDate& dtBis) {
+        const double rAnteil = knr % 100000 / 100 == 1 ? 600 : 400;
+        return mBerechneRuecklagenFuerEigentuemer(kONR, knr, 1, von, bis, dtVon, dtBis, rAnteil, 1000,
+                                                  Main_DM->AbrVZIBQuery, Main_DM->AbrVZ_ABIBQuery,
+                                                  AbrEngine->recRLPositionen[1]);
+    }
+
+    // The result datasets open on the house, the run context on B's account (key 51: 600 of 1000,
+    // 184 of 365 days).
+    void zeilenLauf() {
+        TIBDatabase& d = Main_DM->IBDatabase1;
+        d.ExecuteImmediate(
+            "insert into NKMASTER (ONR, KNR, HAUSGANT, HAUSGERG, GESERG) values (700, 200100, 0, 0, 0)",
+            &Main_DM->IBTransaction1);
+        Vars->pSetNKDataSetTable(Main_DM->NKMasterIBDataSet, true, false);
+        Vars->pSetNKDataSetTable(Main_DM->NKDetailIBDataSet, false, false);
+        for (TIBDataSet* ds : {&Main_DM->NKMasterIBDataSet, &Main_DM->NKDetailIBDataSet}) {
+            ds->Close();
+            ds->ParamByName("IONR").SetAsInteger(kONR);
+            ds->Open();
+        }
+        konto = std::make_unique<TIBQuery>(&d, &Main_DM->IBTransaction1);
+        konto->SetSQL("select KNR, KBEZ, KNRSTR from KONTEN where ONR = 700 and KNR = 200100");
+        konto->Open();
+        lauf.Bewohner = konto.get();
+        lauf.rKontoAnteil[51] = 600;
+        Vars->USchlList[51].rGesamt = 1000;
+        Vars->USchlList[51].SEinh = "MEA";
+        Vars->USchlList[51].SBez = "Miteigentum";
+        lauf.iAbrTage = 365;
+        lauf.iIhrAbrTage = 184;
+        lauf.Optionen.dtAbrVon = von;
+        lauf.Optionen.dtAbrBis = bis;
+    }
+    // Lines of B: text -> "KANTEIL|SANTEIL|KGESAMT|SGESAMT".
+    QMap<QString, QString> zeilenWerte() {
+        QMap<QString, QString> z;
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL("select KNAME, KANTEIL, SANTEIL, KGESAMT, SGESAMT from NKDETAIL where ONR = 700 and KNR = "
+                 "200100");
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            QStringList w;
+            for (const char* f : {"KANTEIL", "SANTEIL", "KGESAMT", "SGESAMT"})
+                w << q.FieldByName(f).AsCurrency().ToString(2);
+            z[q.FieldByName("KNAME").AsString()] = w.join('|');
+        }
+        return z;
+    }
+
+    std::unique_ptr<TIBQuery> konto;
+    AbrLauf_Typ lauf;
+    std::unique_ptr<testsupport::CoreEnv> env;
+    QDate von, bis;
+};
+
+TEST_F(RuecklagenTest, HouseFiguresOfThePosition) {
+    jahr(2023);
+    const TRuecklagen_Abrechnung& h = AbrEngine->recRLPositionen[1];
+    EXPECT_NEAR(h.r840er_AB_ohne_RL, 500.00, 1e-6); // credits of the reserve account count for it
+    EXPECT_NEAR(h.rAB_IST, 2500.00, 1e-6);
+    EXPECT_NEAR(h.rAB_Soll, 2500.00, 1e-6);
+    EXPECT_NEAR(h.rZuf_Soll, 2000.00, 1e-6);
+    EXPECT_NEAR(h.rZuf_Ist, 1700.00, 1e-6);
+    EXPECT_NEAR(h.rEntn, -1000.00, 1e-6);
+    EXPECT_NEAR(h.rSonderZuf, 250.00, 1e-6);
+    EXPECT_NEAR(h.rSonderEntn, -60.00, 1e-6);          // the 40.00 booked back reduce the special withdrawal
+    EXPECT_NEAR(h.rZinsenZastSoliPos[1], 55.00, 1e-6); // kinds 1 and 0 both in column 1
+    EXPECT_NEAR(h.rZinsenZastSoliPos[2], -12.50, 1e-6);
+    EXPECT_NEAR(h.rSumZinsenZastSoli, 42.50, 1e-6);
+    EXPECT_NEAR(h.rRAP_Ist, 0, 1e-6);
+    EXPECT_NEAR(h.rEndstand_Ist, 3432.50, 1e-6);
+    EXPECT_NEAR(h.rEndStand_Soll, 3732.50, 1e-6);
+    EXPECT_NEAR(AbrEngine->rGesamtEntRL, -1000.00, 1e-6);
+    EXPECT_NEAR(AbrEngine->recRLSumme.rEndstand_Ist, 3432.50, 1e-6);
+
+    // Stored in the position and its bank account; the bank account's columns add up to its closing.
+    Main_DM->IBTransaction1.CommitRetaining();
+    auto text = [&](const char* spalte, const char* tabelle) {
+        return scalar(QString("select cast(%1 as varchar(20)) from %2 where NR = 1").arg(spalte, tabelle))
+            .toString();
+    };
+    EXPECT_EQ(text("ENDSTAND", "RUECKPOS"), "3432.50");
+    EXPECT_EQ(text("ENDSTAND_SOLL", "RUECKPOS"), "3732.50");
+    EXPECT_EQ(text("SONDERENTN", "RUECKPOS"), "-60.00");
+    EXPECT_EQ(text("POS1", "RUECKBKT"), "55.00");
+    EXPECT_EQ(text("POS2", "RUECKBKT"), "-12.50");
+    EXPECT_EQ(text("ENDSTAND", "RUECKBKT"), "42.50");
+}
+
+// Shares of 600 / 1000 (unit 1) and 400 / 1000 (unit 2), time-weighted with own days / 365:
+//   A (181 days): withdrawal -600 x 181 / 365 = -297.53, special addition 150 x 181 / 365 = 74.38,
+//     special withdrawal -36 x 181 / 365 = -17.85, interest 33 x 181 / 365 = 16.36, tax
+//     -7.5 x 181 / 365 = -3.72; opening 300.00 (share of 500.00) + 1200.00 = 1500.00; additions
+//     600.00 owed and paid; closing 1500 + 600 + 16.36 - 3.72 - 297.53 - 17.85 + 74.38 = 1871.64.
+//   B (184 days): -302.47, 75.62, -18.15, 16.64, -3.78; opening from predecessor A: 300 + 1800
+//     (A's payments up to the end of 2023) + A's time-weighted parts (-297.53 + 74.38 - 17.85 +
+//     16.36 - 3.72 = -228.36) = 1871.64; additions owed 600.00, paid 300.00; closing paid
+//     1871.64 + 300 + 16.64 - 3.78 - 302.47 - 18.15 + 75.62 = 1939.50, owed 2239.50.
+//   C (365 days): opening 200 + 800 = 1000.00; additions 800.00; -400, 100, -24, 22, -5; closing
+//     1000 + 800 + 17 - 400 - 24 + 100 = 1493.00.
+TEST_F(RuecklagenTest, OwnersShareWithOwnerChange) {
+    jahr(2023);
+    const TRuecklagen_Abrechnung a = eigentuemer(200101, QDate(2020, 1, 1), QDate(2023, 6, 30));
+    const TRuecklagen_Abrechnung b = eigentuemer(200100, QDate(2023, 7, 1), QDate());
+    const TRuecklagen_Abrechnung c = eigentuemer(200200, QDate(2015, 1, 1), QDate());
+
+    EXPECT_NEAR(a.rAB_IST, 1500.00, 1e-6);
+    EXPECT_NEAR(a.rZuf_Soll, 600.00, 1e-6);
+    EXPECT_NEAR(a.rEntn, -297.53, 1e-6);
+    EXPECT_NEAR(a.rSonderZuf, 74.38, 1e-6);
+    EXPECT_NEAR(a.rSonderEntn, -17.85, 1e-6);
+    EXPECT_NEAR(a.rSumZinsenZastSoli, 12.64, 1e-6);
+    EXPECT_NEAR(a.rEndstand_Ist, 1871.64, 1e-6);
+    EXPECT_NEAR(a.rEndStand_Soll, 1871.64, 1e-6);
+
+    EXPECT_NEAR(b.rAB_IST, 1871.64, 1e-6); // the predecessor's closing
+    EXPECT_NEAR(b.rAB_Soll, 1871.64, 1e-6);
+    EXPECT_NEAR(b.rZuf_Soll, 600.00, 1e-6);
+    EXPECT_NEAR(b.rZuf_Ist, 300.00, 1e-6);
+    EXPECT_NEAR(b.rEntn, -302.47, 1e-6);
+    EXPECT_NEAR(b.rEndstand_Ist, 1939.50, 1e-6);
+    EXPECT_NEAR(b.rEndStand_Soll, 2239.50, 1e-6);
+
+    EXPECT_NEAR(c.rAB_IST, 1000.00, 1e-6);
+    EXPECT_NEAR(c.rSumZinsenZastSoli, 17.00, 1e-6);
+    EXPECT_NEAR(c.rEndstand_Ist, 1493.00, 1e-6);
+
+    // The current owners together hold the house's reserve.
+    const TRuecklagen_Abrechnung& h = AbrEngine->recRLPositionen[1];
+    EXPECT_NEAR(b.rEndstand_Ist + c.rEndstand_Ist, h.rEndstand_Ist, 1e-6);
+    EXPECT_NEAR(b.rEndStand_Soll + c.rEndStand_Soll, h.rEndStand_Soll, 1e-6);
+}
+
+// 2024 without bookings: the reserve account stands at 500 + 250 + 40 + 42.50 - 1000 - 100 =
+// -267.50 from the reserve's side; payments before 2024 3700.00 paid, 4000.00 owed. B (from
+// 01.01.2024 on its own account): -160.50 + 300 paid (600 owed) + A's 1800.00 = 1939.50 (2239.50);
+// C: -107.00 + 1600 = 1493.00.
+TEST_F(RuecklagenTest, ClosingOfOneYearOpensTheNext) {
+    jahr(2023);
+    const TRuecklagen_Abrechnung h23 = AbrEngine->recRLPositionen[1];
+    const TRuecklagen_Abrechnung b23 = eigentuemer(200100, QDate(2023, 7, 1), QDate());
+    const TRuecklagen_Abrechnung c23 = eigentuemer(200200, QDate(2015, 1, 1), QDate());
+    jahr(2024);
+    const TRuecklagen_Abrechnung& h24 = AbrEngine->recRLPositionen[1];
+    EXPECT_NEAR(h24.r840er_AB_ohne_RL, -267.50, 1e-6);
+    EXPECT_NEAR(h24.rAB_IST, h23.rEndstand_Ist, 1e-6);
+    EXPECT_NEAR(h24.rAB_Soll, h23.rEndStand_Soll, 1e-6);
+    EXPECT_NEAR(h24.rEndstand_Ist, 3432.50, 1e-6);
+    const TRuecklagen_Abrechnung b24 = eigentuemer(200100, QDate(2023, 7, 1), QDate());
+    const TRuecklagen_Abrechnung c24 = eigentuemer(200200, QDate(2015, 1, 1), QDate());
+    EXPECT_NEAR(b24.rAB_IST, b23.rEndstand_Ist, 1e-6);
+    EXPECT_NEAR(b24.rAB_Soll, b23.rEndStand_Soll, 1e-6);
+    EXPECT_NEAR(b24.rAB_IST, 1939.50, 1e-6);
+    EXPECT_NEAR(c24.rAB_IST, c23.rEndstand_Ist, 1e-6);
+    EXPECT_NEAR(c24.rAB_IST, 1493.00, 1e-6);
+}
+
+TEST_F(RuecklagenTest, PositionNumbersAndZeroShares) {
+    EXPECT_EQ(mRuecklagenPosition(60100), 0);
+    EXPECT_EQ(mRuecklagenPosition(60110), 1);
+    EXPECT_EQ(mRuecklagenPosition(60590), 49);
+    EXPECT_EQ(mRuecklagenPosition(60600), 0);
+    jahr(2023);
+    // Without a key total nothing is shared out (no division by 0); own payments still count.
+    const TRuecklagen_Abrechnung c = mBerechneRuecklagenFuerEigentuemer(
+        kONR, 200200, 1, von, bis, QDate(2015, 1, 1), QDate(), 400, 0, Main_DM->AbrVZIBQuery,
+        Main_DM->AbrVZ_ABIBQuery, AbrEngine->recRLPositionen[1]);
+    EXPECT_NEAR(c.rAB_IST, 800.00, 1e-6);
+    EXPECT_NEAR(c.rEntn, 0, 1e-9);
+    EXPECT_NEAR(c.rEndstand_Ist, 1600.00, 1e-6);
+}
+
+// B's statement lines of the reserve (figures of OwnersShareWithOwnerChange): the block of position
+// 1 with its opening, additions, special addition and withdrawal, withdrawal, interest, tax and
+// closing (lines of four zeros left out), the open reserve 600 - 300 = 300.00, the cost-section
+// lines, and the master row: housing-money share 0 - 302.47 + 600 = 297.53, result -297.53.
+TEST_F(RuecklagenTest, OwnerLinesAndMasterRow) {
+    jahr(2023);
+    TIBDatabase& d = Main_DM->IBDatabase1;
+    zeilenLauf();
+    lauf.Optionen.CheckBoxPosWEG_RL = true;
+    lauf.Optionen.CheckBoxPosWEGOffeneRL = true;
+    lauf.Optionen.ENachzMemo = QStringList{"Bitte überweisen Sie den Betrag."};
+    lauf.Optionen.EGuthMemo = QStringList{"Wir erstatten den Betrag."};
+    OwnerReserves(lauf, 200100, QDate(2023, 7, 1), QDate());
+
+    struct Zeile {
+        int haupt, abrnr;
+        QString werte;
+    };
+    QMap<QString, Zeile> z;
+    TIBQuery q(&d, &Main_DM->IBTransaction1);
+    q.SetSQL(
+        "select HAUPT_NR, ABRNR, KNAME, KANTEIL, SANTEIL, KGESAMT, SGESAMT from NKDETAIL where ONR = 700 and "
+        "KNR = 200100");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        QStringList w;
+        for (const char* f : {"KANTEIL", "SANTEIL", "KGESAMT", "SGESAMT"})
+            w << (q.FieldByName(f).IsNull() ? QString("-") : q.FieldByName(f).AsCurrency().ToString(2));
+        z[q.FieldByName("KNAME").AsString()] = {q.FieldByName("HAUPT_NR").AsInteger(),
+                                                q.FieldByName("ABRNR").AsInteger(), w.join('|')};
+    }
+    auto pruefe = [&](const char* text, int haupt, int abrnr, const char* werte) {
+        ASSERT_TRUE(z.contains(text)) << text;
+        EXPECT_EQ(z[text].haupt, haupt) << text;
+        EXPECT_EQ(z[text].abrnr, abrnr) << text;
+        EXPECT_EQ(z[text].werte, werte) << text;
+    };
+    pruefe("Anfangsstand", 2, 1, "1871,64|1871,64|2500,00|2500,00");
+    pruefe("Beitragsverpflichtung lt. Wirtschaftsplan", 2, 3, "300,00|600,00|1700,00|2000,00");
+    pruefe("Sonderzuführung", 2, 3, "75,62|75,62|250,00|250,00");
+    pruefe("Sonderentnahme", 2, 3, "-18,15|-18,15|-60,00|-60,00");
+    pruefe("Entnahme", 2, 4, "-302,47|-302,47|-1000,00|-1000,00");
+    pruefe("Zinsen", 2, 5, "16,64|16,64|55,00|55,00");
+    pruefe("Kapitalertragsteuer", 2, 14, "-3,78|-3,78|-12,50|-12,50"); // the last line before the closing
+    pruefe("Endstand", 2, 15, "1939,50|2239,50|3432,50|3732,50");
+    pruefe("B", 3, 10, "300,00|0,00|0,00|0,00"); // open reserve, named by the account
+    pruefe("Entnahmen", 1, 4, "-302,47|0,00|-1000,00|0,00");
+    pruefe("Zuführung lt. Wirtschaftsplan", 1, 4, "600,00|0,00|2000,00|0,00");
+    EXPECT_FALSE(z.contains("Rechnungsabgrenzung"));
+    EXPECT_FALSE(z.contains("Nachschüsse aus Vorjahren"));
+    EXPECT_EQ(z.size(), 11);
+
+    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
+    ASSERT_TRUE(m.Locate("ONR;KNR", {kONR, 200100}));
+    EXPECT_EQ(m.FieldByName("HAUSGANT").AsCurrency().ToString(2), "297,53");
+    EXPECT_EQ(m.FieldByName("HAUSGERG").AsCurrency().ToString(2), "-297,53");
+    EXPECT_EQ(m.FieldByName("GESERG").AsCurrency().ToString(2), "-297,53");
+    EXPECT_EQ(m.FieldByName("ABSCHL_ZEILE1").AsString(), "Bitte überweisen Sie den Betrag.");
+}
+
+// Unconsumed fuel of 1200.00 on key 51: 1200 x 600 / 1000 x 184 / 365 = 362.958... = 362.96; last
+// year's 100.00: 30.25 (30.2465...). Without a chosen key no line falls on a tenants' key.
+// Business-plan addition 2400.00 of position 1 on the key of its withdrawal account (51):
+// 2400 x 600 / 1000 = 1440.00.
+TEST_F(RuecklagenTest, FuelAndBusinessPlanLines) {
+    jahr(2023);
+    zeilenLauf();
+    lauf.Optionen.cbBGHHeiz = true;
+    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF = 1200;
+    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 100;
+    FuelLines(lauf); // no key chosen
+    EXPECT_TRUE(zeilenWerte().isEmpty());
+    lauf.Optionen.USchlCBoxItemIndex = 1;
+    FuelLines(lauf);
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung Rücklage', "
+         "30, 2400)");
+    exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
+    Main_DM->IBTransaction1.CommitRetaining();
+    WiplAdditions(lauf);
+    const QMap<QString, QString> z = zeilenWerte();
+    EXPECT_EQ(z.value("Nicht verbrauchte Brennstoffe"), "362,96|600,00|1200,00|1000,00");
+    EXPECT_EQ(z.value("Abger. nicht verbr. Brennst. VJ"), "30,25|600,00|100,00|1000,00");
+    EXPECT_EQ(z.value("Zuführung Rücklage"), "1440,00|600,00|2400,00|1000,00");
+    EXPECT_EQ(z.size(), 3);
+    EXPECT_NEAR(lauf.rHausgAnt, 362.96 + 30.25 + 1440.00, 1e-6);
+}
+
+// B's advance payments: owed 600.00 of reserves and no further housing money; paid 300.00 on
+// 20.07.2023; still owed 300.00.
+TEST_F(RuecklagenTest, OwnerPaymentList) {
+    jahr(2023);
+    zeilenLauf();
+    OwnerPayments(lauf, 200100);
+    const QMap<QString, QString> z = zeilenWerte();
+    EXPECT_EQ(z.value("Gefordert lt. Wirtschaftsplan"), "600,00|0,00|600,00|0,00");
+    EXPECT_EQ(z.value("20.07.2023 Zahlung"), "300,00|0,00|300,00|0,00");
+    EXPECT_EQ(z.value("Summe Bezahlt"), "300,00|0,00|300,00|0,00");
+    EXPECT_EQ(z.value("Summe \"Gefordert lt. Wirtschaftsplan\" abzüglich \"Summe Bezahlt\""),
+              "300,00|0,00|300,00|0,00");
+    EXPECT_EQ(z.size(), 4);
+    EXPECT_EQ(scalar("select count(*) from NKDETAIL where ONR = 700").toInt(), 0); // not committed yet
+    Main_DM->IBTransaction1.CommitRetaining();
+    EXPECT_EQ(
+        scalar("select list(KANRS, ',') from (select KANRS from NKDETAIL where ONR = 700 and HAUPT_NR = 4 "
+               "order by KANRS)")
+            .toString(),
+        "000001,000002,000003,000004");
+}
+
+} // namespace
