@@ -90,7 +90,10 @@ private:
 
 // A termination signal ends the program as the close of its window does: open dialogs are cancelled,
 // the main window stores the context and posts the settings row, the database is closed after the loop.
+// During the start, the start stops and the program ends with the exit code of an aborted start.
 void endOnSignal() {
+    const bool gestartet = Main && Main->StartAbgeschlossen();
+    if (Main && !gestartet) Main->StartBeenden();
     for (int i = 0; i < 16; ++i) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) break;
@@ -99,8 +102,8 @@ void endOnSignal() {
         else
             modal->close();
     }
-    if (Main && Main->StartAbgeschlossen()) Main->close();
-    QCoreApplication::quit();
+    if (gestartet) Main->close();
+    QCoreApplication::exit(gestartet ? 0 : 1);
 }
 
 } // namespace

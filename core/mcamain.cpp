@@ -629,6 +629,11 @@ void TMain::FormShow() {
         return;
     }
     mStartHinweiseAnzeigen();
+    if (m_startBeenden) {
+        bStartOK = false;
+        mStartAbbrechen();
+        return;
+    }
 
     // Connection: the data lie below the program folder, or on a server PC.
     Vars->sDatabaseName = DatenPfad + QStringLiteral("TARVION.FDB");
@@ -655,19 +660,21 @@ void TMain::FormShow() {
                 // First set-up of the workstation; on OK the dialog has connected.
                 TmNetzIniDlg dlg(this);
                 if (dlg.mNeu(!sPath.isEmpty(), sPath.isEmpty() ? QString() : sFehler) != mrOk) {
-                    mMeldung(QStringLiteral("Start von Tarvion wird abgebrochen."),
-                             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+                    if (!m_startBeenden)
+                        mMeldung(QStringLiteral("Start von Tarvion wird abgebrochen."),
+                                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
                     bStartOK = false;
                 }
             }
         }
     }
-    if (!bStartOK) {
+    if (!bStartOK || m_startBeenden) {
+        bStartOK = false;
         mStartAbbrechen();
         return;
     }
 
-    if (!Main_DM->mAktualisiereDatenbankStruktur()) {
+    if (!Main_DM->mAktualisiereDatenbankStruktur() || m_startBeenden) {
         bStartOK = false;
         mStartAbbrechen();
         return;
@@ -732,8 +739,9 @@ bool TMain::mFehlendeDatenbank() {
              QStringLiteral("Abbrechen")});
         if (r == mrNo) return true;
         if (r != mrYes) {
-            mMeldung(QStringLiteral("Start von Tarvion wird abgebrochen."), TMsgDlgType::mtInformation,
-                     {TMsgDlgBtn::mbOK});
+            if (!m_startBeenden)
+                mMeldung(QStringLiteral("Start von Tarvion wird abgebrochen."), TMsgDlgType::mtInformation,
+                         {TMsgDlgBtn::mbOK});
             return false;
         }
         const QString quelle =

@@ -105,6 +105,9 @@ public:
     bool mSetupStarten();
     // True once the start sequence has run to its end.
     bool StartAbgeschlossen() const { return m_startDone; }
+    // The program is to end before its start has run to its end (a termination signal): the start stops
+    // at its next step and shows no further box.
+    void StartBeenden() { m_startBeenden = true; }
 
     // ---- house selector, lists and status bar -------------------------------------------------
     bool bDarfChange = false;
@@ -216,6 +219,7 @@ private:
     int FGesamtAnzahlEinheiten = 0;
     bool m_shownOnce = false;
     bool m_startDone = false;
+    bool m_startBeenden = false;
     bool m_closing = false;
     std::map<QTreeWidgetItem*, std::function<void()>> m_navActions;
 };

@@ -217,8 +217,8 @@ TEST_F(ProgramTest, TerminationSignalsCloseTheProgramAsItsWindowDoes) {
 // that did not complete.
 TEST_F(ProgramTest, TerminationSignalDuringAnOpenBoxEndsTheProgram) {
     ASSERT_TRUE(QDir().mkpath(docs + "/Tarvion24") && QDir().mkpath(docs + "/Tarvion"));
-    const QString status = root.path() + "/status.json";
-    QProcess& p = start(status);
+    // Without a status file the boxes are real and wait for an answer.
+    QProcess& p = start(QString());
     // The hint is marked as shown right before its box opens.
     QElapsedTimer t;
     t.start();
@@ -235,6 +235,10 @@ TEST_F(ProgramTest, TerminationSignalDuringAnOpenBoxEndsTheProgram) {
     ASSERT_TRUE(p.waitForFinished(10000)) << "still running";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
+    // The start stopped: no window position was stored.
+    QFile f(docs + "/Tarvion/TARVION.INI");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("[Main]"));
 }
 
 // Every fatal signal writes its report, naming neither this computer nor the user, and the process

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 using testsupport::CoreEnv;
 
 namespace {
@@ -146,17 +148,28 @@ TEST_F(TemplateImport, NewFilesNewerFilesAndSameDay) {
 }
 
 TEST_F(TemplateImport, TheShippedTemplatesAreImported) {
-    // The build's SKRIPTE folder: every entry of its QRREPORT.INI lands in the table.
+    // The build's SKRIPTE folder: every entry of its QRREPORT.INI lands in the table, with the number of
+    // its file name, its type and its name, and nothing else does.
     DatenPfad = QStringLiteral(TARVION_DATA_DIR "/");
     TMsgDlgRecorder rec;
     Main_DM->mNeueService();
-    const QStringList r = rows();
-    EXPECT_EQ(r.size(),
-              TIniFile(QStringLiteral(TARVION_DATA_DIR "/SKRIPTE/QRREPORT.INI")).ReadSections().size());
-    for (const char* s : {"100|TBewAbrPr|Nebenkostenabrechnung Bewohner|",
-                          "160|HDBescheinigung|Bescheinigung Haushaltsnahe Dienstleistungen (§ 35a EStG)|",
-                          "900|TProbe|Probe: Bewohnerkonten und Buchungen|"})
-        EXPECT_EQ(r.filter(QString::fromUtf8(s)).size(), 1) << s;
+    const TIniFile ini(QStringLiteral(TARVION_DATA_DIR "/SKRIPTE/QRREPORT.INI"));
+    std::map<int, QString> expected;
+    for (const QString& section : ini.ReadSections())
+        expected[TVars::mQREPFileNameGetNR(section)] =
+            QStringLiteral("%1|%2|%3")
+                .arg(TVars::mQREPFileNameGetNR(section))
+                .arg(ini.ReadString(section, "Typ", QString()), ini.ReadString(section, "Name", QString()));
+    ASSERT_GE(expected.size(), 2u);
+    QStringList want;
+    for (const auto& [nr, row] : expected)
+        want << row;
+    QStringList got;
+    for (const QString& row : rows())
+        got << row.section(QLatin1Char('|'), 0, 2);
+    EXPECT_EQ(got, want);
+    for (const TMsgDlgRequest& r : rec.requests())
+        EXPECT_NE(r.Type, TMsgDlgType::mtWarning) << r.Text.toStdString();
     QFile f(TARVION_SOURCE_DIR "/reports/probe.xml");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(report(900), QString::fromUtf8(f.readAll()));
