@@ -4,6 +4,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/DriveOrdner.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
@@ -18,71 +19,11 @@
 
 namespace {
 
-struct Lauf {
-    int rc = -1;
-    QStringList out; // lines of standard output
-    QString err;
-};
+using Lauf = testsupport::DriveLauf;
 
-class DriveTest : public ::testing::Test {
+class DriveTest : public ::testing::Test, protected testsupport::TDriveOrdner {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        daten = root.path() + "/daten";
-        home = root.path() + "/home";
-        runtime = root.path() + "/run";
-        ASSERT_TRUE(QDir().mkpath(daten) && QDir().mkpath(runtime));
-        QFile::setPermissions(runtime,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
-            const QString target = daten + "/" + f;
-            ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(f), target));
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-    }
-
-    Lauf drive(const QStringList& schritte, const QStringList& antworten = {}) {
-        QStringList args{"--data", daten, "--home", home};
-        for (const QString& a : antworten)
-            args << "--answer" << a;
-        args << schritte;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.remove("QT_QPA_PLATFORM"); // the driver runs offscreen by itself
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(root.path());
-        p.start(TARVION_BUILD_DIR "/tarvion-drive", args);
-        Lauf l;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "tarvion-drive did not end";
-            return l;
-        }
-        l.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        l.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        l.err = QString::fromUtf8(p.readAllStandardError());
-        return l;
-    }
-
-    QVariant scalar(const QString& sql) {
-        TIBDatabase db;
-        TIBTransaction tr(&db);
-        db.DatabaseName = daten + "/TARVION.FDB";
-        db.Params << "user_name=SYSDBA"
-                  << "password="
-                  << "lc_ctype=UTF8";
-        db.DefaultTransaction = &tr;
-        db.Open();
-        TIBQuery q(&db);
-        q.SetSQL(sql);
-        q.Open();
-        const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
-        q.Close();
-        db.Close();
-        return v;
-    }
+    void SetUp() override { ASSERT_TRUE(Anlegen()); }
 
     static QStringList starting(const QStringList& lines, const QString& prefix) {
         QStringList out;
@@ -90,9 +31,6 @@ protected:
             if (l.startsWith(prefix)) out << l;
         return out;
     }
-
-    QTemporaryDir root;
-    QString daten, home, runtime;
 };
 
 TEST_F(DriveTest, SettingsDialogIsDrivenInsideItsModalLoopAndTheProgramEndsAsItsWindowCloses) {

@@ -4,6 +4,7 @@
 
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
+#include "tests/support/DriveOrdner.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
@@ -15,44 +16,15 @@
 
 namespace {
 
-class AbrDrive : public ::testing::Test {
+class AbrDrive : public ::testing::Test, protected testsupport::TDriveOrdner {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        daten = root.path() + "/daten";
-        home = root.path() + "/home";
-        runtime = root.path() + "/run";
-        ASSERT_TRUE(QDir().mkpath(daten + "/SKRIPTE") && QDir().mkpath(runtime));
-        QFile::setPermissions(runtime,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
-            const QString target = daten + "/" + f;
-            ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(f), target));
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-        const QDir skripte(TARVION_BUILD_DIR "/Daten/SKRIPTE");
-        for (const QString& f : skripte.entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(skripte.filePath(f), daten + "/SKRIPTE/" + f));
-    }
+    void SetUp() override { ASSERT_TRUE(Anlegen(true)); }
 
     // Exit code and standard output of the driver.
     std::pair<int, QString> drive(const QStringList& schritte) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.remove("QT_QPA_PLATFORM");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(root.path());
-        p.start(TARVION_BUILD_DIR "/tarvion-drive", QStringList{"--data", daten, "--home", home} + schritte);
-        if (!p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "tarvion-drive did not end";
-            return {-1, {}};
-        }
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (p.exitCode() != 0) ADD_FAILURE() << err.toStdString();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+        const testsupport::DriveLauf l = TDriveOrdner::drive(schritte);
+        if (l.rc != 0) ADD_FAILURE() << l.err.toStdString();
+        return {l.rc, l.out.join('\n')};
     }
 
     static int pdfa(const QString& pdf) {
@@ -68,25 +40,6 @@ protected:
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput()).simplified();
     }
-
-    void exec(const QString& sql) {
-        TIBDatabase db;
-        TIBTransaction tr(&db);
-        db.DatabaseName = daten + "/TARVION.FDB";
-        db.Params << "user_name=SYSDBA"
-                  << "password="
-                  << "lc_ctype=UTF8";
-        db.DefaultTransaction = &tr;
-        db.Open();
-        TIBSQL q(&db, &tr);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr.Commit();
-        db.Close();
-    }
-
-    QTemporaryDir root;
-    QString daten, home, runtime;
 };
 
 // Every resident of house 997 chosen: one statement each with name, street, cost lines and result;
