@@ -806,15 +806,7 @@ void TBewEditDlg::mKostenSpeichern() {
 }
 
 void TBewEditDlg::mDirKostenSumme() {
-    TdxMemData& m = DM_2->dxMemDataDirKosten;
-    Currency s;
-    if (m.Active()) {
-        const int keep = m.RecNo();
-        for (m.First(); !m.Eof(); m.Next())
-            s += m.FieldByName(QStringLiteral("SValueB")).AsCurrency();
-        if (!m.IsEmpty()) m.SetRecNo(keep);
-    }
-    FooterDirKosten->setText(s.ToString(2) + QStringLiteral(" €"));
+    FooterDirKosten->setText(mSpaltenSummeText(DM_2->dxMemDataDirKosten, QStringLiteral("SValueB")));
 }
 
 QString TBewEditDlg::mEingabeStand() {

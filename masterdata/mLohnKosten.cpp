@@ -54,15 +54,7 @@ void TLohnkostenDlg::FormShow() {
 }
 
 void TLohnkostenDlg::mSumme() {
-    TdxMemData& m = DM_2->dxMemDataLohnKosten;
-    Currency s;
-    if (m.Active()) {
-        const int keep = m.RecNo();
-        for (m.First(); !m.Eof(); m.Next())
-            s += m.FieldByName(QStringLiteral("SValueB")).AsCurrency();
-        if (!m.IsEmpty()) m.SetRecNo(keep);
-    }
-    FooterSumme->setText(s.ToString(2) + QStringLiteral(" €"));
+    FooterSumme->setText(mSpaltenSummeText(DM_2->dxMemDataLohnKosten, QStringLiteral("SValueB")));
 }
 
 void TLohnkostenDlg::done(int r) {

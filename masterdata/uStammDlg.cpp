@@ -12,6 +12,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+QString mSpaltenSummeText(TDataSet& ds, const QString& sFeld) {
+    Currency s;
+    if (ds.Active()) {
+        const int keep = ds.RecNo();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            s += ds.FieldByName(sFeld).AsCurrency();
+        if (!ds.IsEmpty()) ds.SetRecNo(keep);
+    }
+    return s.ToString(2) + QStringLiteral(" €");
+}
+
 QString mListeLeerText() {
     return Vars && !Vars->sListLeer.isEmpty() ? Vars->sListLeer : QStringLiteral("Die Liste ist leer.");
 }

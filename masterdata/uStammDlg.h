@@ -14,9 +14,13 @@
 #include <functional>
 
 class QToolButton;
+class TDataSet;
 
 // Text of the notice for an empty list.
 QString mListeLeerText();
+
+// The column's amounts of an open dataset as "1234.50 €" for a grid footer; the current row stays.
+QString mSpaltenSummeText(TDataSet& ds, const QString& sFeld);
 
 class TStammDlg : public QDialog {
     Q_OBJECT
