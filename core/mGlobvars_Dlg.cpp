@@ -55,15 +55,7 @@ int TVars::MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons 
 
 int TVars::MyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
                         const QStringList& ACaptions, int iDefault) {
-    TMsgDlgRequest req;
-    req.Text = Msg;
-    req.Title = DefaultTitleOf(DlgType);
-    req.Type = DlgType;
-    req.Buttons = TMsgDlgRequest::MakeButtons(Buttons);
-    for (int i = 0; i < req.Buttons.size() && i < ACaptions.size(); ++i)
-        req.Buttons[i].Caption = ACaptions[i];
-    req.HelpCtx = HelpCtx;
-    req.StayOnTop = true;
+    TMsgDlgRequest req = TMsgDlgRequest::Make(Msg, DlgType, Buttons, HelpCtx, ACaptions);
     req.DefaultResult = iDefault;
     return ShowMsgDlg(req);
 }
@@ -289,10 +281,5 @@ void TVars::dxBarButtonGridSetupClick() {
 
 int mMeldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
     if (Vars) return Vars->MyMessageDlg(text, type, buttons, 0);
-    TMsgDlgRequest req;
-    req.Text = text;
-    req.Title = DefaultTitleOf(type);
-    req.Type = type;
-    req.Buttons = TMsgDlgRequest::MakeButtons(buttons);
-    return ShowMsgDlg(req);
+    return ShowMsgDlg(TMsgDlgRequest::Make(text, type, buttons));
 }

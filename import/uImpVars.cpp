@@ -21,15 +21,7 @@ int TImpVars::impMyMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgBu
                               const QStringList& ACaptions) const {
     if (Vars) return Vars->MyMessageDlg(Msg, DlgType, Buttons, HelpCtx, ACaptions);
     // without the core's state (tools): the same box, the captions included
-    TMsgDlgRequest req;
-    req.Text = Msg;
-    req.Title = DefaultTitleOf(DlgType);
-    req.Type = DlgType;
-    req.Buttons = TMsgDlgRequest::MakeButtons(Buttons);
-    for (int i = 0; i < req.Buttons.size() && i < ACaptions.size(); ++i)
-        req.Buttons[i].Caption = ACaptions[i];
-    req.HelpCtx = HelpCtx;
-    return ShowMsgDlg(req);
+    return ShowMsgDlg(TMsgDlgRequest::Make(Msg, DlgType, Buttons, HelpCtx, ACaptions));
 }
 
 bool TImpVars::impBrowseForFolder(const QString& /*aCaption*/, const QString& sInit, QString& aSelected,

@@ -137,6 +137,19 @@ QList<TMsgDlgButton> TMsgDlgRequest::MakeButtons(const TMsgDlgButtons& set) {
     return out;
 }
 
+TMsgDlgRequest TMsgDlgRequest::Make(const QString& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                                    int helpCtx, const QStringList& captions) {
+    TMsgDlgRequest req;
+    req.Text = text;
+    req.Title = DefaultTitleOf(type);
+    req.Type = type;
+    req.Buttons = MakeButtons(buttons);
+    for (int i = 0; i < req.Buttons.size() && i < captions.size(); ++i)
+        req.Buttons[i].Caption = captions[i];
+    req.HelpCtx = helpCtx;
+    return req;
+}
+
 QStringList TMsgDlgRequest::Captions() const {
     QStringList out;
     for (const auto& b : Buttons)

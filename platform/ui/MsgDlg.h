@@ -90,6 +90,9 @@ struct TMsgDlgRequest {
 
     // The button list of a set, with the default captions.
     static QList<TMsgDlgButton> MakeButtons(const TMsgDlgButtons& set);
+    // A box of the type's default title; captions replace the buttons' default ones in their order.
+    static TMsgDlgRequest Make(const QString& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                               int helpCtx = 0, const QStringList& captions = {});
     QStringList Captions() const;
 };
 
