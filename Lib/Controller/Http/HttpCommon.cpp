@@ -37,4 +37,95 @@ QString ErrorMessage(int AStatus, const QString& AStatusText, const QString& ATe
     return msg;
 }
 
+THttpClientBase::TRequest THttpClientBase::Request(const QByteArray& AMethod, const QString& AUrl,
+                                                   int ATimeOut, const QString& ABody) {
+    TRequest r;
+    r.Url = AUrl;
+    r.Body = ABody;
+    r.TimeOut = ATimeOut;
+    r.Method = AMethod;
+    return r;
+}
+
+QString THttpClientBase::ExecuteWithHeaders(TRequest& ARequest, THttpRestRequestHeader& AHeader,
+                                            const TOnGetHeaderResp& AOnGetHeaderResp) {
+    QMap<QString, QString> headers;
+    ARequest.Headers = AOnGetHeaderResp ? &headers : nullptr;
+    const QString text = Execute(ARequest, AHeader);
+    if (AOnGetHeaderResp) AOnGetHeaderResp(headers);
+    return text;
+}
+
+QString THttpClientBase::ExecuteWithCookies(TRequest& ARequest, THttpRestRequestHeader& AHeader,
+                                            std::unique_ptr<TCookies>& ACookie) {
+    ACookie = std::make_unique<TCookies>();
+    ARequest.Cookies = ACookie.get();
+    try {
+        return Execute(ARequest, AHeader);
+    } catch (...) {
+        ACookie.reset();
+        throw;
+    }
+}
+
+QString THttpClientBase::Del(const QString& AUrl, THttpRestRequestHeader AHeader, const QString& ABody,
+                             int ATimeOut) {
+    return Execute(Request("DELETE", AUrl, ATimeOut, ABody), AHeader);
+}
+
+QString THttpClientBase::Get(const QString& AUrl, THttpRestRequestHeader AHeader, TDataSet* ADs, int ATimeOut,
+                             TOnGetHeaderResp AOnGetHeaderResp) {
+    TRequest r = Request("GET", AUrl, ATimeOut);
+    r.Ds = ADs;
+    return ExecuteWithHeaders(r, AHeader, AOnGetHeaderResp);
+}
+
+QString THttpClientBase::Get(const QString& AUrl, THttpRestRequestHeader AHeader,
+                             std::unique_ptr<QIODevice>& AContentType, TOnGetHeaderResp AOnGetHeaderResp,
+                             int ATimeOut) {
+    AContentType.reset();
+    TRequest r = Request("GET", AUrl, ATimeOut);
+    r.BodyOut = &AContentType;
+    return ExecuteWithHeaders(r, AHeader, AOnGetHeaderResp);
+}
+
+QString THttpClientBase::Get(const QString& AUrl, THttpRestRequestHeader AHeader, int ATimeOut,
+                             std::unique_ptr<TCookies>& ACookie) {
+    TRequest r = Request("GET", AUrl, ATimeOut);
+    return ExecuteWithCookies(r, AHeader, ACookie);
+}
+
+QString THttpClientBase::Get(const QString& AUrl, THttpRestRequestHeader AHeader,
+                             TOnGetHeaderResp AOnGetHeaderResp) {
+    return Get(AUrl, std::move(AHeader), nullptr, 60, std::move(AOnGetHeaderResp));
+}
+
+QString THttpClientBase::Post(const QString& AUrl, THttpRestRequestHeader AHeader, const QString& ABody,
+                              TDataSet* ADs, int ATimeOut) {
+    TRequest r = Request("POST", AUrl, ATimeOut, ABody);
+    r.Ds = ADs;
+    return Execute(r, AHeader);
+}
+
+QString THttpClientBase::Post(const QString& AUrl, THttpRestRequestHeader AHeader, QIODevice& ABody,
+                              TDataSet* ADs, int ATimeOut) {
+    TRequest r = Request("POST", AUrl, ATimeOut);
+    r.BodyStream = &ABody;
+    r.Ds = ADs;
+    return Execute(r, AHeader);
+}
+
+QString THttpClientBase::Post(const QString& AUrl, THttpRestRequestHeader AHeader, const QString& ABody,
+                              std::unique_ptr<TCookies>& ACookie, int ATimeOut) {
+    TRequest r = Request("POST", AUrl, ATimeOut, ABody);
+    return ExecuteWithCookies(r, AHeader, ACookie);
+}
+
+QString THttpClientBase::Put(const QString& AUrl, THttpRestRequestHeader AHeader, const QString& ABody,
+                             TDataSet* ADs, int ATimeOut) {
+    TRequest r = Request("PUT", AUrl, ATimeOut, ABody);
+    r.Ds = ADs;
+    return Execute(r, AHeader);
+}
+
 } // namespace Lib::Http

@@ -26,8 +26,8 @@ QString takePair(THttpRestRequestHeader& h, const QString& name) {
 
 } // namespace
 
-QString THttpRestClient::Execute(TRequest ARequest, THttpRestRequestHeader& AHeader) {
-    if (ARequest.BodyStream) ARequest.BodyStream->reset();
+QString THttpRestClient::Execute(const TRequest& ARequest, THttpRestRequestHeader& AHeader) {
+    if (ARequest.BodyOut) ARequest.BodyOut->reset();
     const QString url = Lib::Http::WithScheme(ARequest.Url);
 
     QString contentType = takePair(AHeader, QStringLiteral("content-type"));
@@ -41,7 +41,7 @@ QString THttpRestClient::Execute(TRequest ARequest, THttpRestRequestHeader& AHea
     req.setRawHeader("Accept", accept.toUtf8());
     req.setRawHeader("Accept-Charset", "utf-8");
 
-    if (ARequest.HasBodyStream) notImplemented("Lib.Controller.Http.RestClient Execute with BodyStream");
+    if (ARequest.BodyStream) notImplemented("Lib.Controller.Http.RestClient Execute with BodyStream");
     QByteArray body;
     if (!ARequest.Body.trimmed().isEmpty()) {
         body = ARequest.Body.toUtf8();
@@ -73,12 +73,12 @@ QString THttpRestClient::Execute(TRequest ARequest, THttpRestRequestHeader& AHea
         for (const QNetworkCookie& c : r.Cookies)
             ARequest.Cookies->insert(QString::fromUtf8(c.name()), QString::fromUtf8(c.value()));
     const QString media = Lib::Http::MediaType(type);
-    if (ARequest.BodyStream && (type.toLower().contains(QStringLiteral("image/")) ||
-                                media == QStringLiteral("application/octet-stream"))) {
+    if (ARequest.BodyOut && (type.toLower().contains(QStringLiteral("image/")) ||
+                             media == QStringLiteral("application/octet-stream"))) {
         auto buf = std::make_unique<QBuffer>();
         buf->setData(r.Body);
         buf->open(QIODevice::ReadOnly);
-        *ARequest.BodyStream = std::move(buf);
+        *ARequest.BodyOut = std::move(buf);
     }
     if (ARequest.Ds && !text.trimmed().isEmpty()) Lib::TUtils::JsonToDataSet(*ARequest.Ds, text);
     return text;
@@ -86,79 +86,6 @@ QString THttpRestClient::Execute(TRequest ARequest, THttpRestRequestHeader& AHea
 
 QString THttpRestClient::Del(const QString&, THttpRestRequestHeader, const QString&, int) {
     notImplemented("Lib.Controller.Http.RestClient Del");
-}
-
-QString THttpRestClient::Get(const QString& AUrl, THttpRestRequestHeader AHeader, TDataSet* ADs, int ATimeOut,
-                             TOnGetHeaderResp AOnGetHeaderResp) {
-    QMap<QString, QString> headers;
-    TRequest r;
-    r.Url = AUrl;
-    r.TimeOut = ATimeOut;
-    r.Method = "GET";
-    r.Ds = ADs;
-    r.Headers = AOnGetHeaderResp ? &headers : nullptr;
-    const QString text = Execute(std::move(r), AHeader);
-    if (AOnGetHeaderResp) AOnGetHeaderResp(headers);
-    return text;
-}
-
-QString THttpRestClient::Get(const QString& AUrl, THttpRestRequestHeader AHeader,
-                             std::unique_ptr<QIODevice>& AContentType, TOnGetHeaderResp AOnGetHeaderResp,
-                             int ATimeOut) {
-    AContentType.reset();
-    QMap<QString, QString> headers;
-    TRequest r;
-    r.Url = AUrl;
-    r.TimeOut = ATimeOut;
-    r.Method = "GET";
-    r.BodyStream = &AContentType;
-    r.Headers = AOnGetHeaderResp ? &headers : nullptr;
-    const QString text = Execute(std::move(r), AHeader);
-    if (AOnGetHeaderResp) AOnGetHeaderResp(headers);
-    return text;
-}
-
-QString THttpRestClient::Get(const QString& AUrl, THttpRestRequestHeader AHeader, int ATimeOut,
-                             std::unique_ptr<TCookies>& ACookie) {
-    ACookie = std::make_unique<TCookies>();
-    try {
-        TRequest r;
-        r.Url = AUrl;
-        r.TimeOut = ATimeOut;
-        r.Method = "GET";
-        r.Cookies = ACookie.get();
-        return Execute(std::move(r), AHeader);
-    } catch (...) {
-        ACookie.reset();
-        throw;
-    }
-}
-
-QString THttpRestClient::Get(const QString& AUrl, THttpRestRequestHeader AHeader,
-                             TOnGetHeaderResp AOnGetHeaderResp) {
-    return Get(AUrl, std::move(AHeader), nullptr, 60, std::move(AOnGetHeaderResp));
-}
-
-QString THttpRestClient::Post(const QString& AUrl, THttpRestRequestHeader AHeader, const QString& ABody,
-                              TDataSet* ADs, int ATimeOut) {
-    TRequest r;
-    r.Url = AUrl;
-    r.Body = ABody;
-    r.TimeOut = ATimeOut;
-    r.Method = "POST";
-    r.Ds = ADs;
-    return Execute(std::move(r), AHeader);
-}
-
-QString THttpRestClient::Post(const QString& AUrl, THttpRestRequestHeader AHeader, QIODevice&, TDataSet* ADs,
-                              int ATimeOut) {
-    TRequest r;
-    r.Url = AUrl;
-    r.TimeOut = ATimeOut;
-    r.Method = "POST";
-    r.Ds = ADs;
-    r.HasBodyStream = true;
-    return Execute(std::move(r), AHeader);
 }
 
 QString THttpRestClient::Post(const QString&, THttpRestRequestHeader, const QString&,
