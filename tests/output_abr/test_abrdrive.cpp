@@ -90,7 +90,7 @@ TEST_F(AbrDrive, StatementOfEveryResidentAndTheCertificate) {
                           "Wasser/Abwasser Verbrauch 440,00 m³ 118,00 365 634,14",
                           "Grundsteuer Prozent 100,00 % 21,40 365 219,14", "Ihre Kosten: 2.043,15 €"})
         EXPECT_TRUE(becker.contains(QString::fromUtf8(z))) << z;
-    // Certificate: labour parts 620.00 × 68.5 / 320 = 132.72, 1380.00 / 5 = 276.00, 112.00 / 5 = 22.40.
+    // Certificate: labour shares of 620.00 × 68.5 / 320 = 132.72, 1380.00 / 5 = 276.00, 112.00 / 5 = 22.40.
     const QString h = text(c);
     EXPECT_TRUE(h.contains("Gartenarbeiten Wohnfläche 840,00 620,00 132,72")) << h.left(3000).toStdString();
     EXPECT_TRUE(h.contains("Summe Ihres Anteils 431,12 €"));
