@@ -48,7 +48,6 @@ struct TAnswer {
     QByteArray Body;
     QList<QPair<QByteArray, QByteArray>> Headers;
     QByteArray StatusLine;
-    QIODevice* Upload = nullptr;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
@@ -68,12 +67,6 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
         a->Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     return size * n;
-}
-
-size_t onUpload(char* buf, size_t size, size_t n, void* user) {
-    auto* dev = static_cast<TAnswer*>(user)->Upload;
-    const qint64 got = dev->read(buf, static_cast<qint64>(size * n));
-    return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
 }
 
 QString decodeText(const QByteArray& data) {
