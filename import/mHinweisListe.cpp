@@ -4,6 +4,7 @@
 #include "import/mImpEx_datamod.h"
 #include "import/uImpVars.h"
 #include "platform/db/DataSet.h"
+#include "platform/ui/Benannt.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,15 +21,7 @@
 #include <QVBoxLayout>
 #include <xlsxwriter.h>
 
-namespace {
-
-QPushButton* knopf(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-} // namespace
+namespace {} // namespace
 
 THinweisListeDlg::THinweisListeDlg(TDataSet& h, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("HinweisListeDlg"));
@@ -45,9 +38,9 @@ THinweisListeDlg::THinweisListeDlg(TDataSet& h, QWidget* parent) : QDialog(paren
     text->setWordWrap(true);
     lay->addWidget(text);
     auto* leiste = new QHBoxLayout;
-    auto* ok = knopf(this, "OKBtn", QStringLiteral("&Weiter"));
-    auto* speichern = knopf(this, "SpeichernBtn", QStringLiteral("Liste speichern"));
-    auto* abbruch = knopf(this, "CancelBtn", QStringLiteral("&Abbruch"));
+    auto* ok = Benannt<QPushButton>(this, "OKBtn", QStringLiteral("&Weiter"));
+    auto* speichern = Benannt<QPushButton>(this, "SpeichernBtn", QStringLiteral("Liste speichern"));
+    auto* abbruch = Benannt<QPushButton>(this, "CancelBtn", QStringLiteral("&Abbruch"));
     abbruch->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     leiste->addWidget(ok);
     leiste->addWidget(speichern);
@@ -120,7 +113,7 @@ TFehlerListeDlg::TFehlerListeDlg(QWidget* parent) : QDialog(parent) {
     FehlerListeMemo = new QPlainTextEdit(this);
     FehlerListeMemo->setObjectName(QStringLiteral("FehlerListeMemo"));
     lay->addWidget(FehlerListeMemo, 1);
-    auto* b = knopf(this, "cxButton1", QStringLiteral("Speichern"));
+    auto* b = Benannt<QPushButton>(this, "cxButton1", QStringLiteral("Speichern"));
     lay->addWidget(b, 0, Qt::AlignRight);
     resize(700, 400);
     connect(b, &QPushButton::clicked, this, [this] { cxButton1Click(); });

@@ -3,6 +3,7 @@
 #include "import/mImpAllg_Datamod.h"
 #include "import/mImpEx_datamod.h"
 #include "import/mImport.h"
+#include "platform/ui/Benannt.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int kRolleNr = Qt::UserRole; // ONR of an object row, MNR of a unit row
 constexpr int kRolleStatus = Qt::UserRole + 1;
-
-QPushButton* knopf(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 QString datumText(TField& f) {
     return f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -59,8 +54,8 @@ TIAssistentDlg::TIAssistentDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Import Assistent"));
     auto* lay = new QVBoxLayout(this);
     auto* leiste = new QHBoxLayout;
-    OKBtn = knopf(this, "OKBtn", QStringLiteral("Importieren"));
-    BtnCancel = knopf(this, "BtnCancel", QStringLiteral("Abbruch"));
+    OKBtn = Benannt<QPushButton>(this, "OKBtn", QStringLiteral("Importieren"));
+    BtnCancel = Benannt<QPushButton>(this, "BtnCancel", QStringLiteral("Abbruch"));
     leiste->addWidget(OKBtn);
     leiste->addWidget(BtnCancel);
     leiste->addStretch();
@@ -88,12 +83,12 @@ TIAssistentDlg::TIAssistentDlg(QWidget* parent) : QDialog(parent) {
     zeitraum->addStretch();
     lay->addLayout(zeitraum);
     auto* knoepfe = new QHBoxLayout;
-    GridAusBtn = knopf(this, "GridAusBtn", QStringLiteral("Ausklappen"));
-    GridCheckBtn = knopf(this, "GridCheckBtn", QStringLiteral("Auswählen"));
-    GridEinBtn = knopf(this, "GridEinBtn", QStringLiteral("Einklappen"));
-    GridUnCheckBtn = knopf(this, "GridUnCheckBtn", QStringLiteral("Abwählen"));
-    AlleWhgOkBtn =
-        knopf(this, "AlleWhgOkBtn", QStringLiteral("Wohnungsnummern wie vorgeschlagen übernehmen"));
+    GridAusBtn = Benannt<QPushButton>(this, "GridAusBtn", QStringLiteral("Ausklappen"));
+    GridCheckBtn = Benannt<QPushButton>(this, "GridCheckBtn", QStringLiteral("Auswählen"));
+    GridEinBtn = Benannt<QPushButton>(this, "GridEinBtn", QStringLiteral("Einklappen"));
+    GridUnCheckBtn = Benannt<QPushButton>(this, "GridUnCheckBtn", QStringLiteral("Abwählen"));
+    AlleWhgOkBtn = Benannt<QPushButton>(this, "AlleWhgOkBtn",
+                                        QStringLiteral("Wohnungsnummern wie vorgeschlagen übernehmen"));
     for (QPushButton* b : {GridAusBtn, GridCheckBtn, GridEinBtn, GridUnCheckBtn, AlleWhgOkBtn})
         knoepfe->addWidget(b);
     knoepfe->addStretch();

@@ -6,6 +6,7 @@
 #include "import/mINeu.h"
 #include "import/mImpAllg_Datamod.h"
 #include "import/mImpEx_datamod.h"
+#include "platform/ui/Benannt.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,15 +22,8 @@
 
 namespace {
 
-QPushButton* knopf(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 QLabel* label(QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
+    auto* l = Benannt<QLabel>(parent, name);
     l->setWordWrap(true);
     return l;
 }
@@ -61,7 +55,7 @@ TDBImportDlg::TDBImportDlg(int source, QWidget* parent) : QDialog(parent), iSour
     cbDBPfad->setMinimumWidth(420);
     EnterEdit3 = new QLineEdit(this);
     EnterEdit3->setObjectName(QStringLiteral("EnterEdit3"));
-    DirButton = knopf(this, "DirButton", QStringLiteral("..."));
+    DirButton = Benannt<QPushButton>(this, "DirButton", QStringLiteral("..."));
     pfad->addWidget(cbDBPfad, 1);
     pfad->addWidget(EnterEdit3, 1);
     pfad->addWidget(DirButton);
@@ -71,9 +65,9 @@ TDBImportDlg::TDBImportDlg(int source, QWidget* parent) : QDialog(parent), iSour
     Memo1->setReadOnly(true);
     lay->addWidget(Memo1, 1);
     auto* leiste = new QHBoxLayout;
-    OKBtn = knopf(this, "OKBtn", QStringLiteral("&Einfacher Import"));
-    IAssistBtn = knopf(this, "IAssistBtn", QStringLiteral("&Erweiterter Import (Assistent)"));
-    BeendenBtn = knopf(this, "BeendenBtn", QStringLiteral("&Datenimport beenden"));
+    OKBtn = Benannt<QPushButton>(this, "OKBtn", QStringLiteral("&Einfacher Import"));
+    IAssistBtn = Benannt<QPushButton>(this, "IAssistBtn", QStringLiteral("&Erweiterter Import (Assistent)"));
+    BeendenBtn = Benannt<QPushButton>(this, "BeendenBtn", QStringLiteral("&Datenimport beenden"));
     leiste->addWidget(OKBtn);
     leiste->addWidget(IAssistBtn);
     leiste->addStretch();

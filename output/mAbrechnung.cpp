@@ -5,6 +5,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Benannt.h"
 #include "platform/ui/Entedit.h"
 #include "platform/ui/ListenAuswahl.h"
 #include "platform/ui/numedit.h"
@@ -39,24 +40,6 @@ namespace {
 // Columns of the two lists.
 // Column 6 keeps the account number of the row.
 enum Spalte { BEZ = 0, Druck = 1, EMAIL = 2, EPOST = 3, ADRNR = 4, KOM = 5, KNR = 6, Spalten = 7 };
-
-QCheckBox* box(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QRadioButton* radio(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QRadioButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QPlainTextEdit* memo(QWidget* parent, const char* name) {
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QString::fromLatin1(name));
-    return m;
-}
 
 QToolButton* grossKnopf(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QToolButton(parent);
@@ -134,12 +117,13 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     ortLabel->hide();
     OrtEdit->hide();
     auto* optionen = new QVBoxLayout;
-    BriefkopfCBox = box(this, "BriefkopfCBox", QStringLiteral("Ohne Briefkopf"));
-    NullCheckBox = box(this, "NullCheckBox", QStringLiteral("Nullwerte unterdrücken"));
-    cbNullWGKosten = box(this, "cbNullWGKosten",
-                         QStringLiteral("Positionen unterdrücken, deren Gesamtkosten und Anteil 0 sind"));
-    ZaehlerCBox = box(this, "ZaehlerCBox", QStringLiteral("Zählerstände ausweisen"));
-    FestbetraegeCBox = box(this, "FestbetraegeCBox", QStringLiteral("Festbeträge ausweisen"));
+    BriefkopfCBox = Benannt<QCheckBox>(this, "BriefkopfCBox", QStringLiteral("Ohne Briefkopf"));
+    NullCheckBox = Benannt<QCheckBox>(this, "NullCheckBox", QStringLiteral("Nullwerte unterdrücken"));
+    cbNullWGKosten =
+        Benannt<QCheckBox>(this, "cbNullWGKosten",
+                           QStringLiteral("Positionen unterdrücken, deren Gesamtkosten und Anteil 0 sind"));
+    ZaehlerCBox = Benannt<QCheckBox>(this, "ZaehlerCBox", QStringLiteral("Zählerstände ausweisen"));
+    FestbetraegeCBox = Benannt<QCheckBox>(this, "FestbetraegeCBox", QStringLiteral("Festbeträge ausweisen"));
     for (QCheckBox* b : {BriefkopfCBox, NullCheckBox, cbNullWGKosten, ZaehlerCBox, FestbetraegeCBox})
         optionen->addWidget(b);
     kopf->addLayout(optionen, 0, 2, 3, 1);
@@ -199,10 +183,10 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     ExcludeBtn = Auswahl->ExcludeBtn;
     ExAllBtn = Auswahl->ExAllBtn;
     ab->addWidget(Auswahl, 0, 0, 1, 2);
-    HDBescheinigungCBox =
-        box(cxTabSheetAbrechnen, "HDBescheinigungCBox",
-            QStringLiteral("Bescheinigung nach § 35 a EStG \"Haushaltsnahe Dienstleistungen\" drucken"));
-    DstCheckBox = box(cxTabSheetAbrechnen, "DstCheckBox", QString());
+    HDBescheinigungCBox = Benannt<QCheckBox>(
+        cxTabSheetAbrechnen, "HDBescheinigungCBox",
+        QStringLiteral("Bescheinigung nach § 35 a EStG \"Haushaltsnahe Dienstleistungen\" drucken"));
+    DstCheckBox = Benannt<QCheckBox>(cxTabSheetAbrechnen, "DstCheckBox", QString());
     DstCheckBox->hide();
     ab->addWidget(HDBescheinigungCBox, 1, 0);
     ab->addWidget(DstCheckBox, 1, 1);
@@ -212,9 +196,9 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     cxTabSheetTexte = new QWidget(cxPageControl1);
     cxTabSheetTexte->setObjectName(QStringLiteral("cxTabSheetTexte"));
     auto* tx = new QVBoxLayout(cxTabSheetTexte);
-    BEinlMemo = memo(cxTabSheetTexte, "BEinlMemo");
-    BNachzMemo = memo(cxTabSheetTexte, "BNachzMemo");
-    BGuthMemo = memo(cxTabSheetTexte, "BGuthMemo");
+    BEinlMemo = Benannt<QPlainTextEdit>(cxTabSheetTexte, "BEinlMemo");
+    BNachzMemo = Benannt<QPlainTextEdit>(cxTabSheetTexte, "BNachzMemo");
+    BGuthMemo = Benannt<QPlainTextEdit>(cxTabSheetTexte, "BGuthMemo");
     tx->addWidget(new QLabel(QStringLiteral("Einleitender Text (max. 3 Zeilen):"), cxTabSheetTexte));
     tx->addWidget(BEinlMemo);
     tx->addWidget(
@@ -260,9 +244,10 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     auto* daten = new QWidget(cxPageControl1);
     daten->setObjectName(QStringLiteral("cxTabSheetAbrechnungsdaten"));
     auto* dl = new QVBoxLayout(daten);
-    IstVZRadioButton = radio(daten, "IstVZRadioButton", QStringLiteral("Ist-VZ (Bezahlte VZ)"));
+    IstVZRadioButton =
+        Benannt<QRadioButton>(daten, "IstVZRadioButton", QStringLiteral("Ist-VZ (Bezahlte VZ)"));
     IstSollVZRadioButton =
-        radio(daten, "IstSollVZRadioButton", QStringLiteral("Soll-VZ (Bezahlte VZ und OP)"));
+        Benannt<QRadioButton>(daten, "IstSollVZRadioButton", QStringLiteral("Soll-VZ (Bezahlte VZ und OP)"));
     auto* gVZ = new QGroupBox(daten);
     auto* gVZl = new QVBoxLayout(gVZ);
     gVZl->addWidget(IstVZRadioButton);
@@ -271,31 +256,31 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     dl->addWidget(gVZ);
     auto* gR = new QGroupBox(QStringLiteral("Neu berechnete VZ runden auf:"), daten);
     auto* gRl = new QVBoxLayout(gR);
-    RadioButton3 = radio(gR, "RadioButton3", QStringLiteral("10 DM"));
-    RadioButton2 = radio(gR, "RadioButton2", QStringLiteral("5 DM"));
-    RadioButton1 = radio(gR, "RadioButton1", QStringLiteral("1 DM"));
-    RadioButton4 = radio(gR, "RadioButton4", QStringLiteral("nicht runden   "));
+    RadioButton3 = Benannt<QRadioButton>(gR, "RadioButton3", QStringLiteral("10 DM"));
+    RadioButton2 = Benannt<QRadioButton>(gR, "RadioButton2", QStringLiteral("5 DM"));
+    RadioButton1 = Benannt<QRadioButton>(gR, "RadioButton1", QStringLiteral("1 DM"));
+    RadioButton4 = Benannt<QRadioButton>(gR, "RadioButton4", QStringLiteral("nicht runden   "));
     for (QRadioButton* r : {RadioButton3, RadioButton2, RadioButton1, RadioButton4})
         gRl->addWidget(r);
     RadioButton3->setChecked(true);
     dl->addWidget(gR);
     auto* gA = new QGroupBox(QStringLiteral("Abrechnen:"), daten);
     auto* gAl = new QVBoxLayout(gA);
-    BKHKRButton = radio(gA, "BKHKRButton", QStringLiteral("Betriebs- u. Heizkosten"));
-    BKRButton = radio(gA, "BKRButton", QStringLiteral("Nur BK"));
-    HKRButton = radio(gA, "HKRButton", QStringLiteral("Nur HK"));
+    BKHKRButton = Benannt<QRadioButton>(gA, "BKHKRButton", QStringLiteral("Betriebs- u. Heizkosten"));
+    BKRButton = Benannt<QRadioButton>(gA, "BKRButton", QStringLiteral("Nur BK"));
+    HKRButton = Benannt<QRadioButton>(gA, "HKRButton", QStringLiteral("Nur HK"));
     for (QRadioButton* r : {BKHKRButton, BKRButton, HKRButton})
         gAl->addWidget(r);
     BKHKRButton->setChecked(true);
     dl->addWidget(gA);
-    CheckBox1 =
-        box(daten, "CheckBox1",
-            QStringLiteral(" Neue Vorauszahlungen in der Abrechnung der aktuellen Bewohner ausweisen"));
-    RechNrCheckBox =
-        box(daten, "RechNrCheckBox", QStringLiteral("Rechnungs-Nr. in die Abrechnung übernehmen. "));
+    CheckBox1 = Benannt<QCheckBox>(
+        daten, "CheckBox1",
+        QStringLiteral(" Neue Vorauszahlungen in der Abrechnung der aktuellen Bewohner ausweisen"));
+    RechNrCheckBox = Benannt<QCheckBox>(daten, "RechNrCheckBox",
+                                        QStringLiteral("Rechnungs-Nr. in die Abrechnung übernehmen. "));
     RechNrLabel = new QLabel(daten);
     RechNrLabel->setObjectName(QStringLiteral("RechNrLabel"));
-    CheckBoxRechnungsnummerStammdaten = box(
+    CheckBoxRechnungsnummerStammdaten = Benannt<QCheckBox>(
         daten, "CheckBoxRechnungsnummerStammdaten",
         QStringLiteral("Nach der Abrechnung die neue letzte Rechnungsnummer in die Stammdaten übernehmen"));
     for (QWidget* w :
@@ -311,26 +296,28 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     weg->setObjectName(QStringLiteral("cxTabSheetWEG"));
     auto* wl = new QVBoxLayout(weg);
     CheckBoxWEGAktuelleEig =
-        box(weg, "CheckBoxWEGAktuelleEig",
-            QStringLiteral("Wohneinheit abrechnen (keine früheren Eigentümer/Bewohner)"));
-    NichtUmlZuerstCheckBox =
-        box(weg, "NichtUmlZuerstCheckBox", QStringLiteral("Konten zur Umlage auf evtl. Mieter zuerst"));
-    EigBewCheckBox = box(weg, "EigBewCheckBox", QString());
-    cbIstVZBDatum = box(weg, "cbIstVZBDatum",
-                        QStringLiteral("Ist-VZ nach B-Datum lt. Geldflussprinzip auswerten (nicht W-Datum)"));
-    CheckBoxPosWEG_RL =
-        box(weg, "CheckBoxPosWEG_RL", QStringLiteral("Entwicklung der Instandhaltungsrücklage"));
-    CheckBoxPosWEG_RLKomprimiert =
-        box(weg, "CheckBoxPosWEG_RLKomprimiert",
-            QStringLiteral("Rücklagen komprimiert ausweisen (wenn mehrere RL-Positionen vorhanden)"));
-    CheckBoxPosWEGOffeneRL = box(weg, "CheckBoxPosWEGOffeneRL", QString());
-    CheckBoxPosVZEIG = box(weg, "CheckBoxPosVZEIG",
-                           QStringLiteral("Vorauszahlungen des Eigentümers (Hausgeld und Rücklagen)"));
-    cbBanken = box(weg, "cbBanken", QStringLiteral("Entwicklung der Geldkonten"));
-    HGBVZCheckBox = box(weg, "HGBVZCheckBox", QStringLiteral("Hausgeld und Bewohner-VZ addieren"));
-    cbBGHHeiz = box(weg, "cbBGHHeiz", QString());
-    CheckBoxKeineUnterteilung = box(weg, "CheckBoxKeineUnterteilung", QString());
-    CheckBoxWEGBDatumAuswerten = box(weg, "CheckBoxWEGBDatumAuswerten", QString());
+        Benannt<QCheckBox>(weg, "CheckBoxWEGAktuelleEig",
+                           QStringLiteral("Wohneinheit abrechnen (keine früheren Eigentümer/Bewohner)"));
+    NichtUmlZuerstCheckBox = Benannt<QCheckBox>(weg, "NichtUmlZuerstCheckBox",
+                                                QStringLiteral("Konten zur Umlage auf evtl. Mieter zuerst"));
+    EigBewCheckBox = Benannt<QCheckBox>(weg, "EigBewCheckBox", QString());
+    cbIstVZBDatum = Benannt<QCheckBox>(
+        weg, "cbIstVZBDatum",
+        QStringLiteral("Ist-VZ nach B-Datum lt. Geldflussprinzip auswerten (nicht W-Datum)"));
+    CheckBoxPosWEG_RL = Benannt<QCheckBox>(weg, "CheckBoxPosWEG_RL",
+                                           QStringLiteral("Entwicklung der Instandhaltungsrücklage"));
+    CheckBoxPosWEG_RLKomprimiert = Benannt<QCheckBox>(
+        weg, "CheckBoxPosWEG_RLKomprimiert",
+        QStringLiteral("Rücklagen komprimiert ausweisen (wenn mehrere RL-Positionen vorhanden)"));
+    CheckBoxPosWEGOffeneRL = Benannt<QCheckBox>(weg, "CheckBoxPosWEGOffeneRL", QString());
+    CheckBoxPosVZEIG = Benannt<QCheckBox>(
+        weg, "CheckBoxPosVZEIG", QStringLiteral("Vorauszahlungen des Eigentümers (Hausgeld und Rücklagen)"));
+    cbBanken = Benannt<QCheckBox>(weg, "cbBanken", QStringLiteral("Entwicklung der Geldkonten"));
+    HGBVZCheckBox =
+        Benannt<QCheckBox>(weg, "HGBVZCheckBox", QStringLiteral("Hausgeld und Bewohner-VZ addieren"));
+    cbBGHHeiz = Benannt<QCheckBox>(weg, "cbBGHHeiz", QString());
+    CheckBoxKeineUnterteilung = Benannt<QCheckBox>(weg, "CheckBoxKeineUnterteilung", QString());
+    CheckBoxWEGBDatumAuswerten = Benannt<QCheckBox>(weg, "CheckBoxWEGBDatumAuswerten", QString());
     for (QCheckBox* b :
          {CheckBoxWEGAktuelleEig, NichtUmlZuerstCheckBox, EigBewCheckBox, cbIstVZBDatum, CheckBoxPosWEG_RL,
           CheckBoxPosWEG_RLKomprimiert, CheckBoxPosWEGOffeneRL, CheckBoxPosVZEIG, cbBanken, HGBVZCheckBox,
@@ -348,7 +335,7 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     USchlCBox = new QComboBox(weg);
     USchlCBox->setObjectName(QStringLiteral("USchlCBox"));
     wl->addWidget(USchlCBox);
-    memBGHHeizk_Text = memo(weg, "memBGHHeizk_Text");
+    memBGHHeizk_Text = Benannt<QPlainTextEdit>(weg, "memBGHHeizk_Text");
     wl->addWidget(memBGHHeizk_Text);
     cxPageControl1->addTab(weg, QStringLiteral("WEG"));
     cxPageControl1->setTabVisible(cxPageControl1->indexOf(weg), false);
@@ -357,11 +344,11 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     auto* etexte = new QWidget(cxPageControl1);
     etexte->setObjectName(QStringLiteral("cxTabSheetTextEig"));
     auto* el = new QVBoxLayout(etexte);
-    EEinlMemo = memo(etexte, "EEinlMemo");
-    ENachzMemo = memo(etexte, "ENachzMemo");
-    EGuthMemo = memo(etexte, "EGuthMemo");
-    WEinlMemo = memo(etexte, "WEinlMemo");
-    WEndeMemo = memo(etexte, "WEndeMemo");
+    EEinlMemo = Benannt<QPlainTextEdit>(etexte, "EEinlMemo");
+    ENachzMemo = Benannt<QPlainTextEdit>(etexte, "ENachzMemo");
+    EGuthMemo = Benannt<QPlainTextEdit>(etexte, "EGuthMemo");
+    WEinlMemo = Benannt<QPlainTextEdit>(etexte, "WEinlMemo");
+    WEndeMemo = Benannt<QPlainTextEdit>(etexte, "WEndeMemo");
     for (QPlainTextEdit* m : {EEinlMemo, ENachzMemo, EGuthMemo, WEinlMemo, WEndeMemo})
         el->addWidget(m);
     cxPageControl1->addTab(etexte, QStringLiteral("Text für Eigentümer"));
