@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -55,6 +57,10 @@ protected:
              "values (700, 40010, 'Hausmeister', '40010', 1, 1, 'N', 51, 10000)");
         exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
              "values (700, 40020, 'Müllabfuhr', '40020', 1, 1, 'J', 1, 10000)");
+        // The special additions' counter account kept like a cost account of the owners: its bookings
+        // belong to the reserve block, not to the costs.
+        exec("update KONTEN set KKSTNR = 1, KBEW = 'N', KUSCHLNR1 = 51, KUSCHLPROZ1 = 10000 where ONR = 700 "
+             "and KNR = 84200");
         book(40, 40010, 1200, "1190", "2023-05-10", "MWST = 19, NICHTUMLEGEN = 'N'");
         book(41, 40010, 1200, "535", "2023-08-10", "MWST = 7, NICHTUMLEGEN = 'N'");
         book(42, 40020, 1200, "700", "2023-06-10", "NICHTUMLEGEN = 'N'");
@@ -70,6 +76,7 @@ protected:
         Vars->mVZArten(kONR);
     }
     void TearDown() override {
+        iObjektArt = 0;
         WegFixture::TearDown();
         IniPfad.clear();
     }
@@ -111,13 +118,15 @@ protected:
     }
 
     // The whole run of statement type iTyp for the year, as the statement dialog starts it.
-    void lauf(int iTyp, int iJahr) {
+    void lauf(int iTyp, int iJahr, const std::function<void(AbrOptionen_Typ&)>& anders = {}) {
         Vars->iAbrTyp = iTyp;
         von = QDate(iJahr, 1, 1);
         bis = QDate(iJahr, 12, 31);
         TAbrAuswDaten ausw;
         QString sFehler;
-        ASSERT_TRUE(mAbrechnungErstellen(optionen(iJahr), ausw, sFehler)) << sFehler.toStdString();
+        AbrOptionen_Typ o = optionen(iJahr);
+        if (anders) anders(o);
+        ASSERT_TRUE(mAbrechnungErstellen(o, ausw, sFehler)) << sFehler.toStdString();
     }
 
     // Lines of account iKNR: "section:text" -> "KANTEIL|SANTEIL|KGESAMT|SGESAMT".
@@ -301,6 +310,38 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
             EXPECT_FALSE(c.contains("1:Müllabfuhr"));
         }
     }
+}
+
+// An owners' association of house kind 2 settles the tenants per owner account as well: C's
+// statement gets D's share of the residents' costs, 700 x 60 / 140 = 300.00, in a statement
+// numbered after the owners'. With amounts owed and the sum option the
+// tenants' advance payments owed (600.00 for operating costs) join the owners' housing money owed.
+TEST_F(LaufTest, HouseKindTwoSettlesTenantsPerOwner) {
+    exec("insert into VORAUSZ (ONR, BEZ, KKLASSE, KNR, SOLL) values (700, 'Betriebskosten', 11, 60100, 1)");
+    book(50, D, 60100, "600", "2023-02-01");
+    iObjektArt = 2;
+    ASSERT_NO_FATAL_FAILURE(lauf(3, 2023, [](AbrOptionen_Typ& o) {
+        o.bIstVZ = false;
+        o.bVZSUM = true;
+    }));
+    EXPECT_NEAR(AbrEngine->rEigHGSollGesamt, 600.00, 1e-9);
+    EXPECT_EQ(zeilen(C).value("1:Müllabfuhr"), "300,00|60,00|700,00|140,00");
+    EXPECT_EQ(zeilen(B).value("1:Müllabfuhr"), "0,00|0,00|700,00|140,00"); // no tenant of unit 1 listed
+    // The owners' statements are numbered 1 (B), 2 (A), 3 (C); the tenants' lines follow per owner in
+    // the order of unit and ownership: A 5, B 6, C 7.
+    auto nr = [&](int iKNR) {
+        return wert(QString("select list(distinct ABRNR) from NKDETAIL where ONR = 700 and KNR = %1 and "
+                            "KNAME = 'Müllabfuhr'")
+                        .arg(iKNR));
+    };
+    EXPECT_EQ(nr(A), "5");
+    EXPECT_EQ(nr(B), "6");
+    EXPECT_EQ(nr(C), "7");
+    EXPECT_EQ(wert(QString("select list(distinct ABRNR) from NKDETAIL where ONR = 700 and KNR = %1 and "
+                           "KNAME = 'Hausmeister'")
+                       .arg(C)),
+              "3");
+    EXPECT_TRUE(zeilen(D).isEmpty());
 }
 
 // A type outside 1 to 5 writes no statement and still restores the arrears selection.
