@@ -241,16 +241,17 @@ std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate
     return ergebnis;
 }
 
-void mBewohnerAnteilZumHausgeld(AbrLauf_Typ& aLauf, int iKNR) {
+void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rAnteil) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
     if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {Vars->iAktObj, iKNR})) return;
-    const double rAnteil = MyRound(aLauf.rBKAnt + aLauf.rHKAnt);
     m.Edit();
     const double rHausgAnt = MyRound(zahl(m, QStringLiteral("HAUSGANT")) + rAnteil);
-    const double rErg = MyRound(zahl(m, QStringLiteral("HAUSGERG")) - rAnteil);
-    setZahl(m, QStringLiteral("HAUSGANT"), rHausgAnt);
-    setZahl(m, QStringLiteral("HAUSGERG"), rErg);
-    setZahl(m, QStringLiteral("GESERG"), rErg);
+    if (rAnteil != 0) {
+        const double rErg = MyRound(zahl(m, QStringLiteral("HAUSGERG")) - rAnteil);
+        setZahl(m, QStringLiteral("HAUSGANT"), rHausgAnt);
+        setZahl(m, QStringLiteral("HAUSGERG"), rErg);
+        setZahl(m, QStringLiteral("GESERG"), rErg);
+    }
     setZahl(m, QStringLiteral("HGNEUVZ"), mNeuesHausgeld(aLauf, rHausgAnt));
     m.Post();
 }

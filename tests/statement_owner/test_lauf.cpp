@@ -16,7 +16,11 @@
 //     (453.70 = 453.698…).
 //   C (365 days): 1725 × 0.4 = 690.00; 200.00 and 400.00.
 //   513.25 + 521.75 + 690.00 = 1725.00, the account's costs.
-// House money: 1725.00 + the reserve additions owed 2000.00 = 3725.00.
+// The owners' account 40030 "Kleinteile" (key 51) with 1.08 at 7 % (net 1.0093) and 1.20 at 19 %
+// (net 1.0084): 2.28 gross, 2.0177 net. C's line: 2.28 x 0.4 = 0.912 = 0.91; net 0.40372 = 0.40 and
+// 0.40336 = 0.40, but the line's net share is 2.0177 x 0.4 = 0.80708 = 0.81: the cent goes to the
+// first column, 0.41 at 7 %. B's line: 2.28 x 0.6 x 184 / 365 = 0.6896… = 0.69.
+// House money: 1725.00 + 2.28 + the reserve additions owed 2000.00 = 3727.28.
 
 #include "statement/uAbrErstellen.h"
 #include "statement/uAbrFuellen.h"
@@ -56,6 +60,8 @@ protected:
         exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
              "values (700, 40010, 'Hausmeister', '40010', 1, 1, 'N', 51, 10000)");
         exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
+             "values (700, 40030, 'Kleinteile', '40030', 1, 1, 'N', 51, 10000)");
+        exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
              "values (700, 40020, 'Müllabfuhr', '40020', 1, 1, 'J', 1, 10000)");
         // The special additions' counter account kept like a cost account of the owners: its bookings
         // belong to the reserve block, not to the costs.
@@ -63,6 +69,8 @@ protected:
              "and KNR = 84200");
         book(40, 40010, 1200, "1190", "2023-05-10", "MWST = 19, NICHTUMLEGEN = 'N'");
         book(41, 40010, 1200, "535", "2023-08-10", "MWST = 7, NICHTUMLEGEN = 'N'");
+        book(44, 40030, 1200, "1.08", "2023-03-10", "MWST = 7, NICHTUMLEGEN = 'N'");
+        book(45, 40030, 1200, "1.20", "2023-03-10", "MWST = 19, NICHTUMLEGEN = 'N'");
         book(42, 40020, 1200, "700", "2023-06-10", "NICHTUMLEGEN = 'N'");
         book(43, 40020, 1200, "100", "2023-06-11", "NICHTUMLEGEN = 'J'");
         // The tenant of unit 2.
@@ -197,7 +205,7 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
         EXPECT_TRUE(b.contains("5:Entwicklung Geldkonten"));
         // No special-levy account and no reserve account makes a cost line.
         for (const auto* z : {&a, &b, &c})
-            EXPECT_EQ(z->keys().filter(QRegularExpression("^1:")).size(), 3)
+            EXPECT_EQ(z->keys().filter(QRegularExpression("^1:")).size(), 4)
                 << z->keys().join(", ").toStdString();
 
         // The VAT split of the cost lines adds up to their net share.
@@ -211,6 +219,11 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
                                "from NKDETAIL where ONR = 700 and KNR = %1 and KNAME = 'Hausmeister'")
                            .arg(B)),
                   "151.23|302.47");
+        EXPECT_EQ(c.value("1:Kleinteile"), "0,91|400,00|2,28|1000,00");
+        EXPECT_EQ(wert(QString("select cast(NETTO3 as numeric(18,2)) || '|' || cast(NETTO5 as numeric(18,2)) "
+                               "from NKDETAIL where ONR = 700 and KNR = %1 and KNAME = 'Kleinteile'")
+                           .arg(C)),
+                  "0.41|0.40");
         EXPECT_EQ(
             wert("select cast(SATZ1 as integer) || ',' || cast(SATZ2 as integer) || ',' || cast(SATZ3 as "
                  "integer) || ',' || cast(SATZ4 as integer) || ',' || cast(SATZ5 as integer) || ',' || "
@@ -223,11 +236,11 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
                  "numeric(18,2)) from KONTEN where ONR = 700 and KNR = 40010"),
             "1725.00|1500.00|1725.00|1500.00");
 
-        // House money: the costs and the additions owed. B's share: 521.75 - 302.47 + 600.00.
+        // House money: the costs and the additions owed. B's share: 521.75 + 0.69 - 302.47 + 600.00.
         EXPECT_EQ(wert(QString("select cast(HAUSGGES as numeric(18,2)) || '|' || cast(HAUSGANT as "
                                "numeric(18,2)) from NKMASTER where ONR = 700 and KNR = %1")
                            .arg(B)),
-                  "3725.00|819.28");
+                  "3727.28|819.97");
 
         // Type 2 also settles the tenant, with the whole balance of the residents' account (800.00):
         // 800 × 60 / 140 = 342.857… = 342.86. Type 3 of this house has no tenant pass.
@@ -272,16 +285,16 @@ TEST_F(LaufTest, ReservesCarryForward) {
     EXPECT_TRUE(zeilen(A).isEmpty());
 }
 
-// Business plans (type 4; type 5 with residents) write only NKMASTER_WIPL and NKDETAIL_WIPL. The
-// plan: 1800.00 for 40010 and an addition of 2400.00 to position 1 (key 51 of its withdrawal
-// account): house money 4200.00. C: 690.00 (the costs of the period) + 2400 × 400 / 1000 = 960.00,
-// house money 1650.00. Type 5 adds C's unit's tenant D: 700.00 + 100.00 (the whole balance) × 60 /
-// 140 = 342.86, and the new house money per quarter (iHausGeldPeriode 3) of 1650.00 + 342.86 =
-// 1992.86 is 1992.86 / 365 × 365 / 12 × 3 = 498.215 = 499.00 rounded up to whole euros.
+// Business plans (type 4; type 5 with residents) write only NKMASTER_WIPL and NKDETAIL_WIPL, and a
+// second plan replaces the first. The plan: 1800.00 for 40010 and an addition of 2400.00 to
+// position 1 (key 51 of its withdrawal account): house money 4200.00. C: 690.00 + 0.91 (the costs
+// of the period) + 2400 x 400 / 1000 = 960.00 gives house money 1650.91 and a new house money per
+// quarter (iHausGeldPeriode 3) of 1650.91 / 365 x 365 / 12 x 3 = 412.7275 = 413.00, rounded up to
+// whole euros. Type 5 adds C's unit's tenant D: (700.00 + 100.00, the whole balance) x 60 / 140 =
+// 342.86; 1993.77 / 12 x 3 = 498.4425 = 499.00.
 TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
-    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung Rücklage', "
-         "30, "
-         "2400)");
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, "
+         "'Zuführung Rücklage', 30, 2400)");
     exec("update KONTEN set KWBRUTTO = 1800 where ONR = 700 and KNR = 40010");
     exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
     for (int iTyp : {4, 5}) {
@@ -294,8 +307,7 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
         EXPECT_EQ(c.value("1:Hausmeister"), "690,00|400,00|1725,00|1000,00");
         EXPECT_EQ(c.value("1:Zuführung Rücklage"), "960,00|400,00|2400,00|1000,00");
         EXPECT_EQ(wert(QString("select cast(cast(HAUSGGES as numeric(18,2)) as varchar(20)) from "
-                               "NKMASTER_WIPL where ONR = 700 and "
-                               "KNR = %1")
+                               "NKMASTER_WIPL where ONR = 700 and KNR = %1")
                            .arg(C)),
                   "4200.00");
         if (iTyp == 5) {
@@ -303,11 +315,15 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
             EXPECT_EQ(wert(QString("select cast(HAUSGANT as numeric(18,2)) || '|' || cast(HGNEUVZ as "
                                    "numeric(18,2)) from NKMASTER_WIPL where ONR = 700 and KNR = %1")
                                .arg(C)),
-                      "1992.86|499.00");
+                      "1993.77|499.00");
             // The tenant gets no statement of its own; its statement number follows the owners'.
             EXPECT_TRUE(zeilen(D, "NKDETAIL_WIPL").isEmpty());
         } else {
             EXPECT_FALSE(c.contains("1:Müllabfuhr"));
+            EXPECT_EQ(wert(QString("select cast(HAUSGANT as numeric(18,2)) || '|' || cast(HGNEUVZ as "
+                                   "numeric(18,2)) from NKMASTER_WIPL where ONR = 700 and KNR = %1")
+                               .arg(C)),
+                      "1650.91|413.00");
         }
     }
 }
