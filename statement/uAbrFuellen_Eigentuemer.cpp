@@ -3,15 +3,12 @@
 
 #include "statement/uAbrFuellen.h"
 
-#include "core/DateProc.h"
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrZeilen_intern.h"
-
-#include <QVariantList>
 
 #include <algorithm>
 
