@@ -471,6 +471,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         {
             const auto& quelle = bProEigentuemer ? bewohnerAnteile : anteile;
             const auto it = quelle.find(iKNR);
+            aLauf.rKontoAnteil.fill(0); // the keys of the other side count nothing
             for (int k = iSchlVon; k <= iSchlBis; ++k)
                 aLauf.rKontoAnteil[k] = it == quelle.end() ? 0 : it->second.s[k];
             aLauf.rHeizK = it == quelle.end() ? 0 : it->second.rHeizK;

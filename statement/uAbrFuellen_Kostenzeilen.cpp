@@ -204,7 +204,8 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     } else {
         double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
         if (s.SArt == 1) {
-            rQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
+            rQuote =
+                aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
             if (iLand == 3) {
                 rKAnteil = MyCHRound(rKGesamt * rQuote);
                 rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
