@@ -233,12 +233,11 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 
     // Owner pass of the owners' statements: a reserve account is settled in the reserve section.
     const bool bEigentuemer = !aLauf.bBewohner;
-    if (bEigentuemer && bRuecklage && (Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3)) {
-        rKAnteil = rKBruttoAnteil = r16 = 0;
-    }
+    const bool bOhneAnteil = bEigentuemer && bRuecklage && (Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3);
+    if (bOhneAnteil) rKAnteil = rKBruttoAnteil = r16 = 0;
     // The line's fraction of the cost account (key share, days, percentage) for its VAT split.
     double rZeilenQuote = 0;
-    if (bEigentuemer && rGesamt != 0) {
+    if (bEigentuemer && !bOhneAnteil && rGesamt != 0) {
         rZeilenQuote = rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
         if (s.SArt == 1 && aLauf.iAbrTage != 0)
             rZeilenQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;

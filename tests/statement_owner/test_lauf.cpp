@@ -166,6 +166,11 @@ protected:
 // sections 1 to 5 are the same; the figures of the reserve are those of WegFixture.h and
 // test_ruecklagen.cpp (A 181 days, B 184 days, C all year).
 TEST_F(LaufTest, OwnersStatementsOfTheYear) {
+    // A reserve account among the owners' cost accounts (class 30, outside the house money) shows
+    // its costs and charges nothing: the reserve section settles it.
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1, RLPOS) "
+         "values (700, 40040, 'Rücklagenzuführung', '40040', 30, 1, 'N', 51, 10000, 1)");
+    book(46, 40040, 1200, "300", "2023-04-01");
     for (int iTyp : {3, 2}) {
         SCOPED_TRACE(iTyp);
         ASSERT_NO_FATAL_FAILURE(lauf(iTyp, 2023));
@@ -205,7 +210,7 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
         EXPECT_TRUE(b.contains("5:Entwicklung Geldkonten"));
         // No special-levy account and no reserve account makes a cost line.
         for (const auto* z : {&a, &b, &c})
-            EXPECT_EQ(z->keys().filter(QRegularExpression("^1:")).size(), 4)
+            EXPECT_EQ(z->keys().filter(QRegularExpression("^1:")).size(), 5)
                 << z->keys().join(", ").toStdString();
 
         // The VAT split of the cost lines adds up to their net share.
@@ -220,6 +225,7 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
                            .arg(B)),
                   "151.23|302.47");
         EXPECT_EQ(c.value("1:Kleinteile"), "0,91|400,00|2,28|1000,00");
+        EXPECT_EQ(c.value("1:Rücklagenzuführung"), "0,00|400,00|300,00|1000,00");
         EXPECT_EQ(wert(QString("select cast(NETTO3 as numeric(18,2)) || '|' || cast(NETTO5 as numeric(18,2)) "
                                "from NKDETAIL where ONR = 700 and KNR = %1 and KNAME = 'Kleinteile'")
                            .arg(C)),
