@@ -293,16 +293,26 @@ TEST_F(LaufTest, ReservesCarryForward) {
 
 // Business plans (type 4; type 5 with residents) write only NKMASTER_WIPL and NKDETAIL_WIPL, and a
 // second plan replaces the first. The plan: 1800.00 for 40010 and an addition of 2400.00 to
-// position 1 (key 51 of its withdrawal account): house money 4200.00. C: 690.00 + 0.91 (the costs
-// of the period) + 2400 x 400 / 1000 = 960.00 gives house money 1650.91 and a new house money per
-// quarter (iHausGeldPeriode 3) of 1650.91 / 365 x 365 / 12 x 3 = 412.7275 = 413.00, rounded up to
-// whole euros. Type 5 adds C's unit's tenant D: (700.00 + 100.00, the whole balance) x 60 / 140 =
-// 342.86; 1993.77 / 12 x 3 = 498.4425 = 499.00.
+// position 1 (key 51 of its withdrawal account): house money 4200.00. A prepared fixed amount
+// (40050, key 52 of type 3: B 10, C 30 of 40; 107.00 gross, 100.00 net at 7 %) gives C 107 x 0.75
+// = 80.25 with the net 75.00 in the 7 % column. C: 690.00 + 0.91 + 80.25 (the costs of the period)
+// + 2400 x 400 / 1000 = 960.00 gives house money 1731.16 and a new house money per quarter
+// (iHausGeldPeriode 3) of 1731.16 / 365 x 365 / 12 x 3 = 432.79 = 433.00, rounded up to whole
+// euros. Type 5 adds C's unit's tenant D: (700.00 + 100.00, the whole balance) x 60 / 140 = 342.86;
+// 2074.02 / 12 x 3 = 518.505 = 519.00.
 TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
     exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, "
          "'Zuführung Rücklage', 30, 2400)");
     exec("update KONTEN set KWBRUTTO = 1800 where ONR = 700 and KNR = 40010");
     exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
+    exec("insert into EUSCHLU (LFDNR, ART, BEZ, EINHEIT, NR, ONR) values (900052, 3, 'Pauschale', 'EUR', 52, "
+         "700)");
+    exec(QString("update ANTEILE set S52 = 10 where ONR = 700 and KNR = %1").arg(B));
+    exec(QString("update ANTEILE set S52 = 30 where ONR = 700 and KNR = %1").arg(C));
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1, "
+         "OPBETRAG, "
+         "MAW, FESTBPROZ) values (700, 40050, 'Pauschale', '40050', 1, 1, 'N', 52, 10000, 107, 100, 7)");
+    Vars->UpdateUSchlList(kONR, false);
     for (int iTyp : {4, 5}) {
         SCOPED_TRACE(iTyp);
         ASSERT_NO_FATAL_FAILURE(lauf(iTyp, 2023));
@@ -312,6 +322,13 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
         const QMap<QString, QString> c = zeilen(C, "NKDETAIL_WIPL");
         EXPECT_EQ(c.value("1:Hausmeister"), "690,00|400,00|1725,00|1000,00");
         EXPECT_EQ(c.value("1:Zuführung Rücklage"), "960,00|400,00|2400,00|1000,00");
+        EXPECT_EQ(c.value("1:Pauschale"), "80,25|30,00|107,00|40,00");
+        EXPECT_EQ(
+            wert(QString("select cast(MWST3 as integer) || '|' || cast(NETTO3 as numeric(18,2)) || '|' || "
+                         "cast(NETTO6 as numeric(18,2)) from NKDETAIL_WIPL where ONR = 700 and KNR = %1 "
+                         "and KNAME = 'Pauschale'")
+                     .arg(C)),
+            "7|75.00|0.00");
         EXPECT_EQ(wert(QString("select cast(cast(HAUSGGES as numeric(18,2)) as varchar(20)) from "
                                "NKMASTER_WIPL where ONR = 700 and KNR = %1")
                            .arg(C)),
@@ -321,7 +338,7 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
             EXPECT_EQ(wert(QString("select cast(HAUSGANT as numeric(18,2)) || '|' || cast(HGNEUVZ as "
                                    "numeric(18,2)) from NKMASTER_WIPL where ONR = 700 and KNR = %1")
                                .arg(C)),
-                      "1993.77|499.00");
+                      "2074.02|519.00");
             // The tenant gets no statement of its own; its statement number follows the owners'.
             EXPECT_TRUE(zeilen(D, "NKDETAIL_WIPL").isEmpty());
         } else {
@@ -329,7 +346,7 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
             EXPECT_EQ(wert(QString("select cast(HAUSGANT as numeric(18,2)) || '|' || cast(HGNEUVZ as "
                                    "numeric(18,2)) from NKMASTER_WIPL where ONR = 700 and KNR = %1")
                                .arg(C)),
-                      "1650.91|413.00");
+                      "1731.16|433.00");
         }
     }
 }
