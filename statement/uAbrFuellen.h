@@ -49,7 +49,7 @@ bool mNurAnteilSchluessel(TDataSet& k);
 // 1, KBEW 'N' (types 4 and 5 in their own order) with the balance split by rate (KONTOSALDO_UST) in
 // KONTEN and the VAT grid Vars->AbrUstcxGridTableView1 (KNR, MWST1..6, NETTO1..6), the house totals
 // and the house money (rHausgGes), the special-levy reserve accounts. Leaves the cost-account list
-// open in Main_DM->TempIBQuery.
+// open in Main_DM->TempIBQuery; commits nothing.
 void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf);
 // The own period of an owner row (owner query): IHRABRVON..IHRABRBIS, else its ownership
 // EZBEGINN..EZENDE, clipped to dtVon..dtBis; false when they do not overlap.

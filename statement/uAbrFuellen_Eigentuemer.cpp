@@ -121,7 +121,7 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
         grid.Post();
     }
 
-    dm.IBTransaction1.CommitRetaining();
+    // The row writers read the stored amounts from the list (the run commits once, at its end).
     konten.Close();
     oeffnen();
     aLauf.sLetztesKBEW.clear();
