@@ -62,6 +62,9 @@ struct AbrOptionen_Typ {
     bool CheckBoxWEGAktuelleEig =
         false; // current owners only: payments of former owners (ticked and visible)
     bool CheckBoxWEGAktuelleEigVisible = false;
+    QStringList EEinlMemo;    // owners' introduction
+    int iHausGeldPeriode = 1; // months per house-money instalment
+    QString sSpitze;          // 'J': the owners' result is shown as the peak amount
 };
 
 // Run context of one fill run.
