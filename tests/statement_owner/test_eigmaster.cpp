@@ -237,21 +237,22 @@ TEST_F(EigMasterTest, MasterRowOfTheNewOwner) {
     EXPECT_EQ(wert(g, 200100, "STATUS"), "-1");
 }
 
-// C, owner all year, with a special levy of 250.00 on key 51 (C: 400 / 1000 x 250 = 100.00) and VAT
-// of owner statements at 19 %:
+// C, owner all year, here with costs of 2200.00, a special levy of 2500.00 on key 51 (C: 400 /
+// 1000 x 2500 = 1000.00) and VAT of owner statements at 19 %:
 //   HAUSGVZ 1400.00, VAT in it 1400 - 1176.47 = 223.53; withdrawal share -400.00, VAT -400 -
-//   (-336.13) = -63.87; levy VAT 100 - 84.03... = 15.97; result 1400 + 100 - 1200 = 300.00
-//   (credit text). New house money (1200 + 800) / 365 x 365 / 12 x 3 = 500.00 exactly, which the
-//   rounding to 10 leaves at 500.00.
-//   After the reserve lines: HAUSGANT 1200 - 400 + 800 = 1600.00, result 300 + 400 - 800 = -100.00;
-//   the credit row: costs 1600.00, payments 1400 + 100 = 1500.00, result -100.00, RL1 800 - 800 = 0.
+//   (-336.13) = -63.87; levy VAT 1000 - 840.336... = 159.66; result 1400 + 1000 - 2200 = 200.00
+//   (credit text). New house money (2200 + 800) / 365 x 365 / 12 x 3 = 750.00 exactly, which the
+//   rounding to 10 leaves at 750.00 (in binary floating point the quotient comes out a hair above
+//   750 and would go up to 760).
+//   After the reserve lines: HAUSGANT 2200 - 400 + 800 = 2600.00, result 200 + 400 - 800 = -200.00;
+//   the credit row: costs 2600.00, payments 1400 + 1000 = 2400.00, result -200.00, RL1 800 - 800 = 0.
 TEST_F(EigMasterTest, MasterRowWithSpecialLevyAndVat) {
-    lauf.Optionen.rIstSonUmlageBetrag = {250, 0, 0, 0, 0};
+    lauf.Optionen.rIstSonUmlageBetrag = {2500, 0, 0, 0, 0};
     lauf.Optionen.iSonderUmlageSchl = {51, 0, 0, 0, 0};
     lauf.Optionen.bWEGUST = true;
     lauf.bMwstAusw = true;
     lauf.rMwstSatz = 0.19;
-    eigentuemerKonto(200200, 1200);
+    eigentuemerKonto(200200, 2200);
     mNKMasterZeileSchreiben(lauf);
     Main_DM->IBTransaction1.CommitRetaining();
     const char* n = "NKMASTER";
@@ -260,13 +261,13 @@ TEST_F(EigMasterTest, MasterRowWithSpecialLevyAndVat) {
              {"HAUSGVZUST", "223.53"},
              {"ENTRL_ANTEIL", "-400.00"},
              {"ENTRL_ANTEIL_UST", "-63.87"},
-             {"SONUML_GESAMT", "250.00"},
-             {"SONUML_ANTEIL", "100.00"},
-             {"SONUML_UST", "15.97"},
-             {"HAUSGANT", "1200.00"},
-             {"HAUSGERG", "300.00"},
-             {"GESERG", "300.00"},
-             {"HGNEUVZ", "500.00"},
+             {"SONUML_GESAMT", "2500.00"},
+             {"SONUML_ANTEIL", "1000.00"},
+             {"SONUML_UST", "159.66"},
+             {"HAUSGANT", "2200.00"},
+             {"HAUSGERG", "200.00"},
+             {"GESERG", "200.00"},
+             {"HGNEUVZ", "750.00"},
              {"HGALT", "0.00"},
              {"ABSCHL_ZEILE1", "Wir erstatten den Betrag."}})
         EXPECT_EQ(wert(n, 200200, spalte), soll) << spalte;
@@ -275,11 +276,11 @@ TEST_F(EigMasterTest, MasterRowWithSpecialLevyAndVat) {
     OwnerReserves(lauf, 200200, QDate(2023, 1, 1), QDate(2023, 12, 31));
     mNKGutNaZeileSchreiben(lauf, 200200);
     Main_DM->IBTransaction1.CommitRetaining();
-    EXPECT_EQ(wert(n, 200200, "HAUSGANT"), "1600.00");
-    EXPECT_EQ(wert(n, 200200, "GESERG"), "-100.00");
-    EXPECT_EQ(wert("NKGUTNA", 200200, "KOSTEN"), "1600.00");
-    EXPECT_EQ(wert("NKGUTNA", 200200, "VZ"), "1500.00");
-    EXPECT_EQ(wert("NKGUTNA", 200200, "GESERG"), "-100.00");
+    EXPECT_EQ(wert(n, 200200, "HAUSGANT"), "2600.00");
+    EXPECT_EQ(wert(n, 200200, "GESERG"), "-200.00");
+    EXPECT_EQ(wert("NKGUTNA", 200200, "KOSTEN"), "2600.00");
+    EXPECT_EQ(wert("NKGUTNA", 200200, "VZ"), "2400.00");
+    EXPECT_EQ(wert("NKGUTNA", 200200, "GESERG"), "-200.00");
     EXPECT_EQ(wert("NKGUTNA", 200200, "RL1"), "0.00");
 }
 
