@@ -380,7 +380,8 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
 
 void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag,
                              const QString& sRuecklBez) {
-    if (!Vars->CheckWechsel(iKNR)) return;
+    // Business plans write their own tables only.
+    if (aLauf.bWipl || !Vars->CheckWechsel(iKNR)) return;
     const int iONR = Vars->iAktObj;
     TIBDataSet& a = Main_DM->NKAnpassIBDataSet;
     if (!a.Active()) {

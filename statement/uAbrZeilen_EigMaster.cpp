@@ -156,7 +156,8 @@ void mNKAnpassRLZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, const QString
 }
 
 void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNeuVZ) {
-    if (!Vars->CheckWechsel(iKNR)) return;
+    // Business plans write their own tables only.
+    if (aLauf.bWipl || !Vars->CheckWechsel(iKNR)) return;
     const AbrOptionen_Typ& o = aLauf.Optionen;
     const int iONR = Vars->iAktObj;
     TIBDataSet& a = Main_DM->NKAnpassIBDataSet;
@@ -166,9 +167,8 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNe
     }
     if (a.Locate(QStringLiteral("ONR;KNR;ART"), {iONR, iKNR, 3})) a.Delete();
 
-    // The owner's part of each reserve position per instalment: key share / house total x target
-    // / months of the period x months of an instalment. The target is the additions owed in the
-    // period (statements) or planned (business plans: the position's account in the cost grid).
+    // The owner's part of each reserve position per instalment: key share / house total x the
+    // house's additions owed in the period / months of the period x months of an instalment.
     const int iMonate = MonthsInclusive(o.dtAbrVon, o.dtAbrBis);
     const int iPeriode = hausgeldPeriode(o);
     struct Teil {
@@ -179,18 +179,16 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNe
     std::vector<Teil> teile;
     double rSumme = 0;
     TIBQuery pos(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    pos.SetSQL(
-        QStringLiteral("select r.KONTO_VZ, r.USCHL, r.NAME, k.KNR as KONTO, k.KWBRUTTO from RUECKPOS r "
-                       "left join KONTEN k on k.ONR = r.ONR and k.KNR = r.KONTO_VZ where r.ONR = :ONR "
-                       "order by r.KONTO_VZ"));
+    pos.SetSQL(QStringLiteral("select r.KONTO_VZ, r.USCHL, r.NAME, k.KNR as KONTO from RUECKPOS r "
+                              "left join KONTEN k on k.ONR = r.ONR and k.KNR = r.KONTO_VZ where r.ONR = :ONR "
+                              "order by r.KONTO_VZ"));
     pos.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
     pos.Open();
     for (; !pos.Eof(); pos.Next()) {
         const int n = mRuecklagenPosition(ganz(pos, QStringLiteral("KONTO_VZ")));
         if (n < 1 || n > 48) continue;
         const int k = ganz(pos, QStringLiteral("USCHL"));
-        const double rSoll =
-            aLauf.bWipl ? zahl(pos, QStringLiteral("KWBRUTTO")) : AbrEngine->recRLPositionen[n].rZuf_Soll;
+        const double rSoll = AbrEngine->recRLPositionen[n].rZuf_Soll;
         const double rGesamt = AbrEngine->misKUSchlNrValid(k) ? Vars->USchlList[k].rGesamt : 0;
         double rTeil = 0;
         if (rSoll > 0 && rGesamt > 0 && iMonate > 0)

@@ -57,10 +57,8 @@ protected:
         }
         exec(
             "update WOHNUNG set EBEZ = case ENR when 1 then 'EG links' else 'OG rechts' end where ONR = 700");
-        // The position's advance-payment account with its planned addition of the business plan.
-        exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung "
-             "Rücklage', "
-             "30, 2400)");
+        // The position's advance-payment account.
+        exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE) values (700, 60110, 'Zuführung Rücklage', 30)");
         // Graduated house money of B (monthly): house money 80.00 from 01.07.2023 and 90.00 from
         // 01.01.2024, reserve 100.00 from 01.07.2023.
         exec("insert into STAFFELVZ (ONR, KNR, ZPOS, DATUM1, BETRAG1, DATUM2, BETRAG2) values (700, 200100, "
@@ -284,13 +282,13 @@ TEST_F(EigMasterTest, MasterRowWithSpecialLevyAndVat) {
     EXPECT_EQ(wert("NKGUTNA", 200200, "RL1"), "0.00");
 }
 
-// Adjustments per quarter: a reserve part is key share / total x target / 12 months x 3.
-//   B: 600 / 1000 x 2000.00 (additions owed in 2023) / 12 x 3 = 300.00; house money 750.00 - 300 =
-//   450.00 "Anteil Kosten und Lasten".
-//   C: 400 / 1000 x 2000 / 12 x 3 = 200.00; 500 - 200 = 300.00; an old kind 3 goes.
-//   A (account 200101, a former owner): no row.
-//   Business plan (the planned addition 2400.00 of the cost grid): C 400 / 1000 x 2400 / 12 x 3 =
-//   240.00 of 520.00, the rest 280.00; written again it replaces the rows, one per kind.
+// Adjustments per quarter: a reserve part is key share / total x the house's additions owed in the
+// period (2000.00) / 12 months x 3.
+//   B: 600 / 1000 x 2000 / 12 x 3 = 300.00; house money 750.00 - 300 = 450.00 "Anteil Kosten und
+//   Lasten".
+//   C: 400 / 1000 x 2000 / 12 x 3 = 200.00; 500 - 200 = 300.00; an old kind 3 goes. Written again
+//   with new house money of 520.00 it replaces the rows: 320.00 and 200.00, one row per kind.
+//   A (account 200101, a former owner): no row. A business plan writes none either.
 TEST_F(EigMasterTest, HouseMoneyAdjustments) {
     Main_DM->IBDatabase1.ExecuteImmediate(
         "insert into NKANPASS (ONR, KNR, ART, BETRAG, STATUS) values (700, 200200, 3, 99, 'N')",
@@ -310,13 +308,13 @@ TEST_F(EigMasterTest, HouseMoneyAdjustments) {
               "Wohnung 1 EG links");
 
     eigentuemerKonto(200200, 1200);
-    lauf.bWipl = true;
     ASSERT_TRUE(Main_DM->NKMasterIBDataSet.Locate("ONR;KNR", {kONR, 200200}));
-    for (int i = 0; i < 2; ++i)
-        mNKAnpassHausgeldSchreiben(lauf, 200200, 520);
+    mNKAnpassHausgeldSchreiben(lauf, 200200, 520);
+    lauf.bWipl = true;
+    mNKAnpassHausgeldSchreiben(lauf, 200200, 999);
     Main_DM->IBTransaction1.CommitRetaining();
-    EXPECT_EQ(anpassung(200200), (QMap<int, QString>{{18, "280.00|Anteil Kosten und Lasten"},
-                                                     {210, "240.00|Anteil Instandhaltungsrücklage"}}));
+    EXPECT_EQ(anpassung(200200), (QMap<int, QString>{{18, "320.00|Anteil Kosten und Lasten"},
+                                                     {210, "200.00|Anteil Instandhaltungsrücklage"}}));
     EXPECT_EQ(scalar("select count(*) from NKANPASS where ONR = 700").toInt(), 4);
 }
 
