@@ -135,8 +135,13 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("HGNEUVZ"), rHGNeuVZ);
     setText(r, QStringLiteral("SPITZEAUSW"),
             o.sSpitze == QStringLiteral("J") ? QStringLiteral("J") : QStringLiteral("N"));
+    // Months of the own period within the statement period.
+    QDate dtSpVon = dtIhrVon.isValid() ? dtIhrVon : o.dtAbrVon, dtSpBis = dtIhrBis;
+    int iSpTage = 0;
     setZahl(r, QStringLiteral("SPITZEMONATE"),
-            dtIhrVon.isValid() && dtIhrBis.isValid() ? MonthsInclusive(dtIhrVon, dtIhrBis) : 0);
+            AbrEngine->mImZeitraum(o.dtAbrVon, o.dtAbrBis, dtSpVon, dtSpBis, iSpTage)
+                ? MonthsInclusive(dtSpVon, dtSpBis)
+                : 0);
 
     // Sender and the owners' letter texts.
     verwalterAlsAbsender(aLauf, r);
