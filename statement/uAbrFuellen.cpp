@@ -471,6 +471,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         {
             const auto& quelle = bProEigentuemer ? bewohnerAnteile : anteile;
             const auto it = quelle.find(iKNR);
+            aLauf.rKontoAnteil.fill(0); // the keys of the other side count nothing
             for (int k = iSchlVon; k <= iSchlBis; ++k)
                 aLauf.rKontoAnteil[k] = it == quelle.end() ? 0 : it->second.s[k];
             aLauf.rHeizK = it == quelle.end() ? 0 : it->second.rHeizK;
@@ -485,7 +486,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
                 mKostenkontoUmlegen(aLauf);
             mHeizkostenZeileSchreiben(aLauf);
             if (bProEigentuemer) {
-                mBewohnerAnteilZumHausgeld(aLauf, iKNR);
+                mHausgeldNeuSchreiben(aLauf, iKNR, Vars->MyRound(aLauf.rBKAnt + aLauf.rHKAnt));
             } else {
                 mNKMasterZeileSchreiben(aLauf);
                 if (!aLauf.bWipl) mNKGutNaZeileSchreiben(aLauf, iKNR);
@@ -511,8 +512,9 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 }
 
 // The owner account's lines in their order: cost lines, unconsumed fuel (owners' statements),
-// business-plan additions, heating line, master row, reserves, payments, bank heading, credit or
-// arrears (not for business plans: they write their own tables only).
+// business-plan additions, heating line, master row (a business plan with the new house money),
+// reserves, payments, bank heading, credit or arrears (not for business plans: they write their
+// own tables only).
 void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, const QDate& dtEigBis) {
     const int iTyp = Vars->iAbrTyp;
     const bool bWEG = iTyp == 2 || iTyp == 3;
@@ -523,6 +525,7 @@ void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, con
     if (iTyp == 4 || iTyp == 5) WiplAdditions(aLauf);
     mHeizkostenZeileSchreiben(aLauf);
     mNKMasterZeileSchreiben(aLauf);
+    if (aLauf.bWipl) mHausgeldNeuSchreiben(aLauf, iKNR, 0);
     if (bWEG) {
         OwnerReserves(aLauf, iKNR, dtEigVon, dtEigBis);
         if (aLauf.Optionen.CheckBoxPosVZEIG) OwnerPayments(aLauf, iKNR);

@@ -61,9 +61,9 @@ void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, con
 // count once, the other shares add up.
 std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate& dtVon, const QDate& dtBis,
                                                                      bool bWipl);
-// Adds the resident pass's shares of owner account iKNR to the house money of its master row and
-// sets the new house money HGNEUVZ from it.
-void mBewohnerAnteilZumHausgeld(AbrLauf_Typ& aLauf, int iKNR);
+// Adds rAnteil to the house money of owner account iKNR's master row (HAUSGANT, and out of
+// HAUSGERG and GESERG) and sets the new house money HGNEUVZ from the whole house money.
+void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rAnteil);
 // New house money per instalment: rAnteil / days of the period (365 for 366) × 365 / 12 × months
 // per instalment, rounded up to Optionen.iRunden; 0 without days.
 double mNeuesHausgeld(const AbrLauf_Typ& aLauf, double rAnteil);

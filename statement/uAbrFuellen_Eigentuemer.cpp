@@ -3,15 +3,12 @@
 
 #include "statement/uAbrFuellen.h"
 
-#include "core/DateProc.h"
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrZeilen_intern.h"
-
-#include <QVariantList>
 
 #include <algorithm>
 
@@ -241,16 +238,17 @@ std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate
     return ergebnis;
 }
 
-void mBewohnerAnteilZumHausgeld(AbrLauf_Typ& aLauf, int iKNR) {
+void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rAnteil) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
     if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {Vars->iAktObj, iKNR})) return;
-    const double rAnteil = MyRound(aLauf.rBKAnt + aLauf.rHKAnt);
     m.Edit();
     const double rHausgAnt = MyRound(zahl(m, QStringLiteral("HAUSGANT")) + rAnteil);
-    const double rErg = MyRound(zahl(m, QStringLiteral("HAUSGERG")) - rAnteil);
-    setZahl(m, QStringLiteral("HAUSGANT"), rHausgAnt);
-    setZahl(m, QStringLiteral("HAUSGERG"), rErg);
-    setZahl(m, QStringLiteral("GESERG"), rErg);
+    if (rAnteil != 0) {
+        const double rErg = MyRound(zahl(m, QStringLiteral("HAUSGERG")) - rAnteil);
+        setZahl(m, QStringLiteral("HAUSGANT"), rHausgAnt);
+        setZahl(m, QStringLiteral("HAUSGERG"), rErg);
+        setZahl(m, QStringLiteral("GESERG"), rErg);
+    }
     setZahl(m, QStringLiteral("HGNEUVZ"), mNeuesHausgeld(aLauf, rHausgAnt));
     m.Post();
 }

@@ -204,7 +204,8 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     } else {
         double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
         if (s.SArt == 1) {
-            rQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
+            rQuote =
+                aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
             if (iLand == 3) {
                 rKAnteil = MyCHRound(rKGesamt * rQuote);
                 rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
@@ -232,12 +233,11 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 
     // Owner pass of the owners' statements: a reserve account is settled in the reserve section.
     const bool bEigentuemer = !aLauf.bBewohner;
-    if (bEigentuemer && bRuecklage && (Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3)) {
-        rKAnteil = rKBruttoAnteil = r16 = 0;
-    }
+    const bool bOhneAnteil = bEigentuemer && bRuecklage && (Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3);
+    if (bOhneAnteil) rKAnteil = rKBruttoAnteil = r16 = 0;
     // The line's fraction of the cost account (key share, days, percentage) for its VAT split.
     double rZeilenQuote = 0;
-    if (bEigentuemer && rGesamt != 0) {
+    if (bEigentuemer && !bOhneAnteil && rGesamt != 0) {
         rZeilenQuote = rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
         if (s.SArt == 1 && aLauf.iAbrTage != 0)
             rZeilenQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;

@@ -16,7 +16,11 @@
 //     (453.70 = 453.698…).
 //   C (365 days): 1725 × 0.4 = 690.00; 200.00 and 400.00.
 //   513.25 + 521.75 + 690.00 = 1725.00, the account's costs.
-// House money: 1725.00 + the reserve additions owed 2000.00 = 3725.00.
+// The owners' account 40030 "Kleinteile" (key 51) with 1.08 at 7 % (net 1.0093) and 1.20 at 19 %
+// (net 1.0084): 2.28 gross, 2.0177 net. C's line: 2.28 x 0.4 = 0.912 = 0.91; net 0.40372 = 0.40 and
+// 0.40336 = 0.40, but the line's net share is 2.0177 x 0.4 = 0.80708 = 0.81: the cent goes to the
+// first column, 0.41 at 7 %. B's line: 2.28 x 0.6 x 184 / 365 = 0.6896… = 0.69.
+// House money: 1725.00 + 2.28 + the reserve additions owed 2000.00 = 3727.28.
 
 #include "statement/uAbrErstellen.h"
 #include "statement/uAbrFuellen.h"
@@ -56,6 +60,8 @@ protected:
         exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
              "values (700, 40010, 'Hausmeister', '40010', 1, 1, 'N', 51, 10000)");
         exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
+             "values (700, 40030, 'Kleinteile', '40030', 1, 1, 'N', 51, 10000)");
+        exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
              "values (700, 40020, 'Müllabfuhr', '40020', 1, 1, 'J', 1, 10000)");
         // The special additions' counter account kept like a cost account of the owners: its bookings
         // belong to the reserve block, not to the costs.
@@ -63,6 +69,8 @@ protected:
              "and KNR = 84200");
         book(40, 40010, 1200, "1190", "2023-05-10", "MWST = 19, NICHTUMLEGEN = 'N'");
         book(41, 40010, 1200, "535", "2023-08-10", "MWST = 7, NICHTUMLEGEN = 'N'");
+        book(44, 40030, 1200, "1.08", "2023-03-10", "MWST = 7, NICHTUMLEGEN = 'N'");
+        book(45, 40030, 1200, "1.20", "2023-03-10", "MWST = 19, NICHTUMLEGEN = 'N'");
         book(42, 40020, 1200, "700", "2023-06-10", "NICHTUMLEGEN = 'N'");
         book(43, 40020, 1200, "100", "2023-06-11", "NICHTUMLEGEN = 'J'");
         // The tenant of unit 2.
@@ -158,6 +166,11 @@ protected:
 // sections 1 to 5 are the same; the figures of the reserve are those of WegFixture.h and
 // test_ruecklagen.cpp (A 181 days, B 184 days, C all year).
 TEST_F(LaufTest, OwnersStatementsOfTheYear) {
+    // A reserve account among the owners' cost accounts (class 30, outside the house money) shows
+    // its costs and charges nothing: the reserve section settles it.
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1, RLPOS) "
+         "values (700, 40040, 'Rücklagenzuführung', '40040', 30, 1, 'N', 51, 10000, 1)");
+    book(46, 40040, 1200, "300", "2023-04-01");
     for (int iTyp : {3, 2}) {
         SCOPED_TRACE(iTyp);
         ASSERT_NO_FATAL_FAILURE(lauf(iTyp, 2023));
@@ -197,7 +210,7 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
         EXPECT_TRUE(b.contains("5:Entwicklung Geldkonten"));
         // No special-levy account and no reserve account makes a cost line.
         for (const auto* z : {&a, &b, &c})
-            EXPECT_EQ(z->keys().filter(QRegularExpression("^1:")).size(), 3)
+            EXPECT_EQ(z->keys().filter(QRegularExpression("^1:")).size(), 5)
                 << z->keys().join(", ").toStdString();
 
         // The VAT split of the cost lines adds up to their net share.
@@ -211,6 +224,12 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
                                "from NKDETAIL where ONR = 700 and KNR = %1 and KNAME = 'Hausmeister'")
                            .arg(B)),
                   "151.23|302.47");
+        EXPECT_EQ(c.value("1:Kleinteile"), "0,91|400,00|2,28|1000,00");
+        EXPECT_EQ(c.value("1:Rücklagenzuführung"), "0,00|400,00|300,00|1000,00");
+        EXPECT_EQ(wert(QString("select cast(NETTO3 as numeric(18,2)) || '|' || cast(NETTO5 as numeric(18,2)) "
+                               "from NKDETAIL where ONR = 700 and KNR = %1 and KNAME = 'Kleinteile'")
+                           .arg(C)),
+                  "0.41|0.40");
         EXPECT_EQ(
             wert("select cast(SATZ1 as integer) || ',' || cast(SATZ2 as integer) || ',' || cast(SATZ3 as "
                  "integer) || ',' || cast(SATZ4 as integer) || ',' || cast(SATZ5 as integer) || ',' || "
@@ -223,11 +242,11 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
                  "numeric(18,2)) from KONTEN where ONR = 700 and KNR = 40010"),
             "1725.00|1500.00|1725.00|1500.00");
 
-        // House money: the costs and the additions owed. B's share: 521.75 - 302.47 + 600.00.
+        // House money: the costs and the additions owed. B's share: 521.75 + 0.69 - 302.47 + 600.00.
         EXPECT_EQ(wert(QString("select cast(HAUSGGES as numeric(18,2)) || '|' || cast(HAUSGANT as "
                                "numeric(18,2)) from NKMASTER where ONR = 700 and KNR = %1")
                            .arg(B)),
-                  "3725.00|819.28");
+                  "3727.28|819.97");
 
         // Type 2 also settles the tenant, with the whole balance of the residents' account (800.00):
         // 800 × 60 / 140 = 342.857… = 342.86. Type 3 of this house has no tenant pass.
@@ -272,18 +291,28 @@ TEST_F(LaufTest, ReservesCarryForward) {
     EXPECT_TRUE(zeilen(A).isEmpty());
 }
 
-// Business plans (type 4; type 5 with residents) write only NKMASTER_WIPL and NKDETAIL_WIPL. The
-// plan: 1800.00 for 40010 and an addition of 2400.00 to position 1 (key 51 of its withdrawal
-// account): house money 4200.00. C: 690.00 (the costs of the period) + 2400 × 400 / 1000 = 960.00,
-// house money 1650.00. Type 5 adds C's unit's tenant D: 700.00 + 100.00 (the whole balance) × 60 /
-// 140 = 342.86, and the new house money per quarter (iHausGeldPeriode 3) of 1650.00 + 342.86 =
-// 1992.86 is 1992.86 / 365 × 365 / 12 × 3 = 498.215 = 499.00 rounded up to whole euros.
+// Business plans (type 4; type 5 with residents) write only NKMASTER_WIPL and NKDETAIL_WIPL, and a
+// second plan replaces the first. The plan: 1800.00 for 40010 and an addition of 2400.00 to
+// position 1 (key 51 of its withdrawal account): house money 4200.00. A prepared fixed amount
+// (40050, key 52 of type 3: B 10, C 30 of 40; 107.00 gross, 100.00 net at 7 %) gives C 107 x 0.75
+// = 80.25 with the net 75.00 in the 7 % column. C: 690.00 + 0.91 + 80.25 (the costs of the period)
+// + 2400 x 400 / 1000 = 960.00 gives house money 1731.16 and a new house money per quarter
+// (iHausGeldPeriode 3) of 1731.16 / 365 x 365 / 12 x 3 = 432.79 = 433.00, rounded up to whole
+// euros. Type 5 adds C's unit's tenant D: (700.00 + 100.00, the whole balance) x 60 / 140 = 342.86;
+// 2074.02 / 12 x 3 = 518.505 = 519.00.
 TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
-    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung Rücklage', "
-         "30, "
-         "2400)");
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, "
+         "'Zuführung Rücklage', 30, 2400)");
     exec("update KONTEN set KWBRUTTO = 1800 where ONR = 700 and KNR = 40010");
     exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
+    exec("insert into EUSCHLU (LFDNR, ART, BEZ, EINHEIT, NR, ONR) values (900052, 3, 'Pauschale', 'EUR', 52, "
+         "700)");
+    exec(QString("update ANTEILE set S52 = 10 where ONR = 700 and KNR = %1").arg(B));
+    exec(QString("update ANTEILE set S52 = 30 where ONR = 700 and KNR = %1").arg(C));
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1, "
+         "OPBETRAG, "
+         "MAW, FESTBPROZ) values (700, 40050, 'Pauschale', '40050', 1, 1, 'N', 52, 10000, 107, 100, 7)");
+    Vars->UpdateUSchlList(kONR, false);
     for (int iTyp : {4, 5}) {
         SCOPED_TRACE(iTyp);
         ASSERT_NO_FATAL_FAILURE(lauf(iTyp, 2023));
@@ -293,9 +322,15 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
         const QMap<QString, QString> c = zeilen(C, "NKDETAIL_WIPL");
         EXPECT_EQ(c.value("1:Hausmeister"), "690,00|400,00|1725,00|1000,00");
         EXPECT_EQ(c.value("1:Zuführung Rücklage"), "960,00|400,00|2400,00|1000,00");
+        EXPECT_EQ(c.value("1:Pauschale"), "80,25|30,00|107,00|40,00");
+        EXPECT_EQ(
+            wert(QString("select cast(MWST3 as integer) || '|' || cast(NETTO3 as numeric(18,2)) || '|' || "
+                         "cast(NETTO6 as numeric(18,2)) from NKDETAIL_WIPL where ONR = 700 and KNR = %1 "
+                         "and KNAME = 'Pauschale'")
+                     .arg(C)),
+            "7|75.00|0.00");
         EXPECT_EQ(wert(QString("select cast(cast(HAUSGGES as numeric(18,2)) as varchar(20)) from "
-                               "NKMASTER_WIPL where ONR = 700 and "
-                               "KNR = %1")
+                               "NKMASTER_WIPL where ONR = 700 and KNR = %1")
                            .arg(C)),
                   "4200.00");
         if (iTyp == 5) {
@@ -303,11 +338,15 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
             EXPECT_EQ(wert(QString("select cast(HAUSGANT as numeric(18,2)) || '|' || cast(HGNEUVZ as "
                                    "numeric(18,2)) from NKMASTER_WIPL where ONR = 700 and KNR = %1")
                                .arg(C)),
-                      "1992.86|499.00");
+                      "2074.02|519.00");
             // The tenant gets no statement of its own; its statement number follows the owners'.
             EXPECT_TRUE(zeilen(D, "NKDETAIL_WIPL").isEmpty());
         } else {
             EXPECT_FALSE(c.contains("1:Müllabfuhr"));
+            EXPECT_EQ(wert(QString("select cast(HAUSGANT as numeric(18,2)) || '|' || cast(HGNEUVZ as "
+                                   "numeric(18,2)) from NKMASTER_WIPL where ONR = 700 and KNR = %1")
+                               .arg(C)),
+                      "1731.16|433.00");
         }
     }
 }
