@@ -318,14 +318,25 @@ TEST_F(EigMasterTest, HouseMoneyAdjustments) {
     EXPECT_EQ(scalar("select count(*) from NKANPASS where ONR = 700").toInt(), 4);
 }
 
-// Without a key total, a target or months nothing is divided: the whole house money is the share
-// of costs.
-TEST_F(EigMasterTest, AdjustmentWithoutKeyTotal) {
+// Nothing is divided by 0:
+//   no key total: no reserve part and no shared withdrawal, so C's new house money is (1200 + the
+//   800.00 C owes by its own bookings) / 365 x 365 / 12 x 3 = 500.00, all of it "Anteil Kosten und
+//   Lasten"; after the reserve lines the house-money share is 1200 + 800 = 2000.00.
+//   B without own days: no new house money (0.00), and its adjustment is 0.00.
+TEST_F(EigMasterTest, NothingDividedByZero) {
     Vars->USchlList[51].rGesamt = 0;
     abrechnen(200200, 1200);
-    // No key total: no reserve shares either, so the house money is 1200 / 365 x 365 / 12 x 3 +
-    // the additions C owes by its own bookings (800.00): 2000 / 4 = 500.00.
     EXPECT_EQ(anpassung(200200), (QMap<int, QString>{{18, "500.00|Anteil Kosten und Lasten"},
+                                                     {210, "0.00|Anteil Instandhaltungsrücklage"}}));
+    EXPECT_EQ(wert("NKMASTER", 200200, "ENTRL_ANTEIL"), "0.00");
+    EXPECT_EQ(wert("NKMASTER", 200200, "HAUSGANT"), "2000.00"); // 1200 + 800 owed, no withdrawal share
+
+    eigentuemerKonto(200100, 907.40);
+    lauf.iIhrAbrTage = 0;
+    mNKMasterZeileSchreiben(lauf);
+    Main_DM->IBTransaction1.CommitRetaining();
+    EXPECT_EQ(wert("NKMASTER", 200100, "HGNEUVZ"), "0.00");
+    EXPECT_EQ(anpassung(200100), (QMap<int, QString>{{18, "0.00|Anteil Kosten und Lasten"},
                                                      {210, "0.00|Anteil Instandhaltungsrücklage"}}));
 }
 
