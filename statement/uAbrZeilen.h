@@ -52,10 +52,10 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf);
 // !aLauf.bBewohner. Commits nothing.
 void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf);
 
-// The house-money adjustment of owner account iKNR (ending in 00) with the new house money
-// rHGNeuVZ: removes its kind 3, writes kind 18 "Anteil Kosten und Lasten" (the new house money
-// without the reserve parts) and per reserve position with an account its part (kind = account −
-// 59900, "Anteil " + the position's name). Business plans write none.
+// The house-money adjustment of owner account iKNR (ending in 00; its master row in hand) with the
+// new house money rHGNeuVZ: removes its kind 3, writes kind 18 "Anteil Kosten und Lasten" (the new house
+// money without the reserve parts) and per reserve position with an account its part (kind = account − 59900,
+// "Anteil " + the position's name). Business plans write none.
 void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNeuVZ);
 
 // One owner adjustment row with a reserve text, for the statement account of the master row in hand.

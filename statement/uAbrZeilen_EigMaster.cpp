@@ -206,10 +206,10 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNe
                              QStringLiteral("Anteil ") + txt(pos, QStringLiteral("NAME")), rTeil});
     }
     pos.Close();
-    mNKAnpassZeileSchreiben(aLauf, 18, iKNR, Vars->MyRound(rHGNeuVZ - rSumme),
-                            QStringLiteral("Anteil Kosten und Lasten"));
+    mNKAnpassRLZeileSchreiben(aLauf, 18, QStringLiteral("Anteil Kosten und Lasten"),
+                              Vars->MyRound(rHGNeuVZ - rSumme));
     for (const Teil& t : teile)
-        mNKAnpassZeileSchreiben(aLauf, t.iArt, iKNR, t.rBetrag, t.sText);
+        mNKAnpassRLZeileSchreiben(aLauf, t.iArt, t.sText, t.rBetrag);
 }
 
 void mNKGutNaEigRLSchreiben(const AbrLauf_Typ& aLauf, TDataSet& g, int iKNR) {
