@@ -128,6 +128,7 @@ TAbrAuswDaten TAbrAuswDlg::mAuswDaten() const {
     d.BNachzMemo = zeilen(BNachzMemo);
     d.ENachzMemo = zeilen(ENachzMemo);
     d.EGuthMemo = zeilen(EGuthMemo);
+    d.EEinlMemo = zeilen(EEinlMemo);
     d.IstVZRadioButton = IstVZRadioButton->isChecked();
     d.BKRButton = BKRButton->isChecked();
     d.BriefkopfCBox = BriefkopfCBox->isChecked();
@@ -183,6 +184,9 @@ AbrOptionen_Typ TAbrAuswDlg::mAbrOptionen() const {
     o.BEinlMemo = zeilen(BEinlMemo);
     o.BNachzMemo = zeilen(BNachzMemo);
     o.BGuthMemo = zeilen(BGuthMemo);
+    o.EEinlMemo = zeilen(EEinlMemo);
+    o.ENachzMemo = zeilen(ENachzMemo);
+    o.EGuthMemo = zeilen(EGuthMemo);
     o.sHausBericht = sHausBericht;
     o.sInternesHeizkostenKonto = sInternesHeizkostenKonto;
     o.sLEVBank = sLEVBank;

@@ -50,6 +50,7 @@ struct TAbrAuswDaten {
     bool RechNrCheckBoxVisible = false;
     QStringList BEinlMemo, BGuthMemo, BNachzMemo; // lines: introduction, credit, arrears
     QStringList ENachzMemo, EGuthMemo;            // owner closing texts
+    QStringList EEinlMemo;                        // owner introduction
     bool IstVZRadioButton = true;                 // actual payments (else amounts owed)
     bool BKRButton = false;                       // operating costs only, no heating line
     bool BriefkopfCBox = false;                   // "Ohne Briefkopf"

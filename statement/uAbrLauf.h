@@ -66,6 +66,8 @@ struct AbrOptionen_Typ {
     // accounts by entry date.
     bool CheckBoxWEGBDatumAuswerten = false;
     int iHausGeldPeriode = 1; // months per house-money instalment (new house money of the owners)
+    QStringList EEinlMemo;    // owners' introduction
+    QString sSpitze;          // 'J': the owners' result is shown as the peak amount
 };
 
 // Run context of one fill run.

@@ -8,6 +8,7 @@
 #include "core/mMain_Datamod.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAdresse.h"
+#include "statement/uAbrZeilen_Master.h"
 #include "statement/uAbrZeilen_intern.h"
 
 #include <QCoreApplication>
@@ -28,13 +29,6 @@ constexpr double kGradtage[13] = {0, 170, 150, 130, 80, 40, 13.33, 13.33, 13.34,
 const char* const kMonat[13] = {"",     "Jan.", "Feb.", "Mrz.", "Apr.", "Mai", "Jun.",
                                 "Jul.", "Aug.", "Sep.", "Okt.", "Nov.", "Dez."};
 
-// a / b; 0 when b is 0 (a total nobody carries, no days) or the quotient is not a finite number.
-double teile(double a, double b) {
-    if (b == 0) return 0;
-    const double q = a / b;
-    return std::isfinite(q) ? q : 0;
-}
-
 // "#,##0.00" and "0.00" in the German number format.
 QString betragText(double r) {
     return QLocale(QLocale::German, QLocale::Germany).toString(r, 'f', 2);
@@ -44,11 +38,6 @@ QString zahlText(double r) {
     QLocale l(QLocale::German, QLocale::Germany);
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(r, 'f', 2);
-}
-
-// The date of the date field "Abr. erstellt am:" (dd.mm.yyyy); invalid when it is no date.
-QDate heuteDatum(const AbrOptionen_Typ& o) {
-    return QDate::fromString(o.HeuteMEdit.trimmed(), QStringLiteral("dd.MM.yyyy"));
 }
 
 // The rate is the reduced one of 7 % (rates are kept with four decimals).
@@ -134,35 +123,6 @@ bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
     return true;
 }
 
-// The house's manager as sender.
-void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
-    QStringList& v = aLauf.Verwalter;
-    if (v.isEmpty()) {
-        TIBQuery& q = Main_DM->Temp8IBQuery;
-        q.SetSQLIfChanged(QStringLiteral("select verwalter.* from verwalter, objekte where "
-                                         "verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
-        q.ParamByName(QStringLiteral("onr")).SetAsInteger(Vars->iAktObj);
-        q.Open();
-        for (const char* f : {"VerwName", "VerwFirma", "VerwStr", "VerwOrt", "VerwTel", "VerwFax"})
-            v << txt(q, QString::fromLatin1(f));
-        q.Close();
-    }
-    setText(r, QStringLiteral("VERW_NAME"), v[0], 70);
-    setText(r, QStringLiteral("VERW_ZUSATZ"), v[1], 40);
-    setText(r, QStringLiteral("VERW_STRASSE"), v[2], 40);
-    setText(r, QStringLiteral("VERW_PLZ_ORT"), v[3], 40);
-    setText(r, QStringLiteral("VERW_TEL"), v[4]);
-    setText(r, QStringLiteral("VERW_FAX"), v[5]);
-    setText(r, QStringLiteral("UST_ID"), Vars->sUstId);
-    setText(r, QStringLiteral("FINANZAMT"), Vars->sObjFinanzamt, 40);
-    setText(r, QStringLiteral("STEUERNUMMER"), Vars->sObjSteuerNr, 20);
-    setText(r, QStringLiteral("VERW_BANK"), aLauf.Optionen.sLEVBank, 100);
-    if (aLauf.Optionen.RechNrCheckBox && aLauf.Optionen.RechNrCheckBoxVisible) {
-        ++Vars->iRechNr;
-        setText(r, QStringLiteral("RECHNR"), Vars->sRechNr + QString::number(Vars->iRechNr));
-    }
-}
-
 // Explanation of a new heating advance computed from degree days.
 QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, double rHKAnt, double rHKNeuVZ) {
     QString liste;
@@ -194,6 +154,127 @@ double vzUst(double rBrutto, double rNetto, bool bMwstAusw, double rSatz, double
 }
 
 } // namespace
+
+namespace abrzeilen {
+
+double teile(double a, double b) {
+    if (b == 0) return 0;
+    const double q = a / b;
+    return std::isfinite(q) ? q : 0;
+}
+
+QDate heuteDatum(const AbrOptionen_Typ& o) {
+    return QDate::fromString(o.HeuteMEdit.trimmed(), QStringLiteral("dd.MM.yyyy"));
+}
+
+void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
+    QStringList& v = aLauf.Verwalter;
+    if (v.isEmpty()) {
+        TIBQuery& q = Main_DM->Temp8IBQuery;
+        q.SetSQLIfChanged(QStringLiteral("select verwalter.* from verwalter, objekte where "
+                                         "verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
+        q.ParamByName(QStringLiteral("onr")).SetAsInteger(Vars->iAktObj);
+        q.Open();
+        for (const char* f : {"VerwName", "VerwFirma", "VerwStr", "VerwOrt", "VerwTel", "VerwFax"})
+            v << txt(q, QString::fromLatin1(f));
+        q.Close();
+    }
+    setText(r, QStringLiteral("VERW_NAME"), v[0], 70);
+    setText(r, QStringLiteral("VERW_ZUSATZ"), v[1], 40);
+    setText(r, QStringLiteral("VERW_STRASSE"), v[2], 40);
+    setText(r, QStringLiteral("VERW_PLZ_ORT"), v[3], 40);
+    setText(r, QStringLiteral("VERW_TEL"), v[4]);
+    setText(r, QStringLiteral("VERW_FAX"), v[5]);
+    setText(r, QStringLiteral("UST_ID"), Vars->sUstId);
+    setText(r, QStringLiteral("FINANZAMT"), Vars->sObjFinanzamt, 40);
+    setText(r, QStringLiteral("STEUERNUMMER"), Vars->sObjSteuerNr, 20);
+    setText(r, QStringLiteral("VERW_BANK"), aLauf.Optionen.sLEVBank, 100);
+    if (aLauf.Optionen.RechNrCheckBox && aLauf.Optionen.RechNrCheckBoxVisible) {
+        ++Vars->iRechNr;
+        setText(r, QStringLiteral("RECHNR"), Vars->sRechNr + QString::number(Vars->iRechNr));
+    }
+}
+
+void masterKopf(const AbrLauf_Typ& aLauf, TDataSet& q, TDataSet& r, bool& bAlt, int& iENr) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const int iKNR = ganz(q, QStringLiteral("KNR"));
+    // 1–2: keys, former resident, vacancy.
+    setGanz(r, QStringLiteral("ONR"), Vars->iAktObj);
+    setGanz(r, QStringLiteral("KNR"), iKNR);
+    setText(r, QStringLiteral("ABRMNR"), txt(q, QStringLiteral("ABRMNR")));
+    setZahl(r, QStringLiteral("SONUML_ANTEIL"), 0);
+    setText(r, QStringLiteral("HKNEUVZ_INFO"), QString());
+    bAlt = false;
+    iENr = 0;
+    Vars->mGetWhgNr(iKNR, bAlt, iENr);
+    const bool bLeer =
+        iKNR < 200000 && feld(q, QStringLiteral("BEWSTATUS")) && ganz(q, QStringLiteral("BEWSTATUS")) == 1;
+    setText(r, QStringLiteral("ALT"), bAlt || bLeer ? QStringLiteral("J") : QStringLiteral("N"));
+    setGanz(r, QStringLiteral("ENR"), iENr);
+
+    // 3, 5: date, own period, contact, periods and days, house text.
+    setText(r, QStringLiteral("ORT_DATUM"), o.HeuteMEdit, 40);
+    setDatum(r, QStringLiteral("ERSTELLTAM"), heuteDatum(o));
+    setDatum(r, QStringLiteral("IHRABRVON"), datum(q, QStringLiteral("IHRABRVON")));
+    setDatum(r, QStringLiteral("IHRABRBIS"), datum(q, QStringLiteral("IHRABRBIS")));
+    if (TField* f = feld(q, QStringLiteral("KOMMUNIKATIONSKANAL")); f && !f->IsNull())
+        setGanz(r, QStringLiteral("KOMMUNIKATIONSKANAL"), f->AsInteger());
+    if (!feld(q, QStringLiteral("EMAIL_JA")) || txt(q, QStringLiteral("EMAIL_JA")) == QStringLiteral("J"))
+        setText(r, QStringLiteral("EMAIL"), txt(q, QStringLiteral("EMAIL")));
+    setText(r, QStringLiteral("FAX"), txt(q, QStringLiteral("FAX")));
+    setDatum(r, QStringLiteral("ABRVON"), o.dtAbrVon);
+    setDatum(r, QStringLiteral("ABRBIS"), o.dtAbrBis);
+    setGanz(r, QStringLiteral("ABRTAGE"), aLauf.iAbrTage);
+    setGanz(r, QStringLiteral("IHRABRTAGE"), aLauf.iIhrAbrTage);
+    setText(r, QStringLiteral("HAUS_WOHNUNG"),
+            QStringLiteral("für ") + o.sHausBericht + QStringLiteral(",  ") + txt(q, QStringLiteral("EBEZ")),
+            250);
+}
+
+void hausSummen(const AbrLauf_Typ& aLauf, TDataSet& r) {
+    setZahl(r, QStringLiteral("HAUSGGES"), aLauf.rHausgGes);
+    setZahl(r, QStringLiteral("BKGES"), aLauf.rBKGes);
+    setZahl(r, QStringLiteral("HKGES"), aLauf.rHKGes);
+    setZahl(r, QStringLiteral("GESAMTMITNUML"), aLauf.rGesMitUml);
+    setZahl(r, QStringLiteral("GESAMTMITNUMLNETTO"), aLauf.rGesMitUmlNetto);
+    setZahl(r, QStringLiteral("HAUSGANT"), Vars->MyRound(aLauf.rHausgAnt));
+}
+
+void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    setZahl(r, QStringLiteral("HAUSGES_NETTO"), aLauf.rNettoGes);
+    double rMwstAus = 0;
+    if (iLand == 2) {
+        if (o.bWEGUST) {
+            if (o.iBKHK == 2)
+                rMwstAus =
+                    100 * (aLauf.bMwstAusw ? Vars->rMwstSatzAustria_HK : Vars->rMwstSatzAustria_HK_Privat);
+            else
+                rMwstAus =
+                    100 * (aLauf.bMwstAusw ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_BK_Privat);
+        }
+    } else if (aLauf.bMwstAusw) {
+        rMwstAus = 100 * aLauf.rMwstSatz;
+    }
+    setZahl(r, QStringLiteral("MWSTAUS"), rMwstAus);
+    setText(r, QStringLiteral("WSYMBOL"), Vars->sGeldSymbol.trimmed(), 3);
+}
+
+void briefZeilen(TDataSet& r, const QStringList& einl, const QStringList& abschluss) {
+    for (int i = 1; i <= 3; ++i)
+        setText(r, QStringLiteral("EINL_ZEILE%1").arg(i), memoZeile(einl, i));
+    for (int i = 1; i <= 3; ++i)
+        setText(r, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memoZeile(abschluss, i));
+}
+
+bool vzZeile(int iKNR) {
+    // The table has one row per account; the statement loop has usually made it current.
+    TdxMemData& vz = Main_DM->dxMemDataVZ;
+    return vz.Active() && ((!vz.Eof() && !vz.IsEmpty() && ganz(vz, QStringLiteral("KNR")) == iKNR) ||
+                           vz.Locate(QStringLiteral("KNR"), iKNR));
+}
+
+} // namespace abrzeilen
 
 double mGradtage(int m1, int m2) {
     if (m1 < 1 || m1 > 12 || m2 < 1 || m2 > 12) return 0;
@@ -297,7 +378,8 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
 
 // ---- adjustments of advance payments ----------------------------------------------------------------
 
-void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag) {
+void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag,
+                             const QString& sRuecklBez) {
     // Business plans write their own tables only.
     if (aLauf.bWipl || !Vars->CheckWechsel(iKNR)) return;
     const int iONR = Vars->iAktObj;
@@ -320,7 +402,10 @@ void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, doubl
     setDatum(a, QStringLiteral("ABRBIS"), aLauf.Optionen.dtAbrBis);
     setText(a, QStringLiteral("STATUS"), QStringLiteral("N"));
     a.FieldByName(QStringLiteral("SOLLGEST")).Clear();
-    a.FieldByName(QStringLiteral("RUECKLBEZ")).Clear();
+    if (sRuecklBez.isEmpty())
+        a.FieldByName(QStringLiteral("RUECKLBEZ")).Clear();
+    else
+        setText(a, QStringLiteral("RUECKLBEZ"), sRuecklBez);
     setText(a, QStringLiteral("NAME"), txt(Main_DM->NKMasterIBDataSet, QStringLiteral("NAME")), 30);
     TDataSet& q = *aLauf.Bewohner;
     setText(a, QStringLiteral("WOHNUNG"),
@@ -374,6 +459,10 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
 // ---- master row ---------------------------------------------------------------------------------------
 
 void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
+    if (!aLauf.bBewohner) {
+        mNKMasterEigZeileSchreiben(aLauf);
+        return;
+    }
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
     const AbrOptionen_Typ& o = aLauf.Optionen;
     TDataSet& q = *aLauf.Bewohner;
@@ -383,45 +472,19 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     const bool bBK = o.iBKHK == 1 || o.iBKHK == 3;
     const bool bHK = o.iBKHK == 2 || o.iBKHK == 3;
 
-    // 1–2: keys, former resident, vacancy.
+    // 1–5: keys, former resident, own period, contact, periods and days, house text; the current
+    // monthly amounts.
     r.Append();
-    setGanz(r, QStringLiteral("ONR"), iONR);
-    setGanz(r, QStringLiteral("KNR"), iKNR);
-    setText(r, QStringLiteral("ABRMNR"), txt(q, QStringLiteral("ABRMNR")));
-    setZahl(r, QStringLiteral("SONUML_ANTEIL"), 0);
-    setText(r, QStringLiteral("HKNEUVZ_INFO"), QString());
     bool bAlt = false;
     int iENr = 0;
-    Vars->mGetWhgNr(iKNR, bAlt, iENr);
-    const bool bLeer =
-        iKNR < 200000 && feld(q, QStringLiteral("BEWSTATUS")) && ganz(q, QStringLiteral("BEWSTATUS")) == 1;
-    setText(r, QStringLiteral("ALT"), bAlt || bLeer ? QStringLiteral("J") : QStringLiteral("N"));
-    setGanz(r, QStringLiteral("ENR"), iENr);
-
-    // 3–5: date, own period, contact, current monthly amounts, periods and days, house text.
+    masterKopf(aLauf, q, r, bAlt, iENr);
     const QDate dtHeute = heuteDatum(o);
-    setText(r, QStringLiteral("ORT_DATUM"), o.HeuteMEdit, 40);
-    setDatum(r, QStringLiteral("ERSTELLTAM"), dtHeute);
     const QDate dtIhrVon = datum(q, QStringLiteral("IHRABRVON"));
     const QDate dtIhrBis = datum(q, QStringLiteral("IHRABRBIS"));
-    setDatum(r, QStringLiteral("IHRABRVON"), dtIhrVon);
-    setDatum(r, QStringLiteral("IHRABRBIS"), dtIhrBis);
-    if (TField* f = feld(q, QStringLiteral("KOMMUNIKATIONSKANAL")); f && !f->IsNull())
-        setGanz(r, QStringLiteral("KOMMUNIKATIONSKANAL"), f->AsInteger());
-    if (txt(q, QStringLiteral("EMAIL_JA")) == QStringLiteral("J"))
-        setText(r, QStringLiteral("EMAIL"), txt(q, QStringLiteral("EMAIL")));
-    setText(r, QStringLiteral("FAX"), txt(q, QStringLiteral("FAX")));
     double rHGAlt = 0;
     for (int i = 1; i <= 8; ++i)
         rHGAlt += zahl(q, QStringLiteral("Z%1").arg(i));
     setZahl(r, QStringLiteral("HGALT"), rHGAlt);
-    setDatum(r, QStringLiteral("ABRVON"), o.dtAbrVon);
-    setDatum(r, QStringLiteral("ABRBIS"), o.dtAbrBis);
-    setGanz(r, QStringLiteral("ABRTAGE"), aLauf.iAbrTage);
-    setGanz(r, QStringLiteral("IHRABRTAGE"), aLauf.iIhrAbrTage);
-    setText(r, QStringLiteral("HAUS_WOHNUNG"),
-            QStringLiteral("für ") + o.sHausBericht + QStringLiteral(",  ") + txt(q, QStringLiteral("EBEZ")),
-            250);
 
     // 6: rent-loss risk, on the operating-cost share only. Shares and risk are stored in cents and
     // every result below is formed from the stored figures, so the printed figures add up.
@@ -433,12 +496,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("MAWAGNIS"), rMAWagnis);
 
     // 7–8: house totals, shares, the own days in the half-year of 2020.
-    setZahl(r, QStringLiteral("HAUSGGES"), aLauf.rHausgGes);
-    setZahl(r, QStringLiteral("BKGES"), aLauf.rBKGes);
-    setZahl(r, QStringLiteral("HKGES"), aLauf.rHKGes);
-    setZahl(r, QStringLiteral("GESAMTMITNUML"), aLauf.rGesMitUml);
-    setZahl(r, QStringLiteral("GESAMTMITNUMLNETTO"), aLauf.rGesMitUmlNetto);
-    setZahl(r, QStringLiteral("HAUSGANT"), aLauf.rHausgAnt);
+    hausSummen(aLauf, r);
     setZahl(r, QStringLiteral("BKANT"), rBKAnt);
     setZahl(r, QStringLiteral("HKANT"), rHKAnt);
     for (int i = 4; i <= 8; ++i)
@@ -474,32 +532,14 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("NKANTUST"), Vars->MyRound(rNKAntUst));
 
     // 11–13: net total, rate shown, currency.
-    setZahl(r, QStringLiteral("HAUSGES_NETTO"), aLauf.rNettoGes);
-    double rMwstAus = 0;
-    if (iLand == 2) {
-        if (o.bWEGUST) {
-            if (o.iBKHK == 2)
-                rMwstAus =
-                    100 * (aLauf.bMwstAusw ? Vars->rMwstSatzAustria_HK : Vars->rMwstSatzAustria_HK_Privat);
-            else
-                rMwstAus =
-                    100 * (aLauf.bMwstAusw ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_BK_Privat);
-        }
-    } else if (aLauf.bMwstAusw) {
-        rMwstAus = 100 * aLauf.rMwstSatz;
-    }
-    setZahl(r, QStringLiteral("MWSTAUS"), rMwstAus);
-    setText(r, QStringLiteral("WSYMBOL"), Vars->sGeldSymbol.trimmed(), 3);
+    mwstUndWaehrung(aLauf, r);
 
     // 14: address block and salutation.
     mMakeAdresseNKMASTER(q);
 
-    // 15: advance payments of the account; none when the run has no row for it. The table has one
-    // row per account; the statement loop has usually made it current.
+    // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
-    const bool bVZ =
-        vz.Active() && ((!vz.Eof() && !vz.IsEmpty() && ganz(vz, QStringLiteral("KNR")) == iKNR) ||
-                        vz.Locate(QStringLiteral("KNR"), iKNR));
+    const bool bVZ = vzZeile(iKNR);
     auto vzWert = [&](const char* name) {
         return bVZ ? Vars->MyRound(zahl(vz, QString::fromLatin1(name))) : 0.0;
     };
@@ -564,11 +604,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
 
     // 20: letter lines; the closing text follows the result. The payments of a resident who shows VAT
     // are gross amounts like the shares, so the result needs no VAT added.
-    for (int i = 1; i <= 3; ++i)
-        setText(r, QStringLiteral("EINL_ZEILE%1").arg(i), memoZeile(o.BEinlMemo, i));
-    const QStringList& abschluss = rGesErg < 0 ? o.BNachzMemo : o.BGuthMemo;
-    for (int i = 1; i <= 3; ++i)
-        setText(r, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memoZeile(abschluss, i));
+    briefZeilen(r, o.BEinlMemo, rGesErg < 0 ? o.BNachzMemo : o.BGuthMemo);
 
     // 21: current rent and advance payments of the graduated amounts.
     rZ_Typ rZ{};
@@ -640,24 +676,33 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     }
     const bool bNeu = g.State() == TDataSetState::Insert;
 
+    const bool bEig = iKNR > 200000;
     const double rBKAnt = zahl(m, QStringLiteral("BKANT")), rHKAnt = zahl(m, QStringLiteral("HKANT"));
     const double rBKVZ = zahl(m, QStringLiteral("BKVZ")), rHKVZ = zahl(m, QStringLiteral("HKVZ"));
-    const double rKosten = Vars->MyRound(rBKAnt + rHKAnt + zahl(m, QStringLiteral("MAWAGNIS")));
-    // Payments and costs are both gross amounts, also for a resident who shows VAT.
-    const double rVZ = Vars->MyRound(rBKVZ + rHKVZ);
+    // Payments and costs are both gross amounts, also for a resident who shows VAT; an owner's
+    // costs are the house-money share, the payments house money, reserves and special levy.
+    const double rKosten = bEig ? Vars->MyRound(zahl(m, QStringLiteral("HAUSGANT")))
+                                : Vars->MyRound(rBKAnt + rHKAnt + zahl(m, QStringLiteral("MAWAGNIS")));
+    const double rVZ =
+        bEig ? Vars->MyRound(zahl(m, QStringLiteral("HAUSGVZ")) + zahl(m, QStringLiteral("SONUML_ANTEIL")))
+             : Vars->MyRound(rBKVZ + rHKVZ);
     setGanz(g, QStringLiteral("KNR"), iKNR);
     setGanz(g, QStringLiteral("ONR"), iONR);
     setDatum(g, QStringLiteral("ABRVON"), datum(m, QStringLiteral("IHRABRVON")));
     setDatum(g, QStringLiteral("ABRBIS"), datum(m, QStringLiteral("IHRABRBIS")));
     g.FieldByName(QStringLiteral("GESERG")).Assign(m.FieldByName(QStringLiteral("GESERG")).value());
-    setText(g, QStringLiteral("KNRSTR"), txt(m, QStringLiteral("ABRMNR")));
+    // An owner has no statement number: the account text stands for it.
+    const QString sNr = txt(m, QStringLiteral("ABRMNR"));
+    setText(g, QStringLiteral("KNRSTR"), bEig && sNr.isEmpty() ? txt(m, QStringLiteral("KNRSTR")) : sNr);
     setText(g, QStringLiteral("KBEZ"), txt(m, QStringLiteral("KBEZ")), 25);
     setZahl(g, QStringLiteral("KOSTEN"), rKosten);
     setZahl(g, QStringLiteral("VZ"), rVZ);
     setText(g, QStringLiteral("SOLLG"), QStringLiteral("N"));
     g.FieldByName(QStringLiteral("OPGN")).Assign(m.FieldByName(QStringLiteral("OPGN")).value());
     setGanz(g, QStringLiteral("STATUS"), aLauf.Optionen.bIstVZ ? -1 : 0);
-    if (iKNR <= 200000) {
+    if (bEig) {
+        mNKGutNaEigRLSchreiben(aLauf, g, iKNR);
+    } else {
         if (iLand == 2) {
             g.FieldByName(QStringLiteral("RL1")).Assign(m.FieldByName(QStringLiteral("BKERG")).value());
             g.FieldByName(QStringLiteral("RL2")).Assign(m.FieldByName(QStringLiteral("HKERG")).value());

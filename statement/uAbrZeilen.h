@@ -12,6 +12,8 @@
 
 #include <QString>
 
+class TDataSet;
+
 // The line "Heizkosten siehe Heizk.-Abr." with the account's heating share aLauf.rHeizK, when the
 // house produces its own heating (Optionen.bHeizSelbst) and heating is settled (not Optionen.bNurBK).
 // Adds the share to the running sums; the zero-line options may drop the line itself.
@@ -32,11 +34,36 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR);
 // Writes or replaces the NKANPASS row (current house, iKNR, iArt: 1 operating costs, 2 heating) with
 // the proposed monthly advance payment rBetrag; only for a unit's current resident (account ending
 // in 00). NAME comes from the master row in hand, the flat from the resident query.
-void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag);
+// sRuecklBez (empty for kinds 1 and 2) goes to RUECKLBEZ.
+void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag,
+                             const QString& sRuecklBez = QString());
 
 // Special levy of an owner statement (statement types 2 and 3) into SONUML_GESAMT, SONUML_ANTEIL and
 // SONUML_UST of the master row in hand; other types and a levy of 0 leave the row as it is.
 void mSonderumlageSchreiben(AbrLauf_Typ& aLauf);
+
+// ---- owners' statements (statement/uAbrZeilen_EigMaster.cpp) --------------------------------------
+
+// The NKMASTER row of an owner account (owner pass, statement types 2 to 5; types 4 and 5 write
+// NKMASTER_WIPL through the same dataset): periods, house totals, the house-money share and its
+// results, graduated and new house money, special levy, the owner's reserve payments owed and paid,
+// the house's totals, address block, sender and the owners' letter texts, and the house-money
+// adjustment rows (mNKAnpassHausgeldSchreiben). mNKMasterZeileSchreiben calls it when
+// !aLauf.bBewohner. Commits nothing.
+void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf);
+
+// The house-money adjustment of owner account iKNR (ending in 00; its master row in hand) with the
+// new house money rHGNeuVZ: removes its kind 3, writes kind 18 "Anteil Kosten und Lasten" (the new house
+// money without the reserve parts) and per reserve position with an account its part (kind = account − 59900,
+// "Anteil " + the position's name). Business plans write none.
+void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNeuVZ);
+
+// One owner adjustment row with a reserve text, for the statement account of the master row in hand.
+void mNKAnpassRLZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, const QString& sRuecklBez, double rBetrag);
+
+// RL1..RL49 of the credit row g (in edit or insert state) of owner account iKNR: paid minus owed per
+// reserve position (dxMemDataVZ) when payments made are settled, else 0.
+void mNKGutNaEigRLSchreiben(const AbrLauf_Typ& aLauf, TDataSet& g, int iKNR);
 
 // Degree days (per mille of a year) of the months m1 to m2, across the year end when m2 < m1.
 double mGradtage(int m1, int m2);

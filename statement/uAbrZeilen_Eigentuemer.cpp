@@ -146,7 +146,9 @@ void OpenRLLine(AbrLauf_Typ& aLauf, double rBetrag) {
     d.Post();
 }
 
-void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis) {
+TRuecklagen_Abrechnung mEigentuemerRuecklagen(
+    const AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis,
+    const std::function<void(const TRuecklagen_Abrechnung&, const TRuecklagen_Abrechnung&)>& aProPosition) {
     TMain_DM& dm = *Main_DM;
     const AbrOptionen_Typ& o = aLauf.Optionen;
     const int iONR = Vars->iAktObj;
@@ -155,7 +157,6 @@ void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QD
     pos.Close();
     pos.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
     pos.Open();
-    const bool bBloecke = o.CheckBoxPosWEG_RL && !o.CheckBoxPosWEG_RLKomprimiert;
     for (pos.First(); !pos.Eof(); pos.Next()) {
         const int n = mRuecklagenPosition(ganz(pos, QStringLiteral("KONTO_VZ")));
         const int k = ganz(pos, QStringLiteral("USCHL"));
@@ -166,8 +167,22 @@ void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QD
             iONR, iKNR, n, o.dtAbrVon, o.dtAbrBis, dtIhrVon, dtIhrBis, aLauf.rKontoAnteil[k],
             Vars->USchlList[k].rGesamt, dm.AbrVZIBQuery, dm.AbrVZ_ABIBQuery, H);
         Vars->mSumRLRec(summe, O);
-        if (bBloecke) RLBlock(aLauf, H, O);
+        if (aProPosition) aProPosition(H, O);
     }
+    return summe;
+}
+
+void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis) {
+    TMain_DM& dm = *Main_DM;
+    const AbrOptionen_Typ& o = aLauf.Optionen;
+    const int iONR = Vars->iAktObj;
+    TIBQuery& pos = dm.TempRLPOSIBQuery;
+    const bool bBloecke = o.CheckBoxPosWEG_RL && !o.CheckBoxPosWEG_RLKomprimiert;
+    const TRuecklagen_Abrechnung summe =
+        mEigentuemerRuecklagen(aLauf, iKNR, dtIhrVon, dtIhrBis,
+                               [&](const TRuecklagen_Abrechnung& H, const TRuecklagen_Abrechnung& O) {
+                                   if (bBloecke) RLBlock(aLauf, H, O);
+                               });
     if (o.CheckBoxPosWEG_RL && o.CheckBoxPosWEG_RLKomprimiert) RLBlock(aLauf, AbrEngine->recRLSumme, summe);
     if (o.CheckBoxPosWEGOffeneRL && o.CheckBoxPosWEG_RL) {
         const double rOffen = Vars->MyRound(summe.rZuf_Soll - summe.rZuf_Ist);

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 struct TRuecklagen_Abrechnung;
 
 // One line of the cost section for a reserve (house amount, owner amount); written depending on the
@@ -26,6 +28,13 @@ void OpenRLLine(AbrLauf_Typ& aLauf, double rBetrag);
 // the cost-section lines "Entnahmen" and "Zuführung lt. Wirtschaftsplan", and the reserve amounts
 // and closing text of its NKMASTER row.
 void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis);
+// The owner's figures of every reserve position that counts (a valid position with an owners' key
+// and house figures not all 0), summed; aProPosition sees the house and owner figures of each while
+// Main_DM->TempRLPOSIBQuery stands on its row. The query is left open at its end.
+TRuecklagen_Abrechnung mEigentuemerRuecklagen(
+    const AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis,
+    const std::function<void(const TRuecklagen_Abrechnung&, const TRuecklagen_Abrechnung&)>& aProPosition =
+        {});
 // The heading "Entwicklung Geldkonten" (section 5).
 void BankHeading(AbrLauf_Typ& aLauf, int iKNR);
 

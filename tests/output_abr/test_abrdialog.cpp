@@ -5,6 +5,7 @@
 #include "AbrDlgEnv.h"
 
 #include "platform/ini/IniFile.h"
+#include "statement/uAbrLauf.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
@@ -408,6 +409,22 @@ TEST_F(AbrDlgTest, BankText) {
         EXPECT_EQ(TAbrAuswDlg::mBankText(nr), f.erwartet);
     }
     EXPECT_EQ(TAbrAuswDlg::mBankText(-5), QString());
+}
+
+// The owners' letter texts of the dialog reach the run as lines, beside the residents' texts.
+TEST_F(AbrDlgTest, OwnerLetterTextsReachTheRun) {
+    aufbauen();
+    TAbrAuswDlg dlg;
+    dlg.EEinlMemo->setPlainText(QStringLiteral("anbei die Hausgeldabrechnung\nfür 2023"));
+    dlg.ENachzMemo->setPlainText(QStringLiteral("Bitte überweisen Sie den Betrag."));
+    dlg.EGuthMemo->setPlainText(QStringLiteral("Wir erstatten den Betrag."));
+    dlg.BEinlMemo->setPlainText(QStringLiteral("anbei die Nebenkostenabrechnung"));
+    const AbrOptionen_Typ o = dlg.mAbrOptionen();
+    EXPECT_EQ(o.EEinlMemo, (QStringList{"anbei die Hausgeldabrechnung", "für 2023"}));
+    EXPECT_EQ(o.ENachzMemo, QStringList{"Bitte überweisen Sie den Betrag."});
+    EXPECT_EQ(o.EGuthMemo, QStringList{"Wir erstatten den Betrag."});
+    EXPECT_EQ(o.BEinlMemo, QStringList{"anbei die Nebenkostenabrechnung"});
+    EXPECT_EQ(dlg.mAuswDaten().EEinlMemo, o.EEinlMemo);
 }
 
 } // namespace abrdlgtest
