@@ -220,8 +220,9 @@ void HGBAND9BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
         return;
     }
     const int h = abschnitt();
-    // The advance payments have no subtotal (the column heads band keeps it low there).
-    if (h != 4) setBandHoehePixel(a, "HGBAND23", a.d.bNurEig ? 2 : 30);
+    // The advance payments and the bank heading have no subtotal (the column heads band keeps it
+    // low there).
+    if (h != 4 && h != 5) setBandHoehePixel(a, "HGBAND23", a.d.bNurEig ? 2 : 30);
     switch (h) {
     case 1: {
         for (const char* s : {"GR3_2", "GR3_3", "GR3_4", "GR3_5"})
@@ -252,17 +253,16 @@ void HGBAND9BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
         bPrint = abrnr() == 1;
         break;
     case 4: {
-        // Group titles of the owed amount, the payments and their sum; the column heads of the
-        // three amounts over the first line.
+        // Group titles of the owed amount and the payments; the column heads of the three amounts
+        // over the first line.
         const bool bKopf = text(detail(), "KANRS").trimmed() == QLatin1String("000001");
         const int n = abrnr();
         QString sTitel;
+        // The line "Summe Bezahlt" names its group itself.
         if (bKopf)
             sTitel = QStringLiteral("Gefordert");
         else if (n == 2)
             sTitel = QStringLiteral("Bezahlt");
-        else if (n == 3)
-            sTitel = QStringLiteral("Summe Bezahlt");
         setCaption(a, "GR3_1", sTitel);
         setBold(a, "GR3_1");
         setCaption(a, "GR3_2", QString());
@@ -292,7 +292,8 @@ void HGBAND10BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
 }
 
 void HGBAND12BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
-    bPrint = gleichesKonto() && ear() == 1 && !nurEigOhneSummen(a.d);
+    // EAR 1 means costs in section 1 only (in section 2 it is the number of the reserve position).
+    bPrint = gleichesKonto() && abschnitt() == 1 && ear() == 1 && !nurEigOhneSummen(a.d);
 }
 
 void HGBAND22BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
@@ -332,6 +333,11 @@ void HGBAND22BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
         break;
     case 4:
         setBandHoehePixel(a, "HGBAND23", 2);
+        bPrint = false;
+        break;
+    case 5:
+        // The bank heading has no subtotal and no closing line.
+        setBandHoehePixel(a, "HGBAND23", 1);
         bPrint = false;
         break;
     default:
