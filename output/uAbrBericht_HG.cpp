@@ -109,7 +109,8 @@ QString mAbschnittTitel(int iHauptNr) {
 }
 
 bool BAND3Gebunden(int iAbrTyp, int iArt, bool bKeineUnterteilung) {
-    return (iArt == 1 && (iAbrTyp == 3 || iAbrTyp == 4)) || (iArt == 1 && iAbrTyp != 200 && bKeineUnterteilung) ||
+    return (iArt == 1 && (iAbrTyp == 3 || iAbrTyp == 4)) ||
+           (iArt == 1 && iAbrTyp != 200 && bKeineUnterteilung) ||
            (iArt == 2 && (iAbrTyp == 3 || iAbrTyp == 5) && bKeineUnterteilung) ||
            (iArt == 2 && (iAbrTyp == 2 || iAbrTyp == 4));
 }
@@ -120,9 +121,10 @@ void HGBAND1BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool&) {
     // The business plans keep their lines in the twin table.
     TIBQuery& q = Main_DM->Temp2IBQuery;
     q.Close();
-    q.SetSQL(QStringLiteral("select count(*) as anz from %1 where ONR=:ONR and KNR=:KNR and HAUPT_NR=1 and "
-                            "EAR=3")
-                 .arg(typ() == 4 || typ() == 5 ? QStringLiteral("NKDETAIL_WIPL") : QStringLiteral("NKDETAIL")));
+    q.SetSQL(
+        QStringLiteral("select count(*) as anz from %1 where ONR=:ONR and KNR=:KNR and HAUPT_NR=1 and "
+                       "EAR=3")
+            .arg(typ() == 4 || typ() == 5 ? QStringLiteral("NKDETAIL_WIPL") : QStringLiteral("NKDETAIL")));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(ganz(master(), "ONR"));
     q.ParamByName(QStringLiteral("KNR")).SetAsInteger(ganz(master(), "KNR"));
     q.Open();
@@ -200,9 +202,9 @@ void HGBAND5BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
     const TDecimal rAlt = zahl(master(), "HGALT");
     const TDecimal rAltNetto = rAlt - ustAnteil(rZ, rSatz);
     setCaption(a, "lblHGAlt",
-               QStringLiteral("Ihr alter gerundeter ") + sKurz + QStringLiteral(" Hausgeldvorschuss (Netto: ") +
-                   geld(rAltNetto) + QStringLiteral(" zzgl. Ust. ") + geld(rAlt - rAltNetto) +
-                   QStringLiteral("):"));
+               QStringLiteral("Ihr alter gerundeter ") + sKurz +
+                   QStringLiteral(" Hausgeldvorschuss (Netto: ") + geld(rAltNetto) +
+                   QStringLiteral(" zzgl. Ust. ") + geld(rAlt - rAltNetto) + QStringLiteral("):"));
 }
 
 void HGBAND6BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
@@ -311,7 +313,7 @@ void HGBAND22BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
                             : QString());
         setBold(a, "GR2_1", true);
         setCaption(a, "GR2_2",
-                   e == 4                                ? QStringLiteral("Ist (") + symbol() + QLatin1Char(')')
+                   e == 4 ? QStringLiteral("Ist (") + symbol() + QLatin1Char(')')
                    : !zahl(master(), "MWSTAUS").IsZero() ? QStringLiteral("Netto")
                                                          : QString());
         setCaption(a, "GR2_3", e == 4 ? QStringLiteral("Soll (") + symbol() + QLatin1Char(')') : QString());
@@ -361,7 +363,8 @@ void HGBAND23BeforePrint(TAbrBerichtAnpassung& a, TReportBand& b, bool& bPrint) 
 void HGBANDHAUPTNRBeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
     const int h = abschnitt();
     if (h == 1) {
-        if (a.d.bNeueAbrechnung) setCaption(a, "ReportlabelAbrechnungsart", QStringLiteral("1. Hausgeldabrechnung"));
+        if (a.d.bNeueAbrechnung)
+            setCaption(a, "ReportlabelAbrechnungsart", QStringLiteral("1. Hausgeldabrechnung"));
     } else if (h >= 2 && h <= 5) {
         setCaption(a, "ReportlabelAbrechnungsart",
                    QString::number(a.iAbrechnungTeil_Nr) + QStringLiteral(". ") + mAbschnittTitel(h));
@@ -373,9 +376,12 @@ void HGBANDHAUPTNRBeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrin
         bool bAn[5]; // sections 1 to 5
     };
     static const Spalte kSpalten[] = {
-        {"dbBezeichnung", {true, true, true, true, true}}, {"dbEinh", {true, false, false, false, false}},
-        {"dbUmlage", {true, true, false, true, false}},    {"dbVerbrauch", {true, true, false, false, false}},
-        {"dbSAnteil", {true, true, false, true, false}},   {"dbAbrechnen", {true, false, false, false, false}},
+        {"dbBezeichnung", {true, true, true, true, true}},
+        {"dbEinh", {true, false, false, false, false}},
+        {"dbUmlage", {true, true, false, true, false}},
+        {"dbVerbrauch", {true, true, false, false, false}},
+        {"dbSAnteil", {true, true, false, true, false}},
+        {"dbAbrechnen", {true, false, false, false, false}},
         {"dbAnteil", {true, true, true, true, false}},
     };
     if (h >= 1 && h <= 5)

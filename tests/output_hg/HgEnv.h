@@ -42,7 +42,8 @@ protected:
         Vars->pSetNKDataSetTable(dm.NKMasterIBDataSet, true, false);
         Vars->pSetNKDataSetTable(dm.NKDetailIBDataSet, false, false);
         dm.NKMasterIBDataSet.Close();
-        dm.NKMasterIBDataSet.SetSelectSQL(QStringLiteral("select * from nkmaster where ONR=:IONR\norder by KNR"));
+        dm.NKMasterIBDataSet.SetSelectSQL(
+            QStringLiteral("select * from nkmaster where ONR=:IONR\norder by KNR"));
         dm.NKDetailIBDataSet.Close();
         dm.NKDetailIBDataSet.SetSelectSQL(QStringLiteral(
             "select * from NKDETAIL where ONR=:IONR order by ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS"));

@@ -118,8 +118,8 @@ TEST_F(HgBaender, SectionTitlesAndColumns) {
         zeile(200100, s.nr);
         drucken("HGBAND_HAUPTNR");
         QString bAn;
-        for (const char* e : {"dbBezeichnung", "dbEinh", "dbUmlage", "dbVerbrauch", "dbSAnteil", "dbAbrechnen",
-                              "dbAnteil"})
+        for (const char* e :
+             {"dbBezeichnung", "dbEinh", "dbUmlage", "dbVerbrauch", "dbSAnteil", "dbAbrechnen", "dbAnteil"})
             bAn += an(e) ? QLatin1Char('1') : QLatin1Char('0');
         EXPECT_EQ(bAn, QString::fromLatin1(s.bAn)) << s.nr;
         EXPECT_EQ(caption("lblKopfGesSoll"), QString::fromUtf8(s.gesSoll)) << s.nr;
@@ -144,7 +144,8 @@ TEST_F(HgBaender, GroupHeadsAndTitles) {
     };
     const Fall faelle[] = {
         {200100, 1, true, true, "Kosten", "Netto", "Rücklagen", ""},
-        {200100, 2, true, true, "Erhaltungsrücklage (s. Entwicklung der Erhaltungsrücklagen)", "Ist (€)", "", ""},
+        {200100, 2, true, true, "Erhaltungsrücklage (s. Entwicklung der Erhaltungsrücklagen)", "Ist (€)", "",
+         ""},
         {200100, 3, true, true, "", "", "Instandhaltungsrücklage", ""},
         {200100, 4, true, false, "", "", "Instandhaltungsrücklage", ""},
         {200100, 5, false, true, "", "", "Instandhaltungsrücklage", ""},
@@ -252,8 +253,10 @@ TEST_F(HgBaender, SumAndNewHouseMoney) {
     EXPECT_FALSE(drucken("HGBAND4")); // the same line again
     EXPECT_TRUE(drucken("HGBAND5"));
     // 119.00 − 19.00 = 100.00 net; old: 95.20 − 15.20 = 80.00 net.
-    EXPECT_EQ(caption("HGVZLabel"), "Ihr neuer gerundeter mtl. Hausgeldvorschuss (Netto: 100,00 € zzgl. Ust. 19,00 €):");
-    EXPECT_EQ(caption("lblHGAlt"), "Ihr alter gerundeter mtl. Hausgeldvorschuss (Netto: 80,00 € zzgl. Ust. 15,20 €):");
+    EXPECT_EQ(caption("HGVZLabel"),
+              "Ihr neuer gerundeter mtl. Hausgeldvorschuss (Netto: 100,00 € zzgl. Ust. 19,00 €):");
+    EXPECT_EQ(caption("lblHGAlt"),
+              "Ihr alter gerundeter mtl. Hausgeldvorschuss (Netto: 80,00 € zzgl. Ust. 15,20 €):");
     zeile(200100, 3);
     EXPECT_FALSE(drucken("HGBAND4"));
     EXPECT_FALSE(drucken("HGBAND5"));

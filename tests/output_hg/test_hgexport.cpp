@@ -66,14 +66,19 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
     FuelLines(lauf);
     // The master row as the master-row writer leaves it before the reserves.
     Main_DM->IBDatabase1.ExecuteImmediate(
-        "update NKMASTER set ENR = 1, ABRVON = '2023-01-01', ABRBIS = '2023-12-31', IHRABRVON = '2023-07-01', "
+        "update NKMASTER set ENR = 1, ABRVON = '2023-01-01', ABRBIS = '2023-12-31', IHRABRVON = "
+        "'2023-07-01', "
         "IHRABRBIS = '2023-12-31', IHRABRTAGE = 184, ABRTAGE = 365, NAME = 'Bernd Berg', ADR = 'Herrn' || "
         "ascii_char(13) || ascii_char(10) || 'Bernd Berg' || ascii_char(13) || ascii_char(10) || "
-        "'Lindenweg 3' || ascii_char(13) || ascii_char(10) || '12345 Musterstadt', ZWEITESEITE = 'Herrn Bernd "
+        "'Lindenweg 3' || ascii_char(13) || ascii_char(10) || '12345 Musterstadt', ZWEITESEITE = 'Herrn "
+        "Bernd "
         "Berg', BRIEF_ANREDE = 'Sehr geehrter Herr Berg,', KNRSTR = 'E.001.00', HAUSGANT = 362.96, HAUSGVZ = "
-        "300, HAUSGERG = -62.96, GESERG = -62.96, HGNEUVZ = 250, HGALT = 200, MWSTAUS = 0, ALT = 'N', WSYMBOL "
-        "= '€', ORT_DATUM = 'Musterstadt, 15.03.2024', HAUS_WOHNUNG = 'WEG Lindenhof, Lindenweg 3, Wohnung 1', "
-        "EINL_ZEILE1 = 'anbei erhalten Sie die Hausgeldabrechnung für das Jahr 2023.' where ONR = 700 and KNR = "
+        "300, HAUSGERG = -62.96, GESERG = -62.96, HGNEUVZ = 250, HGALT = 200, MWSTAUS = 0, ALT = 'N', "
+        "WSYMBOL "
+        "= '€', ORT_DATUM = 'Musterstadt, 15.03.2024', HAUS_WOHNUNG = 'WEG Lindenhof, Lindenweg 3, Wohnung "
+        "1', "
+        "EINL_ZEILE1 = 'anbei erhalten Sie die Hausgeldabrechnung für das Jahr 2023.' where ONR = 700 and "
+        "KNR = "
         "200100",
         &Main_DM->IBTransaction1);
     Main_DM->NKMasterIBDataSet.Close();
@@ -82,7 +87,8 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
     lauf.Optionen.CheckBoxPosWEGOffeneRL = true;
     lauf.Optionen.CheckBoxPosVZEIG = true;
     lauf.Optionen.cbBanken = true;
-    lauf.Optionen.ENachzMemo = QStringList{QStringLiteral("Bitte überweisen Sie den Betrag bis zum 30.04.2024.")};
+    lauf.Optionen.ENachzMemo =
+        QStringList{QStringLiteral("Bitte überweisen Sie den Betrag bis zum 30.04.2024.")};
     lauf.Optionen.EGuthMemo = QStringList{QStringLiteral("Wir erstatten Ihnen den Betrag.")};
     OwnerReserves(lauf, 200100, QDate(2023, 7, 1), QDate());
     OwnerPayments(lauf, 200100);
@@ -112,10 +118,10 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
     if (qEnvironmentVariableIsSet("HG_PDF"))
         QFile::copy(dir.filePath(QStringLiteral("hausgeld.pdf")), qEnvironmentVariable("HG_PDF"));
 
-    for (const char* t : {"Hausgeldabrechnung", "Herrn Bernd Berg", "1. Hausgeldabrechnung",
-                          "2. Entwicklung der Erhaltungsrücklagen",
-                          "3. Ausweis der offenen Erhaltungsrücklagen-Rückstände", "4. Ihre Hausgeldvorschüsse",
-                          "5. Entwicklung der Geldkonten"})
+    for (const char* t :
+         {"Hausgeldabrechnung", "Herrn Bernd Berg", "1. Hausgeldabrechnung",
+          "2. Entwicklung der Erhaltungsrücklagen", "3. Ausweis der offenen Erhaltungsrücklagen-Rückstände",
+          "4. Ihre Hausgeldvorschüsse", "5. Entwicklung der Geldkonten"})
         EXPECT_TRUE(s.contains(QString::fromUtf8(t))) << t << "\n" << s.toStdString();
     // Section 1 with its groups, the sum and the result.
     for (const char* t :
@@ -130,7 +136,8 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
           "Entnahme -1.000,00 -1.000,00 -302,47 -302,47", "Zinsen 55,00 55,00 16,64 16,64",
           "Endstand 3.432,50 3.732,50 2.239,50 1.939,50",
           // Section 3 and 4: reserves, house money, total.
-          "B 300,00", "Gefordert lt. Wirtschaftsplan 600,00 0,00 600,00", "20.07.2023 Zahlung 300,00 0,00 300,00",
+          "B 300,00", "Gefordert lt. Wirtschaftsplan 600,00 0,00 600,00",
+          "20.07.2023 Zahlung 300,00 0,00 300,00",
           // Section 5 and the end of the letter.
           "Rücklagenkonto WEG Lindenhof DE02120300000000202051 3.432,50",
           "Bitte überweisen Sie den Betrag bis zum 30.04.2024."})

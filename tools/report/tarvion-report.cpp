@@ -22,9 +22,10 @@
 
 namespace {
 
-const char* const kUsage = "Aufruf: tarvion-report render --template DATEI.xml|--report NR --db DATENORDNER\n"
-                           "                       [--param NAME=WERT]... [--wipl] --out DATEI.pdf|DATEI.png\n"
-                           "       (auch .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)\n";
+const char* const kUsage =
+    "Aufruf: tarvion-report render --template DATEI.xml|--report NR --db DATENORDNER\n"
+    "                       [--param NAME=WERT]... [--wipl] --out DATEI.pdf|DATEI.png\n"
+    "       (auch .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)\n";
 
 int usage(const QString& why) {
     QTextStream err(stderr);
