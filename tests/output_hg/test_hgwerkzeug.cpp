@@ -41,6 +41,8 @@ TEST(HgWerkzeug, OwnersTemplatesReadTheStatementRowsOfTheHouse) {
         p.start(TARVION_BUILD_DIR "/tarvion-report", args);
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QString kopie = qEnvironmentVariable("HG_PDF_DIR"); // to look at
+        if (!kopie.isEmpty()) QFile::copy(out, kopie + QStringLiteral("/tool-%1.pdf").arg(nr));
         return pdfText(out);
     };
     const QString s = render(110, false);
