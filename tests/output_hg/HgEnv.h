@@ -36,17 +36,21 @@ protected:
         iObjektArt = 0;
         WegFixture::TearDown();
     }
-    // The statement rows of the house as the run opens them for the preview.
-    static void oeffnen() {
+    // The statement rows of the house as the run opens them for the preview (bWipl: the business
+    // plan's).
+    static void oeffnen(bool bWipl = false) {
         TMain_DM& dm = *Main_DM;
-        Vars->pSetNKDataSetTable(dm.NKMasterIBDataSet, true, false);
-        Vars->pSetNKDataSetTable(dm.NKDetailIBDataSet, false, false);
+        Vars->pSetNKDataSetTable(dm.NKMasterIBDataSet, true, bWipl);
+        Vars->pSetNKDataSetTable(dm.NKDetailIBDataSet, false, bWipl);
+        const QString w = bWipl ? QStringLiteral("_WIPL") : QString();
         dm.NKMasterIBDataSet.Close();
         dm.NKMasterIBDataSet.SetSelectSQL(
-            QStringLiteral("select * from nkmaster where ONR=:IONR\norder by KNR"));
+            QStringLiteral("select * from nkmaster%1 where ONR=:IONR\norder by KNR").arg(w));
         dm.NKDetailIBDataSet.Close();
-        dm.NKDetailIBDataSet.SetSelectSQL(QStringLiteral(
-            "select * from NKDETAIL where ONR=:IONR order by ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS"));
+        dm.NKDetailIBDataSet.SetSelectSQL(
+            QStringLiteral(
+                "select * from NKDETAIL%1 where ONR=:IONR order by ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS")
+                .arg(w));
         for (TIBDataSet* ds : {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet}) {
             ds->ParamByName(QStringLiteral("IONR")).SetAsInteger(kONR);
             ds->Open();

@@ -33,9 +33,35 @@ protected:
         if (Main_DM) Main_DM->AbrReportDesignerDialog = nullptr;
         HgTest::TearDown();
     }
+    // The shipped templates into the reports database, the preview of template nr as the statement
+    // dialog shows it, exported to PDF: its text.
+    QString vorschau(int nr) {
+        SetMsgDlgResponder([](const TMsgDlgRequest& req) { return DefaultResultOf(req); });
+        const QString sAlt = DatenPfad;
+        DatenPfad = QStringLiteral(TARVION_DATA_DIR "/");
+        Main_DM->mNeueService();
+        DatenPfad = sAlt;
+        auto erfasser = std::make_shared<TSeiten>();
+        SetReportPreviewInterface(erfasser);
+        mAbrBerichtAnpassungAnmelden();
+        TReportDesignerDialog dlg;
+        Main_DM->AbrReportDesignerDialog = &dlg;
+        AbrBerichtLauf = &daten;
+        iVorschauReportNr = nr;
+        Main_DM->mVorschau(false);
+        Main_DM->AbrReportDesignerDialog = nullptr;
+        EXPECT_TRUE(erfasser->seiten);
+        if (!erfasser->seiten) return {};
+        const QString s = pdfText(*erfasser->seiten, nr);
+        const QString kopie = qEnvironmentVariable("HG_PDF_DIR"); // to look at
+        if (!kopie.isEmpty())
+            QFile::copy(dir.filePath(QStringLiteral("%1.pdf").arg(nr)),
+                        kopie + QStringLiteral("/export-%1.pdf").arg(nr));
+        return s;
+    }
     // The text of the exported PDF, runs of blanks made one.
-    QString pdfText(const TReportPages& pages) {
-        const QString pdf = dir.filePath(QStringLiteral("hausgeld.pdf"));
+    QString pdfText(const TReportPages& pages, int nr) {
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(nr));
         WriteReportPdf(pages, pdf);
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -97,26 +123,9 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
     konto.reset();
     oeffnen();
 
-    // The shipped templates into the reports database, the preview of template 110.
-    SetMsgDlgResponder([](const TMsgDlgRequest& req) { return DefaultResultOf(req); });
-    const QString sAlt = DatenPfad;
-    DatenPfad = QStringLiteral(TARVION_DATA_DIR "/");
-    Main_DM->mNeueService();
-    DatenPfad = sAlt;
-    auto erfasser = std::make_shared<TSeiten>();
-    SetReportPreviewInterface(erfasser);
-    mAbrBerichtAnpassungAnmelden();
-    TReportDesignerDialog dlg;
-    Main_DM->AbrReportDesignerDialog = &dlg;
     daten.cbBanken = true;
     daten.iHausGeldPeriode = 1;
-    AbrBerichtLauf = &daten;
-    iVorschauReportNr = 110;
-    Main_DM->mVorschau(false);
-    ASSERT_TRUE(erfasser->seiten);
-    const QString s = pdfText(*erfasser->seiten);
-    if (qEnvironmentVariableIsSet("HG_PDF"))
-        QFile::copy(dir.filePath(QStringLiteral("hausgeld.pdf")), qEnvironmentVariable("HG_PDF"));
+    const QString s = vorschau(110);
 
     for (const char* t :
          {"Hausgeldabrechnung", "Herrn Bernd Berg", "1. Hausgeldabrechnung",
@@ -145,6 +154,52 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
     // No subtotals in the other sections, the bank heading line is no line of the statement.
     EXPECT_FALSE(s.contains(QStringLiteral("Entwicklung Geldkonten")));
     EXPECT_EQ(s.count(QStringLiteral("Summe Kosten")), 1);
+}
+
+// B's business plan of 2024 (type 4): the planned caretaker 1500.00 on key 51, B's 900.00 (600 of
+// 1000); the reserve addition 2400.00 on the key of the withdrawal account (51): 2400 x 600 / 1000 =
+// 1440.00. Total 3900.00, B's 2340.00: 195.00 a month.
+TEST_F(HgExport, BusinessPlanOfTheFixture) {
+    Vars->iAbrTyp = 4;
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung Rücklage', "
+         "30, 2400)");
+    exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
+    TIBDatabase& db = Main_DM->IBDatabase1;
+    db.ExecuteImmediate(
+        "insert into NKMASTER_WIPL (ONR, KNR, ENR, ABRVON, ABRBIS, NAME, ADR, BRIEF_ANREDE, KNRSTR, "
+        "HAUSGGES, "
+        "HGNEUVZ, HGALT, ALT, WSYMBOL) values (700, 200100, 1, '2024-01-01', '2024-12-31', 'Bernd Berg', "
+        "'Herrn Bernd Berg', 'Sehr geehrter Herr Berg,', 'E.001.00', 3900, 195, 180, 'N', '€')",
+        &Main_DM->IBTransaction1);
+    db.ExecuteImmediate(
+        "insert into NKDETAIL_WIPL (NR, ONR, KNR, HAUPT_NR, EAR, ABRNR, KANRS, KNAME, KGESAMT, "
+        "SNAME, SGESAMT, SANTEIL, SEINH, KANTEIL) values (99001, 700, 200100, 1, 1, 1, '40000', "
+        "'Hausmeister', 1500, 'Miteigentum', 1000, 600, 'MEA', 900)",
+        &Main_DM->IBTransaction1);
+    oeffnen(true);
+    konto = std::make_unique<TIBQuery>(&db, &Main_DM->IBTransaction1);
+    konto->SetSQL("select KNR, KBEZ, KNRSTR from KONTEN where ONR = 700 and KNR = 200100");
+    konto->Open();
+    lauf.Bewohner = konto.get();
+    lauf.rKontoAnteil[51] = 600;
+    Vars->USchlList[51].rGesamt = 1000;
+    Vars->USchlList[51].SEinh = "MEA";
+    Vars->USchlList[51].SBez = "Miteigentum";
+    WiplAdditions(lauf);
+    Main_DM->IBTransaction1.CommitRetaining();
+    konto.reset();
+    oeffnen(true);
+
+    daten.iHausGeldPeriode = 1;
+    daten.sOTyp = QStringLiteral("WEG");
+    const QString s = vorschau(120);
+    for (const char* t :
+         {"Wirtschaftsplan\n", "Herrn Bernd Berg", "Hausmeister 1.500,00 Miteigentum", "900,00\n",
+          "Zuführung Rücklage 2.400,00 Miteigentum", "1.440,00\n", "Summe Kosten 1.500,00 900,00",
+          "Summe Rücklagen 2.400,00 1.440,00", "Summe Wirtschaftsplan 3.900,00 2.340,00",
+          "Gesamtausgaben WEG - sonstige Einnahmen + Zuführungen Erhaltungsrücklagen: 3.900,00 €",
+          "Neuer Hausgeldvorschuss monatlich 195,00 €", "Bisheriger Hausgeldvorschuss monatlich 180,00 €"})
+        EXPECT_TRUE(s.contains(QString::fromUtf8(t))) << t << "\n" << s.toStdString();
 }
 
 } // namespace
