@@ -12,6 +12,7 @@
 #include "statement/mAbrEngine.h"
 #include "statement/mSerienbrSplash.h"
 #include "statement/uAbrZeilen.h"
+#include "statement/uAbrZeilen_Eigentuemer.h"
 #include "statement/uAbrechnung.h"
 
 #include <QApplication>
@@ -32,11 +33,6 @@ QString datumText(const QDate& d) {
 // Days from dtVon to dtBis, both ends counted, as the date routines count them.
 int tage(const QDate& dtVon, const QDate& dtBis) {
     return DateStrDiff(datumText(dtBis), datumText(dtVon)) + 1;
-}
-
-// Key k is valid and allocates by shares (type 1 fixed, 2 time-weighted).
-bool istAnteilSchluessel(int k) {
-    return AbrEngine->misKUSchlNrValid(k) && (Vars->USchlList[k].SArt == 1 || Vars->USchlList[k].SArt == 2);
 }
 
 // Key slots of the cost account in hand that get a cost line (see mKostenkontoUmlegen).
@@ -152,7 +148,70 @@ const char* const kEigentuemerSQL =
     "where e.ONR = :IONR and e.ENR = :IENR\n"
     "order by e.KNR";
 
+// The owner accounts of the run, with the column names of the resident query where there is a
+// counterpart (no BEWSTATUS: the address block tells an owner row by it). %1: the order.
+const char* const kEigentuemerKontenSQL =
+    "select k.ONR, k.KNR, k.MAWAGNIS, k.KBEZ, k.KNRSTR, k.KKLASSE, k.IHRABRVON, k.IHRABRBIS,\n"
+    "e.EMWSTAUSW as MWSTAUSW, e.EMWSTSATZ as MWSTSATZ, e.Z1, e.Z2, e.Z3, e.Z4, e.Z5, e.Z6, e.Z7, e.Z8,\n"
+    "e.EZBEGINN, e.EZENDE, e.EIGNR, e.RECHNR, e.RECHNRSTR,\n"
+    "a.EFIRMA as Firma, a.EFIRMANAME as FirmaName, a.ADR_NR_POSTANSCHRIFT, a.ENAME as Name,\n"
+    "a.ENAME2 as Name2, a.EANREDE as Anrede, a.EANREDE2 as Anrede2, a.EVNAME as VName,\n"
+    "a.EVNAME2 as VName2, a.ESTR as Str, a.EPLZORT as PLZOrt, a.EBRIEFAN as BriefAn, a.ETITEL as Titel,\n"
+    "a.ETITEL2 as Titel2, a.EZUSATZ as Zusatz, a.EZUSATZ2 as Zusatz2, a.EEMAIL as EMAIL, a.EFAX as FAX,\n"
+    "a.ELAND as LAND, w.EBEZ, w.ART, w.ENR\n"
+    "from KONTEN k join EIGENTUEMER e on e.ONR = k.ONR and e.KNR = k.KNR\n"
+    "join WOHNUNG w on w.ONR = k.ONR and w.ENR = k.ENR\n"
+    "left join EIGADR a on a.EIGNR = e.EIGNR\n"
+    "where k.ONR = :IONR and k.KABRECHNEN = 2 and k.KNR >= 200000\n"
+    "order by %1";
+
+// Advances the statement number: 4 is left out.
+void naechsteNr(AbrLauf_Typ& aLauf) {
+    if (++aLauf.iAbrNr == 4) ++aLauf.iAbrNr;
+}
+
 } // namespace
+
+// ---- shares and keys -------------------------------------------------------------------------------
+
+bool mNurAnteilSchluessel(TDataSet& k) {
+    auto anteilSchluessel = [](int i) {
+        return AbrEngine->misKUSchlNrValid(i) &&
+               (Vars->USchlList[i].SArt == 1 || Vars->USchlList[i].SArt == 2);
+    };
+    const int iProz1 = k.FieldByName(QStringLiteral("KUSCHLPROZ1")).AsInteger();
+    const int iProz2 = k.FieldByName(QStringLiteral("KUSCHLPROZ2")).AsInteger();
+    const int iSchl1 = k.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
+    const int iSchl2 = k.FieldByName(QStringLiteral("KUSCHLNR2")).AsInteger();
+    // Every key with a positive percentage must be a share key; an account without a first
+    // percentage is judged by its second key alone.
+    if (iProz1 > 0) return anteilSchluessel(iSchl1) && (iProz2 <= 0 || anteilSchluessel(iSchl2));
+    return iProz2 > 0 && anteilSchluessel(iSchl2);
+}
+
+std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(bool bWipl, int iSchlVon, int iSchlBis) {
+    std::unordered_map<int, TKontoAnteile> anteile;
+    TIBQuery& ant = Main_DM->Temp3IBQuery;
+    ant.Close();
+    ant.SetSQL(QStringLiteral("select * from abranteile where ONR=:IONR"));
+    ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    ant.Open();
+    std::array<TField*, 100> spalten{};
+    for (int k = iSchlVon; k <= iSchlBis; ++k)
+        spalten[k] = &ant.FieldByName(QStringLiteral("S%1").arg(k));
+    TField& heizk = ant.FieldByName(bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK"));
+    TField& knr = ant.FieldByName(QStringLiteral("KNR"));
+    for (; !ant.Eof(); ant.Next()) {
+        // The first row of an account counts, as a select of the account's row reads it.
+        auto [it, neu] = anteile.try_emplace(knr.AsInteger());
+        if (!neu) continue;
+        for (int k = iSchlVon; k <= iSchlBis; ++k)
+            it->second.s[k] = spalten[k]->AsFloat();
+        it->second.rHeizK = heizk.AsFloat();
+    }
+    ant.Close();
+    return anteile;
+}
 
 // ---- fill run ---------------------------------------------------------------------------------------
 
@@ -221,8 +280,34 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
     dm.dxMemDataAusnahmen.Close();
     dm.dxMemDataAusnahmen.Open();
 
-    // Only the tenant statement has a pass here: no command starts the owner statement types.
-    if (Vars->iAbrTyp == 1) mKontenAbrechnen(lauf, true);
+    // The passes of the statement type; another type runs none.
+    switch (Vars->iAbrTyp) {
+    case 1:
+        mKontenAbrechnen(lauf, true);
+        break;
+    case 2:
+        mKontenAbrechnen(lauf, false);
+        mKontenAbrechnen(lauf, true);
+        break;
+    case 3:
+        if (iObjektArt == 2 && !Optionen.bIstVZ && Optionen.bVZSUM) mBewohnerVZZumHausgeld(Optionen);
+        mKontenAbrechnen(lauf, false);
+        if (iObjektArt == 2) {
+            naechsteNr(lauf);
+            mKontenAbrechnen(lauf, true);
+        }
+        break;
+    case 4:
+        mKontenAbrechnen(lauf, false);
+        break;
+    case 5:
+        mKontenAbrechnen(lauf, false);
+        naechsteNr(lauf);
+        mKontenAbrechnen(lauf, true);
+        break;
+    default:
+        break;
+    }
 
     dm.dxMemDataAusnahmen.Close();
     dm.VorauszIBDataSet.Close();
@@ -231,13 +316,21 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
     nachz.SetSelectSQL(QStringLiteral("select * from NKGUTNA where ONR =:IONR\nand GesErg<=0"));
 }
 
-// ---- resident pass ----------------------------------------------------------------------------------
+// ---- statement loop -------------------------------------------------------------------------------
 
 bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     TMain_DM& dm = *Main_DM;
     const int iONR = Vars->iAktObj;
+    const int iTyp = Vars->iAbrTyp;
     const AbrOptionen_Typ& opt = aLauf.Optionen;
     aLauf.bBewohner = bBewohner;
+    // The owner pass settles the owner accounts on the owners' keys 50..99; the resident pass of an
+    // owners' association and of a business plan with residents settles them too, on the resident
+    // keys with the shares of their units' residents.
+    const bool bEigentuemer = !bBewohner;
+    const bool bProEigentuemer = bBewohner && (iTyp == 3 || iTyp == 5);
+    const int iSchlVon = bEigentuemer ? 50 : 1;
+    const int iSchlBis = bEigentuemer ? 99 : 49;
 
     Fortschritt fortschritt;
     // The graduated amounts of the house for the master rows, read once.
@@ -248,8 +341,10 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         Staffel& operator=(const Staffel&) = delete;
     } staffel(iONR);
 
-    // Allocation exceptions of the accounts in the statement.
-    {
+    // Allocation exceptions of the accounts in the statement; the owner pass has none.
+    aLauf.Ausnahmen.clear();
+    aLauf.bAusnahmenMenge = true;
+    if (bBewohner) {
         TIBQuery& q = dm.Temp4IBQuery;
         q.Close();
         q.SetSQL(QStringLiteral("select umlageausnahme.* from umlageausnahme,konten where "
@@ -270,15 +365,23 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
                                     q.FieldByName(QStringLiteral("KNR")).AsInteger()});
         }
         q.Close();
-        aLauf.bAusnahmenMenge = true;
     }
 
-    mKostenkontenBetraege(aLauf);
+    if (bEigentuemer)
+        mKostenkontenBetraegeEigentuemer(aLauf);
+    else
+        mKostenkontenBetraege(aLauf);
     TIBQuery& konten = dm.TempIBQuery;
 
     TIBQuery& bew = dm.Temp2IBQuery;
     bew.Close();
-    bew.SetSQL(QString::fromLatin1(kBewohnerSQL));
+    if (bEigentuemer)
+        bew.SetSQL(QString::fromLatin1(kEigentuemerKontenSQL).arg(QStringLiteral("k.ONR, k.KNR")));
+    else if (bProEigentuemer)
+        bew.SetSQL(
+            QString::fromLatin1(kEigentuemerKontenSQL).arg(QStringLiteral("w.ENR, e.EZBEGINN, k.KNR")));
+    else
+        bew.SetSQL(QString::fromLatin1(kBewohnerSQL));
     bew.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
 
     TIBQuery& eig = dm.Temp7IBQuery;
@@ -298,34 +401,12 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     }
 
     // The shares of every account of the run, read once.
-    struct Anteile {
-        std::array<double, 50> s{};
-        double rHeizK = 0;
-    };
-    std::unordered_map<int, Anteile> anteile;
-    {
-        TIBQuery& ant = dm.Temp3IBQuery;
-        ant.Close();
-        ant.SetSQL(QStringLiteral("select * from abranteile where ONR=:IONR"));
-        ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-        ant.Open();
-        std::array<TField*, 50> spalten{};
-        for (int k = 1; k <= 49; ++k)
-            spalten[k] = &ant.FieldByName(QStringLiteral("S%1").arg(k));
-        TField& heizk = ant.FieldByName(aLauf.bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK"));
-        TField& knr = ant.FieldByName(QStringLiteral("KNR"));
-        for (; !ant.Eof(); ant.Next()) {
-            // The first row of an account counts, as a select of the account's row reads it.
-            auto [it, neu] = anteile.try_emplace(knr.AsInteger());
-            if (!neu) continue;
-            for (int k = 1; k <= 49; ++k)
-                it->second.s[k] = spalten[k]->AsFloat();
-            it->second.rHeizK = heizk.AsFloat();
-        }
-        ant.Close();
-    }
+    std::unordered_map<int, TKontoAnteile> anteile = mKontoAnteileLesen(aLauf.bWipl, iSchlVon, iSchlBis);
+    // Per owner: the resident shares of its unit.
+    std::unordered_map<int, TKontoAnteile> bewohnerAnteile;
+    if (bProEigentuemer)
+        bewohnerAnteile = mBewohnerAnteileJeEigentuemer(opt.dtAbrVon, opt.dtAbrBis, aLauf.bWipl);
 
-    // One number of NKDETAIL_NR_GEN per cost line that an account can get, drawn at once per account.
     // One number of NKDETAIL_NR_GEN per line that an account can get (its cost lines and the heating
     // line), drawn at once for the house.
     int iSlots = 1;
@@ -361,8 +442,15 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
             aLauf.rMwstSatz = i >= 1 && i <= 8 ? Vars->Mwst_Saetze[i] : 0;
         }
 
-        const QDate dtIhrVon = bew.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
-        const QDate dtIhrBis = bew.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        // The own period; an owner account without one has its ownership within the period.
+        QDate dtIhrVon = bew.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
+        QDate dtIhrBis = bew.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        QDate dtEigVon, dtEigBis;
+        if (bEigentuemer || bProEigentuemer) {
+            dtEigVon = bew.FieldByName(QStringLiteral("EZBEGINN")).AsDate();
+            dtEigBis = bew.FieldByName(QStringLiteral("EZENDE")).AsDate();
+            mEigenerZeitraum(bew, opt.dtAbrVon, opt.dtAbrBis, dtIhrVon, dtIhrBis);
+        }
         aLauf.iIhrAbrTage = tage(dtIhrVon, dtIhrBis);
 
         aLauf.iAbrTage16Proz = 0;
@@ -381,25 +469,35 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         aLauf.mKontoSummenLoeschen();
 
         {
-            const auto it = anteile.find(iKNR);
-            for (int k = 1; k <= 49; ++k)
-                aLauf.rKontoAnteil[k] = it == anteile.end() ? 0 : it->second.s[k];
-            aLauf.rHeizK = it == anteile.end() ? 0 : it->second.rHeizK;
+            const auto& quelle = bProEigentuemer ? bewohnerAnteile : anteile;
+            const auto it = quelle.find(iKNR);
+            aLauf.rKontoAnteil.fill(0); // the keys of the other side count nothing
+            for (int k = iSchlVon; k <= iSchlBis; ++k)
+                aLauf.rKontoAnteil[k] = it == quelle.end() ? 0 : it->second.s[k];
+            aLauf.rHeizK = it == quelle.end() ? 0 : it->second.rHeizK;
         }
 
         dm.dxMemDataVZ.Locate(QStringLiteral("KNR"), iKNR);
 
-        for (konten.First(); !konten.Eof(); konten.Next())
-            mKostenkontoUmlegen(aLauf);
-        mHeizkostenZeileSchreiben(aLauf);
-        mNKMasterZeileSchreiben(aLauf);
-        mNKGutNaZeileSchreiben(aLauf, iKNR);
+        if (bEigentuemer) {
+            mEigentuemerZeilen(aLauf, iKNR, dtEigVon, dtEigBis);
+        } else {
+            for (konten.First(); !konten.Eof(); konten.Next())
+                mKostenkontoUmlegen(aLauf);
+            mHeizkostenZeileSchreiben(aLauf);
+            if (bProEigentuemer) {
+                mHausgeldNeuSchreiben(aLauf, iKNR, Vars->MyRound(aLauf.rBKAnt + aLauf.rHKAnt));
+            } else {
+                mNKMasterZeileSchreiben(aLauf);
+                if (!aLauf.bWipl) mNKGutNaZeileSchreiben(aLauf, iKNR);
+            }
+        }
 
         bew.Next();
         if (!bew.Eof()) {
             const int iNeu = bew.FieldByName(QStringLiteral("KNR")).AsInteger();
             if (iNeu != iVorigeKNR) {
-                if (++aLauf.iAbrNr == 4) ++aLauf.iAbrNr;
+                naechsteNr(aLauf);
                 iVorigeKNR = iNeu;
             }
         }
@@ -411,6 +509,29 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     aLauf.Ausnahmen.clear();
     aLauf.iDetailNrLetzte = -1;
     return true;
+}
+
+// The owner account's lines in their order: cost lines, unconsumed fuel (owners' statements),
+// business-plan additions, heating line, master row (a business plan with the new house money),
+// reserves, payments, bank heading, credit or arrears (not for business plans: they write their
+// own tables only).
+void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, const QDate& dtEigBis) {
+    const int iTyp = Vars->iAbrTyp;
+    const bool bWEG = iTyp == 2 || iTyp == 3;
+    TDataSet& konten = *aLauf.Kostenkonto;
+    for (konten.First(); !konten.Eof(); konten.Next())
+        mKostenkontoUmlegen(aLauf);
+    if (bWEG) FuelLines(aLauf);
+    if (iTyp == 4 || iTyp == 5) WiplAdditions(aLauf);
+    mHeizkostenZeileSchreiben(aLauf);
+    mNKMasterZeileSchreiben(aLauf);
+    if (aLauf.bWipl) mHausgeldNeuSchreiben(aLauf, iKNR, 0);
+    if (bWEG) {
+        OwnerReserves(aLauf, iKNR, dtEigVon, dtEigBis);
+        if (aLauf.Optionen.CheckBoxPosVZEIG) OwnerPayments(aLauf, iKNR);
+        BankHeading(aLauf, iKNR);
+    }
+    if (!aLauf.bWipl) mNKGutNaZeileSchreiben(aLauf, iKNR);
 }
 
 // ---- cost-account amounts and house totals ----------------------------------------------------------
@@ -453,29 +574,31 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
     QDate dtVon16, dtBis16;
     const bool bHalbjahr =
         iLand == 1 && mSechzehnProzentFenster(dtVon16, dtBis16, opt.dtAbrVon, opt.dtAbrBis);
+    // The resident passes of the owner and tenant statement and of the business plan with residents.
+    const bool bEigTyp = Vars->iAbrTyp == 2 || Vars->iAbrTyp == 5;
 
     for (; !konten.Eof(); konten.Next()) {
         const int iKNR = konten.FieldByName(QStringLiteral("KNR")).AsInteger();
-        const int iProz1 = konten.FieldByName(QStringLiteral("KUSCHLPROZ1")).AsInteger();
-        const int iProz2 = konten.FieldByName(QStringLiteral("KUSCHLPROZ2")).AsInteger();
-        const int iSchl1 = konten.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
-        const int iSchl2 = konten.FieldByName(QStringLiteral("KUSCHLNR2")).AsInteger();
-        // Every key with a positive percentage must be a share key; an account without a first
-        // percentage is judged by its second key alone.
-        if (iProz1 > 0) {
-            aLauf.bAnteilSchluessel = istAnteilSchluessel(iSchl1);
-            if (aLauf.bAnteilSchluessel && iProz2 > 0) aLauf.bAnteilSchluessel = istAnteilSchluessel(iSchl2);
-        } else {
-            aLauf.bAnteilSchluessel = iProz2 > 0 && istAnteilSchluessel(iSchl2);
-        }
+        aLauf.bAnteilSchluessel = mNurAnteilSchluessel(konten);
 
         if (aLauf.bAnteilSchluessel) {
             double rNetto = 0, rGesNetto = 0, rHalb = 0;
-            const double rBrutto =
-                DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rNetto);
-            double rGesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesNetto);
+            const bool bKlasse19 = konten.FieldByName(QStringLiteral("KKLASSE")).AsInteger() == 19;
+            double rBrutto = 0, rGesamt = 0;
+            if (bEigTyp) {
+                // The whole balance for both amounts; class 19 from the income side.
+                rBrutto = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rNetto);
+                const double v = bKlasse19 ? -1 : 1;
+                rBrutto *= v;
+                rNetto *= v;
+                rGesamt = rBrutto;
+                rGesNetto = rNetto;
+            } else {
+                rBrutto = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rNetto);
+                rGesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesNetto);
+                if (bKlasse19) rGesamt = -rGesamt;
+            }
             if (bHalbjahr) DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, rHalb);
-            if (konten.FieldByName(QStringLiteral("KKLASSE")).AsInteger() == 19) rGesamt = -rGesamt;
             updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(betrag(rBrutto));
             updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(betrag(rNetto));
             updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(Currency::FromDouble(rGesamt));
@@ -487,7 +610,7 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
             double rGesNetto = 0;
             const double rGesamt =
                 DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesNetto);
-            if (rGesamt == 0) {
+            if (rGesamt == 0 || bEigTyp) {
                 updSonst.ParamByName(QStringLiteral("BETR1"))
                     .SetAsCurrency(konten.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency());
                 updSonst.ParamByName(QStringLiteral("BETR2"))

@@ -10,17 +10,66 @@
 
 #include "statement/uAbrLauf.h"
 
+#include <array>
+#include <unordered_map>
+
 // Writes all statements of the current house for the statement type Vars->iAbrTyp: reads the run
 // values (rent-loss risk rate and switch, internal heating VAT rate, Austrian rates, days of the
-// period), runs the resident pass for type 1 and restores the arrears selection of
-// DM_2->NKNachzIBDataSet afterwards. Other types run no pass. Database errors propagate; the
-// closing steps are then skipped.
+// period), runs the passes of the statement type (1: residents; 2: owners, then residents; 3:
+// owners, and with house kind 2 residents per owner account; 4: owners; 5: owners, then residents
+// per owner account; the business plans 4 and 5 into NKMASTER_WIPL/NKDETAIL_WIPL) and restores the
+// arrears selection of DM_2->NKNachzIBDataSet afterwards. Other types run no pass. Database errors
+// propagate; the closing steps are then skipped.
 void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen);
 
 // One pass over the accounts marked KABRECHNEN = 2: cost-account amounts and house totals first,
 // then per account its cost lines, heating line, master row and credit/arrears row; commits
 // retaining at the end. Shows the progress window when a QApplication runs. Always true.
+// bBewohner false: the owner pass (owner accounts, cost accounts KBEW = 'N', owners' keys 50..99,
+// the owner lines of statement/uAbrZeilen_Eigentuemer.h). bBewohner true for the statement types 3
+// and 5: the owner accounts in the order of unit and ownership, on the resident keys with the
+// shares of their units' residents, added to the owner's house money (no master row of its own).
 bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner);
+
+// Shares of one account: keys 1..99 (index 0 unused) and the heating share.
+struct TKontoAnteile {
+    std::array<double, 100> s{};
+    double rHeizK = 0;
+};
+// The ABRANTEILE rows of the current house by account: the columns S<iSchlVon>..S<iSchlBis> and
+// HEIZK (WIPLHEIZK for business plans).
+std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(bool bWipl, int iSchlVon, int iSchlBis);
+// True when every key of the cost account k with a positive percentage is valid and of type 1 or 2
+// (an account without a first percentage is judged by its second key).
+bool mNurAnteilSchluessel(TDataSet& k);
+
+// ---- owner passes (statement/uAbrFuellen_Eigentuemer.cpp) ----------------------------------------
+
+// First half of the owner pass: the USTSAETZE row and the run's six rates, the cost accounts KKSTNR
+// 1, KBEW 'N' (types 4 and 5 in their own order) with the balance split by rate (KONTOSALDO_UST) in
+// KONTEN and the VAT grid Vars->AbrUstcxGridTableView1 (KNR, MWST1..6, NETTO1..6), the house totals
+// and the house money (rHausgGes), the special-levy reserve accounts. Leaves the cost-account list
+// open in Main_DM->TempIBQuery; commits nothing.
+void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf);
+// The own period of an owner row (owner query): IHRABRVON..IHRABRBIS, else its ownership
+// EZBEGINN..EZENDE, clipped to dtVon..dtBis; false when they do not overlap.
+bool mEigenerZeitraum(TDataSet& q, const QDate& dtVon, const QDate& dtBis, QDate& dtIhrVon, QDate& dtIhrBis);
+// The lines of one owner account in the order of the owner pass.
+void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, const QDate& dtEigBis);
+// Per marked owner account: the resident shares (keys 1..49, heating) of its unit's resident
+// accounts whose own period overlaps the owner's; fixed shares (key type 1) belong to the unit and
+// count once, the other shares add up.
+std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate& dtVon, const QDate& dtBis,
+                                                                     bool bWipl);
+// Adds rAnteil to the house money of owner account iKNR's master row (HAUSGANT, and out of
+// HAUSGERG and GESERG) and sets the new house money HGNEUVZ from the whole house money.
+void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rAnteil);
+// New house money per instalment: rAnteil / days of the period (365 for 366) × 365 / 12 × months
+// per instalment, rounded up to Optionen.iRunden; 0 without days.
+double mNeuesHausgeld(const AbrLauf_Typ& aLauf, double rAnteil);
+// Owners' association statement of house kind 2: the residents' advance payments of the period
+// (ABRECHNUNG_VZ, amounts owed) added to AbrEngine->rEigHGSollGesamt.
+void mBewohnerVZZumHausgeld(const AbrOptionen_Typ& Optionen);
 
 // First half of the resident pass: stores each cost account's period amounts (OPBETRAG, MAW,
 // KGESAMTMITNUML, KGESAMTMITNUMLNETTO, NBK_16KOSTEN) in KONTEN, commits retaining, leaves the

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -28,11 +29,39 @@ double endlich(double r) {
 // The cost lines of a house run to tens of thousands: their fields are found once per pass.
 abrzeilen::TFeldCache kontoFeld, zeileFeld, bewohnerFeld;
 
+// The VAT split of an owner's cost line: the rates of the cost account's row of the VAT grid and
+// its net amounts times the line's fraction, in cents; the rounding difference to the line's net
+// share goes to the first net column that is not 0, so the columns add up to it.
+void mUstSpaltenSchreiben(TIBDataSet& d, int iKostenKNR, double rQuote) {
+    TdxMemData& g = Vars->AbrUstcxGridTableView1;
+    if (!g.Active() || !g.Locate(QStringLiteral("KNR"), iKostenKNR)) return;
+    std::array<double, 7> netto{};
+    double rSumme = 0, rGesamt = 0;
+    int iErste = 0;
+    for (int i = 1; i <= 6; ++i) {
+        const double n = g.FieldByName(QStringLiteral("NETTO%1").arg(i)).AsFloat();
+        netto[i] = MyRound(endlich(n * rQuote));
+        rSumme += netto[i];
+        rGesamt += n;
+        if (iErste == 0 && netto[i] != 0) iErste = i;
+    }
+    const double rDiff = MyRound(MyRound(endlich(rGesamt * rQuote)) - rSumme);
+    if (iErste > 0) netto[iErste] = MyRound(netto[iErste] + rDiff);
+    static const char* const kMwst[] = {"", "MWST1", "MWST2", "MWST3", "MWST4", "MWST5", "MWST6"};
+    static const char* const kNetto[] = {"", "NETTO1", "NETTO2", "NETTO3", "NETTO4", "NETTO5", "NETTO6"};
+    for (int i = 1; i <= 6; ++i) {
+        zeileFeld(d, kMwst[i]).SetAsFloat(g.FieldByName(QString::fromLatin1(kMwst[i])).AsFloat());
+        zeileFeld(d, kNetto[i]).SetAsFloat(netto[i]);
+    }
+}
+
 } // namespace
 
 void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
     // Pending events run once per statement account (the progress window of the pass).
     TDataSet& k = *aLauf.Kostenkonto;
+    // Owner pass: a special-levy reserve account is shown in the reserve blocks, not as costs.
+    if (!aLauf.bBewohner && aLauf.SonderRLKonten.count(kontoFeld(k, "KNR").AsInteger()) > 0) return;
     const int iProz1 = kontoFeld(k, "KUSCHLPROZ1").AsInteger();
     const int iProz2 = kontoFeld(k, "KUSCHLPROZ2").AsInteger();
     const int iFestbNetto = kontoFeld(k, "FESTB_NETTO").AsInteger();
@@ -175,7 +204,8 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     } else {
         double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
         if (s.SArt == 1) {
-            rQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
+            rQuote =
+                aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
             if (iLand == 3) {
                 rKAnteil = MyCHRound(rKGesamt * rQuote);
                 rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
@@ -199,6 +229,18 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
                     r16 = MyRound(AbrEngine->mAnteilQuote(rNBK16, rGesamt) * aLauf.rKontoAnteil[n]);
             }
         }
+    }
+
+    // Owner pass of the owners' statements: a reserve account is settled in the reserve section.
+    const bool bEigentuemer = !aLauf.bBewohner;
+    const bool bOhneAnteil = bEigentuemer && bRuecklage && (Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3);
+    if (bOhneAnteil) rKAnteil = rKBruttoAnteil = r16 = 0;
+    // The line's fraction of the cost account (key share, days, percentage) for its VAT split.
+    double rZeilenQuote = 0;
+    if (bEigentuemer && !bOhneAnteil && rGesamt != 0) {
+        rZeilenQuote = rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
+        if (s.SArt == 1 && aLauf.iAbrTage != 0)
+            rZeilenQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
     }
 
     // Value-added tax.
@@ -227,10 +269,12 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     df("KBBEZ").SetAsString(sKBez.isEmpty() ? QStringLiteral("Unbelegt") : sKBez.left(30));
     df("KBNRS").SetAsString(bewohnerFeld(bw, "KNRSTR").AsString().left(8));
     df("KKST").SetAsInteger(iKKst);
+    // Owner pass: costs not to be passed on to residents (KVERTEILUNG 'N') in sections of their own.
+    const bool bNichtUml = bEigentuemer && kf("KVERTEILUNG").AsString() == QStringLiteral("N");
     if (iKKlasse == 1)
-        df("EAR").SetAsInteger(1);
+        df("EAR").SetAsInteger(bNichtUml ? 2 : 1);
     else if (iKKlasse == 19)
-        df("EAR").SetAsInteger(3);
+        df("EAR").SetAsInteger(bNichtUml ? 30 : 3);
     if (iLand == 1 && (bRuecklage || kf("ZU_RL").AsString() == QStringLiteral("J"))) {
         df("ABRNR").SetAsInteger(4);
         df("EAR").SetAsInteger(4);
@@ -248,6 +292,8 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
             aLauf.rHKAnt += rKBruttoAnteil;
             aLauf.rHKAntNetto += rKAnteil;
         }
+    } else if (bEigentuemer) {
+        aLauf.rHausgAnt += endlich(rKAnteil); // the owner's cost shares are house money
     } else {
         (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += endlich(rKAnteil);
         if (iLand == 1) (iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += endlich(r16Brutto);
@@ -283,6 +329,8 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
         rKBruttoAnteil = 0;
         if (!df("NETTO6").IsNull()) setBetrag("NETTO6", 0);
     }
+
+    if (bEigentuemer) mUstSpaltenSchreiben(d, iKostenKNR, rZeilenQuote);
 
     setBetrag("KGESAMT", rKGesamt);
     if (bMitUmlGesetzt) setBetrag("KGESAMTMITUML", rKGesamtMitUml);

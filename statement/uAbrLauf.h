@@ -62,6 +62,10 @@ struct AbrOptionen_Typ {
     bool CheckBoxWEGAktuelleEig =
         false; // current owners only: payments of former owners (ticked and visible)
     bool CheckBoxWEGAktuelleEigVisible = false;
+    // "WEG: Kosten nach B-Datum lt. Geldflussprinzip auswerten (nicht W-Datum)": the owners' cost
+    // accounts by entry date.
+    bool CheckBoxWEGBDatumAuswerten = false;
+    int iHausGeldPeriode = 1; // months per house-money instalment (new house money of the owners)
 };
 
 // Run context of one fill run.
@@ -87,7 +91,10 @@ struct AbrLauf_Typ {
     double rGesMitUml = 0;          // GESAMTMITNUML
     double rGesMitUmlNetto = 0;     // GESAMTMITNUMLNETTO
     double rHausgGes = 0;           // house money (HAUSGGES); 0 in the resident pass
-    QString sLetztesKBEW;           // KBEW of the last cost account of the list (heating line)
+    // Owner pass: the special-levy reserve accounts of the house (RUECKPOS.KSONDERZUF and
+    // KSONDERENTN); their bookings belong to the reserve blocks, they get no cost line.
+    std::set<int> SonderRLKonten;
+    QString sLetztesKBEW; // KBEW of the last cost account of the list (heating line)
 
     // ---- statement account ---------------------------------------------------------------------
     bool bMwstAusw = false;       // VAT shown: MWSTAUSW = 'J'

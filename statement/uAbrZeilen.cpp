@@ -298,7 +298,8 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
 // ---- adjustments of advance payments ----------------------------------------------------------------
 
 void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag) {
-    if (!Vars->CheckWechsel(iKNR)) return;
+    // Business plans write their own tables only.
+    if (aLauf.bWipl || !Vars->CheckWechsel(iKNR)) return;
     const int iONR = Vars->iAktObj;
     TIBDataSet& a = Main_DM->NKAnpassIBDataSet;
     if (!a.Active()) {
