@@ -1,4 +1,6 @@
 #include "output/uAbrBericht.h"
+#include "output/uAbrBericht_HG.h"
+#include "output/uAbrBericht_intern.h"
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
@@ -10,48 +12,10 @@
 
 const TAbrAuswDaten* AbrBerichtLauf = nullptr;
 
+using namespace abrbericht;
+
 namespace {
 
-TDataSet& master() {
-    return Main_DM->NKMasterIBDataSet;
-}
-TDataSet& detail() {
-    return Main_DM->NKDetailIBDataSet;
-}
-
-bool hatZeile(TDataSet& ds) {
-    return ds.Active() && !ds.IsEmpty() && !ds.Eof();
-}
-
-// A column of the current row as an exact decimal; empty, missing or no row count as 0.
-TDecimal zahl(TDataSet& ds, const char* sFeld) {
-    if (!hatZeile(ds)) return {};
-    TField* f = ds.FindField(QString::fromLatin1(sFeld));
-    TDecimal r;
-    if (!f || !TReportValue::FromDb(f->value()).ToNumber(r)) return {};
-    return r;
-}
-int ganz(TDataSet& ds, const char* sFeld) {
-    return static_cast<int>(zahl(ds, sFeld).Round(0).ToInt64());
-}
-QString text(TDataSet& ds, const char* sFeld) {
-    if (!hatZeile(ds)) return {};
-    TField* f = ds.FindField(QString::fromLatin1(sFeld));
-    return f ? f->AsString() : QString();
-}
-QDate datum(TDataSet& ds, const char* sFeld) {
-    if (!hatZeile(ds)) return {};
-    TField* f = ds.FindField(QString::fromLatin1(sFeld));
-    return f && !f->IsNull() ? f->AsDate() : QDate();
-}
-
-QString symbol() {
-    return Vars->sGeldSymbol.trimmed();
-}
-// "#,##0.00 " and the currency symbol.
-QString geld(const TDecimal& r) {
-    return FormatNumberMask(QStringLiteral("#,##0.00"), r) + QLatin1Char(' ') + symbol();
-}
 QString prozent(const TDecimal& r) {
     return FormatNumberMask(QStringLiteral("#0%"), r);
 }
@@ -242,6 +206,7 @@ void TAbrBerichtAnpassung::mZusatzBindungAnmelden(TZusatzBindung fn) {
 }
 
 void mAbrBerichtAnpassungAnmelden() {
+    mAbrBerichtHGAnmelden();
     const TMain_DM::TBerichtAnpassung fn = [](TReportDesignerDialog& dlg) {
         // One adaptation per load; the events of the dialog forward to the one of the load in hand.
         auto aktuell = std::make_shared<std::shared_ptr<TAbrBerichtAnpassung>>();

@@ -5,6 +5,7 @@
 // skipped without a message. The handlers read the current rows of Main_DM's NKMasterIBDataSet and
 // NKDetailIBDataSet.
 
+#include "platform/report/ReportValue.h"
 #include "statement/uAbrAuswDaten.h"
 
 #include <QDate>
@@ -81,6 +82,9 @@ public:
     bool bMitEinnahmeKonto = false;
     bool bHGBand6Enabled = true;
     QString sHGVZLabel, sHGVZAltLabel;
+    TDecimal rTeilSum;          // sum of the printed owner's shares
+    int rNKKto = 0;             // account of the last printed share
+    int iAbrechnungTeil_Nr = 2; // number of the next section title
 
     const TAbrAuswDaten d; // the run record as the load found it
     TReport* Report() const { return m_r; }

@@ -95,4 +95,10 @@ struct TAbrAuswDaten {
     bool EigBewCheckBoxVisible = false;
     bool EPostCheckBox = false;             // send by E-POST
     bool CheckBoxKeineUnterteilung = false; // "Keine Unterteilung in umlagefähige/nicht uml. Kosten"
+    // Owners' statements: house money of the house and its advance payments, the end of the old
+    // business plan, the text of the heating-cost notice.
+    double rHausgGes = 0;
+    double rSumHausgVZ = 0;
+    QDate dtWiplAltBis;
+    QString memBGHHeizk_Text;
 };

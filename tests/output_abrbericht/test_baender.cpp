@@ -280,7 +280,7 @@ TEST_F(Baender, OhneLaufdatenDieOptionenDesHauses) {
         Main_DM->AbrReportDesignerDialog = &dlg;
         AbrBerichtLauf = nullptr;
         TIBQuery q(&Main_DM->IBDatabaseBerichte, &Main_DM->IBTransactionBerichte);
-        q.SetSQL(QStringLiteral("select NR from QRREPORT where TYP = 'TBewAbrPr'"));
+        q.SetSQL(QStringLiteral("select NR from QRREPORT where TYP = 'TBewAbrPr' order by NR"));
         q.Open();
         iVorschauReportNr = q.FieldByName(QStringLiteral("NR")).AsInteger();
         q.Close();

@@ -1,6 +1,8 @@
 // tarvion-report: renders a report template against the databases of a data folder.
 //   tarvion-report render --template FILE.xml|--report NR --db DATADIR [--param NAME=VALUE]…
-//                  --out FILE.pdf|FILE.png (also .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)
+//                  [--wipl] --out FILE.pdf|FILE.png (also .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)
+// The program's statement datasets NKMasterIBDataSet and NKDetailIBDataSet read the statement rows of
+// the house IONR (with --wipl those of the business plans).
 // Prints one line per page written; exits non-zero with the German message on any error.
 
 #include "Lib/Constants.h"
@@ -15,12 +17,15 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
-const char* const kUsage = "Aufruf: tarvion-report render --template DATEI.xml|--report NR --db DATENORDNER\n"
-                           "                       [--param NAME=WERT]... --out DATEI.pdf|DATEI.png\n"
-                           "       (auch .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)\n";
+const char* const kUsage =
+    "Aufruf: tarvion-report render --template DATEI.xml|--report NR --db DATENORDNER\n"
+    "                       [--param NAME=WERT]... [--wipl] --out DATEI.pdf|DATEI.png\n"
+    "       (auch .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)\n";
 
 int usage(const QString& why) {
     QTextStream err(stderr);
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
 
     QString templateFile, dataDir, out;
     int reportNr = 0;
+    bool wipl = false;
     QMap<QString, QString> params;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -75,6 +81,8 @@ int main(int argc, char** argv) {
             if (!value(v) || !v.contains('=') || v.section('=', 0, 0).trimmed().isEmpty())
                 return usage(QStringLiteral("--param erwartet NAME=WERT."));
             params.insert(v.section('=', 0, 0).trimmed(), v.section('=', 1));
+        } else if (a == QLatin1String("--wipl")) {
+            wipl = true;
         } else if (a == QLatin1String("--out")) {
             if (!value(out)) return usage(QStringLiteral("--out ohne Datei."));
         } else {
@@ -118,6 +126,25 @@ int main(int argc, char** argv) {
         TReportContext ctx;
         ctx.database = &db;
         ctx.params = params;
+        // The statement rows as the statement run opens them for its preview.
+        std::vector<std::unique_ptr<TIBQuery>> statement;
+        ctx.resolveDataset = [&](const QString& name) -> TDataSet* {
+            const QString suffix = wipl ? QStringLiteral("_WIPL") : QString();
+            QString sql;
+            if (name.compare(QLatin1String("NKMasterIBDataSet"), Qt::CaseInsensitive) == 0)
+                sql = QStringLiteral("select * from NKMASTER%1 where ONR = :IONR order by KNR").arg(suffix);
+            else if (name.compare(QLatin1String("NKDetailIBDataSet"), Qt::CaseInsensitive) == 0)
+                sql = QStringLiteral("select * from NKDETAIL%1 where ONR = :IONR order by "
+                                     "ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS")
+                          .arg(suffix);
+            else
+                return nullptr;
+            auto q = std::make_unique<TIBQuery>(&db, &tr);
+            q->SetSQL(sql);
+            q->ParamByName(QStringLiteral("IONR")).SetAsInteger(params.value(QStringLiteral("IONR")).toInt());
+            statement.push_back(std::move(q));
+            return statement.back().get();
+        };
         const std::shared_ptr<TReportPages> pages = GenerateReport(*report, ctx);
         if (!pages) throw EReportError(QStringLiteral("Der Bericht wurde nicht gedruckt."));
         if (png) {
