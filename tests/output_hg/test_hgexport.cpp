@@ -323,5 +323,38 @@ TEST_F(HgExport, OwnersStatementsOfTheWholeRun) {
     }
 }
 
+// The whole business-plan run (type 4) of 2023 with the planned amounts 1800.00 for 40010 and
+// 2400.00 for the reserve addition (key 51 of the withdrawal account), through template 120; C's
+// plan (all year, 400 of 1000). The lines take the costs of the period: 690.00 and 0.91, costs
+// 1727.28; the addition 2400 x 400 / 1000 = 960.00; total 4127.28, C's 1650.91. The house money
+// is the sum of the planned amounts, 1800 + 2400 = 4200.00. New house money per quarter:
+// 1650.91 / 365 x 365 / 12 x 3 = 412.72… = 413.00, rounded up.
+TEST_F(HgExport, BusinessPlanOfTheWholeRun) {
+    ASSERT_NO_FATAL_FAILURE(laufHaus());
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung Rücklage', "
+         "30, 2400)");
+    exec("update KONTEN set KWBRUTTO = 1800 where ONR = 700 and KNR = 40010");
+    exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
+    ASSERT_NO_FATAL_FAILURE(ganzerLauf(4, 2023));
+    oeffnen(true);
+    daten.iHausGeldPeriode = 3;
+    daten.sOTyp = QStringLiteral("WEG");
+    const QString s = vorschau(120);
+    const QStringList plaene = s.split(QStringLiteral("Mit freundlichen Grüßen"));
+    ASSERT_EQ(plaene.size(), 4) << s.toStdString();
+    const QString& c = plaene[2];
+    EXPECT_TRUE(c.contains(QStringLiteral("E.002.00")));
+    for (const char* t :
+         {"Wirtschaftsplan\n", "Hausmeister 1.725,00 Miteigentum 1.000,00 MEA 400,00 365 690,00",
+          "Kleinteile 2,28 Miteigentum 1.000,00 MEA 400,00 365 0,91", "Summe Kosten 1.727,28 690,91",
+          "Zuführung Rücklage 2.400,00 Miteigentum 1.000,00 MEA 400,00 960,00",
+          "Summe Rücklagen 2.400,00 960,00", "Summe Wirtschaftsplan 4.127,28 1.650,91",
+          "Gesamtausgaben WEG - sonstige Einnahmen + Zuführungen Erhaltungsrücklagen: 4.200,00 €",
+          "Neuer Hausgeldvorschuss vierteljährlich 413,00 €"})
+        EXPECT_TRUE(c.contains(QString::fromUtf8(t))) << t << "\n" << c.toStdString();
+    // A plan has no statement sections.
+    EXPECT_FALSE(s.contains(QStringLiteral("Entwicklung der Erhaltungsrücklagen\n")));
+}
+
 } // namespace
 } // namespace hgtest
