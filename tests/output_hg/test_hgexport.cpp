@@ -257,7 +257,7 @@ TEST_F(HgExport, OwnersStatementsOfTheWholeRun) {
                                                              << text.toStdString();
     };
     pruefen(b, "B",
-            {"\nHerrn ",
+            {"Herrn ",
              "\nBernd Berg ",
              "Lindenweg 3\n12345 Musterstadt",
              "Sehr geehrter Herr Bernd Berg,",
@@ -288,7 +288,7 @@ TEST_F(HgExport, OwnersStatementsOfTheWholeRun) {
              "Rücklagenkonto WEG Lindenhof DE02120300000000202051 3.432,50",
              "Bitte überweisen Sie den Betrag."});
     pruefen(c, "C",
-            {"\nFrau ",
+            {"Frau ",
              "\nClara Christ ",
              "Lindenweg 3\n12345 Musterstadt",
              "Sehr geehrte Frau Clara Christ,",
@@ -316,6 +316,9 @@ TEST_F(HgExport, OwnersStatementsOfTheWholeRun) {
              "4. Entwicklung der Geldkonten",
              "Rücklagenkonto WEG Lindenhof DE02120300000000202051 3.432,50"});
     EXPECT_FALSE(c.contains(QStringLiteral("Ausweis der offenen")));
+    // The house has no manager: the letterhead prints nothing, no separator, no caption.
+    EXPECT_FALSE(s.contains(QStringLiteral("·")));
+    EXPECT_FALSE(s.contains(QStringLiteral("Telefon")));
     // The cost lines of every statement carry the statement's number: no group title follows it.
     for (const QString* t : {&b, &c}) {
         EXPECT_FALSE(t->contains(QStringLiteral("umlagefähige Kosten"), Qt::CaseInsensitive));
@@ -352,8 +355,10 @@ TEST_F(HgExport, BusinessPlanOfTheWholeRun) {
           "Gesamtausgaben WEG - sonstige Einnahmen + Zuführungen Erhaltungsrücklagen: 4.200,00 €",
           "Neuer Hausgeldvorschuss vierteljährlich 413,00 €"})
         EXPECT_TRUE(c.contains(QString::fromUtf8(t))) << t << "\n" << c.toStdString();
-    // A plan has no statement sections.
+    // A plan has no statement sections; no letterhead of the house without a manager.
     EXPECT_FALSE(s.contains(QStringLiteral("Entwicklung der Erhaltungsrücklagen\n")));
+    EXPECT_FALSE(s.contains(QStringLiteral("·")));
+    EXPECT_FALSE(s.contains(QStringLiteral("Telefon")));
 }
 
 } // namespace
