@@ -229,16 +229,9 @@ void HGBAND9BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
     case 1: {
         for (const char* s : {"GR3_2", "GR3_3", "GR3_4", "GR3_5"})
             setCaption(a, s, QString());
-        QString sTitel;
-        if (ear() == 1) {
-            if (abrnr() == 0)
-                sTitel = QStringLiteral("Rücklagen");
-            else if (abrnr() == 1)
-                sTitel = QStringLiteral("Umlagefähige Kosten");
-            else if (abrnr() == 2)
-                sTitel = QStringLiteral("Nicht umlagefähige Kosten");
-        }
-        setCaption(a, "GR3_1", sTitel);
+        // The cost lines carry the number of their statement in ABRNR: only reserve lines of the
+        // cost kind (ABRNR 0) get a title.
+        setCaption(a, "GR3_1", ear() == 1 && abrnr() == 0 ? QStringLiteral("Rücklagen") : QString());
         setBold(a, "GR3_1");
         bPrint = !a.d.bNurEig && (!a.d.bNeueAbrechnung || ear() == 1);
         break;

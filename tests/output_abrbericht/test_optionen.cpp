@@ -49,6 +49,29 @@ const Fall kFaelle[] = {
      [](TAbrAuswDaten& d) { d.BriefkopfCBox = true; },
      {"Mit freundlichen Grüßen", "Claudia Brandt"},
      {"Hausverwaltung Brandt", "Telefon 0221 2345670"}},
+    // A house whose manager has no data: no letterhead, no separator, no caption of its own.
+    {"OhneVerwalterdaten",
+     [](TestDatabase& db) {
+         db.exec("update VERWALTER set VERWFIRMA = '', VERWNAME = '', VERWSTR = '', VERWORT = '', VERWTEL = "
+                 "'', VERWMAIL = '' where NR = (select VERWNR from OBJEKTE where ONR = 997)");
+     },
+     {},
+     {},
+     [](TAbrAuswDaten& d) { d.BriefkopfCBox = false; },
+     {"Mit freundlichen Grüßen", "Sehr geehrte"},
+     {"Hausverwaltung Brandt", "Telefon", "·"}},
+    // Without street and telephone: the separators stand only between the parts that are there.
+    {"VerwalterOhneStrasseUndTelefon",
+     [](TestDatabase& db) {
+         db.exec("update VERWALTER set VERWSTR = '', VERWTEL = '' where NR = (select VERWNR from OBJEKTE "
+                 "where ONR = 997)");
+     },
+     {},
+     {},
+     [](TAbrAuswDaten& d) { d.BriefkopfCBox = false; },
+     {"Claudia Brandt · 50667 Köln", "info@hausverwaltung-brandt.example",
+      "Hausverwaltung Brandt · 50667 Köln"},
+     {"Telefon", "· ·", "Köln ·"}},
     {"Nullwerte",
      {},
      {},

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace hgtest {
 namespace {
 
@@ -200,6 +202,163 @@ TEST_F(HgExport, BusinessPlanOfTheFixture) {
           "Gesamtausgaben WEG - sonstige Einnahmen + Zuführungen Erhaltungsrücklagen: 3.900,00 €",
           "Neuer Hausgeldvorschuss monatlich 195,00 €", "Bisheriger Hausgeldvorschuss monatlich 180,00 €"})
         EXPECT_TRUE(s.contains(QString::fromUtf8(t))) << t << "\n" << s.toStdString();
+}
+
+// The whole run of type 3 on the house of WegFixture.h with the cost accounts of laufHaus, 2023,
+// printed through template 110; the statements of B (account E.001.00) and C (E.002.00).
+//   Section 1, B (184 days, 600 of 1000): Hausmeister 1725.00 x 0.6 x 184 / 365 = 521.75, Kleinteile
+//   2.28 x 0.6 x 184 / 365 = 0.69; costs 1727.28, B's 522.44. Withdrawal -1000.00, B's
+//   -600 x 184 / 365 = -302.47; additions owed 2000.00, B's 600.00; reserves 1000.00, B's 297.53.
+//   Total 2727.28, B's 819.97; paid 300.00 (the addition of 20.07.): arrears 519.97.
+//   C (all year, 400 of 1000): 690.00 + 0.91 = 690.91; -400.00 + 800.00 = 400.00; 1090.91; paid
+//   4 x 200.00 = 800.00: arrears 290.91.
+//   New house money per quarter: (costs + additions owed) / own days x 365 / 12 x 3, rounded up to
+//   whole euros: B 1122.44 x 1095 / (184 x 12) = 556.64… = 557.00; C 1490.91 / 4 = 372.73 = 373.00.
+// Section 2 (house paid, house owed, owner owed, owner paid): the house opens with 2500.00 and
+// closes with 3432.50 paid, 3732.50 owed; B opens with A's closing 1871.64 and closes with 1939.50
+// paid, 2239.50 owed; C opens with 200 + 800 = 1000.00 and closes with 1493.00.
+// Section 3: only B owes reserves, 600 - 300 = 300.00; C's statement has no section 3, so its
+// advance payments are section 3 and the bank accounts section 4. Section 4: B owed 600.00, paid
+// 300.00, open 300.00; C owed 800.00, paid 800.00 in four payments. Section 5: the reserve bank
+// account with its balance 3432.50.
+TEST_F(HgExport, OwnersStatementsOfTheWholeRun) {
+    ASSERT_NO_FATAL_FAILURE(laufHaus());
+    for (auto [nr, knr, anrede, briefan, name] :
+         {std::tuple{9100, B, "Herrn", "Sehr geehrter Herr", "Bernd Berg"},
+          std::tuple{9200, C, "Frau", "Sehr geehrte Frau", "Clara Christ"}}) {
+        exec(QString("insert into EIGADR (EIGNR, EFIRMA, EANREDE, EBRIEFAN, EVNAME, ESTR, EPLZORT) values "
+                     "(%1, 'N', '%2', '%3', '%4', 'Lindenweg 3', '12345 Musterstadt')")
+                 .arg(nr)
+                 .arg(anrede, briefan, name));
+        exec(QString("update EIGENTUEMER set EIGNR = %1 where ONR = 700 and KNR = %2").arg(nr).arg(knr));
+    }
+    exec("update WOHNUNG set EBEZ = 'Wohnung ' || ENR where ONR = 700");
+    exec("insert into BANKEN (NR, ART, BEZEICHNUNG, IBAN, KSTAND) values (9701, 0, 'Rücklagenkonto WEG "
+         "Lindenhof', 'DE02120300000000202051', 3432.50)");
+    exec("insert into OBJBANKEN (BANKNR, KNR, ONR) values (9701, 1800, 700)");
+    ASSERT_NO_FATAL_FAILURE(ganzerLauf(
+        3, 2023, [](AbrOptionen_Typ& o) { o.sHausBericht = QStringLiteral("WEG Lindenhof, Lindenweg 3"); }));
+    oeffnen();
+    daten.cbBanken = true;
+    daten.iHausGeldPeriode = 3;
+    const QString s = vorschau(110);
+
+    // One statement per owner account, in the order of the accounts: B, A, C, each ending with the
+    // greeting.
+    const QStringList briefe = s.split(QStringLiteral("Mit freundlichen Grüßen"));
+    ASSERT_EQ(briefe.size(), 4) << s.toStdString();
+    const QString &b = briefe[0], &c = briefe[2];
+    EXPECT_TRUE(b.contains(QStringLiteral("E.001.00")));
+    EXPECT_TRUE(briefe[1].contains(QStringLiteral("E.001.01")));
+    EXPECT_TRUE(c.contains(QStringLiteral("E.002.00")));
+    auto pruefen = [](const QString& text, const char* wer, std::initializer_list<const char*> erwartet) {
+        for (const char* t : erwartet)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << wer << ": " << t << "\n"
+                                                             << text.toStdString();
+    };
+    pruefen(b, "B",
+            {"Herrn ",
+             "\nBernd Berg ",
+             "Lindenweg 3\n12345 Musterstadt",
+             "Sehr geehrter Herr Bernd Berg,",
+             "für WEG Lindenhof, Lindenweg 3, Wohnung 1",
+             "Ihr Eigentumszeitraum: 01.07.2023 bis 31.12.2023 (184 von 365 Tagen)",
+             "1. Hausgeldabrechnung",
+             "Hausmeister 1.725,00 Miteigentum 1.000,00 MEA 600,00 184 521,75",
+             "Kleinteile 2,28 Miteigentum 1.000,00 MEA 600,00 184 0,69",
+             "Summe Kosten 1.727,28 522,44",
+             "Entnahmen -1.000,00 -302,47",
+             "Zuführung lt. Wirtschaftsplan 2.000,00 600,00",
+             "Summe Rücklagen 1.000,00 297,53",
+             "Summe Hausgeldabrechnung 2.727,28 819,97",
+             "Ihr Anteil an Kosten und Rücklagen: 819,97 €",
+             "abzüglich Ihrer Hausgeldvorauszahlungen: 300,00 €",
+             "Nachzahlung 519,97 €",
+             "Ihr neuer vierteljährlicher Hausgeldvorschuss (gerundet): 557,00 €",
+             "2. Entwicklung der Erhaltungsrücklagen",
+             "Anfangsstand 2.500,00 2.500,00 1.871,64 1.871,64",
+             "Endstand 3.432,50 3.732,50 2.239,50 1.939,50",
+             "3. Ausweis der offenen Erhaltungsrücklagen-Rückstände",
+             "B 300,00",
+             "4. Ihre Hausgeldvorschüsse",
+             "Gefordert lt. Wirtschaftsplan 600,00 0,00 600,00",
+             "20.07.2023 Zahlung 300,00 0,00 300,00",
+             "Summe Bezahlt 300,00 0,00 300,00",
+             "5. Entwicklung der Geldkonten",
+             "Rücklagenkonto WEG Lindenhof DE02120300000000202051 3.432,50",
+             "Bitte überweisen Sie den Betrag."});
+    pruefen(c, "C",
+            {"Frau ",
+             "\nClara Christ ",
+             "Lindenweg 3\n12345 Musterstadt",
+             "Sehr geehrte Frau Clara Christ,",
+             "für WEG Lindenhof, Lindenweg 3, Wohnung 2",
+             "Ihr Eigentumszeitraum: 01.01.2023 bis 31.12.2023 (365 von 365 Tagen)",
+             "1. Hausgeldabrechnung",
+             "Hausmeister 1.725,00 Miteigentum 1.000,00 MEA 400,00 365 690,00",
+             "Kleinteile 2,28 Miteigentum 1.000,00 MEA 400,00 365 0,91",
+             "Summe Kosten 1.727,28 690,91",
+             "Entnahmen -1.000,00 -400,00",
+             "Zuführung lt. Wirtschaftsplan 2.000,00 800,00",
+             "Summe Rücklagen 1.000,00 400,00",
+             "Summe Hausgeldabrechnung 2.727,28 1.090,91",
+             "Ihr Anteil an Kosten und Rücklagen: 1.090,91 €",
+             "abzüglich Ihrer Hausgeldvorauszahlungen: 800,00 €",
+             "Nachzahlung 290,91 €",
+             "Ihr neuer vierteljährlicher Hausgeldvorschuss (gerundet): 373,00 €",
+             "2. Entwicklung der Erhaltungsrücklagen",
+             "Anfangsstand 2.500,00 2.500,00 1.000,00 1.000,00",
+             "Endstand 3.432,50 3.732,50 1.493,00 1.493,00",
+             "3. Ihre Hausgeldvorschüsse",
+             "Gefordert lt. Wirtschaftsplan 800,00 0,00 800,00",
+             "15.10.2023 Zahlung 200,00 0,00 200,00",
+             "Summe Bezahlt 800,00 0,00 800,00",
+             "4. Entwicklung der Geldkonten",
+             "Rücklagenkonto WEG Lindenhof DE02120300000000202051 3.432,50"});
+    EXPECT_FALSE(c.contains(QStringLiteral("Ausweis der offenen")));
+    // The house has no manager: the letterhead prints nothing, no separator, no caption.
+    EXPECT_FALSE(s.contains(QStringLiteral("·")));
+    EXPECT_FALSE(s.contains(QStringLiteral("Telefon")));
+    // The cost lines of every statement carry the statement's number: no group title follows it.
+    for (const QString* t : {&b, &c}) {
+        EXPECT_FALSE(t->contains(QStringLiteral("umlagefähige Kosten"), Qt::CaseInsensitive));
+        EXPECT_FALSE(t->contains(QStringLiteral("Guthaben")));
+    }
+}
+
+// The whole business-plan run (type 4) of 2023 with the planned amounts 1800.00 for 40010 and
+// 2400.00 for the reserve addition (key 51 of the withdrawal account), through template 120; C's
+// plan (all year, 400 of 1000). The lines take the costs of the period: 690.00 and 0.91, costs
+// 1727.28; the addition 2400 x 400 / 1000 = 960.00; total 4127.28, C's 1650.91. The house money
+// is the sum of the planned amounts, 1800 + 2400 = 4200.00. New house money per quarter:
+// 1650.91 / 365 x 365 / 12 x 3 = 412.72… = 413.00, rounded up.
+TEST_F(HgExport, BusinessPlanOfTheWholeRun) {
+    ASSERT_NO_FATAL_FAILURE(laufHaus());
+    exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung Rücklage', "
+         "30, 2400)");
+    exec("update KONTEN set KWBRUTTO = 1800 where ONR = 700 and KNR = 40010");
+    exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
+    ASSERT_NO_FATAL_FAILURE(ganzerLauf(4, 2023));
+    oeffnen(true);
+    daten.iHausGeldPeriode = 3;
+    daten.sOTyp = QStringLiteral("WEG");
+    const QString s = vorschau(120);
+    const QStringList plaene = s.split(QStringLiteral("Mit freundlichen Grüßen"));
+    ASSERT_EQ(plaene.size(), 4) << s.toStdString();
+    const QString& c = plaene[2];
+    EXPECT_TRUE(c.contains(QStringLiteral("E.002.00")));
+    for (const char* t :
+         {"Wirtschaftsplan\n", "Hausmeister 1.725,00 Miteigentum 1.000,00 MEA 400,00 365 690,00",
+          "Kleinteile 2,28 Miteigentum 1.000,00 MEA 400,00 365 0,91", "Summe Kosten 1.727,28 690,91",
+          "Zuführung Rücklage 2.400,00 Miteigentum 1.000,00 MEA 400,00 960,00",
+          "Summe Rücklagen 2.400,00 960,00", "Summe Wirtschaftsplan 4.127,28 1.650,91",
+          "Gesamtausgaben WEG - sonstige Einnahmen + Zuführungen Erhaltungsrücklagen: 4.200,00 €",
+          "Neuer Hausgeldvorschuss vierteljährlich 413,00 €"})
+        EXPECT_TRUE(c.contains(QString::fromUtf8(t))) << t << "\n" << c.toStdString();
+    // A plan has no statement sections; no letterhead of the house without a manager.
+    EXPECT_FALSE(s.contains(QStringLiteral("Entwicklung der Erhaltungsrücklagen\n")));
+    EXPECT_FALSE(s.contains(QStringLiteral("·")));
+    EXPECT_FALSE(s.contains(QStringLiteral("Telefon")));
 }
 
 } // namespace

@@ -17,6 +17,14 @@
 // 2000.00, paid 600 + 300 + 800 = 1700.00; withdrawal -1000.00, special withdrawal -100 + 40 =
 // -60.00, special addition 250.00, interest and tax 55.00 - 12.50 = 42.50.
 // Closing paid 2500 + 1700 - 1000 - 60 + 250 + 42.50 = 3432.50, owed 3732.50.
+//
+// For the whole statement run (laufHaus): the owners' cost account 40010 "Hausmeister" (KBEW 'N',
+// key 51 "Miteigentum" of type 1 at 100 %) with 1190.00 at 19 % (net 1000.00) and 535.00 at 7 % (net
+// 500.00) in 2023: 1725.00 gross, 1500.00 net. Shares of key 51: unit 1 600 (A and B), unit 2 400
+// (C); house total 1000. The owners' account 40030 "Kleinteile" (key 51) with 1.08 at 7 % and 1.20 at
+// 19 %: 2.28 gross. A tenant D (100200) in unit 2 all year, and the residents' cost account 40020
+// "Müllabfuhr" (KBEW 'J', key 1 "Wohnfläche" of type 1: unit 1 80, unit 2 60 = 140) with 700.00
+// allocable and 100.00 marked not to be allocated.
 
 // Fixture: the house as above, the engine of the run, the datasets and helpers the tests of the
 // owners' statement share.
@@ -26,6 +34,7 @@
 #include "core/mMain_Datamod.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrErstellen.h"
 #include "statement/uAbrLauf.h"
 #include "statement/uAbrRuecklagen.h"
 #include "tests/support/CoreEnv.h"
@@ -34,6 +43,9 @@
 
 #include <QMap>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include <memory>
 #include <utility>
@@ -121,7 +133,103 @@ protected:
         delete AbrEngine;
         AbrEngine = nullptr;
         Vars->iAbrTyp = 1;
+        iObjektArt = 0;
+        if (iniDir) IniPfad.clear();
+        iniDir.reset();
         env.reset();
+    }
+
+    static constexpr int A = 200101, B = 200100, C = 200200, D = 100200;
+
+    // The keys, cost accounts, cost bookings and the tenant of unit 2 for the whole statement run
+    // (described above), the own periods of 2023 and the settings the run reads.
+    void laufHaus() {
+        iniDir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(iniDir->isValid());
+        IniPfad = iniDir->path() + QLatin1Char('/');
+        exec("insert into EUSCHLU (LFDNR, ART, BEZ, EINHEIT, NR, ONR) values (900051, 1, 'Miteigentum', "
+             "'MEA', 51, 700)");
+        exec("insert into BUSCHLU (LFDNR, ART, BEZ, EINHEIT, NR, ONR) values (900001, 1, 'Wohnfläche', "
+             "'m²', 1, 700)");
+        for (auto [knr, s] : {std::pair{B, "S51 = 600"}, std::pair{A, "S51 = 600"}, std::pair{C, "S51 = 400"},
+                              std::pair{100100, "S1 = 80"}, std::pair{D, "S1 = 60"}}) {
+            exec(QString("update or insert into ANTEILE (ONR, KNR) values (700, %1) matching (ONR, KNR)")
+                     .arg(knr));
+            exec(QString("update ANTEILE set %1 where ONR = 700 and KNR = %2").arg(s).arg(knr));
+        }
+        exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
+             "values (700, 40010, 'Hausmeister', '40010', 1, 1, 'N', 51, 10000)");
+        exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
+             "values (700, 40030, 'Kleinteile', '40030', 1, 1, 'N', 51, 10000)");
+        exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
+             "values (700, 40020, 'Müllabfuhr', '40020', 1, 1, 'J', 1, 10000)");
+        // The special additions' counter account kept like a cost account of the owners: its bookings
+        // belong to the reserve block, not to the costs.
+        exec("update KONTEN set KKSTNR = 1, KBEW = 'N', KUSCHLNR1 = 51, KUSCHLPROZ1 = 10000 where ONR = 700 "
+             "and KNR = 84200");
+        book(40, 40010, 1200, "1190", "2023-05-10", "MWST = 19, NICHTUMLEGEN = 'N'");
+        book(41, 40010, 1200, "535", "2023-08-10", "MWST = 7, NICHTUMLEGEN = 'N'");
+        book(44, 40030, 1200, "1.08", "2023-03-10", "MWST = 7, NICHTUMLEGEN = 'N'");
+        book(45, 40030, 1200, "1.20", "2023-03-10", "MWST = 19, NICHTUMLEGEN = 'N'");
+        book(42, 40020, 1200, "700", "2023-06-10", "NICHTUMLEGEN = 'N'");
+        book(43, 40020, 1200, "100", "2023-06-11", "NICHTUMLEGEN = 'J'");
+        // The tenant of unit 2.
+        exec("insert into BEWADR (BEWNR, BNAME) values (900200, 'D')");
+        exec("update BEWOHNER set BEWNR = 900200, VBEGINN = '2020-01-01' where ONR = 700 and KNR = 100200");
+        exec("update KONTEN set KBEZ = 'D', KABRECHNEN = 1 where ONR = 700 and KNR = 100200");
+        perioden(2023);
+        exec("delete from USTSAETZE");
+        Vars->StatusLoad();
+        Vars->UpdateUSchlList(kONR, false);
+        Vars->mVZArten(kONR);
+    }
+
+    // The own periods of the year as the statement dialog sets them; A owned unit 1 only in 2023.
+    void perioden(int iJahr) {
+        const QString j = QString::number(iJahr);
+        exec(QString("update KONTEN set KABRECHNEN = 1, IHRABRVON = '%1-07-01', IHRABRBIS = '%1-12-31' "
+                     "where ONR = 700 and KNR = %2")
+                 .arg(j)
+                 .arg(B));
+        exec(QString("update KONTEN set IHRABRVON = '%1-01-01', IHRABRBIS = '%1-12-31' where ONR = 700 and "
+                     "KNR in (%2, %3)")
+                 .arg(j)
+                 .arg(C)
+                 .arg(D));
+        exec(QString("update KONTEN set KABRECHNEN = %1, IHRABRVON = '2023-01-01', IHRABRBIS = '2023-06-30' "
+                     "where ONR = 700 and KNR = %2")
+                 .arg(iJahr == 2023 ? QStringLiteral("1") : QStringLiteral("null"))
+                 .arg(A));
+        if (iJahr > 2023)
+            exec(QString("update KONTEN set IHRABRVON = '%1-01-01' where ONR = 700 and KNR = %2")
+                     .arg(j)
+                     .arg(B));
+    }
+
+    AbrOptionen_Typ laufOptionen(int iJahr) {
+        AbrOptionen_Typ o;
+        o.iRunden = 1;
+        o.bNullWertGeskUnterdr = true;
+        o.dtAbrVon = QDate(iJahr, 1, 1);
+        o.dtAbrBis = QDate(iJahr, 12, 31);
+        o.HeuteMEdit = QStringLiteral("15.03.2024");
+        o.CheckBoxPosWEG_RL = o.CheckBoxPosWEGOffeneRL = o.CheckBoxPosVZEIG = o.cbBanken = true;
+        o.ENachzMemo = QStringList{"Bitte überweisen Sie den Betrag."};
+        o.EGuthMemo = QStringList{"Wir erstatten den Betrag."};
+        o.iHausGeldPeriode = 3;
+        return o;
+    }
+
+    // The whole run of statement type iTyp for the year, as the statement dialog starts it.
+    void ganzerLauf(int iTyp, int iJahr, const std::function<void(AbrOptionen_Typ&)>& anders = {}) {
+        Vars->iAbrTyp = iTyp;
+        von = QDate(iJahr, 1, 1);
+        bis = QDate(iJahr, 12, 31);
+        TAbrAuswDaten ausw;
+        QString sFehler;
+        AbrOptionen_Typ o = laufOptionen(iJahr);
+        if (anders) anders(o);
+        ASSERT_TRUE(mAbrechnungErstellen(o, ausw, sFehler)) << sFehler.toStdString();
     }
     void exec(const QString& sql) { env->data().exec(sql); }
     QVariant scalar(const QString& sql) { return env->data().scalar(sql); }
@@ -210,4 +318,5 @@ protected:
     AbrLauf_Typ lauf;
     std::unique_ptr<testsupport::CoreEnv> env;
     QDate von, bis;
+    std::unique_ptr<QTemporaryDir> iniDir; // the settings folder of the whole run
 };

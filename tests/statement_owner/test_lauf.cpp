@@ -1,12 +1,6 @@
 // The whole statement run of the owners' association of WegFixture.h (house 700, 2023) for the
-// owner statement types, with figures worked out by hand below and in WegFixture.h.
-//
-// Added here: the owners' cost account 40010 "Hausmeister" (KBEW 'N', key 51 "Miteigentum" of type
-// 1 at 100 %) with 1190.00 at 19 % (net 1000.00) and 535.00 at 7 % (net 500.00) in 2023: 1725.00
-// gross, 1500.00 net. Shares of key 51: unit 1 600 (A and B), unit 2 400 (C); house total 1000.
-// A tenant D (100200) in unit 2 all year, and the residents' cost account 40020 "Müllabfuhr" (KBEW
-// 'J', key 1 "Wohnfläche" of type 1: unit 1 80, unit 2 60 = 140) with 700.00 allocable and 100.00
-// marked not to be allocated.
+// owner statement types, with figures worked out by hand below and in WegFixture.h (the cost
+// accounts, keys and the tenant of laufHaus).
 //
 // Owners' cost lines (type-1 key: share × own days / 365):
 //   A (181 days): 1725 × 600 / 1000 × 181 / 365 = 187335 / 365 = 513.246… = 513.25; net at 7 %
@@ -22,14 +16,10 @@
 // first column, 0.41 at 7 %. B's line: 2.28 x 0.6 x 184 / 365 = 0.6896… = 0.69.
 // House money: 1725.00 + 2.28 + the reserve additions owed 2000.00 = 3727.28.
 
-#include "statement/uAbrErstellen.h"
 #include "statement/uAbrFuellen.h"
 #include "tests/statement_owner/WegFixture.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <functional>
 
 #include <ostream>
 
@@ -39,104 +29,12 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace {
 
-constexpr int A = 200101, B = 200100, C = 200200, D = 100200;
-
 class LaufTest : public WegFixture {
 protected:
     void SetUp() override {
         WegFixture::SetUp();
-        ASSERT_TRUE(iniDir.isValid());
-        IniPfad = iniDir.path() + QLatin1Char('/');
-        exec("insert into EUSCHLU (LFDNR, ART, BEZ, EINHEIT, NR, ONR) values (900051, 1, 'Miteigentum', "
-             "'MEA', 51, 700)");
-        exec("insert into BUSCHLU (LFDNR, ART, BEZ, EINHEIT, NR, ONR) values (900001, 1, 'Wohnfläche', "
-             "'m²', 1, 700)");
-        for (auto [knr, s] : {std::pair{B, "S51 = 600"}, std::pair{A, "S51 = 600"}, std::pair{C, "S51 = 400"},
-                              std::pair{100100, "S1 = 80"}, std::pair{D, "S1 = 60"}}) {
-            exec(QString("update or insert into ANTEILE (ONR, KNR) values (700, %1) matching (ONR, KNR)")
-                     .arg(knr));
-            exec(QString("update ANTEILE set %1 where ONR = 700 and KNR = %2").arg(s).arg(knr));
-        }
-        exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
-             "values (700, 40010, 'Hausmeister', '40010', 1, 1, 'N', 51, 10000)");
-        exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
-             "values (700, 40030, 'Kleinteile', '40030', 1, 1, 'N', 51, 10000)");
-        exec("insert into KONTEN (ONR, KNR, KBEZ, KNRSTR, KKLASSE, KKSTNR, KBEW, KUSCHLNR1, KUSCHLPROZ1) "
-             "values (700, 40020, 'Müllabfuhr', '40020', 1, 1, 'J', 1, 10000)");
-        // The special additions' counter account kept like a cost account of the owners: its bookings
-        // belong to the reserve block, not to the costs.
-        exec("update KONTEN set KKSTNR = 1, KBEW = 'N', KUSCHLNR1 = 51, KUSCHLPROZ1 = 10000 where ONR = 700 "
-             "and KNR = 84200");
-        book(40, 40010, 1200, "1190", "2023-05-10", "MWST = 19, NICHTUMLEGEN = 'N'");
-        book(41, 40010, 1200, "535", "2023-08-10", "MWST = 7, NICHTUMLEGEN = 'N'");
-        book(44, 40030, 1200, "1.08", "2023-03-10", "MWST = 7, NICHTUMLEGEN = 'N'");
-        book(45, 40030, 1200, "1.20", "2023-03-10", "MWST = 19, NICHTUMLEGEN = 'N'");
-        book(42, 40020, 1200, "700", "2023-06-10", "NICHTUMLEGEN = 'N'");
-        book(43, 40020, 1200, "100", "2023-06-11", "NICHTUMLEGEN = 'J'");
-        // The tenant of unit 2.
-        exec("insert into BEWADR (BEWNR, BNAME) values (900200, 'D')");
-        exec("update BEWOHNER set BEWNR = 900200, VBEGINN = '2020-01-01' where ONR = 700 and KNR = 100200");
-        exec("update KONTEN set KBEZ = 'D', KABRECHNEN = 1 where ONR = 700 and KNR = 100200");
-        perioden(2023);
-        exec("delete from USTSAETZE");
-        Vars->StatusLoad();
-        Vars->UpdateUSchlList(kONR, false);
-        Vars->mVZArten(kONR);
+        laufHaus();
     }
-    void TearDown() override {
-        iObjektArt = 0;
-        WegFixture::TearDown();
-        IniPfad.clear();
-    }
-
-    // The own periods of the year as the statement dialog sets them; A owned unit 1 only in 2023.
-    void perioden(int iJahr) {
-        const QString j = QString::number(iJahr);
-        exec(QString("update KONTEN set KABRECHNEN = 1, IHRABRVON = '%1-07-01', IHRABRBIS = '%1-12-31' "
-                     "where ONR = 700 and KNR = %2")
-                 .arg(j)
-                 .arg(B));
-        exec(QString("update KONTEN set IHRABRVON = '%1-01-01', IHRABRBIS = '%1-12-31' where ONR = 700 and "
-                     "KNR in (%2, %3)")
-                 .arg(j)
-                 .arg(C)
-                 .arg(D));
-        exec(QString("update KONTEN set KABRECHNEN = %1, IHRABRVON = '2023-01-01', IHRABRBIS = '2023-06-30' "
-                     "where ONR = 700 and KNR = %2")
-                 .arg(iJahr == 2023 ? QStringLiteral("1") : QStringLiteral("null"))
-                 .arg(A));
-        if (iJahr > 2023)
-            exec(QString("update KONTEN set IHRABRVON = '%1-01-01' where ONR = 700 and KNR = %2")
-                     .arg(j)
-                     .arg(B));
-    }
-
-    AbrOptionen_Typ optionen(int iJahr) {
-        AbrOptionen_Typ o;
-        o.iRunden = 1;
-        o.bNullWertGeskUnterdr = true;
-        o.dtAbrVon = QDate(iJahr, 1, 1);
-        o.dtAbrBis = QDate(iJahr, 12, 31);
-        o.HeuteMEdit = QStringLiteral("15.03.2024");
-        o.CheckBoxPosWEG_RL = o.CheckBoxPosWEGOffeneRL = o.CheckBoxPosVZEIG = o.cbBanken = true;
-        o.ENachzMemo = QStringList{"Bitte überweisen Sie den Betrag."};
-        o.EGuthMemo = QStringList{"Wir erstatten den Betrag."};
-        o.iHausGeldPeriode = 3;
-        return o;
-    }
-
-    // The whole run of statement type iTyp for the year, as the statement dialog starts it.
-    void lauf(int iTyp, int iJahr, const std::function<void(AbrOptionen_Typ&)>& anders = {}) {
-        Vars->iAbrTyp = iTyp;
-        von = QDate(iJahr, 1, 1);
-        bis = QDate(iJahr, 12, 31);
-        TAbrAuswDaten ausw;
-        QString sFehler;
-        AbrOptionen_Typ o = optionen(iJahr);
-        if (anders) anders(o);
-        ASSERT_TRUE(mAbrechnungErstellen(o, ausw, sFehler)) << sFehler.toStdString();
-    }
-
     // Lines of account iKNR: "section:text" -> "KANTEIL|SANTEIL|KGESAMT|SGESAMT".
     QMap<QString, QString> zeilen(int iKNR, const char* tabelle = "NKDETAIL") {
         QMap<QString, QString> z;
@@ -158,8 +56,6 @@ protected:
     int anzahl(const char* tabelle) {
         return scalar(QString("select count(*) from %1 where ONR = 700").arg(tabelle)).toInt();
     }
-
-    QTemporaryDir iniDir;
 };
 
 // Owners' statement (type 3) and owner and tenant statement (type 2): the owners' statements of
@@ -173,7 +69,7 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
     book(46, 40040, 1200, "300", "2023-04-01");
     for (int iTyp : {3, 2}) {
         SCOPED_TRACE(iTyp);
-        ASSERT_NO_FATAL_FAILURE(lauf(iTyp, 2023));
+        ASSERT_NO_FATAL_FAILURE(ganzerLauf(iTyp, 2023));
         const QMap<QString, QString> a = zeilen(A), b = zeilen(B), c = zeilen(C);
         // Section 1: costs, withdrawals (house -1000.00), additions owed (house 2000.00).
         EXPECT_EQ(a.value("1:Hausmeister"), "513,25|600,00|1725,00|1000,00");
@@ -266,7 +162,7 @@ TEST_F(LaufTest, OwnersStatementsOfTheYear) {
 // 2024 (no bookings) opens B with 1939.50 / 2239.50, C with 1493.00 and the house with 3432.50 /
 // 3732.50; its closings are the same.
 TEST_F(LaufTest, ReservesCarryForward) {
-    ASSERT_NO_FATAL_FAILURE(lauf(3, 2023));
+    ASSERT_NO_FATAL_FAILURE(ganzerLauf(3, 2023));
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     auto summe = [&](const char* spalte) {
         return wert(QString("select cast(cast(sum(%1) as numeric(18,2)) as varchar(20)) from NKDETAIL where "
@@ -281,7 +177,7 @@ TEST_F(LaufTest, ReservesCarryForward) {
     const QString b23 = zeilen(B).value("2:Endstand"), c23 = zeilen(C).value("2:Endstand");
 
     perioden(2024);
-    ASSERT_NO_FATAL_FAILURE(lauf(3, 2024));
+    ASSERT_NO_FATAL_FAILURE(ganzerLauf(3, 2024));
     const QMap<QString, QString> b = zeilen(B), c = zeilen(C);
     EXPECT_EQ(b.value("2:Anfangsstand"), "1939,50|2239,50|3432,50|3732,50");
     EXPECT_EQ(c.value("2:Anfangsstand"), "1493,00|1493,00|3432,50|3732,50");
@@ -315,7 +211,7 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
     Vars->UpdateUSchlList(kONR, false);
     for (int iTyp : {4, 5}) {
         SCOPED_TRACE(iTyp);
-        ASSERT_NO_FATAL_FAILURE(lauf(iTyp, 2023));
+        ASSERT_NO_FATAL_FAILURE(ganzerLauf(iTyp, 2023));
         for (const char* t : {"NKMASTER", "NKDETAIL", "NKGUTNA", "NKANPASS"})
             EXPECT_EQ(anzahl(t), 0) << t;
         EXPECT_EQ(scalar("select count(*) from NKMASTER_WIPL where ONR = 700").toInt(), 3);
@@ -359,7 +255,7 @@ TEST_F(LaufTest, HouseKindTwoSettlesTenantsPerOwner) {
     exec("insert into VORAUSZ (ONR, BEZ, KKLASSE, KNR, SOLL) values (700, 'Betriebskosten', 11, 60100, 1)");
     book(50, D, 60100, "600", "2023-02-01");
     iObjektArt = 2;
-    ASSERT_NO_FATAL_FAILURE(lauf(3, 2023, [](AbrOptionen_Typ& o) {
+    ASSERT_NO_FATAL_FAILURE(ganzerLauf(3, 2023, [](AbrOptionen_Typ& o) {
         o.bIstVZ = false;
         o.bVZSUM = true;
     }));
@@ -385,7 +281,7 @@ TEST_F(LaufTest, HouseKindTwoSettlesTenantsPerOwner) {
 
 // A type outside 1 to 5 writes no statement and still restores the arrears selection.
 TEST_F(LaufTest, OtherTypesWriteNothing) {
-    ASSERT_NO_FATAL_FAILURE(lauf(6, 2023));
+    ASSERT_NO_FATAL_FAILURE(ganzerLauf(6, 2023));
     for (const char* t : {"NKMASTER", "NKDETAIL", "NKGUTNA", "NKMASTER_WIPL", "NKDETAIL_WIPL"})
         EXPECT_EQ(anzahl(t), 0) << t;
     EXPECT_EQ(DM_2->NKNachzIBDataSet.SelectSQL(), "select * from NKGUTNA where ONR =:IONR\nand GesErg<=0");
