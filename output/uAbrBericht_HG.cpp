@@ -14,11 +14,6 @@ constexpr double kMmJePixel = 25.4 / 96.0;
 int typ() {
     return Vars->iAbrTyp;
 }
-bool typIn(std::initializer_list<int> l) {
-    for (int t : l)
-        if (t == typ()) return true;
-    return false;
-}
 
 // The master row and the detail row belong to one account.
 bool gleichesKonto() {
