@@ -536,6 +536,14 @@ void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, con
 
 // ---- cost-account amounts and house totals ----------------------------------------------------------
 
+void mLetztesKBEWMerken(AbrLauf_Typ& aLauf, TDataSet& konten) {
+    aLauf.sLetztesKBEW.clear();
+    if (konten.IsEmpty()) return;
+    konten.Last();
+    aLauf.sLetztesKBEW = konten.FieldByName(QStringLiteral("KBEW")).AsString();
+    konten.First();
+}
+
 void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
     TMain_DM& dm = *Main_DM;
     const int iONR = Vars->iAktObj;
@@ -627,12 +635,7 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
     // The row writers read the stored amounts from the list.
     konten.Close();
     oeffnen();
-    aLauf.sLetztesKBEW.clear();
-    if (!konten.IsEmpty()) {
-        konten.Last();
-        aLauf.sLetztesKBEW = konten.FieldByName(QStringLiteral("KBEW")).AsString();
-        konten.First();
-    }
+    mLetztesKBEWMerken(aLauf, konten);
 
     // House totals of classes 1 and 19 per cost group.
     aLauf.rBKGes = aLauf.rHKGes = aLauf.rNettoGes = aLauf.rGesMitUml = aLauf.rGesMitUmlNetto = 0;

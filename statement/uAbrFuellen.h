@@ -75,6 +75,8 @@ void mBewohnerVZZumHausgeld(const AbrOptionen_Typ& Optionen);
 // KGESAMTMITNUML, KGESAMTMITNUMLNETTO, NBK_16KOSTEN) in KONTEN, commits retaining, leaves the
 // cost-account list open in Main_DM->TempIBQuery (aLauf.Kostenkonto) and sums the house totals.
 void mKostenkontenBetraege(AbrLauf_Typ& aLauf);
+// Remembers KBEW of the last cost account of the freshly opened list and stands on its first row.
+void mLetztesKBEWMerken(AbrLauf_Typ& aLauf, TDataSet& konten);
 
 // The cost lines of the cost account in hand (aLauf.Kostenkonto) for the statement account in hand
 // (aLauf.Bewohner): one line per key slot with a positive percentage and a valid key number.

@@ -124,12 +124,7 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
     // The row writers read the stored amounts from the list (the run commits once, at its end).
     konten.Close();
     oeffnen();
-    aLauf.sLetztesKBEW.clear();
-    if (!konten.IsEmpty()) {
-        konten.Last();
-        aLauf.sLetztesKBEW = txt(konten, QStringLiteral("KBEW"));
-        konten.First();
-    }
+    mLetztesKBEWMerken(aLauf, konten);
 
     // House totals of the classes 1 and 19; the house money adds the reserve additions of the
     // period, a business plan takes the planned amounts of costs and reserves.
