@@ -179,14 +179,7 @@ TEST_F(HgExport, BusinessPlanOfTheFixture) {
         "'Hausmeister', 1500, 'Miteigentum', 1000, 600, 'MEA', 900)",
         &Main_DM->IBTransaction1);
     oeffnen(true);
-    konto = std::make_unique<TIBQuery>(&db, &Main_DM->IBTransaction1);
-    konto->SetSQL("select KNR, KBEZ, KNRSTR from KONTEN where ONR = 700 and KNR = 200100");
-    konto->Open();
-    lauf.Bewohner = konto.get();
-    lauf.rKontoAnteil[51] = 600;
-    Vars->USchlList[51].rGesamt = 1000;
-    Vars->USchlList[51].SEinh = "MEA";
-    Vars->USchlList[51].SBez = "Miteigentum";
+    kontoB();
     WiplAdditions(lauf);
     Main_DM->IBTransaction1.CommitRetaining();
     konto.reset();

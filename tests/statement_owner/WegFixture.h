@@ -271,6 +271,17 @@ protected:
                                                   AbrEngine->recRLPositionen[1]);
     }
 
+    // The run context on B's account with its share of key 51 (600 of 1000).
+    void kontoB() {
+        konto = std::make_unique<TIBQuery>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        konto->SetSQL("select KNR, KBEZ, KNRSTR from KONTEN where ONR = 700 and KNR = 200100");
+        konto->Open();
+        lauf.Bewohner = konto.get();
+        lauf.rKontoAnteil[51] = 600;
+        Vars->USchlList[51].rGesamt = 1000;
+        Vars->USchlList[51].SEinh = "MEA";
+        Vars->USchlList[51].SBez = "Miteigentum";
+    }
     // The result datasets open on the house, the run context on B's account (key 51: 600 of 1000,
     // 184 of 365 days).
     void zeilenLauf() {
@@ -285,14 +296,7 @@ protected:
             ds->ParamByName("IONR").SetAsInteger(kONR);
             ds->Open();
         }
-        konto = std::make_unique<TIBQuery>(&d, &Main_DM->IBTransaction1);
-        konto->SetSQL("select KNR, KBEZ, KNRSTR from KONTEN where ONR = 700 and KNR = 200100");
-        konto->Open();
-        lauf.Bewohner = konto.get();
-        lauf.rKontoAnteil[51] = 600;
-        Vars->USchlList[51].rGesamt = 1000;
-        Vars->USchlList[51].SEinh = "MEA";
-        Vars->USchlList[51].SBez = "Miteigentum";
+        kontoB();
         lauf.iAbrTage = 365;
         lauf.iIhrAbrTage = 184;
         lauf.Optionen.dtAbrVon = von;
