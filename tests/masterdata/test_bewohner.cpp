@@ -100,12 +100,7 @@ protected:
             TIBQuery q(c.db.get(), c.tr.get());
             q.SetSQL(sql.arg(bereich));
             q.Open();
-            for (q.First(); !q.Eof(); q.Next()) {
-                QStringList f;
-                for (int i = 0; i < q.FieldCount(); ++i)
-                    f << q.Fields(i).AsString();
-                out << f.join(QLatin1Char('|'));
-            }
+            out << testsupport::Rows(q);
         }
         return out;
     }

@@ -83,14 +83,7 @@ TEST_F(HausKopie, CopyEqualsTheSampleHouseTableByTable) {
                      .arg(spalten.join(','))
                      .arg(onr));
         q.Open();
-        QStringList out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList z;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                z << q.Fields(i).AsString();
-            out << z.join('|');
-        }
-        return out;
+        return testsupport::Rows(q);
     };
     EXPECT_EQ(konten(1), konten(997));
     EXPECT_EQ(

@@ -30,12 +30,7 @@ QStringList ergebnisse(TestDatabase& db, const char* tabelle = nullptr) {
         TIBQuery q(c.db.get(), c.tr.get());
         q.SetSQL(QString::fromLatin1(sql));
         q.Open();
-        for (; !q.Eof(); q.Next()) {
-            QStringList z;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                z << q.Fields(i).AsString();
-            zeilen << z.join(QLatin1Char('|'));
-        }
+        zeilen << testsupport::Rows(q);
     }
     return zeilen;
 }

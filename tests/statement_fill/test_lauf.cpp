@@ -18,12 +18,7 @@ QStringList ergebnisse() {
         TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QString::fromLatin1(sql));
         q.Open();
-        for (; !q.Eof(); q.Next()) {
-            QStringList z;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                z << q.Fields(i).AsString();
-            zeilen << z.join(QLatin1Char('|'));
-        }
+        zeilen << testsupport::Rows(q);
     }
     return zeilen;
 }

@@ -51,14 +51,7 @@ struct PrepEnv {
         TIBQuery q(&env.data().db(), &env.data().tr());
         q.SetSQL(sql);
         q.Open();
-        QStringList out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList cols;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                cols << q.Fields(i).AsString();
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
+        return testsupport::Rows(q);
     }
 
     // What the statement dialog does when it is shown: bank and period of the house, year-end

@@ -55,6 +55,17 @@ bool TestServerRequired() {
     return !qEnvironmentVariableIsEmpty("TARVION_TEST_FB_REQUIRED");
 }
 
+QStringList Rows(TIBQuery& q) {
+    QStringList out;
+    for (; !q.Eof(); q.Next()) {
+        QStringList cols;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cols << q.Fields(i).AsString();
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 QString BuiltDatabase(const QString& name) {
     return QStringLiteral(TARVION_DATA_DIR) + '/' + name;
 }

@@ -4,6 +4,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -24,6 +25,9 @@ namespace testsupport {
 QString TestServerMissing();
 // The test command started the server (TARVION_TEST_FB_REQUIRED set): a missing server is a failure.
 bool TestServerRequired();
+
+// The remaining rows of the open query q as text: each row's columns (AsString) joined by "|".
+QStringList Rows(TIBQuery& q);
 
 // Path of a database built into the build tree's Daten/ folder.
 QString BuiltDatabase(const QString& name = QStringLiteral("TARVION.FDB"));
