@@ -208,7 +208,8 @@ int TVars::mGetObjNumEx(bool bHaus) {
 int TVars::mGetNeueEinhNr(int iONR) {
     TIBQuery& q = Main_DM->TempIBQuery;
     q.Close();
-    q.SetSQL(QStringLiteral("select max(ENR) from (") + belegteEinheitenSQL() + QStringLiteral(") as t (ENR)"));
+    q.SetSQL(QStringLiteral("select max(ENR) from (") + belegteEinheitenSQL() +
+             QStringLiteral(") as t (ENR)"));
     bindHaus(q, iONR);
     return scalarInt(q) + 1;
 }

@@ -165,7 +165,8 @@ private:
 // with the program's credentials.
 class TLeseVerbindung {
 public:
-    TLeseVerbindung(TReportDesignerDialog& dlg, TIBDatabase& daten) : m_dlg(dlg), m_vorher(dlg.Context.database) {
+    TLeseVerbindung(TReportDesignerDialog& dlg, TIBDatabase& daten)
+        : m_dlg(dlg), m_vorher(dlg.Context.database) {
         if (m_vorher && m_vorher != &daten) return;
         m_leser.DatabaseName = daten.DatabaseName;
         m_leser.LoginPrompt = false;

@@ -12,14 +12,14 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <cstdio>
-#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <ibase.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,9 +178,9 @@ QString mCreateTable(const QString& sTabelle) {
 bool mBeschaedigt(const std::exception& e) {
     const auto* ib = dynamic_cast<const EIBError*>(&e);
     if (!ib) return false;
-    for (long c : {isc_db_corrupt, isc_bug_check, isc_bad_segstr_id, isc_page_type_err, isc_bad_checksum,
-                   isc_badpage, isc_badblk, isc_metadata_corrupt, isc_bad_db_format, isc_segstr_eof,
-                   isc_no_crypt_plugin})
+    for (long c :
+         {isc_db_corrupt, isc_bug_check, isc_bad_segstr_id, isc_page_type_err, isc_bad_checksum, isc_badpage,
+          isc_badblk, isc_metadata_corrupt, isc_bad_db_format, isc_segstr_eof, isc_no_crypt_plugin})
         if (ib->HasCode(c)) return true;
     return false;
 }

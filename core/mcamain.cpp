@@ -704,11 +704,12 @@ void TMain::FormShow() {
         // House list and context, status bar, window position and skin.
         mObjekteAktualisieren();
         const QDate heute = QDate::currentDate();
-        dxStatusBar1Datum->setText(QLatin1Char(' ') +
-                                   QLocale(QLocale::German).toString(heute, QStringLiteral("dddd")) +
-                                   QStringLiteral(", ") + heute.toString(tsys::FormatSettings().ShortDateFormat));
-        dxStatusBar1Version->setText(QStringLiteral(" Version vom: ") +
-                                     Vars->dtProgrammVersion.toString(tsys::FormatSettings().ShortDateFormat));
+        dxStatusBar1Datum->setText(
+            QLatin1Char(' ') + QLocale(QLocale::German).toString(heute, QStringLiteral("dddd")) +
+            QStringLiteral(", ") + heute.toString(tsys::FormatSettings().ShortDateFormat));
+        dxStatusBar1Version->setText(
+            QStringLiteral(" Version vom: ") +
+            Vars->dtProgrammVersion.toString(tsys::FormatSettings().ShortDateFormat));
         Vars->ReadFormPosition(QStringLiteral("Main"), this);
         mSkinSetzen();
 

@@ -631,12 +631,13 @@ struct TIBStatementBase::Impl {
                 for (char32_t c : text.toUcs4()) {
                     if (IstWin1252Zeichen(c)) continue;
                     const QString zeichen = QString::fromUcs4(&c, 1);
-                    throw EDatabaseError(QStringLiteral("Das Zeichen „%1“ (U+%2) in „%3“ kann nicht gespeichert "
-                                                        "werden. Bitte ersetzen Sie es, z. B. durch einen "
-                                                        "Buchstaben ohne Sonderzeichen.")
-                                             .arg(zeichen)
-                                             .arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))
-                                             .arg(text));
+                    throw EDatabaseError(
+                        QStringLiteral("Das Zeichen „%1“ (U+%2) in „%3“ kann nicht gespeichert "
+                                       "werden. Bitte ersetzen Sie es, z. B. durch einen "
+                                       "Buchstaben ohne Sonderzeichen.")
+                            .arg(zeichen)
+                            .arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))
+                            .arg(text));
                 }
             }
             throw;

@@ -39,18 +39,19 @@ protected:
 
     // A template of its own in the reports database, with one query of its own.
     void vorlage(int nr, const QString& sql) const {
-        const QString xml = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                    "<report name=\"Probe%1\" title=\"Probe\">\n"
-                                    "  <page width=\"210\" height=\"297\" left=\"20\" top=\"15\" right=\"15\" "
-                                    "bottom=\"15\"/>\n"
-                                    "  <dataset name=\"Abfrage\"><sql>%2</sql></dataset>\n"
-                                    "  <band kind=\"title\" name=\"Titel\" height=\"10\">\n"
-                                    "    <label name=\"T\" left=\"0\" top=\"0\" width=\"50\" height=\"5\" "
-                                    "caption=\"Probe\"/>\n"
-                                    "  </band>\n"
-                                    "</report>\n")
-                                .arg(nr)
-                                .arg(sql.toHtmlEscaped());
+        const QString xml =
+            QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<report name=\"Probe%1\" title=\"Probe\">\n"
+                    "  <page width=\"210\" height=\"297\" left=\"20\" top=\"15\" right=\"15\" "
+                    "bottom=\"15\"/>\n"
+                    "  <dataset name=\"Abfrage\"><sql>%2</sql></dataset>\n"
+                    "  <band kind=\"title\" name=\"Titel\" height=\"10\">\n"
+                    "    <label name=\"T\" left=\"0\" top=\"0\" width=\"50\" height=\"5\" "
+                    "caption=\"Probe\"/>\n"
+                    "  </band>\n"
+                    "</report>\n")
+                .arg(nr)
+                .arg(sql.toHtmlEscaped());
         TIBDatabase db;
         TIBTransaction tr(&db);
         db.DatabaseName = daten + "/BERICHTE.FDB";
@@ -75,16 +76,16 @@ protected:
 TEST_F(SchutzTest, NewTenantAfterTheHighestUnitWasDeletedStartsWithoutBookings) {
     const int neumann = buchungenAuf(100500);
     ASSERT_EQ(neumann, 24);
-    const Lauf weg = drive({"command", "Mieter", "choose", "cxGridDBTableViewMieter", "5", "command",
-                            "Mieter/Löschen"},
-                           {"Ja", "Ja", "Ja"});
+    const Lauf weg =
+        drive({"command", "Mieter", "choose", "cxGridDBTableViewMieter", "5", "command", "Mieter/Löschen"},
+              {"Ja", "Ja", "Ja"});
     ASSERT_EQ(weg.rc, 0) << weg.err.toStdString() << weg.out.join('\n').toStdString();
     ASSERT_EQ(scalar("select count(*) from wohnung where onr = 997 and enr = 5").toInt(), 0)
         << weg.out.join('\n').toStdString();
 
     const Lauf neu = drive({"command", "Mieter/Neu", "set", "DBEditBVNAME=Karl Klein", "set",
-                            "DBEditBBRIEFANREDE_BK=Sehr geehrter Herr Klein,", "set", "DBEditEBEZ=2. OG", "click",
-                            "OKCloseBtn"});
+                            "DBEditBBRIEFANREDE_BK=Sehr geehrter Herr Klein,", "set", "DBEditEBEZ=2. OG",
+                            "click", "OKCloseBtn"});
     ASSERT_EQ(neu.rc, 0) << neu.err.toStdString() << neu.out.join('\n').toStdString();
     const int klein = kontoVon("Karl Klein");
     EXPECT_EQ(klein, 100600);
@@ -103,10 +104,10 @@ TEST_F(SchutzTest, TemplateQueriesChangeNeitherTheSessionNorTheGenerators) {
     const int bnr = bnrGenerator();
 
     // The context is set in the template's own session only: a new tenant afterwards is stored whole.
-    const Lauf kontext = drive({"preview", "951", "close", "command", "Mieter/Neu", "set",
-                                "DBEditBVNAME=Karl Klein", "set",
-                                "DBEditBBRIEFANREDE_BK=Sehr geehrter Herr Klein,", "set", "DBEditEBEZ=2. OG", "click",
-                            "OKCloseBtn"});
+    const Lauf kontext =
+        drive({"preview", "951", "close", "command", "Mieter/Neu", "set", "DBEditBVNAME=Karl Klein", "set",
+               "DBEditBBRIEFANREDE_BK=Sehr geehrter Herr Klein,", "set", "DBEditEBEZ=2. OG", "click",
+               "OKCloseBtn"});
     ASSERT_EQ(kontext.rc, 0) << kontext.err.toStdString() << kontext.out.join('\n').toStdString();
     EXPECT_TRUE(meldungen(kontext).isEmpty()) << kontext.out.join('\n').toStdString();
     EXPECT_EQ(kontoVon("Karl Klein"), 100600);
@@ -135,8 +136,10 @@ TEST_F(SchutzTest, InputThatIsNotANumberOrCannotBeStoredIsRefusedWithItsCause) {
         const char* eingabe;
         const char* meldung;
     } faelle[] = {
-        {"DBEditS3=1e12", "MSG: Warnung: „1e12“ ist keine Zahl. Bitte geben Sie eine Zahl ein, z. B. 1.234,50."},
-        {"DBEditS3=abc", "MSG: Warnung: „abc“ ist keine Zahl. Bitte geben Sie eine Zahl ein, z. B. 1.234,50."},
+        {"DBEditS3=1e12",
+         "MSG: Warnung: „1e12“ ist keine Zahl. Bitte geben Sie eine Zahl ein, z. B. 1.234,50."},
+        {"DBEditS3=abc",
+         "MSG: Warnung: „abc“ ist keine Zahl. Bitte geben Sie eine Zahl ein, z. B. 1.234,50."},
         {"DBEditS3=12,5,0", "MSG: Warnung: „12,5,0“ ist keine Zahl."},
         {"DBEditBNAME=Łukasz", "„Ł“ (U+0141) in „Łukasz“ kann nicht gespeichert werden"},
         {"DBEditBNAME=Anna 😀", "„😀“ (U+1f600) in „Anna 😀“ kann nicht gespeichert werden"},
@@ -148,12 +151,14 @@ TEST_F(SchutzTest, InputThatIsNotANumberOrCannotBeStoredIsRefusedWithItsCause) {
         const QStringList m = meldungen(l);
         ASSERT_FALSE(m.isEmpty()) << l.out.join('\n').toStdString() << l.err.toStdString();
         EXPECT_TRUE(m.front().contains(QString::fromUtf8(f.meldung))) << m.join('\n').toStdString();
-        EXPECT_DOUBLE_EQ(scalar("select s3 from anteile where onr = 997 and knr = 100200").toDouble(), flaeche);
-        EXPECT_EQ(scalar("select a.bname from bewadr a join bewohner b on b.bewnr = a.bewnr where b.onr = 997 "
-                         "and b.knr = 100200")
-                      .toString()
-                      .contains("ukasz"),
-                  false);
+        EXPECT_DOUBLE_EQ(scalar("select s3 from anteile where onr = 997 and knr = 100200").toDouble(),
+                         flaeche);
+        EXPECT_EQ(
+            scalar("select a.bname from bewadr a join bewohner b on b.bewnr = a.bewnr where b.onr = 997 "
+                   "and b.knr = 100200")
+                .toString()
+                .contains("ukasz"),
+            false);
     }
 }
 

@@ -369,8 +369,9 @@ TEST_F(Upkeep, DataFixesOfTheAllocationKeys) {
 TEST_F(Upkeep, OneTimeDataFixesRunOnceAndTouchOnlyTheRowsTheyMend) {
     auto& t = env->data();
     t.exec("UPDATE ANTEILE SET S47 = 0 WHERE ONR = 997 AND KNR = 100100");
-    const char* const versionen = "select KNR, RDB$RECORD_VERSION from ANTEILE where ONR = 997 and KNR between "
-                              "100200 and 199999 order by KNR";
+    const char* const versionen =
+        "select KNR, RDB$RECORD_VERSION from ANTEILE where ONR = 997 and KNR between "
+        "100200 and 199999 order by KNR";
     const QStringList vorher = Werte(versionen);
     ASSERT_FALSE(vorher.isEmpty());
     Lauf();
