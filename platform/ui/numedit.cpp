@@ -118,7 +118,7 @@ bool TNumberEdit::mTextUebernehmen() {
     for (QChar c : t) {
         if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == kDezimal)
             kept += c;
-        else if (!c.isSpace() && !QStringLiteral(".-+()€").contains(c))
+        else if (!c.isSpace() && !QStringLiteral(".-+()€").contains(c) && !DispFormat.contains(c))
             fremd = true;
     }
     double v = 0;
