@@ -110,7 +110,7 @@ void TNumberEdit::mFormat() {
     setText(FormatFloat(DispFormat, FieldValue));
 }
 
-bool TNumberEdit::mTextUebernehmen() {
+bool TNumberEdit::mTextUebernehmen(bool bMelden) {
     const QString t = text();
     const bool negativ = t.contains(QLatin1Char('-')) || t.contains(QLatin1Char('('));
     QString kept;
@@ -132,7 +132,7 @@ bool TNumberEdit::mTextUebernehmen() {
     }
     if (!ok) {
         // The text stays for correction; the value keeps what it was.
-        mNichtLesbar(t);
+        if (bMelden) mNichtLesbar(t);
         return false;
     }
     const bool changed = v != FieldValue;
@@ -231,6 +231,8 @@ void TNumberEdit::focusInEvent(QFocusEvent* e) {
 }
 
 void TNumberEdit::focusOutEvent(QFocusEvent* e) {
-    mTextUebernehmen();
+    // The window losing activation (a box in front, the window closing) is no leaving of the field.
+    const bool fenster = e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+    mTextUebernehmen(!fenster);
     QLineEdit::focusOutEvent(e);
 }

@@ -28,8 +28,8 @@ public:
 
     // The parse of the focus exit: the text into the value, then the value back into the text. A text
     // that is not a number (letters, two decimal commas) is refused with a message and stays as typed;
-    // the value keeps what it was. False when refused.
-    bool mTextUebernehmen();
+    // the value keeps what it was. False when refused; bMelden false: without the box.
+    bool mTextUebernehmen(bool bMelden = true);
     // Whether the typed character would be accepted at the current selection.
     bool mZeichenErlaubt(QChar c) const;
 

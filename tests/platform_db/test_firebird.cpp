@@ -162,10 +162,17 @@ TEST_F(FirebirdTest, Win1252TextsAndBlobsRoundTrip) {
     EXPECT_EQ(q.FieldByName("MEMO").AsString(), big);
     EXPECT_EQ(q.FieldByName("L").AsInteger(), big.size());
     EXPECT_EQ(q.FieldByName("BIN").AsBytes(), bin);
-    // A character outside Windows-1252 is refused rather than mangled.
+    // A character outside Windows-1252 is refused rather than mangled, and named.
     ins.SetSQL("insert into T (ID, NAME) values (2, :N)");
     ins.ParamByName("N").SetAsString(QStringLiteral("Łódź"));
-    EXPECT_THROW(ins.ExecSQL(), EIBError);
+    try {
+        ins.ExecSQL();
+        ADD_FAILURE() << "stored";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Das Zeichen „Ł“ (U+0141) in „Łódź“ kann nicht "
+                                                          "gespeichert werden.")))
+            << e.Message().toStdString();
+    }
     // A text longer than its column is refused.
     ins.ParamByName("N").SetAsString(QString(41, 'x'));
     EXPECT_THROW(ins.ExecSQL(), EIBError);
