@@ -356,6 +356,7 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
 
     connect(OKBtn, &QToolButton::clicked, this, [this] { OKBtnClick(); });
     connect(BtnCancel, &QToolButton::clicked, this, [this] { BtnCancelClick(); });
+    connect(BtnHelp, &QToolButton::clicked, this, [] { Vars->mHilfeOeffnen(); });
     connect(HeuteBtn, &QToolButton::clicked, this, [this] { HeuteMEdit->setDate(QDate::currentDate()); });
     connect(NullCheckBox, &QCheckBox::clicked, this, [this] { NullCheckBoxClick(); });
     connect(cbNullWGKosten, &QCheckBox::clicked, this, [this] { cbNullWGKostenClick(); });

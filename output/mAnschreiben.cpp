@@ -72,6 +72,7 @@ TAnschreibenDlg::TAnschreibenDlg(QWidget* parent) : QDialog(parent) {
 
     connect(OKBtn, &QToolButton::clicked, this, [this] { OKBtnClick(); });
     connect(BtnCancel, &QToolButton::clicked, this, [this] { BtnCancelClick(); });
+    connect(BtnHelp, &QToolButton::clicked, this, [] { Vars->mHilfeOeffnen(); });
     AnschreibenDlg = this;
     FormCreate();
 }
