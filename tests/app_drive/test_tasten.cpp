@@ -19,7 +19,15 @@ using Lauf = testsupport::DriveLauf;
 
 class TastenTest : public ::testing::Test, protected testsupport::TDriveOrdner {
 protected:
-    void SetUp() override { ASSERT_TRUE(Anlegen(true)); }
+    void SetUp() override { ASSERT_TRUE(Anlegen()); }
+
+    // The shipped templates, taken in by a first start (which says so).
+    void vorlagen() {
+        ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+        const Lauf l = drive({"close"});
+        ASSERT_EQ(l.rc, 0) << text(l);
+        ASSERT_EQ(meldungen(l).size(), 1) << text(l);
+    }
 
     static QStringList meldungen(const Lauf& l) {
         QStringList out;
@@ -54,10 +62,11 @@ protected:
 
 // "Löschen" of a tenant deletes the unit of the row moved to by key, also after a house switch by key.
 TEST_F(TastenTest, TenantDeleteTakesTheRowMovedToByKey) {
-    // The first row (Becker, flat 1) is current when the list opens; three rows down is Murat Yilmaz.
-    const Lauf l = drive({"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "Down",
-                          "command", "Mieter/Löschen"},
-                         {"Ja"});
+    // The first row (Becker, flat 1) is current when the list opens; two rows down (Mieter Nr. 1, 2, 4)
+    // is Murat Yilmaz of flat 4.
+    const Lauf l = drive(
+        {"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "command", "Mieter/Löschen"},
+        {"Ja"});
     ASSERT_EQ(l.rc, 0) << text(l);
     const QStringList m = meldungen(l);
     ASSERT_EQ(m.size(), 1) << text(l);
@@ -65,23 +74,24 @@ TEST_F(TastenTest, TenantDeleteTakesTheRowMovedToByKey) {
     EXPECT_EQ(einheiten(997), QStringList({"1", "2", "3", "5"}));
 
     // A copy of the sample house (number 1) comes before it in the selector. In the copy's list the
-    // second row is moved to, then the house is switched by key: the list of the sample house shows
-    // its second row, and that unit goes.
+    // second tenant (Wagner, flat 2) is clicked, then the house is switched by key: the sample house's
+    // list shows its first row (Becker, flat 1) highlighted, and that unit goes, not flat 2.
     const Lauf kopie = drive({"command", "Objektdaten/Kopieren", "click", "OKCloseBtn"}, {"Ja"});
     ASSERT_EQ(kopie.rc, 0) << text(kopie);
     ASSERT_EQ(einheiten(1), QStringList({"1", "2", "3", "5"}));
-    const Lauf w = drive({"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "key", "HausCBox",
+    const Lauf w = drive({"command", "Mieter", "choose", "cxGridDBTableViewMieter", "2", "key", "HausCBox",
                           "Down", "command", "Mieter/Löschen"},
                          {"Ja"});
     ASSERT_EQ(w.rc, 0) << text(w);
     ASSERT_EQ(meldungen(w).size(), 1) << text(w);
-    EXPECT_TRUE(meldungen(w)[0].contains("Wenn Sie den Mieter Elisabeth Wagner löschen")) << text(w);
+    EXPECT_TRUE(meldungen(w)[0].contains("Wenn Sie den Mieter Thomas und Anna Becker löschen")) << text(w);
     EXPECT_EQ(einheiten(1), QStringList({"1", "2", "3", "5"}));
-    EXPECT_EQ(einheiten(997), QStringList({"1", "3", "5"}));
+    EXPECT_EQ(einheiten(997), QStringList({"2", "3", "5"}));
 }
 
 // The commands on the current house or tenant, each after a move by key.
 TEST_F(TastenTest, CommandsOnTheCurrentRowFollowTheKeys) {
+    vorlagen();
     zweitesHaus();
     const QString pdf = root.path() + "/liste.pdf";
     const struct {
@@ -89,8 +99,8 @@ TEST_F(TastenTest, CommandsOnTheCurrentRowFollowTheKeys) {
         QStringList antworten;
         QString sql, erwartet;
     } faelle[] = {
-        // The third tenant of the list (Mieter Nr. 3: Lea Schulz of flat 3).
-        {{"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "command",
+        // The last of the five tenants (Mieter Nr. 1, 2, 4, 5, 6): Lea Schulz and Max Richter of flat 3.
+        {{"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "Down", "Down", "command",
           "Mieter/Bearbeiten", "set", "DBEditBNAME=Schulz-Richter", "click", "OKCloseBtn"},
          {},
          "select a.BNAME from BEWADR a join BEWOHNER b on b.BEWNR = a.BEWNR where b.ONR = 997 and b.KNR = "
@@ -132,11 +142,11 @@ TEST_F(TastenTest, CommandsOnTheCurrentRowFollowTheKeys) {
     EXPECT_TRUE(t.contains("Kopie Ulmenhof")) << t.toStdString();
     EXPECT_FALSE(t.contains("Muster-Mietshaus")) << t.toStdString();
 
-    // The meter sheet of the tenant moved to: three rows down is Murat Yilmaz of flat 4.
+    // The meter sheet of the tenant moved to: two rows down is Murat Yilmaz of flat 4.
     musterhausVorn();
     const QString bogen = root.path() + "/bogen.pdf";
-    const Lauf z = drive({"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "Down",
-                          "command", "Mieter/Zählerauswertungsbogen", "export", bogen, "close"});
+    const Lauf z = drive({"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "command",
+                          "Mieter/Zählerauswertungsbogen", "export", bogen, "close"});
     ASSERT_EQ(z.rc, 0) << text(z);
     const QString b = pdfText(bogen);
     EXPECT_TRUE(b.contains("Yilmaz")) << b.toStdString();
@@ -182,7 +192,8 @@ TEST_F(TastenTest, F1InTheDialogsOpensTheHelp) {
     const struct {
         QStringList schritte;
     } faelle[] = {
-        {{"command", "Abrechnung/Abrechnung erstellen", "key", "OrtEdit", "F1", "click", "BtnHelp", "close"}},
+        {{"command", "Abrechnung/Abrechnung erstellen", "key", "IncAllBtn", "F1", "click", "BtnHelp",
+          "close"}},
         {{"command", "Anschreiben/Brief schreiben mit LibreOffice", "key", "bkCBox", "F1", "click", "BtnHelp",
           "close"}},
         {{"command", "Objektdaten/Bearbeiten", "click", "KostenHDBtn", "key", "cxGrid1", "F1", "click",
@@ -218,6 +229,7 @@ TEST_F(TastenTest, ServiceFileWithTheWebSiteOffLeavesTheProgramOpen) {
 // A JPEG export over the pages of an older, longer report of that name asks once and leaves only the
 // new report's pages; "Nein" leaves the older files as they were.
 TEST_F(TastenTest, JpegExportOverOlderPagesAsksAndLeavesOnlyTheNewPages) {
+    vorlagen();
     const QDir dir(root.path());
     auto alt = [&] {
         for (int i = 1; i <= 9; ++i) {
@@ -255,6 +267,7 @@ TEST_F(TastenTest, JpegExportOverOlderPagesAsksAndLeavesOnlyTheNewPages) {
 //   = 412.50, Gebäudeversicherung 1285.40, Haftpflichtversicherung 164.20, Wasser/Abwasser 4 × 560.00
 //   + 124.60 = 2364.60, Grundsteuer 4 × 256.00 = 1024.00; together 8783.50.
 TEST_F(TastenTest, SampleStatementShowsTheTotalCostsOfEachCostType) {
+    vorlagen();
     const QString pdf = root.path() + "/s.pdf";
     const Lauf l = drive({"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click",
                           "OKBtn", "export", pdf});
