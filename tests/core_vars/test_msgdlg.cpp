@@ -119,12 +119,12 @@ TEST_F(MsgDlg, AppTermEndsTheProgramAsItsArgumentsSay) {
     EXPECT_TRUE(opened.isEmpty());
 
     // A link that answers: the download starts, then it is announced and the program ends.
-    TestHttpServer server;
-    server.Route("/service.exe", HttpResponse::Text(200, "MZ"));
+    testsupport::TestHttpServer server;
+    server.Route("/service.exe", testsupport::HttpResponse::Text(200, "MZ"));
     TMsgDlgRecorder rec({mrClose, mrOk});
     ends.clear();
     vars->AppTerm("Bitte aktualisieren.", server.Url("/service.exe"), {"Später", "Herunterladen"}, 1, true);
-    EXPECT_EQ(opened, QStringList{server.Url("/service.exe")});
+    EXPECT_EQ(opened, QStringList({server.Url("/service.exe")}));
     ASSERT_EQ(rec.count(), 2);
     EXPECT_TRUE(rec.last().Text.startsWith("Tarvion wird nun geschlossen"));
     EXPECT_EQ(ends, QList<int>{0});
