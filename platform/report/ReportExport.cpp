@@ -357,10 +357,10 @@ QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, c
         writeXlsx(pages, fileName);
         return {fileName};
     case TExportFormat::Jpeg: {
-        const QString ext = QFileInfo(fileName).suffix();
+        const QStringList names = ExportFileNames(pages.PageCount(), format, fileName);
         QStringList files;
         for (int i = 0; i < pages.PageCount(); ++i) {
-            const QString name = numberedName(fileName, i + 1, ext);
+            const QString& name = names[i];
             QByteArray jpg;
             QBuffer b(&jpg);
             b.open(QIODevice::WriteOnly);
@@ -373,4 +373,22 @@ QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, c
     }
     }
     return {};
+}
+
+QStringList ExportFileNames(int pageCount, TExportFormat format, const QString& fileName) {
+    if (format != TExportFormat::Jpeg) return {fileName};
+    const QString ext = QFileInfo(fileName).suffix();
+    QStringList names;
+    for (int i = 1; i <= pageCount; ++i)
+        names << numberedName(fileName, i, ext);
+    return names;
+}
+
+QStringList SurplusExportPages(int pageCount, TExportFormat format, const QString& fileName) {
+    QStringList names;
+    if (format != TExportFormat::Jpeg) return names;
+    const QString ext = QFileInfo(fileName).suffix();
+    for (int i = pageCount + 1; QFileInfo::exists(numberedName(fileName, i, ext)); ++i)
+        names << numberedName(fileName, i, ext);
+    return names;
 }
