@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
             Tabelle detail, master;
             for (int i = 1; i <= kRunden; ++i) {
                 pfade.push_back(pfad(meldungen));
-                std::fprintf(stderr, "  Runde %d: Weg %.3f s (Dialog geöffnet %.3f s, Vorschau %.3f s, PDF %.3f s)\n",
+                std::fprintf(stderr,
+                             "  Runde %d: Weg %.3f s (Dialog geöffnet %.3f s, Vorschau %.3f s, PDF %.3f s)\n",
                              i, pfade.back(), gOeffnen, vorschau->rVorschau, vorschau->rExport);
                 if (i == 1) {
                     detail = lesen(QStringLiteral("NKDETAIL"));
