@@ -466,8 +466,7 @@ void TAbrAuswDlg::FormShow() {
         mBewohnerListeFuellen();
         // Without a statement period nothing is booked (the message said why).
         if (bZeitraum) {
-            mJahresendbuchungenErstellen(iInklGew, dtBKVon, dtBKBis);
-            mVorauszahlungenBuchen(iKNRList, iLEVIndex, dtBKVon, dtBKBis);
+            mAbrBuchungenErstellen(iInklGew, iKNRList, iLEVIndex, dtBKVon, dtBKBis);
         }
     } catch (...) {
         Vars->ReadFormPosition(QStringLiteral("Abr"), this);

@@ -97,7 +97,8 @@ QByteArray markup(const TReportPages& pages, bool xhtml) {
         w.writeAttribute(
             QStringLiteral("style"),
             QStringLiteral("width:%1;height:%2").arg(css(pages.pageWidth), css(pages.pageHeight)));
-        for (const TPageItem& it : pages.pages[p].items) {
+        const TReportPage page = pages.pages[p];
+        for (const TPageItem& it : page.items) {
             const QRectF r = it.rect.normalized();
             QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4")
                                 .arg(css(r.left()), css(r.top()), css(r.width()), css(r.height()));
@@ -264,7 +265,8 @@ void writeRtf(const TReportPages& pages, const QString& fileName) {
     bool firstBlock = true;
     for (int p = 0; p < pages.PageCount(); ++p) {
         bool firstOfPage = true;
-        for (const auto& line : pages.pages[p].Lines()) {
+        const TReportPage page = pages.pages[p];
+        for (const auto& line : page.Lines()) {
             QTextBlockFormat bf;
             if (firstOfPage && p > 0) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             if (firstBlock)
