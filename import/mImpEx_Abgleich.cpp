@@ -78,7 +78,7 @@ bool isLetter(QChar c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Delphi's StrToInt: optional sign, decimal digits.
+// A whole number: optional sign, then decimal digits only.
 bool ganzeZahl(const QString& s) {
     bool ok = false;
     s.trimmed().isEmpty() ? void() : void(s.toInt(&ok));

@@ -150,7 +150,7 @@ extern TImpEx_DM* ImpEx_DM;
 // Text as the WIN1252 columns can hold it: characters outside that code page are transliterated
 // ("Ā" → "A"), what has no transliteration becomes "?".
 QString ImpWin1252Text(const QString& s);
-// Delphi's Trim: characters up to the blank removed at both ends.
+// Removes blanks and control characters (code 32 and below) at both ends.
 QString ImpTrim(const QString& s);
 // A tenant number as the address row holds it and the later rows of the tenant look it up: trimmed,
 // cut to the three characters of BEWADR.MIETERNR ("007" stays "007", "1234" becomes "123"); import
