@@ -97,12 +97,13 @@ QString TVars::mVerbindungsFehlerText(const std::exception& e, const QString& sD
         if (ueberServer(sDatei)) {
             const QString host = sDatei.left(sDatei.indexOf(QLatin1Char('/')));
             const bool hier = host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost");
-            ursache = QStringLiteral("Die Datenbankdatei ") + datei +
-                      (hier ? QStringLiteral(" ist auf diesem PC direkt geöffnet")
-                            : QStringLiteral(" ist auf dem Server-PC direkt geöffnet")) +
-                      QStringLiteral("; für Arbeitsplätze muss der Server-PC über den Firebird-Server arbeiten. "
-                                     "Bitte stellen Sie auf dem Server-PC in den Netzwerkeinstellungen "
-                                     "\"Server-PC\" ein und starten Sie Tarvion dort neu.");
+            ursache =
+                QStringLiteral("Die Datenbankdatei ") + datei +
+                (hier ? QStringLiteral(" ist auf diesem PC direkt geöffnet")
+                      : QStringLiteral(" ist auf dem Server-PC direkt geöffnet")) +
+                QStringLiteral("; für Arbeitsplätze muss der Server-PC über den Firebird-Server arbeiten. "
+                               "Bitte stellen Sie auf dem Server-PC in den Netzwerkeinstellungen "
+                               "\"Server-PC\" ein und starten Sie Tarvion dort neu.");
         } else {
             ursache = QStringLiteral("Die Datenbankdatei ") + datei +
                       QStringLiteral(" wird gerade von einem anderen Programm oder einer zweiten "

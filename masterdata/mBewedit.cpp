@@ -1061,7 +1061,8 @@ bool TBewEditDlg::OKBtnClick() {
         bSpeichernFehlgeschlagen = true;
         punkt.Zurueck();
         if (mBearbeiteteDaten() == vorher) {
-            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") + e.Message(),
+            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
+                                   e.Message(),
                                TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
             return false;
         }

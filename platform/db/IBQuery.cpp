@@ -949,9 +949,9 @@ void TIBQuery::mitGespeichertemAbgleichen(Row& row) {
     QStringList where;
     for (const QString& k : m_keyFields)
         where << QStringLiteral("%1 = :%1").arg(k);
-    const QString sql = QStringLiteral("select %1 from %2 where %3 with lock")
-                            .arg(m_updateCols.join(QStringLiteral(", ")), m_updateTable,
-                                 where.join(QStringLiteral(" and ")));
+    const QString sql =
+        QStringLiteral("select %1 from %2 where %3 with lock")
+            .arg(m_updateCols.join(QStringLiteral(", ")), m_updateTable, where.join(QStringLiteral(" and ")));
     if (m_lock && m_lock->SQL() != sql) m_lock.reset();
     if (!m_lock) {
         m_lock = std::make_unique<TIBQuery>(d->db, d->tr);

@@ -462,9 +462,10 @@ TEST_F(MainTest, ServerPcWithoutItsServerNamesThePortAndHowToStartIt) {
     EXPECT_EQ(Main->sFBPort, port);
     EXPECT_FALSE(Main->StartAbgeschlossen());
     ASSERT_EQ(boxes.count(), 1) << boxes.texts().join('\n').toStdString();
-    EXPECT_TRUE(boxes.texts()[0].startsWith("Verbindung zur Datenbank nicht möglich.\rDer Firebird-Server dieses "
-                                            "PCs antwortet auf 127.0.0.1 nicht auf Port " +
-                                            port + "."))
+    EXPECT_TRUE(
+        boxes.texts()[0].startsWith("Verbindung zur Datenbank nicht möglich.\rDer Firebird-Server dieses "
+                                    "PCs antwortet auf 127.0.0.1 nicht auf Port " +
+                                    port + "."))
         << boxes.texts()[0].toStdString();
     EXPECT_TRUE(boxes.texts()[0].contains("\"systemctl start firebird3.0\""));
     EXPECT_FALSE(boxes.texts()[0].contains("Firewall"));
@@ -488,9 +489,9 @@ TEST_F(MainTest, ServerPcWorksThroughItsOwnServer) {
         Start();
         EXPECT_FALSE(Main->StartAbgeschlossen());
         ASSERT_EQ(boxes.count(), 1);
-        EXPECT_TRUE(boxes.texts()[0].contains(
-            "ist auf diesem PC direkt geöffnet; für Arbeitsplätze muss der Server-PC über den Firebird-Server "
-            "arbeiten."))
+        EXPECT_TRUE(boxes.texts()[0].contains("ist auf diesem PC direkt geöffnet; für Arbeitsplätze muss der "
+                                              "Server-PC über den Firebird-Server "
+                                              "arbeiten."))
             << boxes.texts()[0].toStdString();
         EXPECT_FALSE(boxes.texts()[0].contains("zweiten Tarvion-Sitzung"));
         Destroy();
