@@ -85,6 +85,7 @@ TmNetzIniDlg::TmNetzIniDlg(QWidget* parent) : QDialog(parent) {
     edPort = new QLineEdit(this);
     edPort->setObjectName(QStringLiteral("edPort"));
     edPort->setMaximumWidth(80);
+    edPort->setText(sFBPort);
     lblStatus = label("lblStatus", QString());
     lblStatus->setWordWrap(true);
     lblStatus->setHidden(true);
@@ -223,20 +224,7 @@ void TmNetzIniDlg::mUebernehmen() {
 bool TmNetzIniDlg::mPruefen() {
     QStringList fehler;
     QWidget* erster = nullptr;
-    const QString port = edPort->text().trimmed();
-    if (!nurZiffern(port) || port.isEmpty() || port.size() > 5 || port.toInt() < 1 || port.toInt() > 65535) {
-        fehler << QStringLiteral("Der Port muss eine Zahl von 1 bis 65535 sein.");
-        erster = edPort;
-    }
-    if (bLokal) {
-        if (!fehler.isEmpty()) {
-            mStatus(fehler.join(QLatin1Char('\n')), stFehler);
-            erster->setFocus();
-            return false;
-        }
-        mStatusAus();
-        return true;
-    }
+    if (bLokal) return mPortPruefen(fehler, erster);
     for (int p = 0; p < 4; ++p) {
         const QString t = edIP(p)->text().trimmed();
         QString f;
@@ -255,6 +243,15 @@ bool TmNetzIniDlg::mPruefen() {
         fehler << QStringLiteral("Bitte den Installationsordner als absoluten Pfad in der Form \"/Ordner\" "
                                  "eingeben, z. B. /srv/tarvion.");
         if (!erster) erster = edPfad;
+    }
+    return mPortPruefen(fehler, erster);
+}
+
+bool TmNetzIniDlg::mPortPruefen(QStringList& fehler, QWidget* erster) {
+    const QString port = edPort->text().trimmed();
+    if (!nurZiffern(port) || port.isEmpty() || port.size() > 5 || port.toInt() < 1 || port.toInt() > 65535) {
+        fehler << QStringLiteral("Der Port muss eine Zahl von 1 bis 65535 sein.");
+        if (!erster) erster = edPort;
     }
     if (!fehler.isEmpty()) {
         mStatus(fehler.join(QLatin1Char('\n')), stFehler);

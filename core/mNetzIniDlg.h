@@ -81,6 +81,8 @@ private:
     void mSpeichern();
     void mUebernehmen();
     bool mPruefen();
+    // Adds the port's error to the collected ones and shows them all; true without any.
+    bool mPortPruefen(QStringList& fehler, QWidget* erster);
     bool mVerbindungTesten();
     bool mPortTest(const QString& sIP, QString& sFehler);
     bool mDatenbankTest(const QString& sIP, const QString& sPath, QString& sFehler);

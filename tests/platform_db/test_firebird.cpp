@@ -608,18 +608,25 @@ TEST(FirebirdServer, ConcurrentSavesOfOneRowLoseNothing) {
 
     // Different columns: both saves stay.
     a.aendern("NAME", "Albers-Berg");
-    a.ds.Post();
+    ASSERT_NO_THROW(a.ds.Post());
     a.tr.CommitRetaining();
     b.aendern("TEL", "222");
-    b.ds.Post();
+    ASSERT_NO_THROW(b.ds.Post());
     b.tr.CommitRetaining();
     EXPECT_EQ(gespeichert("NAME"), "Albers-Berg");
     EXPECT_EQ(gespeichert("TEL"), "222");
     EXPECT_EQ(b.ds.FieldByName("NAME").AsString(), "Albers-Berg");
 
     // The same column, the first save committed: the second is told, keeps his input, the first stays.
+    // (The first user's row still shows the old number: his own stale change is refused as well.)
     a.aendern("TEL", "333");
-    a.ds.Post();
+    EXPECT_THROW(a.ds.Post(), ESatzKonflikt);
+    a.tr.RollbackRetaining();
+    a.ds.Cancel();
+    a.ds.Close();
+    a.ds.Open();
+    a.aendern("TEL", "333");
+    ASSERT_NO_THROW(a.ds.Post());
     a.tr.CommitRetaining();
     b.aendern("TEL", "444");
     try {
@@ -634,7 +641,7 @@ TEST(FirebirdServer, ConcurrentSavesOfOneRowLoseNothing) {
     EXPECT_EQ(b.ds.FieldByName("TEL").AsString(), "444");
     EXPECT_EQ(gespeichert("TEL"), "333");
     // Saved again knowingly, his value replaces the other one.
-    b.ds.Post();
+    ASSERT_NO_THROW(b.ds.Post());
     b.tr.CommitRetaining();
     EXPECT_EQ(gespeichert("TEL"), "444");
 
@@ -642,7 +649,7 @@ TEST(FirebirdServer, ConcurrentSavesOfOneRowLoseNothing) {
     a.ds.Close();
     a.ds.Open();
     a.aendern("NAME", "Claasen");
-    a.ds.Post();
+    ASSERT_NO_THROW(a.ds.Post());
     b.aendern("NAME", "Dierks");
     EXPECT_THROW(b.ds.Post(), ESatzKonflikt);
     b.tr.RollbackRetaining();
