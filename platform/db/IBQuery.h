@@ -124,9 +124,11 @@ private:
     // Through a server other users may have changed the row since it was read: the columns this post
     // leaves alone take their stored values, a column both changed differently raises ESatzKonflikt.
     void mitGespeichertemAbgleichen(Row& row);
-    QString m_updateTable;
-    QStringList m_updateCols;
     std::unique_ptr<TIBQuery> m_lock;
+    QString changedColumnsSQL(const Row& oldRow, const Row& row) const;
+    QString m_updateTable;
+    QStringList m_modColumns;
+    QString m_modGeneriert; // the generated ModifySQL; a text set in its place is used as it stands
     bool m_genIns = false, m_genMod = false, m_genDel = false;
     void dropGenerated();
     QStringList m_keyFields;
