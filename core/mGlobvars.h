@@ -391,6 +391,8 @@ public:
     static QString mVerbindungsFehlerText(const std::exception& e, const QString& sDatei);
     // "host/port:" + sPath + "Daten/" (sPath beginning with "/") or + "daten\"; empty for an empty sPath.
     QString mDatenbankVerzeichnis(const QString& sIP, const QString& sPath);
+    // The same for a given port.
+    static QString mDatenbankVerzeichnis(const QString& sIP, const QString& sPath, const QString& sPort);
     // sDatabaseName := mDatenbankVerzeichnis(sIP, sPath).
     void mBuildPath(const QString& sIP, const QString& sPath);
     // Commits the main transaction retaining and closes the main connection; true when it is closed.

@@ -493,7 +493,8 @@ void TMain::FormCreate() {
         try {
             sFBUsrNm = TConstants::FirebirdUsername();
             sFBUsrKy = TConstants::FirebirdPasswordBK();
-            sFBPort = QStringLiteral("3060");
+            sFBPort = TConstants::FirebirdPort();
+            bServerPC = TConstants::ServerPC();
         } catch (const std::exception& e) {
             mMeldung(
                 QStringLiteral("Die Zugangsdaten für die Datenbank konnten nicht ermittelt werden:\r\n\r\n") +
@@ -643,7 +644,10 @@ void TMain::FormShow() {
         return;
     }
     if (!Vars->bServer) {
-        if (Vars->mConnectToDataBase(false, DatenPfad, QStringLiteral("127.0.0.1"), sFBPort, sFehler) != 1) {
+        const QString sLokal = QStringLiteral("127.0.0.1");
+        const QString sOrdner =
+            bServerPC ? sLokal + QLatin1Char('/') + sFBPort + QLatin1Char(':') + DatenPfad : DatenPfad;
+        if (Vars->mConnectToDataBase(false, sOrdner, sLokal, sFBPort, sFehler) != 1) {
             mMeldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
             bStartOK = false;
         }

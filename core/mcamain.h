@@ -71,7 +71,10 @@ public:
     // ---- start-up and shut-down --------------------------------------------------------------
     bool bStartOK = false;
     QString sFBUsrNm, sFBUsrKy; // database user and password
-    QString sFBPort;            // "3060"
+    QString sFBPort;            // port of the Firebird server, "3060" by default
+    // This PC keeps the data and serves workstations: its own program too reaches them through the
+    // Firebird server on 127.0.0.1 (deployment setting; default: a single PC on the embedded engine).
+    bool bServerPC = false;
     // Start hints as name=text pairs; created on demand.
     std::unique_ptr<QStringList> FStartHinweise;
     QString sExeDatum; // file date of the executable as text

@@ -1053,11 +1053,26 @@ bool TBewEditDlg::OKBtnClick() {
     TIBTransaction& tr = Main_DM->IBTransaction1;
     TSicherungspunkt punkt(QStringLiteral("BEWSPEICHERN"));
     bool ok = false;
+    const std::vector<TDataSet*> vorher = mBearbeiteteDaten();
     try {
         tr.EnsureStarted();
         punkt.Setzen();
         ok = mAdressePruefen();
         if (ok) ok = mBewohnerSpeichern();
+    } catch (const ESatzKonflikt& e) {
+        // Another user saved the same record: when nothing of this save was posted yet, the input stays
+        // in the dialog for a second save; otherwise it goes as any failed save.
+        bSpeichernFehlgeschlagen = true;
+        punkt.Zurueck();
+        if (mBearbeiteteDaten() == vorher) {
+            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
+                                   e.Message(),
+                               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+            return false;
+        }
+        mAlleVerwerfen();
+        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") + e.Message(),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     } catch (const std::exception& e) {
         // Nothing of this save stays: the rows posted so far go back, the dialog stays open.
         ok = false;
@@ -1133,11 +1148,18 @@ void TBewEditDlg::OKCloseBtnClick() {
 }
 
 // Unsaved edits of every panel are dropped.
-void TBewEditDlg::mAlleVerwerfen() {
+std::vector<TDataSet*> TBewEditDlg::mBearbeiteteDaten() const {
+    std::vector<TDataSet*> out;
     for (TDataSet* ds : std::initializer_list<TDataSet*>{
              &adr(), &bew(), &whg(), &Main_DM->EigentuemerIBDataSet, &ant(), &DM_2->KontenIBDataSet,
              &U2_DM->IBDataSetZaehlerStamm, &U2_DM->IBDataSetZaehlerstand, &DM_2->dxMemDataDirKosten,
              &DM_2->dxMemDataLohnKosten})
+        if (bearbeitet(*ds)) out.push_back(ds);
+    return out;
+}
+
+void TBewEditDlg::mAlleVerwerfen() {
+    for (TDataSet* ds : mBearbeiteteDaten())
         verwerfen(*ds);
 }
 

@@ -149,6 +149,8 @@ private:
     QString mEingabeStand();
     void mIstLeerGeaendert(bool bAn);
     void mAlleVerwerfen();
+    // The datasets of the dialog that hold unsaved input.
+    std::vector<TDataSet*> mBearbeiteteDaten() const;
     void mFormClose();
     // Tenant change.
     void mKontoAuslagern();

@@ -478,6 +478,8 @@ TDriveAuftrag DriveAuftragLesen(const QStringList& args) {
             out.HomeOrdner = wert(args[i]);
         else if (args[i] == QLatin1String("--answer"))
             out.Antworten << wert(args[i]);
+        else if (args[i] == QLatin1String("--deployment"))
+            out.DeploymentDatei = wert(args[i]);
         else
             fehler(QStringLiteral("Unbekannte Option %1.").arg(q(args[i])));
     }
@@ -485,6 +487,8 @@ TDriveAuftrag DriveAuftragLesen(const QStringList& args) {
         fehler(QStringLiteral("--data und --home müssen angegeben sein."));
     if (!QFileInfo(out.DatenOrdner).isDir())
         fehler(QStringLiteral("Den Datenordner %1 gibt es nicht.").arg(q(out.DatenOrdner)));
+    if (!out.DeploymentDatei.isEmpty() && !QFileInfo(out.DeploymentDatei).isFile())
+        fehler(QStringLiteral("Die Datei %1 gibt es nicht.").arg(q(out.DeploymentDatei)));
 
     while (i < args.size()) {
         const TSchrittArt* art = artNamens(args[i]);
