@@ -310,6 +310,8 @@ public:
     // First free number of a new house (1 to 996) or of a new unit of the current house (1 to 999);
     // 0 when every number is taken.
     int mGetObjNumEx(bool bHaus);
+    // Number of a new unit of house iONR: one above every unit number taken (see mGetObjNumEx).
+    int mGetNeueEinhNr(int iONR);
     int mGetAktKNR(int iONR, int iBewNR);
     int mGetAktEinh(int iONR, int iBewNR);
     int mGetMaxKNR(int iONR, int iENR);

@@ -71,8 +71,9 @@ TVars::TVerbindungsUrsache TVars::mVerbindungsUrsache(const std::exception& e, c
         if (lokal && QFileInfo::exists(sDatei)) return TVerbindungsUrsache::KeinSchreibrecht;
         return TVerbindungsUrsache::Fehlt;
     }
-    for (long c : {isc_bad_db_format, isc_wrong_ods, isc_badodsver, isc_db_corrupt, isc_bug_check,
-                   isc_page_type_err, isc_bad_checksum, isc_badpage, isc_io_read_err, isc_random})
+    for (long c :
+         {isc_bad_db_format, isc_wrong_ods, isc_badodsver, isc_db_corrupt, isc_bug_check, isc_page_type_err,
+          isc_bad_checksum, isc_badpage, isc_io_read_err, isc_random, isc_no_crypt_plugin})
         if (ib->HasCode(c)) return TVerbindungsUrsache::Beschaedigt;
     return TVerbindungsUrsache::Unbekannt;
 }

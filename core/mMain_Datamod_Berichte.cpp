@@ -158,6 +158,42 @@ private:
     decltype(TReportDesignerDialog::OnStartPage) m_page;
 };
 
+// The template's own queries read through an attachment of their own, as a user that the schema
+// grants SELECT only (a local file: the embedded engine takes the name as given and applies the
+// grants). They reach neither the program's session nor its generators, and change no table. A
+// server asks for a password the program has only for its own user: there the attachment is its own
+// with the program's credentials.
+class TLeseVerbindung {
+public:
+    TLeseVerbindung(TReportDesignerDialog& dlg, TIBDatabase& daten)
+        : m_dlg(dlg), m_vorher(dlg.Context.database) {
+        if (m_vorher && m_vorher != &daten) return;
+        m_leser.DatabaseName = daten.DatabaseName;
+        m_leser.LoginPrompt = false;
+        if (daten.DatabaseName.contains(QLatin1Char(':')))
+            m_leser.Params = {QStringLiteral("user_name=") + daten.Param(QStringLiteral("user_name")),
+                              QStringLiteral("password=") + daten.Param(QStringLiteral("password"))};
+        else
+            m_leser.Params = {QStringLiteral("user_name=") + QLatin1String(kBerichtLeser)};
+        if (daten.Connected()) m_leser.Open();
+        dlg.Context.database = &m_leser;
+    }
+    ~TLeseVerbindung() {
+        m_dlg.Context.database = m_vorher;
+        try {
+            m_leser.Close();
+        } catch (const std::exception&) {
+        }
+    }
+    TLeseVerbindung(const TLeseVerbindung&) = delete;
+    TLeseVerbindung& operator=(const TLeseVerbindung&) = delete;
+
+private:
+    TReportDesignerDialog& m_dlg;
+    TIBDatabase* m_vorher;
+    TIBDatabase m_leser;
+};
+
 } // namespace
 
 void TMain_DM::mBerichtAnpassungAnmelden(const QString& sTyp, TBerichtAnpassung fn) {
@@ -178,7 +214,7 @@ int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen, int iSt
     // that declares it.
     if (!dlg.Context.resolveDataset)
         dlg.Context.resolveDataset = [this](const QString& n) { return FindDataSet(n); };
-    if (!dlg.Context.database) dlg.Context.database = &IBDatabase1;
+    const TLeseVerbindung leser(dlg, IBDatabase1);
     dlg.Context.params.insert(QStringLiteral("IONR"), QString::number(Vars->iAktObj));
     dlg.UseModalPreview = true;
     Vars->iReportPreviewResult = iStart;

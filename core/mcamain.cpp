@@ -676,43 +676,56 @@ void TMain::FormShow() {
         return;
     }
 
-    if (!Main_DM->mAktualisiereDatenbankStruktur() || m_startBeenden) {
+    // A database that fails on the way (a cut-off file, a user without rights) ends the start with its
+    // cause; the program does not run on with an empty window.
+    bool bNeuerBuild = false;
+    try {
+        if (!Main_DM->mAktualisiereDatenbankStruktur() || m_startBeenden) {
+            bStartOK = false;
+            mStartAbbrechen();
+            return;
+        }
+        NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
+
+        setWindowTitle(windowTitle() +
+                       (Vars->bServer ? QStringLiteral(" : Netzarbeitsplatz") : QStringLiteral(" : Server")));
+        Vars->dtProgrammVersion = dtExeDatei;
+        tsys::TCrashReporter::instance().SetTitle(mStatusberichtTitel(Vars->dtProgrammVersion));
+
+        // Defaults.
+        Vars->iAlleObjekteZeigen = 1;
+        Vars->iPreviewFormSize = QSize(1024, 768);
+        Vars->bPreviewFormMaximized = true;
+
+        // Last house, lists, settings row.
+        Vars->ReadWriteObjNum(0, kStart, Vars->iAktObj);
+        mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
+        Vars->StatusLoad();
+        if (RegistriereBerichtsvorschau) RegistriereBerichtsvorschau();
+
+        // House list and context, status bar, window position and skin.
+        mObjekteAktualisieren();
+        const QDate heute = QDate::currentDate();
+        dxStatusBar1Datum->setText(
+            QLatin1Char(' ') + QLocale(QLocale::German).toString(heute, QStringLiteral("dddd")) +
+            QStringLiteral(", ") + heute.toString(tsys::FormatSettings().ShortDateFormat));
+        dxStatusBar1Version->setText(
+            QStringLiteral(" Version vom: ") +
+            Vars->dtProgrammVersion.toString(tsys::FormatSettings().ShortDateFormat));
+        Vars->ReadFormPosition(QStringLiteral("Main"), this);
+        mSkinSetzen();
+
+        // The first start of a new build imports the shipped report templates.
+        bNeuerBuild = Vars->dtProgrammVersion.date() > Vars->dtExeIniDate.date();
+        if (bNeuerBuild) Main_DM->mNeueService();
+    } catch (const std::exception& e) {
+        mMeldung(QStringLiteral("Der Start von Tarvion wird abgebrochen.\r\r") +
+                     Vars->mVerbindungsFehlerText(e, Vars->sDatabaseName),
+                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         bStartOK = false;
         mStartAbbrechen();
         return;
     }
-    NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
-
-    setWindowTitle(windowTitle() +
-                   (Vars->bServer ? QStringLiteral(" : Netzarbeitsplatz") : QStringLiteral(" : Server")));
-    Vars->dtProgrammVersion = dtExeDatei;
-    tsys::TCrashReporter::instance().SetTitle(mStatusberichtTitel(Vars->dtProgrammVersion));
-
-    // Defaults.
-    Vars->iAlleObjekteZeigen = 1;
-    Vars->iPreviewFormSize = QSize(1024, 768);
-    Vars->bPreviewFormMaximized = true;
-
-    // Last house, lists, settings row.
-    Vars->ReadWriteObjNum(0, kStart, Vars->iAktObj);
-    mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
-    Vars->StatusLoad();
-    if (RegistriereBerichtsvorschau) RegistriereBerichtsvorschau();
-
-    // House list and context, status bar, window position and skin.
-    mObjekteAktualisieren();
-    const QDate heute = QDate::currentDate();
-    dxStatusBar1Datum->setText(QLatin1Char(' ') +
-                               QLocale(QLocale::German).toString(heute, QStringLiteral("dddd")) +
-                               QStringLiteral(", ") + heute.toString(tsys::FormatSettings().ShortDateFormat));
-    dxStatusBar1Version->setText(QStringLiteral(" Version vom: ") +
-                                 Vars->dtProgrammVersion.toString(tsys::FormatSettings().ShortDateFormat));
-    Vars->ReadFormPosition(QStringLiteral("Main"), this);
-    mSkinSetzen();
-
-    // The first start of a new build imports the shipped report templates.
-    const bool bNeuerBuild = Vars->dtProgrammVersion.date() > Vars->dtExeIniDate.date();
-    if (bNeuerBuild) Main_DM->mNeueService();
 
     // The database engine may have reset the crash report's signal handlers while connecting.
     tsys::TCrashReporter::instance().EnsureSignalHandlers();

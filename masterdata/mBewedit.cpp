@@ -466,14 +466,7 @@ void TBewEditDlg::mNeu(const QString& sDatumVon, const QString& sDatumBis) {
 
     const int iONr = Vars->iAktObj;
     if (!Mwechsel) {
-        int iENr = 1;
-        TIBQuery& q = Main_DM->Temp6IBQuery;
-        q.Close();
-        q.SetSQL(QStringLiteral("select max(ENR) from wohnung where ONR=:IONR"));
-        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONr);
-        q.Open();
-        if (!q.Eof() && !q.Fields(0).IsNull()) iENr = q.Fields(0).AsInteger() + 1;
-        q.Close();
+        const int iENr = Vars->mGetNeueEinhNr(iONr);
         iBKNr = 100000 + iENr * 100;
         iEKNr = 200000 + iENr * 100;
         ausfuehren(
@@ -958,17 +951,18 @@ bool TBewEditDlg::mAdressePruefen() {
     const TField& bis = bew().FieldByName(QStringLiteral("VENDE"));
     const QDate dVon = von.IsNull() ? QDate(1899, 12, 30) : von.AsDate();
     const QDate dBis = bis.IsNull() ? QDate(1899, 12, 30) : bis.AsDate();
-    if (dVon > dBis) {
-        mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben (\"Vom:\" größer als \"Bis zum:\")."),
-                 DBEditVBEGINN);
-        return false;
-    }
+    // An empty date is named as such before the two are compared.
     if (von.IsNull()) {
         mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben - Vom.\")."), DBEditVBEGINN);
         return false;
     }
     if (bis.IsNull()) {
         mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben - Bis zum.\")."), DBEditVENDE);
+        return false;
+    }
+    if (dVon > dBis) {
+        mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben (\"Vom:\" größer als \"Bis zum:\")."),
+                 DBEditVBEGINN);
         return false;
     }
     a.Edit();
@@ -1047,8 +1041,9 @@ bool TBewEditDlg::mBewohnerSpeichern() {
 
 bool TBewEditDlg::OKBtnClick() {
     bSpeichernFehlgeschlagen = false;
-    if (QWidget* f = focusWidget())
-        if (auto* n = qobject_cast<TNumberEdit*>(f)) n->mTextUebernehmen();
+    // A number field whose text is not a number keeps the save from running; its box says why.
+    for (TNumberEdit* n : findChildren<TNumberEdit*>())
+        if (!n->mTextUebernehmen()) return false;
     TabSheetMieter->setFocus();
     TIBTransaction& tr = Main_DM->IBTransaction1;
     TSicherungspunkt punkt(QStringLiteral("BEWSPEICHERN"));

@@ -1,5 +1,7 @@
 #include "platform/db/IBQuery.h"
 
+#include <algorithm>
+
 #include <ibase.h>
 
 #include <cmath>
@@ -93,6 +95,15 @@ QDate fromIscDate(ISC_DATE d) {
 }
 QTime fromIscTime(ISC_TIME t) {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10));
+}
+
+// Characters of the Windows-1252 character set, in which the text columns are stored.
+bool IstWin1252Zeichen(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
+    static const char32_t oben[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                    0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    return std::find(std::begin(oben), std::end(oben), c) != std::end(oben);
 }
 
 } // namespace
@@ -607,6 +618,32 @@ struct TIBStatementBase::Impl {
         return total;
     }
 
+    // The engine's "Cannot transliterate" names no character: the first one of the parameters that a
+    // WIN1252 column cannot hold is named instead.
+    void checkRun(const ISC_STATUS* st) {
+        try {
+            EIBError::Check(st);
+        } catch (const EIBError& e) {
+            if (!e.HasCode(isc_transliteration_failed)) throw;
+            for (const auto& p : params) {
+                if (p->IsNull()) continue;
+                const QString text = p->AsString();
+                for (char32_t c : text.toUcs4()) {
+                    if (IstWin1252Zeichen(c)) continue;
+                    const QString zeichen = QString::fromUcs4(&c, 1);
+                    throw EDatabaseError(
+                        QStringLiteral("Das Zeichen „%1“ (U+%2) in „%3“ kann nicht gespeichert "
+                                       "werden. Bitte ersetzen Sie es, z. B. durch einen "
+                                       "Buchstaben ohne Sonderzeichen.")
+                            .arg(zeichen)
+                            .arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))
+                            .arg(text));
+                }
+            }
+            throw;
+        }
+    }
+
     // Runs the statement; a select yields all rows, EXECUTE PROCEDURE its output row.
     void run(std::vector<TFieldDef>* fdefs, std::vector<TDataSet::Row>* rows) {
         prepare();
@@ -618,7 +655,7 @@ struct TIBStatementBase::Impl {
         std::vector<TFieldDef> local;
         if (isSelect()) {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
-            EIBError::Check(st);
+            checkRun(st);
             defs(local);
             for (;;) {
                 const ISC_STATUS r = isc_dsql_fetch(st, &stmt, SQL_DIALECT_V6, out);
@@ -633,12 +670,12 @@ struct TIBStatementBase::Impl {
             isc_dsql_free_statement(st, &stmt, DSQL_close);
         } else if (stmtType == isc_info_sql_stmt_exec_procedure && out->sqld > 0) {
             isc_dsql_execute2(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in, out);
-            EIBError::Check(st);
+            checkRun(st);
             defs(local);
             if (rows) rows->push_back(readRow(local));
         } else {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
-            EIBError::Check(st);
+            checkRun(st);
             rowsAffectedPending = true;
         }
         if (fdefs) *fdefs = local;
