@@ -262,8 +262,6 @@ public:
     QString sServiceSha256;   // checksum of the setup named there
     QString sServiceSignatur; // its signature by the maker (Base64)
     void mSetVistaFonts(QObject* aComp);
-    // st 0 greys the window's close command, st 1 restores it.
-    void DisableEnableCloseBtn(QWidget* Handle, int st);
     // iArt 1 a folder (aSelected with a trailing separator), 2 a file.
     bool BrowseForFolder(const QString& aCaption, const QString& sInit, QString& aSelected,
                          bool bSchreibrechte, int iArt);
@@ -424,8 +422,9 @@ public:
 
     // ==== backup and restore (core/mBackup.cpp) ==================================================
     // The server's output lines go into the memo (nullptr: nowhere).
-    bool BData(const QString& sPath, int pVer, const QString& pFile);
-    bool BDataEx(QPlainTextEdit* pMemo, const QString& sPath);
+    // pArchiv, when given, receives the archive written.
+    bool BData(const QString& sPath, int pVer, const QString& pFile, QString* pArchiv = nullptr);
+    bool BDataEx(QPlainTextEdit* pMemo, const QString& sPath, QString* pArchiv = nullptr);
     bool RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb);
     bool RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile);
     bool RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDatei);
@@ -439,7 +438,7 @@ extern TVars* Vars;
 // A message box through Vars, or the plain one while Vars does not exist yet (early start, crash handler).
 int mMeldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
 
-// Report templates: the title of a loaded report without one ("Ausdruck aus Domira") and the
+// Report templates: the title of a loaded report without one (empty: the report's name) and the
 // template the statement dialog selected.
 extern QString sAusdruckTitel;
 extern int iVorschauReportNr;
@@ -461,7 +460,7 @@ extern int iMieterSortierung; // tenant list by tenant number: 1 ascending, 2 de
 extern QString sSkinName;     // "TheBezier"
 extern QString sSkinPalette;  // "Blackberry Shake"
 extern QString sBuildYear;    // year of the executable's file date
-extern QString sPrintCaption; // "Ausdruck aus Domira"
+extern QString sPrintCaption; // "Ausdruck aus Tarvion 26"
 extern int iPixelsPerInch;    // pixels per inch of the first monitor at start; 0 asks the screen
 extern QColor clFontColor;    // colours of the look normalisation
 extern QColor clControlColor;

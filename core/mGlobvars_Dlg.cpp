@@ -152,26 +152,25 @@ void TVars::mSetVistaFonts(QObject* aComp) {
         mSetVistaFonts(child);
 }
 
-void TVars::DisableEnableCloseBtn(QWidget* Handle, int st) {
-    if (!Handle || (st != 0 && st != 1)) return;
-    const bool visible = Handle->isVisible();
-    Handle->setWindowFlag(Qt::WindowCloseButtonHint, st == 1);
-    if (visible) Handle->show();
-    QCoreApplication::processEvents();
-}
-
-bool TVars::BrowseForFolder(const QString& /*aCaption*/, const QString& sInit, QString& aSelected,
+bool TVars::BrowseForFolder(const QString& aCaption, const QString& sInit, QString& aSelected,
                             bool /*bSchreibrechte*/, int iArt) {
-    QFileDialog dlg(nullptr, QStringLiteral("Verzeichnis auswählen ..."), sInit);
+    // A folder for iArt 1, an existing file otherwise; a file given starts the file chooser in its folder.
+    const QFileInfo start(sInit);
+    QFileDialog dlg(nullptr,
+                    iArt == 1 || aCaption.isEmpty() ? QStringLiteral("Verzeichnis auswählen ...")
+                                                    : aCaption + QStringLiteral(" ..."),
+                    iArt != 1 && start.isFile() ? start.absolutePath() : sInit);
     dlg.setObjectName(QStringLiteral("BrowseForFolderDlg"));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Auswahl"));
-    dlg.selectFile(QString());
     if (iArt == 1) {
+        dlg.selectFile(QString());
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
     } else {
         dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setNameFilters({QStringLiteral("Datensicherungen (*.zip)"), QStringLiteral("Alle Dateien (*)")});
+        dlg.selectFile(start.isFile() ? start.fileName() : QString());
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     const QString chosen = dlg.selectedFiles().constFirst();

@@ -18,19 +18,27 @@ MODE=${1:-run}
 
 PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev
-  qt6-base-dev libqt6opengl6-dev
+  qt6-base-dev libqt6opengl6-dev qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev
   libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools xlsx2csv
   libktoblzcheck1v5 python3-stdnum
   xvfb xauth fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
   zip unzip
-  libreoffice-writer-nogui odt2txt libsodium-dev libcurl4-openssl-dev
+  odt2txt libsodium-dev libcurl4-openssl-dev
 )
+# The letters open in LibreOffice Writer: for the program the Writer with its window; the tests need it
+# headless only, for which the variant without a window suffices (either one serves them).
+RUN_PACKAGES=(libreoffice-writer libreoffice-gtk3)
+TEST_PACKAGES=(libreoffice-writer-nogui)
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
 
 install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  for p in "$@"; do
+    installed "$p" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
@@ -196,7 +204,13 @@ union all select 'grant usage on generator ' || trim(rdb\$generator_name) || ' t
   echo "jedes Arbeitsplatzes. Die Firewall muss TCP-Port $port zulassen."
 }
 
-install_packages
+if [ "$MODE" = run ]; then
+  install_packages "${PACKAGES[@]}" "${RUN_PACKAGES[@]}"
+elif installed libreoffice-writer; then
+  install_packages "${PACKAGES[@]}"
+else
+  install_packages "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+fi
 if [ "$MODE" != server ] || [ ! -f "${TARVION_PROGRAM_DIR:-$BUILD}/Daten/TARVION.FDB" ]; then
   build
 fi

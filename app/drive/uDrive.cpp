@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -431,6 +432,32 @@ void schrittPrint(TDrive& d, const QStringList& a) {
         fehler(QStringLiteral("Der Druck nach %1 wurde nicht geschrieben.").arg(q(a.front())));
 }
 
+// The file chooser in front answered with PATH and confirmed: a folder for a folder chooser, an existing
+// file otherwise.
+void schrittFile(TDrive& d, const QStringList& a) {
+    auto* dlg = qobject_cast<QFileDialog*>(fensterVorn(d));
+    if (!dlg)
+        fehler(
+            QStringLiteral("Im Fenster %1 wird keine Datei gewählt.").arg(q(TDrive::Titel(fensterVorn(d)))));
+    const QFileInfo fi(a.front());
+    const bool ordner = dlg->fileMode() == QFileDialog::Directory;
+    if (ordner ? !fi.isDir() : !fi.isFile())
+        fehler(QStringLiteral("Im Fenster %1 ist %2 zu wählen, nicht %3.")
+                   .arg(q(TDrive::Titel(dlg)),
+                        ordner ? QStringLiteral("ein Ordner") : QStringLiteral("eine vorhandene Datei"),
+                        q(a.front())));
+    if (ordner) {
+        dlg->setDirectory(fi.absoluteFilePath());
+        dlg->selectFile(QString());
+    } else {
+        dlg->setDirectory(fi.absolutePath());
+        dlg->selectFile(fi.fileName());
+    }
+    QMetaObject::invokeMethod(dlg, "accept", Qt::DirectConnection);
+    if (dlg->isVisible() || dlg->result() != QDialog::Accepted)
+        fehler(QStringLiteral("Das Fenster %1 nimmt %2 nicht an.").arg(q(TDrive::Titel(dlg)), q(a.front())));
+}
+
 void schrittClose(TDrive& d, const QStringList&) {
     fensterVorn(d)->close();
 }
@@ -445,6 +472,7 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("print"), 1, 1, schrittPrint},     {QStringLiteral("shot"), 1, 1, schrittShot},
         {QStringLiteral("close"), 0, 0, schrittClose},     {QStringLiteral("design"), 1, 1, schrittDesign},
         {QStringLiteral("cell"), 3, 3, schrittCell},       {QStringLiteral("key"), 2, -1, schrittKey},
+        {QStringLiteral("file"), 1, 1, schrittFile},
     };
     return arten;
 }

@@ -62,7 +62,8 @@ public:
         openDatasets();
         compile();
         m_pages = std::make_shared<TReportPages>();
-        m_pages->title = m_r.title;
+        // A report without a title of its own goes by its name.
+        m_pages->title = m_r.title.isEmpty() ? m_r.name : m_r.title;
         m_pages->pageWidth = m_r.pageWidth;
         m_pages->pageHeight = m_r.pageHeight;
 
@@ -557,7 +558,7 @@ private:
                     text = e.caption + QString::number(m_pageNo);
                     break;
                 case TSysData::Title:
-                    text = e.caption + m_r.title;
+                    text = e.caption + m_pages->title;
                     break;
                 case TSysData::DetailNo:
                     text = e.caption + QString::number(m_detailNo);
