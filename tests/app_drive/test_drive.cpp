@@ -153,8 +153,8 @@ TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
 // each file holds the pages the preview shows.
 TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) {
     const QString dir = root.path() + "/";
-    // The shipped templates, imported at the start.
-    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    // The probe template of the tests, imported at the start.
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Probe/SKRIPTE", daten}), 0);
     const bool office = !QStandardPaths::findExecutable("soffice").isEmpty();
     QStringList schritte{"preview", "900",   "export", "x.pdf",  "export", "x.htm", "export", "x.xhtml.htm",
                          "export",  "x.txt", "export", "x.xlsx", "export", "x.jpg", "print",  "p.pdf"};
@@ -260,7 +260,7 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
 // The stored template in the designer window: its five menus and the element panel; closing it
 // shows the preview of the template.
 TEST_F(DriveTest, DesignOpensTheTemplateInTheDesigner) {
-    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Probe/SKRIPTE", daten}), 0);
     const QString bild = root.path() + "/d.png";
     const Lauf l = drive({"design", "900", "shot", bild, "click", "ZoomGroesserBtn", "close", "close"});
     ASSERT_EQ(l.rc, 0) << l.err.toStdString();

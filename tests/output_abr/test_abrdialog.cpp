@@ -379,7 +379,8 @@ TEST_F(AbrDlgTest, Certificate) {
 
 namespace abrdlgtest {
 
-// The bank text of the sender block: holder (when not blank), IBAN, BIC and name; nothing without IBAN.
+// The bank text of the sender block: holder (when not blank), IBAN, BIC (when given) and name; nothing
+// without IBAN.
 TEST_F(AbrDlgTest, BankText) {
     aufbauen();
     const int nr = anzahl("select LEVBANKNR from OBJEKTE where ONR = 997");
@@ -395,6 +396,9 @@ TEST_F(AbrDlgTest, BankText) {
         {"  ", nullptr, "IBAN " + sIban + ", BIC COLSDE33XXX, Sparkasse KölnBonn"},
         {"Claudia Brandt", "", QString()},
     };
+    // An empty BIC leaves no empty "BIC ," behind.
+    programm(QStringLiteral("update BANKEN set BIC = '', IBAN = '%1' where NR = %2").arg(sIban).arg(nr));
+    EXPECT_EQ(TAbrAuswDlg::mBankText(nr), "Claudia Brandt, IBAN " + sIban + ", Sparkasse KölnBonn");
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.inhaber);
         programm(QStringLiteral("update BANKEN set INHABER = '%1', IBAN = %2 where NR = %3")
