@@ -5,12 +5,15 @@
 #include "tests/support/DriveOrdner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -26,7 +29,7 @@ protected:
             if (!QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
                 !QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n)))
                 display = QString(":%1").arg(n);
-        xvfb.start("Xvfb", {display, "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+        xvfb.start("Xvfb", {display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
         ASSERT_TRUE(xvfb.waitForStarted());
         for (int i = 0; i < 100 && !QFileInfo::exists("/tmp/.X11-unix/X" + display.mid(1)); ++i)
             QThread::msleep(50);
@@ -50,7 +53,18 @@ protected:
 };
 
 TEST_F(FensterTest, MainWindowAndDialogKeepTheirPositions) {
+    // Placed away from the screen's edges, where a window that creeps would show it.
     const QString ini = home + "/Tarvion/TARVION.INI";
+    ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+    {
+        TIniFile f(ini);
+        for (const auto& [abschnitt, x, y] : {std::tuple{"Main", 200, 150}, std::tuple{"Haus", 300, 180}}) {
+            f.WriteInteger(abschnitt, "Left", x);
+            f.WriteInteger(abschnitt, "Top", y);
+        }
+        f.WriteInteger("Main", "Width", 1200);
+        f.WriteInteger("Main", "Height", 800);
+    }
     QList<QPoint> haupt, dialog;
     for (int i = 0; i < 5; ++i) {
         const testsupport::DriveLauf l = drive({"command", "Objektdaten/Bearbeiten", "close"});
@@ -59,11 +73,9 @@ TEST_F(FensterTest, MainWindowAndDialogKeepTheirPositions) {
         haupt << QPoint(f.ReadInteger("Main", "Left", -1), f.ReadInteger("Main", "Top", -1));
         dialog << QPoint(f.ReadInteger("Haus", "Left", -1), f.ReadInteger("Haus", "Top", -1));
     }
-    EXPECT_NE(haupt[0], QPoint(-1, -1));
-    EXPECT_NE(dialog[0], QPoint(-1, -1));
-    for (int i = 1; i < 5; ++i) {
-        EXPECT_EQ(haupt[i], haupt[0]) << "run " << i + 1;
-        EXPECT_EQ(dialog[i], dialog[0]) << "run " << i + 1;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(haupt[i], QPoint(200, 150)) << "run " << i + 1;
+        EXPECT_EQ(dialog[i], QPoint(300, 180)) << "run " << i + 1;
     }
 }
 
