@@ -133,8 +133,9 @@ TEST_F(MainTest, StartShowsHousesTenantsAndStatusBarAndClosingStoresTheContext) 
     EXPECT_FALSE(ini.ReadBool("Main", "wsMaximized", true));
     EXPECT_EQ(ini.ReadInteger("Main", "Width", -1), 1100);
     EXPECT_EQ(ini.ReadInteger("Main", "Height", -1), 700);
-    EXPECT_EQ(ini.ReadInteger("Main", "Left", -1), Main->x());
-    EXPECT_EQ(ini.ReadInteger("Main", "Top", -1), Main->y());
+    // The client area's position, without the frame, as the next start sets it.
+    EXPECT_EQ(ini.ReadInteger("Main", "Left", -1), Main->geometry().x());
+    EXPECT_EQ(ini.ReadInteger("Main", "Top", -1), Main->geometry().y());
     EXPECT_EQ(ini.ReadDateTime("START", "ExeIniDate", {}), Main->dtExeDatei);
 
     // The next start selects the stored house.

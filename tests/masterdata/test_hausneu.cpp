@@ -67,7 +67,9 @@ TEST_F(HausNeu, NewHouseHasTheChartsAccountsAndKeys) {
     EXPECT_EQ(Wert("select hfrei1" + w).toString(), QStringLiteral("Frei 1"));
     EXPECT_EQ(Wert("select wfrei12" + w).toString(), QStringLiteral("Frei 12"));
     EXPECT_EQ(Wert("select heizextern" + w).toString(), QStringLiteral("N"));
-    EXPECT_EQ(Wert("select verwnr" + w).toInt(), Vars->iAktVerw);
+    // No landlord yet, not the one of the house shown before.
+    ASSERT_GT(Vars->iAktVerw, 0);
+    EXPECT_TRUE(Wert("select verwnr" + w).isNull());
     EXPECT_EQ(Wert("select mahntage3" + w).toInt(), 21);
     EXPECT_TRUE(Wert("select bmahnabschl_3" + w).toString().contains(QStringLiteral("klären.Sollten Sie")));
     EXPECT_EQ(Wert("select cast(abrnkeinltext as varchar(8000))" + w).toString(),

@@ -396,9 +396,6 @@ TEST_F(AbrDlgTest, BankText) {
         {"  ", nullptr, "IBAN " + sIban + ", BIC COLSDE33XXX, Sparkasse KölnBonn"},
         {"Claudia Brandt", "", QString()},
     };
-    // An empty BIC leaves no empty "BIC ," behind.
-    programm(QStringLiteral("update BANKEN set BIC = '', IBAN = '%1' where NR = %2").arg(sIban).arg(nr));
-    EXPECT_EQ(TAbrAuswDlg::mBankText(nr), "Claudia Brandt, IBAN " + sIban + ", Sparkasse KölnBonn");
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.inhaber);
         programm(QStringLiteral("update BANKEN set INHABER = '%1', IBAN = %2 where NR = %3")
@@ -408,6 +405,9 @@ TEST_F(AbrDlgTest, BankText) {
         EXPECT_EQ(TAbrAuswDlg::mBankText(nr), f.erwartet);
     }
     EXPECT_EQ(TAbrAuswDlg::mBankText(-5), QString());
+    // An empty BIC leaves no empty "BIC ," behind.
+    programm(QStringLiteral("update BANKEN set BIC = '', IBAN = '%1' where NR = %2").arg(sIban).arg(nr));
+    EXPECT_EQ(TAbrAuswDlg::mBankText(nr), "Claudia Brandt, IBAN " + sIban + ", Sparkasse KölnBonn");
 }
 
 // The owners' letter texts of the dialog reach the run as lines, beside the residents' texts.

@@ -194,6 +194,8 @@ TEST_F(AdresseTest, BriefanredeAusAnredeUndNamen) {
                  {QStringLiteral("VName"), QString::fromUtf8(f.name1)},
                  {QStringLiteral("Name"), QString::fromUtf8(f.name2)},
                  {QStringLiteral("AnredeBK"), QString::fromUtf8(f.bk)},
+                 {QStringLiteral("BriefAn"), QString()},
+                 {QStringLiteral("BriefAn2"), QString()},
                  {QStringLiteral("Str"), QStringLiteral("Lindenallee 3")},
                  {QStringLiteral("PLZOrt"), QStringLiteral("12345 Beispielstadt")}});
         EXPECT_EQ(feld(QStringLiteral("BRIEF_ANREDE")), QString::fromUtf8(f.erwartet));
