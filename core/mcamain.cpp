@@ -368,6 +368,20 @@ void TMain::buildUi() {
     addNavCommand(kGrpHilfe, QStringLiteral("Info"), [this] { InfoClick(); });
     mListenBefehleAnlegen();
     dxNavBarMain->expandAll();
+    // Wide enough for the longest command shown.
+    {
+        const QFontMetrics fm(dxNavBarMain->font());
+        int breit = 240;
+        for (int i = 0; i < dxNavBarMain->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* g = dxNavBarMain->topLevelItem(i);
+            breit = std::max(breit, fm.horizontalAdvance(g->text(0)) + 24);
+            for (int k = 0; k < g->childCount(); ++k)
+                breit = std::max(breit, fm.horizontalAdvance(g->child(k)->text(0)) +
+                                            dxNavBarMain->indentation() + 24);
+        }
+        dxNavBarMain->setMinimumWidth(breit + 2 * dxNavBarMain->frameWidth() +
+                                      dxNavBarMain->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
 
     connect(dxNavBarMain, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { navItemClicked(item); });
@@ -936,7 +950,7 @@ void TMain::mAktuellesHausLaden() {
 void TMain::mEinheitenZaehlen() {
     TIBQuery& q = DM_2->Temp2IBQuery;
     q.Close();
-    q.SetSQL(QStringLiteral("select count(*) as ANZ from wohnung where ONR < 997"));
+    q.SetSQL(QStringLiteral("select count(*) as ANZ from wohnung"));
     q.Open();
     const int n = q.Eof() ? 0 : q.FieldByName(QStringLiteral("ANZ")).AsInteger();
     q.Close();

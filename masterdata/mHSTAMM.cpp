@@ -281,10 +281,7 @@ THStammDlg::THStammDlg(QWidget* parent)
     auto fehler = [](const QString& s) {
         Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     };
-    HausBinder.OnError = [this, fehler](const QString& s) {
-        // A date is checked when it is left or saved, not while it is typed.
-        if (!DBEditBKVON->hasFocus() && !DBEditBKBIS->hasFocus()) fehler(s);
-    };
+    HausBinder.OnError = fehler;
 
     connect(cxButton1, &QToolButton::clicked, this, [this] { cxButton1Click(); });
     connect(VerwAuswahlBitBtn, &QToolButton::clicked, this, [this] { VerwAuswahlBitBtnClick(); });
@@ -428,6 +425,7 @@ void THStammDlg::mHalbenFiltern() {
         for (int r = 0; r < g->Model()->rowCount(); ++r)
             g->setRowHidden(r, mKostenHaelfte(g->Model()->ValueAt(r, QStringLiteral("KNRSTR")).toString()) !=
                                    haelfte);
+        g->resizeColumnsToContents(); // the account names whole
     }
 }
 
@@ -821,13 +819,33 @@ void THStammDlg::cxButton1Click() {
 
 void THStammDlg::VerwAuswahlBitBtnClick() {
     TIBDataSet& v = Main_DM->VerwalterIBDataSet;
-    if (!v.Active() || v.IsEmpty()) return;
-    v.Edit();
+    TIBDataSet& o = Main_DM->ObjekteIBDataset;
+    if (!v.Active()) return;
+    // A house without a landlord gets a new one of its own, filled in the dialog.
+    const bool bNeuerVerwalter = v.IsEmpty();
+    int iNr = 0;
+    if (bNeuerVerwalter) {
+        iNr = Main_DM->mGetGenValue(QStringLiteral("VERWALTER_NR_GEN"), 1);
+        v.Append();
+        v.FieldByName(QStringLiteral("NR")).SetAsInteger(iNr);
+        v.FieldByName(QStringLiteral("ALLEOBJEKTEZEIGEN")).SetAsInteger(0);
+        v.FieldByName(QStringLiteral("BGRUPPE_NR")).SetAsInteger(0);
+    } else {
+        v.Edit();
+    }
+    int r = mrCancel;
     {
         TVerwDatenDlg dlg(this);
-        dlg.exec();
+        r = dlg.exec();
     }
     if (v.State() != TDataSetState::Browse) v.Cancel();
+    if (bNeuerVerwalter && r == mrOk) {
+        if (o.State() == TDataSetState::Browse) o.Edit();
+        o.FieldByName(QStringLiteral("VERWNR")).SetAsInteger(iNr);
+        Vars->iAktVerw = iNr;
+        mVerwalterOeffnen(false);
+        return;
+    }
     VerwBinder.Load();
 }
 

@@ -243,7 +243,7 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
                 ziel.Assign(q.FieldByName(QString::fromLatin1(f)).value());
         }
         q.Close();
-        if (Vars->iAktVerw > 0) setzeZahl(o, "VERWNR", Vars->iAktVerw);
+        // No landlord yet: the house dialog asks for one; another house's is never taken over.
         for (int i = 1; i <= 99; ++i)
             if (TField* f = o.FindField(QStringLiteral("GA%1").arg(i))) f->SetAsCurrency(Currency());
         for (int i = 1; i <= 12; ++i) {

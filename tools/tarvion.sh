@@ -22,7 +22,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev
   libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools xlsx2csv
   libktoblzcheck1v5 python3-stdnum
-  xvfb xauth fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
+  xvfb xauth openbox fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
   zip unzip
   odt2txt libsodium-dev libcurl4-openssl-dev
 )

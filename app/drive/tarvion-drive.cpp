@@ -18,7 +18,7 @@ const char* const kAufruf =
     "Aufruf: tarvion-drive --data DIR --home DIR [--deployment DATEI] [--answer TEXT]... SCHRITT...\n"
     "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
     "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR |\n"
-    "          cell NAME ZEILE SPALTE=WERT | file PFAD\n";
+    "          cell NAME ZEILE SPALTE=WERT | file PFAD | type NAME TEXT\n";
 }
 
 int main(int argc, char** argv) {
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless a test with a window manager asks for the X server of its DISPLAY.
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb") qputenv("QT_QPA_PLATFORM", "offscreen");
     // The driver never goes online: no new-version check, no news window, no link checks.
     TWebAdressen::SetAbgeschaltet(true);
     tsys::SetDataDir(auftrag.DatenOrdner);

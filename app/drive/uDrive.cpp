@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,6 +183,37 @@ void schrittSet(TDrive& d, const QStringList& a) {
     } else {
         fehler(QStringLiteral("%1 (%2) ist kein Eingabefeld.")
                    .arg(q(name), QString::fromLatin1(w->metaObject()->className())));
+    }
+}
+
+// The text typed into the field as a user does: the field gets the focus as by Tab (its content
+// selected, so the typing replaces it), then one key event per character.
+void schrittType(TDrive& d, const QStringList& a) {
+    const QString& name = a.at(0);
+    QWidget* w = bedienbar(d, name, false, QStringLiteral("kein Feld"));
+    QPointer<QWidget> ziel = w;
+    if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->isEditable()) ziel = cb->lineEdit();
+    if (auto* le = qobject_cast<QLineEdit*>(ziel.data()); le && le->isReadOnly())
+        fehler(QStringLiteral("%1 ist schreibgeschützt.").arg(q(name)));
+    if (!qobject_cast<QLineEdit*>(ziel.data()) && !qobject_cast<QPlainTextEdit*>(ziel.data()) &&
+        !qobject_cast<QTextEdit*>(ziel.data()) && !qobject_cast<QAbstractSpinBox*>(ziel.data()))
+        fehler(QStringLiteral("%1 (%2) nimmt keine Eingabe an.")
+                   .arg(q(name), QString::fromLatin1(w->metaObject()->className())));
+    ziel->window()->activateWindow();
+    ziel->setFocus(Qt::TabFocusReason);
+    if (QApplication::focusWidget() != ziel) fokus(ziel, QEvent::FocusIn);
+    if (qobject_cast<QPlainTextEdit*>(ziel.data()) || qobject_cast<QTextEdit*>(ziel.data()))
+        QTest::keyClick(ziel, Qt::Key_A, Qt::ControlModifier);
+    else if (auto* le = qobject_cast<QLineEdit*>(ziel.data()))
+        le->selectAll();
+    for (const QChar c : a.at(1)) {
+        if (!ziel) fehler(QStringLiteral("%1 ist beim Tippen verschwunden.").arg(q(name)));
+        const char16_t u = c.toUpper().unicode();
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(ziel, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, ziel, u <= 0xff ? Qt::Key(u) : Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
     }
 }
 
@@ -472,7 +504,7 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("print"), 1, 1, schrittPrint},     {QStringLiteral("shot"), 1, 1, schrittShot},
         {QStringLiteral("close"), 0, 0, schrittClose},     {QStringLiteral("design"), 1, 1, schrittDesign},
         {QStringLiteral("cell"), 3, 3, schrittCell},       {QStringLiteral("key"), 2, -1, schrittKey},
-        {QStringLiteral("file"), 1, 1, schrittFile},
+        {QStringLiteral("file"), 1, 1, schrittFile},       {QStringLiteral("type"), 2, 2, schrittType},
     };
     return arten;
 }

@@ -155,8 +155,8 @@ TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
 // each file holds the pages the preview shows.
 TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) {
     const QString dir = root.path() + "/";
-    // The shipped templates, imported at the start.
-    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    // The probe template of the tests, imported at the start.
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Probe/SKRIPTE", daten}), 0);
     const bool office = !QStandardPaths::findExecutable("soffice").isEmpty();
     QStringList schritte{"preview", "900",   "export", "x.pdf",  "export", "x.htm", "export", "x.xhtml.htm",
                          "export",  "x.txt", "export", "x.xlsx", "export", "x.jpg", "print",  "p.pdf"};
@@ -262,7 +262,7 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
 // The stored template in the designer window: its five menus and the element panel; closing it
 // shows the preview of the template.
 TEST_F(DriveTest, DesignOpensTheTemplateInTheDesigner) {
-    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Probe/SKRIPTE", daten}), 0);
     const QString bild = root.path() + "/d.png";
     const Lauf l = drive({"design", "900", "shot", bild, "click", "ZoomGroesserBtn", "close", "close"});
     ASSERT_EQ(l.rc, 0) << l.err.toStdString();
@@ -316,7 +316,8 @@ TEST_F(DriveTest, MasterDataDialogsStoreAChange) {
          {"Ja"}},
         // Last: the new house becomes the one shown at the next start.
         {{"command", "Objektdaten/Neu", "set", "DBEditOBEZ=Lindenhof", "set", "DBEditOSTRASSE=Lindenweg 3",
-          "set", "DBEditOPLZORT=80331 München", "click", "OKCloseBtn"},
+          "set", "DBEditOPLZORT=80331 München", "click", "VerwAuswahlBitBtn", "set",
+          "DBEditVERWNAME=Lina Linde", "click", "OKBtn", "click", "OKCloseBtn"},
          "select obez from objekte where onr = 2",
          "Lindenhof",
          {"Ja"}},
@@ -478,6 +479,12 @@ TEST_F(DriveTest, StatementOfANewHouseMatchesTheFiguresWorkedOutByHand) {
                                              "DBEditBKVON=01.01.2025",
                                              "set",
                                              "DBEditBKBIS=31.12.2025",
+                                             "click",
+                                             "VerwAuswahlBitBtn",
+                                             "set",
+                                             "DBEditVERWNAME=Lina Linde",
+                                             "click",
+                                             "OKBtn",
                                              "cell",
                                              "cxGrid1",
                                              "Gartenarbeiten",

@@ -35,6 +35,8 @@ protected:
         Tippen(d, "DBEditOBEZ", bez);
         Tippen(d, "DBEditOSTRASSE", str);
         Tippen(d, "DBEditOPLZORT", ort);
+        // A new house starts without a landlord: the sample house's is chosen for it.
+        Main_DM->ObjekteIBDataset.FieldByName(QStringLiteral("VERWNR")).SetAsInteger(verw);
     }
     int verw = 0;
 };

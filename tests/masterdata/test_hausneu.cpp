@@ -80,7 +80,9 @@ TEST_F(HausNeu, NewHouseHasTheChartsAccountsAndKeys) {
     EXPECT_EQ(Eigen("select hfrei1" + w).toString(), QStringLiteral("Frei 1"));
     EXPECT_EQ(Eigen("select wfrei12" + w).toString(), QStringLiteral("Frei 12"));
     EXPECT_EQ(Eigen("select heizextern" + w).toString(), QStringLiteral("N"));
-    EXPECT_EQ(Eigen("select verwnr" + w).toInt(), Vars->iAktVerw);
+    // No landlord yet, not the one of the house shown before.
+    ASSERT_GT(Vars->iAktVerw, 0);
+    EXPECT_TRUE(Eigen("select verwnr" + w).isNull());
     EXPECT_EQ(Eigen("select mahntage3" + w).toInt(), 21);
     // Statement options: the column of total costs shows, only all-zero lines are left out.
     EXPECT_EQ(Eigen("select abrcbwerte" + w).toString(), QStringLiteral("0;0;0;0"));
