@@ -76,7 +76,6 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     OKBtn->setToolTip(QStringLiteral("Abrechnung erstellen"));
     BtnCancel = grossKnopf(this, "BtnCancel", QStringLiteral("Abbruch"));
     BtnHelp = grossKnopf(this, "BtnHelp", QStringLiteral("Hilfe"));
-    BtnHelp->setShortcut(QKeySequence(Qt::Key_F1));
     leiste->addWidget(OKBtn);
     leiste->addWidget(BtnCancel);
     leiste->addStretch();
@@ -335,6 +334,11 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     USchlCBox = new QComboBox(weg);
     USchlCBox->setObjectName(QStringLiteral("USchlCBox"));
     wl->addWidget(USchlCBox);
+    wl->addWidget(new QLabel(QStringLiteral("Senden:"), weg));
+    SendenCBox = new QComboBox(weg);
+    SendenCBox->setObjectName(QStringLiteral("SendenCBox"));
+    SendenCBox->addItems({QStringLiteral("Drucken"), QStringLiteral("E-Mail"), QStringLiteral("Fax")});
+    wl->addWidget(SendenCBox);
     memBGHHeizk_Text = Benannt<QPlainTextEdit>(weg, "memBGHHeizk_Text");
     wl->addWidget(memBGHHeizk_Text);
     cxPageControl1->addTab(weg, QStringLiteral("WEG"));
@@ -356,6 +360,10 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
 
     connect(OKBtn, &QToolButton::clicked, this, [this] { OKBtnClick(); });
     connect(BtnCancel, &QToolButton::clicked, this, [this] { BtnCancelClick(); });
+    connect(BtnHelp, &QToolButton::clicked, this, [] { Vars->mHilfeOeffnen(); });
+    // F1 runs the help at once (a button's own shortcut would click it only after its animation).
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, BtnHelp,
+            &QToolButton::click);
     connect(HeuteBtn, &QToolButton::clicked, this, [this] { HeuteMEdit->setDate(QDate::currentDate()); });
     connect(NullCheckBox, &QCheckBox::clicked, this, [this] { NullCheckBoxClick(); });
     connect(cbNullWGKosten, &QCheckBox::clicked, this, [this] { cbNullWGKostenClick(); });
@@ -420,6 +428,7 @@ void TAbrAuswDlg::FormShow() {
         HausLabel->setText(QStringLiteral("Haus ") + Vars->sHausName);
 
         TIniFile ini(TarvionIniDatei());
+        ini.WriteInteger(QStringLiteral("START"), QStringLiteral("OK"), 1);
         OrtEdit->setText(
             ini.ReadString(QStringLiteral("ABRAUSW"), QStringLiteral("ORT"), QStringLiteral("München")));
 
@@ -435,9 +444,7 @@ void TAbrAuswDlg::FormShow() {
         ZaehlerCBox->setChecked(sOptZaehler == QLatin1String("1"));
         FestbetraegeCBox->setChecked(sOptFestbetraege == QLatin1String("1"));
 
-        if (devicePixelRatioF() > 1.0 &&
-            ini.ReadInteger(QStringLiteral("START"), QStringLiteral("ScaleInfo"), 1) == 1)
-            ScaleInfoPanel->show();
+        if (mSkalierungsHinweisZeigen(devicePixelRatioF())) ScaleInfoPanel->show();
 
         dtWarVon = dtWarBis = QDate();
 
@@ -463,8 +470,7 @@ void TAbrAuswDlg::FormShow() {
         mBewohnerListeFuellen();
         // Without a statement period nothing is booked (the message said why).
         if (bZeitraum) {
-            mJahresendbuchungenErstellen(iInklGew, dtBKVon, dtBKBis);
-            mVorauszahlungenBuchen(iKNRList, iLEVIndex, dtBKVon, dtBKBis);
+            mAbrBuchungenErstellen(iInklGew, iKNRList, iLEVIndex, dtBKVon, dtBKBis);
         }
     } catch (...) {
         Vars->ReadFormPosition(QStringLiteral("Abr"), this);
@@ -601,6 +607,12 @@ void TAbrAuswDlg::FestbetraegeCBoxClick() {
     sOptFestbetraege = FestbetraegeCBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+bool TAbrAuswDlg::mSkalierungsHinweisZeigen(double rSkalierung) {
+    return rSkalierung > 1.0 && TIniFile(TarvionIniDatei())
+                                        .ReadInteger(QStringLiteral("START"), QStringLiteral("ScaleInfo"),
+                                                     IniDefaults::START_ScaleInfo) == 1;
+}
+
 void TAbrAuswDlg::cxButton1Click() {
     ScaleInfoPanel->hide();
     TIniFile(TarvionIniDatei()).WriteInteger(QStringLiteral("START"), QStringLiteral("ScaleInfo"), 0);
@@ -650,5 +662,7 @@ void TAbrAuswDlg::done(int r) {
 
 void TAbrAuswDlg::FormClose() {
     mSpeichereAbrTexte(BEinlMemo->toPlainText(), BGuthMemo->toPlainText(), BNachzMemo->toPlainText());
+    TIniFile(TarvionIniDatei())
+        .WriteInteger(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"), SendenCBox->currentIndex());
     Vars->WriteFormPosition(QStringLiteral("Abr"), this);
 }

@@ -9,12 +9,14 @@
 #include "core/uRunden.h"
 #include "output/mAbrechnung.h"
 #include "output/uAbrBericht.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/Entedit.h"
 #include "platform/ui/ListenAuswahl.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAuswDaten.h"
 #include "statement/uAbrErstellen.h"
 #include "statement/uAbrLauf.h"
+#include "statement/uAbrZeilen.h"
 #include "statement/uAbrechnung.h"
 
 #include <QApplication>
@@ -87,12 +89,11 @@ QString TAbrAuswDlg::mBankText(int iNr) {
     q.ParamByName(QStringLiteral("NR")).SetAsInteger(iNr);
     q.Open();
     if (q.Eof() || q.FieldByName(QStringLiteral("IBAN")).AsString().isEmpty()) return {};
-    QString s = QStringLiteral("IBAN ") + q.FieldByName(QStringLiteral("IBAN")).AsString() +
-                QStringLiteral(", BIC ") + q.FieldByName(QStringLiteral("BIC")).AsString() +
-                QStringLiteral(", ") + q.FieldByName(QStringLiteral("BEZEICHNUNG")).AsString();
-    const QString sInhaber = q.FieldByName(QStringLiteral("INHABER")).AsString();
-    if (!sInhaber.trimmed().isEmpty()) s = sInhaber + QStringLiteral(", ") + s;
-    return s;
+    auto feld = [&q](const char* name) { return q.FieldByName(QString::fromLatin1(name)).AsString(); };
+    return mBankZeile({{QString(), feld("INHABER")},
+                       {QStringLiteral("IBAN "), feld("IBAN")},
+                       {QStringLiteral("BIC "), feld("BIC")},
+                       {QString(), feld("BEZEICHNUNG")}});
 }
 
 TAbrAuswDaten TAbrAuswDlg::mAuswDaten() const {
@@ -305,6 +306,11 @@ bool TAbrAuswDlg::mStart() {
     if (t < 4) cbBanken->setChecked(false);
     RechNrLabel->clear();
     RechNrCheckBox->setChecked(false);
+
+    const int iSenden = TIniFile(TarvionIniDatei())
+                            .ReadInteger(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"),
+                                         IniDefaults::ABRAUSW_EMAILFAXDRUCK);
+    SendenCBox->setCurrentIndex(iSenden >= 0 && iSenden < SendenCBox->count() ? iSenden : 0);
 
     mAbrStatus(QStringLiteral("Bitte die Bewohner für die Abrechnung auswählen."));
     const int r = exec();

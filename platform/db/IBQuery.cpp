@@ -953,19 +953,45 @@ void TIBQuery::generateUpdateSQL() {
     }
     m_genIns = InsertSQL.isEmpty();
     m_genMod = ModifySQL.isEmpty();
+    if (m_genMod) m_modColumns = names;
     m_genDel = DeleteSQL.isEmpty();
     if (InsertSQL.isEmpty())
         InsertSQL = QStringLiteral("insert into %1 (%2) values (%3)")
                         .arg(m_updateTable, names.join(", "), params.join(", "));
     if (ModifySQL.isEmpty())
-        ModifySQL = QStringLiteral("update %1 set %2 where %3")
-                        .arg(m_updateTable, sets.join(", "), where.join(" and "));
+        m_modGeneriert = ModifySQL = QStringLiteral("update %1 set %2 where %3")
+                                         .arg(m_updateTable, sets.join(", "), where.join(" and "));
     if (DeleteSQL.isEmpty())
         DeleteSQL = QStringLiteral("delete from %1 where %2").arg(m_updateTable, where.join(" and "));
 }
 
+// The generated update sets only the columns whose values the row changed: what others wrote into the
+// other columns since the row was read stays.
+QString TIBQuery::changedColumnsSQL(const Row& oldRow, const Row& row) const {
+    QStringList sets, where;
+    for (const QString& c : m_modColumns) {
+        const int fi = indexOf(c);
+        const TValue &a = oldRow[static_cast<size_t>(fi)], &b = row[static_cast<size_t>(fi)];
+        const bool binaer = a.Type() == TFieldType::Blob || b.Type() == TFieldType::Blob;
+        if (a.IsNull() != b.IsNull() || (!a.IsNull() && (binaer ? a.RawBytes() != b.RawBytes() : !(a == b))))
+            sets << QStringLiteral("%1 = :%1").arg(c);
+    }
+    if (sets.isEmpty()) return QString();
+    for (const QString& k : m_keyFields)
+        where << QStringLiteral("%1 = :OLD_%1").arg(k);
+    return QStringLiteral("update %1 set %2 where %3")
+        .arg(m_updateTable, sets.join(", "), where.join(" and "));
+}
+
 void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
     generateUpdateSQL();
+    if (!inserting && m_genMod && ModifySQL == m_modGeneriert) {
+        if (d->db && d->db->Remote()) mitGespeichertemAbgleichen(row);
+        const QString sql = changedColumnsSQL(oldRow, row);
+        if (!sql.isEmpty()) runUpdate(m_mod, sql, &oldRow, &row);
+        refreshRow(row);
+        return;
+    }
     const QString& sql = inserting ? InsertSQL : ModifySQL;
     if (sql.isEmpty())
         throw EDatabaseError(inserting
@@ -973,6 +999,63 @@ void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
                                  : QStringLiteral("%1: Die Datenmenge erlaubt kein Ändern.").arg(objectName));
     runUpdate(inserting ? m_ins : m_mod, sql, &oldRow, &row);
     refreshRow(row);
+}
+
+void TIBQuery::mitGespeichertemAbgleichen(Row& row) {
+    const QString kText = QStringLiteral(
+        "Ein anderer Benutzer hat diesen Datensatz inzwischen geändert oder bearbeitet ihn gerade (Tabelle "
+        "%1). Ihre Eingaben wurden noch nicht gespeichert und bleiben erhalten; die Änderungen des "
+        "anderen Benutzers bleiben ebenfalls gespeichert. Speichern Sie erneut, um Ihre Eingaben zu "
+        "übernehmen, oder verwerfen Sie sie.");
+    QStringList where;
+    for (const QString& k : m_keyFields)
+        where << QStringLiteral("%1 = :%1").arg(k);
+    const QString sql =
+        QStringLiteral("select %1 from %2 where %3 with lock")
+            .arg(m_modColumns.join(QStringLiteral(", ")), m_updateTable, where.join(QStringLiteral(" and ")));
+    if (m_lock && m_lock->SQL() != sql) m_lock.reset();
+    if (!m_lock) {
+        m_lock = std::make_unique<TIBQuery>(d->db, d->tr);
+        m_lock->objectName = objectName;
+        m_lock->SetSQL(sql);
+    }
+    for (int i = 0; i < m_lock->ParamCount(); ++i) {
+        const int fi = indexOf(m_lock->Param(i).Name());
+        if (fi >= 0) m_lock->Param(i).Assign(m_oldRow[fi]);
+    }
+    m_lock->Close();
+    try {
+        m_lock->Open();
+    } catch (const EIBError& e) {
+        // an uncommitted change of another user holds the row
+        if (e.HasCode(isc_lock_conflict) || e.HasCode(isc_update_conflict) || e.HasCode(isc_deadlock))
+            throw ESatzKonflikt(kText.arg(m_updateTable));
+        throw;
+    }
+    if (m_lock->Eof()) {
+        m_lock->Close();
+        throw ESatzKonflikt(
+            QStringLiteral("Ein anderer Benutzer hat diesen Datensatz inzwischen gelöscht (Tabelle %1). Ihre "
+                           "Eingaben wurden nicht gespeichert.")
+                .arg(m_updateTable));
+    }
+    bool konflikt = false;
+    for (int i = 0; i < m_lock->FieldCount(); ++i) {
+        const int fi = indexOf(m_lock->Fields(i).FieldName());
+        if (fi < 0) continue;
+        const TValue gespeichert = m_lock->Fields(i).value();
+        const TValue& alt = m_oldRow[fi];
+        if (gespeichert == alt) continue;
+        if (row[fi] == alt) {
+            row[fi] = gespeichert;
+        } else if (!(row[fi] == gespeichert)) {
+            konflikt = true;
+            // the next post knowingly replaces the other user's value
+            m_oldRow[fi] = gespeichert;
+        }
+    }
+    m_lock->Close();
+    if (konflikt) throw ESatzKonflikt(kText.arg(m_updateTable));
 }
 
 void TIBQuery::DoDelete(const Row& row) {
