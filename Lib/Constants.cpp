@@ -4,6 +4,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -57,6 +58,28 @@ QString TConstants::Setting(const QString& ASection, const QString& AKey, const 
     static const QString missing = QStringLiteral("\x01");
     const QString v = TIniFile(DeploymentFile()).ReadString(ASection, AKey, missing);
     return v == missing ? ADefault : v.trimmed();
+}
+
+bool TConstants::WriteSetting(const QString& ASection, const QString& AKey, const QString& AValue) {
+    const QString file = DeploymentFile();
+    {
+        TIniFile ini(file);
+        ini.WriteString(ASection, AKey, AValue);
+    }
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return Setting(ASection, AKey, QString()) == AValue.trimmed();
+}
+
+bool TConstants::ServerPC() {
+    return Setting(QStringLiteral("Netzwerk"), QStringLiteral("Betrieb"), QString())
+               .compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0;
+}
+
+QString TConstants::FirebirdPort() {
+    const QString v = Setting(QStringLiteral("Netzwerk"), QStringLiteral("Port"), QString());
+    bool ok = false;
+    const int port = v.toInt(&ok);
+    return ok && port > 0 && port < 65536 ? QString::number(port) : QStringLiteral("3060");
 }
 
 QString TConstants::PkStr() {

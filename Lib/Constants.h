@@ -26,6 +26,15 @@ public:
     static QString AuthenticationClientId();
     // A value of any section of the settings file; ADefault when the file or the key is missing.
     static QString Setting(const QString& ASection, const QString& AKey, const QString& ADefault);
+    // Writes a value into the settings file; the file stays readable by its owner only. False when the
+    // file cannot be written.
+    static bool WriteSetting(const QString& ASection, const QString& AKey, const QString& AValue);
+
+    // How this PC works with its own data (section [Netzwerk]): alone through the embedded engine
+    // (the default), or as the server PC whose program reaches the data through the Firebird server.
+    static bool ServerPC();
+    // The port of the Firebird server (key Port; 3060 when missing or no port number).
+    static QString FirebirdPort();
 
     // The settings file; by default "deployment.ini" in the program folder.
     static QString DeploymentFile();

@@ -22,6 +22,7 @@
 #include "platform/sys/ProcessFormats.h"
 #include "platform/sys/ShutdownSignals.h"
 #include "platform/sys/SingleInstance.h"
+#include "platform/ui/FileDlg.h"
 #include "platform/ui/MsgDlg.h"
 
 #include <QComboBox>
@@ -116,6 +117,8 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     // Library bindings and the look of the program.
     CreateGlobConnection();
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+    // The standard dialogs and buttons speak German.
+    QtUebersetzungLaden();
 
     TStatusProbe probe;
     // One instance per user data folder, whatever session or runtime folder it runs in.

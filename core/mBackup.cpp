@@ -18,17 +18,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
-#include <cstdio>
+#include "platform/ini/IniFile.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kBakName = QStringLiteral("TARVION26.bak");
 const QString kIniName = QStringLiteral("TARVION.INI");
+// Where the last backup went: the next backup and restore start there.
+const QString kIniAbschnitt = QStringLiteral("Datensicherung");
+const QString kIniOrdner = QStringLiteral("Ordner");
 
 QString messageOf(const std::exception& e) {
     if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
@@ -61,9 +67,35 @@ QStringList loginParams() {
     return p;
 }
 
-// Runs a backup or restore service on the live database's server; every output line goes into the
-// memo. The server reports some failures (a truncated backup, for one) only as an error line of its
-// output with a normal end: any such line is a failure.
+// While it lives, standard input is /dev/null: the embedded engine's restore asks on standard input
+// for a further volume when a backup ends early, and would wait there for ever on a pipe.
+class TOhneEingabe {
+public:
+    TOhneEingabe() {
+        const int leer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (leer < 0) return;
+        m_alt = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (::dup2(leer, STDIN_FILENO) < 0 && m_alt >= 0) {
+            ::close(m_alt);
+            m_alt = -1;
+        }
+        ::close(leer);
+    }
+    ~TOhneEingabe() {
+        if (m_alt < 0) return;
+        ::dup2(m_alt, STDIN_FILENO);
+        ::close(m_alt);
+    }
+    TOhneEingabe(const TOhneEingabe&) = delete;
+    TOhneEingabe& operator=(const TOhneEingabe&) = delete;
+
+private:
+    int m_alt = -1;
+};
+
+// Runs a backup or restore service on the live database's server. The memo shows the steps in German;
+// the server's own output goes into the service log. The server reports some failures (a truncated
+// backup, for one) only as an error line of its output with a normal end: any such line is a failure.
 void runService(TIBCustomService& s, const QString& sDatabase, QPlainTextEdit* memo) {
     const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
     s.ServerName = ort.sServer;
@@ -71,14 +103,29 @@ void runService(TIBCustomService& s, const QString& sDatabase, QPlainTextEdit* m
     s.LoginPrompt = false;
     s.Verbose = true;
     s.DatabaseName = sDatabase;
-    QStringList errors;
+    QStringList errors, protokoll;
     // A restore that ran to its end says so in its last verbose line; a truncated backup stops before.
     const bool bRestore = dynamic_cast<TIBRestoreService*>(&s) != nullptr;
+    const QString sWas = bRestore ? QStringLiteral("Wiederherstellung") : QStringLiteral("Datensicherung");
     bool bVollstaendig = false;
+    QString letzterSchritt;
+    auto protokollieren = [&] {
+        Vars->mServiceLog(sWas + QStringLiteral(", Ausgabe des Datenbankservers: ") +
+                          protokoll.join(QStringLiteral(" | ")).right(8000));
+    };
     try {
+        std::unique_ptr<TOhneEingabe> ohneEingabe;
+        if (ort.sServer.isEmpty()) ohneEingabe = std::make_unique<TOhneEingabe>();
         s.Attach();
         s.Run([&](const QString& line) {
-            memoAdd(memo, line);
+            protokoll << line.trimmed();
+            const QString schritt = backup::Schritt(line);
+            if (!schritt.isEmpty() && schritt != letzterSchritt) {
+                letzterSchritt = schritt;
+                memoAdd(memo, schritt);
+            } else {
+                QCoreApplication::processEvents();
+            }
             if (backup::IstFehlerZeile(line)) errors << line.trimmed();
             if (line.contains(QLatin1String("finishing, closing, and going home"))) bVollstaendig = true;
         });
@@ -88,14 +135,17 @@ void runService(TIBCustomService& s, const QString& sDatabase, QPlainTextEdit* m
             s.Detach();
         } catch (...) {
         }
+        protokollieren();
         throw;
     }
+    protokollieren();
+    if (bRestore && (!errors.isEmpty() || !bVollstaendig))
+        throw EDatabaseError(QStringLiteral(
+            "Die Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist unvollständig oder "
+            "beschädigt. Die Meldungen des Datenbankservers stehen im Serviceprotokoll."));
     if (!errors.isEmpty())
         throw EDatabaseError(QStringLiteral("Der Datenbankserver meldet einen Fehler:") + QLatin1Char('\r') +
                              errors.join(QLatin1Char('\r')));
-    if (bRestore && !bVollstaendig)
-        throw EDatabaseError(QStringLiteral("Die Wiederherstellung wurde nicht vollständig ausgeführt: die "
-                                            "Sicherung ist unvollständig oder beschädigt."));
 }
 
 // Refuses while other users are attached to the database.
@@ -201,8 +251,23 @@ QString restoreWorkFile() {
 QString iniStaging() {
     return IniPfad + kIniName + QStringLiteral(".neu");
 }
-QString fdbFolder() {
-    return withSlash(QDir::tempPath()) + QStringLiteral("TarvionWiederherstellung/");
+// A fresh private work folder for a database file from an archive; "" when none can be made.
+QString neuerFdbOrdner() {
+    QTemporaryDir d(withSlash(QDir::tempPath()) + QStringLiteral("TarvionWiederherstellung-XXXXXX"));
+    if (!d.isValid()) return QString();
+    d.setAutoRemove(false);
+    return withSlash(d.path());
+}
+
+// Removes a work folder with its content; a link is removed itself, never what it points to.
+bool ordnerEntfernen(const QString& folder) {
+    QString pfad = folder;
+    while (pfad.size() > 1 && pfad.endsWith(QLatin1Char('/')))
+        pfad.chop(1);
+    const QFileInfo fi(pfad);
+    if (fi.isSymLink()) return QFile::remove(pfad);
+    if (!fi.exists()) return true;
+    return QDir(pfad).removeRecursively();
 }
 
 // An archive entry that names a folder above or outside, or an absolute path, is never used.
@@ -224,6 +289,16 @@ QString rechteText(const QString& sOrdnerText, const QString& folder) {
            QStringLiteral(
                "Bitte stellen Sie die erforderlichen Schreibrechte ein (Administrator verständigen) oder "
                "wählen Sie einen anderen Ordner aus.");
+}
+
+bool folderWritable(const QString& folder);
+
+// False, with the message naming the folder, when no file can be written into it.
+bool schreibrechtePruefen(const QString& sPath) {
+    if (folderWritable(withSlash(sPath))) return true;
+    info(QStringLiteral("Die Datei kann nicht geöffnet werden.") +
+         rechteText(QStringLiteral("Sie haben keine Schreibrechte für den Datenordner:"), sPath));
+    return false;
 }
 
 bool folderWritable(const QString& folder) {
@@ -264,6 +339,33 @@ bool IstFehlerZeile(const QString& sLine) {
     return re.match(sLine).hasMatch();
 }
 
+QString Schritt(const QString& sLine) {
+    static const struct {
+        QRegularExpression re;
+        QString text; // %1: the first capture
+    } schritte[] = {
+        {QRegularExpression(QStringLiteral("readied database .* for backup")),
+         QStringLiteral("Die Datenbank wird gesichert ...")},
+        {QRegularExpression(QStringLiteral("writing data for table (\\S+)")),
+         QStringLiteral("Sichern der Tabelle %1")},
+        {QRegularExpression(QStringLiteral("closing file, committing, and finishing")),
+         QStringLiteral("Die Sicherungsdatei wird abgeschlossen ...")},
+        {QRegularExpression(QStringLiteral("^gbak: *created database")),
+         QStringLiteral("Die Datenbank wird wiederhergestellt ...")},
+        {QRegularExpression(QStringLiteral("restoring data for table (\\S+)")),
+         QStringLiteral("Wiederherstellen der Tabelle %1")},
+        {QRegularExpression(QStringLiteral("activating and creating deferred index")),
+         QStringLiteral("Aufbau der Indizes ...")},
+        {QRegularExpression(QStringLiteral("finishing, closing, and going home")),
+         QStringLiteral("Die Wiederherstellung wird abgeschlossen ...")},
+    };
+    for (const auto& s : schritte) {
+        const QRegularExpressionMatch m = s.re.match(sLine);
+        if (m.hasMatch()) return m.lastCapturedIndex() >= 1 ? s.text.arg(m.captured(1)) : s.text;
+    }
+    return QString();
+}
+
 } // namespace backup
 
 // ---------------------------------------------------------------------------------- operations
@@ -290,7 +392,7 @@ bool TVars::RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDa
     return true;
 }
 
-bool TVars::BData(const QString& sPath, int pVer, const QString& pFile) {
+bool TVars::BData(const QString& sPath, int pVer, const QString& pFile, QString* pArchiv) {
     if (pVer == 1) {
         if (!MainDBDisconnect()) return false;
     } else if (pVer != 2) {
@@ -307,9 +409,7 @@ bool TVars::BData(const QString& sPath, int pVer, const QString& pFile) {
         back();
         return false;
     }
-    if (!folderWritable(folder)) {
-        info(QStringLiteral("Die Datei kann nicht geöffnet werden.") +
-             rechteText(QStringLiteral("Sie haben keine Schreibrechte für den Datenordner:"), sPath));
+    if (!schreibrechtePruefen(sPath)) {
         back();
         return false;
     }
@@ -326,10 +426,13 @@ bool TVars::BData(const QString& sPath, int pVer, const QString& pFile) {
         return false;
     }
     back();
+    if (pArchiv) *pArchiv = archiv;
     return true;
 }
 
-bool TVars::BDataEx(QPlainTextEdit* pMemo, const QString& sPath) {
+bool TVars::BDataEx(QPlainTextEdit* pMemo, const QString& sPath, QString* pArchiv) {
+    // The target is checked before the server spends its time on the backup.
+    if (!schreibrechtePruefen(sPath)) return false;
     QString f;
     struct Cleanup {
         QString& f;
@@ -338,7 +441,8 @@ bool TVars::BDataEx(QPlainTextEdit* pMemo, const QString& sPath) {
         }
     } cleanup{f};
     if (!RGData(pMemo, f, QString())) return false;
-    return BData(sPath, 2, f);
+    memoAdd(pMemo, QStringLiteral("Das Sicherungsarchiv wird geschrieben ..."));
+    return BData(sPath, 2, f, pArchiv);
 }
 
 bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb) {
@@ -364,9 +468,14 @@ bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb) {
     bFdb = bakName.isEmpty();
     QString target;
     if (bFdb) {
-        QDir(fdbFolder()).removeRecursively();
-        QDir().mkpath(fdbFolder());
-        target = fdbFolder() + QStringLiteral("TARVION.FDB");
+        const QString ordner = neuerFdbOrdner();
+        if (ordner.isEmpty()) {
+            info(QStringLiteral("Die Datei kann nicht geöffnet werden.") +
+                 rechteText(QStringLiteral("Sie haben keine Schreibrechte für den Ordner:"),
+                            QDir::tempPath()));
+            return false;
+        }
+        target = ordner + QStringLiteral("TARVION.FDB");
     } else {
         target = restoreWorkFile();
     }
@@ -378,7 +487,7 @@ bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb) {
     } catch (const EZipFehler& e) {
         QFile::remove(target);
         QFile::remove(iniStaging());
-        if (bFdb) QDir(fdbFolder()).removeRecursively();
+        if (bFdb) ordnerEntfernen(QFileInfo(target).path());
         if (e.Art() != EZipFehler::TArt::Schreiben) throw;
         info(QStringLiteral("Die Datei kann nicht geöffnet werden.") +
              rechteText(QStringLiteral("Sie haben keine Schreibrechte für den Ordner:"),
@@ -398,11 +507,6 @@ bool TVars::RGDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
     // The server writes the new database beside the live one; the live file stays untouched.
     const QString neu = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad + QStringLiteral(".neu");
     QFile::remove(neu);
-    // The embedded engine's restore asks on the terminal for a further volume when the backup ends
-    // early; with no terminal to read from it fails at once instead of waiting.
-    if (backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sServer.isEmpty() && isatty(STDIN_FILENO))
-        if (!std::freopen("/dev/null", "r", stdin))
-            Vars->mServiceLog(QStringLiteral("Wiederherstellung: stdin"));
     TIBRestoreService& r = Main_DM->IBRestoreService1;
     r.BackupFile = QStringList{pFile};
     r.Replace = false;
@@ -439,9 +543,8 @@ bool TVars::RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
     bool bFdb = false;
     if (!RData(pFile, s, bFdb)) return false;
     auto cleanup = [&] {
-        const QString path = bFdb ? fdbFolder() : s;
-        const bool ok =
-            bFdb ? QDir(path).removeRecursively() : (!QFileInfo::exists(path) || QFile::remove(path));
+        const QString path = bFdb ? QFileInfo(s).path() : s;
+        const bool ok = bFdb ? ordnerEntfernen(path) : (!QFileInfo::exists(path) || QFile::remove(path));
         if (!ok)
             mServiceLog(QStringLiteral("Wiederherstellung, Aufräumen von \"") + path +
                         QStringLiteral("\": nicht möglich"));
@@ -521,6 +624,9 @@ TBRDlg::TBRDlg(QWidget* parent) : QDialog(parent) {
 
 void TBRDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    // Once: a later show (the window manager's, for one) keeps the path the user chose.
+    if (m_gezeigt) return;
+    m_gezeigt = true;
     FormShow();
     // The reorganisation starts once the window is up.
     if (iArt == 3) QTimer::singleShot(0, this, [this] { FormActivate(); });
@@ -532,7 +638,7 @@ void TBRDlg::FormShow() {
         setWindowTitle(QStringLiteral("Datensicherung"));
         OKBtn->setText(QStringLiteral("&Sicherungsvorgang starten"));
         Label1->setText(QStringLiteral("Stammverzeichnis der zu sichernden Dateien:"));
-        EnterEdit3->setText(DsPfad);
+        EnterEdit3->setText(sSicherungsOrdner());
         PasswortHinweisLabel->setText(QStringLiteral(
             "Die Sicherung wird mit dem Sicherungspasswort aus den Einstellungen verschlüsselt. "
             "Um sie auf einem anderen Rechner wiederherzustellen, muss dort dasselbe "
@@ -542,9 +648,9 @@ void TBRDlg::FormShow() {
     case 2:
         setWindowTitle(QStringLiteral("Wiederherstellung"));
         OKBtn->setText(QStringLiteral("&Wiederherstellung starten"));
-        Label1->setText(QStringLiteral("Wiederherstellen aus Ordner:"));
-        EnterEdit3->setText(DsPfad);
-        OKBtn->setEnabled(QFileInfo(DsPfad).isFile());
+        Label1->setText(QStringLiteral("Wiederherstellen aus Datei:"));
+        EnterEdit3->setText(sSicherungsOrdner());
+        mButtonFreigeben();
         break;
     default:
         setWindowTitle(QStringLiteral("Datenbank Reorganisation"));
@@ -562,9 +668,16 @@ void TBRDlg::mButtonFreigeben() {
     OKBtn->setEnabled(iArt == 1 ? QFileInfo(path).isDir() : QFileInfo(path).isFile());
 }
 
+QString TBRDlg::sSicherungsOrdner() {
+    const QString s = TIniFile(IniPfad + kIniName).ReadString(kIniAbschnitt, kIniOrdner, QString());
+    return !s.isEmpty() && QFileInfo(s).isDir() ? withSlash(s) : DsPfad;
+}
+
 void TBRDlg::DirButtonClick() {
     QString chosen;
-    Vars->BrowseForFolder(QStringLiteral("Verzeichnis auswählen"), EnterEdit3->text(), chosen, false, iArt);
+    Vars->BrowseForFolder(iArt == 1 ? QStringLiteral("Verzeichnis auswählen")
+                                    : QStringLiteral("Sicherungsdatei auswählen"),
+                          EnterEdit3->text(), chosen, false, iArt);
     if (!chosen.isEmpty()) EnterEdit3->setText(chosen);
     mButtonFreigeben();
 }
@@ -596,21 +709,22 @@ void TBRDlg::OKBtnClick() {
         return;
     }
     Memo1->clear();
+    // Closing is refused meanwhile (closeEvent, reject); the window itself stays as it is.
     BRactiv = true;
-    Vars->DisableEnableCloseBtn(this, 0);
     OKBtn->setEnabled(false);
     DirButton->setEnabled(false);
     WarteLabel->show();
     QCoreApplication::processEvents();
     const QString path = EnterEdit3->text();
-    QString fehler;
+    QString fehler, archiv;
     bool ok = false;
     try {
         if (iArt == 1) {
             if (QFileInfo(path).isDir()) {
-                if (Vars->BDataEx(Memo1, path)) {
+                if (Vars->BDataEx(Memo1, path, &archiv)) {
                     Memo1->setPlainText(QStringLiteral("Die Daten wurden erfolgreich ins Verzeichnis - ") +
                                         path + QStringLiteral("- gesichert."));
+                    TIniFile(IniPfad + kIniName).WriteString(kIniAbschnitt, kIniOrdner, path);
                     ok = true;
                 }
             } else {
@@ -627,7 +741,6 @@ void TBRDlg::OKBtnClick() {
     } catch (const std::exception& e) {
         fehler = messageOf(e);
     }
-    Vars->DisableEnableCloseBtn(this, 1);
     WarteLabel->hide();
     OKBtn->setEnabled(true);
     DirButton->setEnabled(true);
@@ -637,14 +750,14 @@ void TBRDlg::OKBtnClick() {
                       fehler);
         return;
     }
+    if (iArt == 1 && ok)
+        info(QStringLiteral("Die Daten wurden erfolgreich gesichert in die Datei:") + QStringLiteral("\r") +
+             QDir::toNativeSeparators(archiv));
     if (iArt == 2 && ok) {
         bWiederhergestellt = true;
-        Vars->MyMessageDlg(
-            QStringLiteral("Die Daten wurden erfolgreich wiederhergestellt. Tarvion wird jetzt beendet. "
-                           "Bitte starten Sie das Programm neu."),
-            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        info(QStringLiteral("Die Daten wurden erfolgreich wiederhergestellt aus der Datei:") +
+             QStringLiteral("\r") + QDir::toNativeSeparators(path));
         accept();
-        TerminateProgram(0);
     }
 }
 
@@ -652,7 +765,6 @@ void TBRDlg::FormActivate() {
     if (iArt != 3 || FReorgGelaufen) return;
     FReorgGelaufen = true;
     BRactiv = true;
-    Vars->DisableEnableCloseBtn(this, 0);
     QString f;
     try {
         if (Vars->RGData(Memo1, f, QString()) && Vars->RGDataEx(Memo1, 3, f)) {
@@ -670,7 +782,6 @@ void TBRDlg::FormActivate() {
     OKBtn->setText(QStringLiteral("Ok"));
     OKBtn->show();
     Label2->hide();
-    Vars->DisableEnableCloseBtn(this, 1);
 }
 
 void TBRDlg::closeEvent(QCloseEvent* e) {

@@ -43,6 +43,8 @@ TDbOrt DbOrt(const QString& sDatabaseName);
 QString VorWiederherstellungDatei(const QString& sLive);
 // True when the line of a server's backup or restore output reports an error.
 bool IstFehlerZeile(const QString& sLine);
+// The step in German that a line of the server's output begins ("" for the lines within a step).
+QString Schritt(const QString& sLine);
 } // namespace backup
 
 class TBRDlg : public QDialog {
@@ -62,7 +64,7 @@ public:
     int iArt = 1; // 1 backup, 2 restore, 3 reorganisation
     bool BRactiv = false;
     bool FReorgGelaufen = false;
-    // True after a successful restore: the program ends.
+    // True after a successful restore: the main window reloads its lists.
     bool bWiederhergestellt = false;
 
     void FormShow();
@@ -76,6 +78,9 @@ protected:
     void reject() override;
 
 private:
+    // The folder of the last backup when it still exists, else DsPfad.
+    static QString sSicherungsOrdner();
+    bool m_gezeigt = false;
     void mFehlerMelden(const QString& sWas, const QString& sMsg);
     void mButtonFreigeben();
 };

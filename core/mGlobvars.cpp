@@ -78,8 +78,9 @@ TVars::~TVars() {
 void TVars::FormCreate() {
     bBewAbrPrMietBericht = false;
     iAbrCommitZaehler = 0;
-    sPrintCaption = QStringLiteral("Ausdruck aus Domira");
-    sAusdruckTitel = QStringLiteral("Ausdruck aus Domira");
+    sPrintCaption = QStringLiteral("Ausdruck aus Tarvion 26");
+    // Empty: a report without a title of its own goes by its name.
+    sAusdruckTitel.clear();
     try {
         sPky = TConstants::PkStr();
     } catch (const std::exception&) {

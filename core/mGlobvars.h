@@ -222,7 +222,9 @@ public:
                           TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
     void MsgDlgMitLink(const QString& sIniBlock, const QString& psText, const QString& psTitle,
                        const QString& psLinkText, const QString& psLink);
-    // pInfo 0: the program ends after the box whatever is pressed.
+    // pInfo 0: the program ends after the box whatever is pressed. With pService the second button
+    // downloads the service file (pLink); only once that has started is it announced and the main
+    // window closed as its close box does.
     void AppTerm(const QString& pMsg, const QString& pLink, const QStringList& pBtnNames, int pInfo,
                  bool pService);
     // True when the address answers a HEAD request with status 200 within the time limit (a redirect
@@ -232,6 +234,11 @@ public:
     bool InternetConnected();
     // The maker's pages in the default browser after the link check.
     void mSeiteOeffnen(const QString& sLink);
+    // The help pages (those of "Hilfestellung"); with the web site switched off a message says so.
+    void mHilfeOeffnen();
+    // The download of the service file in the browser (after the link check with bPruefen); false
+    // after a message when the web site is switched off, the link fails or no browser opens.
+    bool mServiceDateiOeffnen(const QString& sLink, bool bPruefen);
     void mSvcVertragLink();
     void mSvcUpdateLink();
     void mSvcDatenschutzLink();
@@ -255,8 +262,6 @@ public:
     QString sServiceSha256;   // checksum of the setup named there
     QString sServiceSignatur; // its signature by the maker (Base64)
     void mSetVistaFonts(QObject* aComp);
-    // st 0 greys the window's close command, st 1 restores it.
-    void DisableEnableCloseBtn(QWidget* Handle, int st);
     // iArt 1 a folder (aSelected with a trailing separator), 2 a file.
     bool BrowseForFolder(const QString& aCaption, const QString& sInit, QString& aSelected,
                          bool bSchreibrechte, int iArt);
@@ -303,6 +308,8 @@ public:
     // First free number of a new house (1 to 996) or of a new unit of the current house (1 to 999);
     // 0 when every number is taken.
     int mGetObjNumEx(bool bHaus);
+    // Number of a new unit of house iONR: one above every unit number taken (see mGetObjNumEx).
+    int mGetNeueEinhNr(int iONR);
     int mGetAktKNR(int iONR, int iBewNR);
     int mGetAktEinh(int iONR, int iBewNR);
     int mGetMaxKNR(int iONR, int iENR);
@@ -384,6 +391,8 @@ public:
     static QString mVerbindungsFehlerText(const std::exception& e, const QString& sDatei);
     // "host/port:" + sPath + "Daten/" (sPath beginning with "/") or + "daten\"; empty for an empty sPath.
     QString mDatenbankVerzeichnis(const QString& sIP, const QString& sPath);
+    // The same for a given port.
+    static QString mDatenbankVerzeichnis(const QString& sIP, const QString& sPath, const QString& sPort);
     // sDatabaseName := mDatenbankVerzeichnis(sIP, sPath).
     void mBuildPath(const QString& sIP, const QString& sPath);
     // Commits the main transaction retaining and closes the main connection; true when it is closed.
@@ -413,8 +422,9 @@ public:
 
     // ==== backup and restore (core/mBackup.cpp) ==================================================
     // The server's output lines go into the memo (nullptr: nowhere).
-    bool BData(const QString& sPath, int pVer, const QString& pFile);
-    bool BDataEx(QPlainTextEdit* pMemo, const QString& sPath);
+    // pArchiv, when given, receives the archive written.
+    bool BData(const QString& sPath, int pVer, const QString& pFile, QString* pArchiv = nullptr);
+    bool BDataEx(QPlainTextEdit* pMemo, const QString& sPath, QString* pArchiv = nullptr);
     bool RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb);
     bool RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile);
     bool RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDatei);
@@ -428,7 +438,7 @@ extern TVars* Vars;
 // A message box through Vars, or the plain one while Vars does not exist yet (early start, crash handler).
 int mMeldung(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
 
-// Report templates: the title of a loaded report without one ("Ausdruck aus Domira") and the
+// Report templates: the title of a loaded report without one (empty: the report's name) and the
 // template the statement dialog selected.
 extern QString sAusdruckTitel;
 extern int iVorschauReportNr;
@@ -450,7 +460,7 @@ extern int iMieterSortierung; // tenant list by tenant number: 1 ascending, 2 de
 extern QString sSkinName;     // "TheBezier"
 extern QString sSkinPalette;  // "Blackberry Shake"
 extern QString sBuildYear;    // year of the executable's file date
-extern QString sPrintCaption; // "Ausdruck aus Domira"
+extern QString sPrintCaption; // "Ausdruck aus Tarvion 26"
 extern int iPixelsPerInch;    // pixels per inch of the first monitor at start; 0 asks the screen
 extern QColor clFontColor;    // colours of the look normalisation
 extern QColor clControlColor;

@@ -1,6 +1,7 @@
 // Message boxes, the link check and the form helpers of the global state object.
 
 #include "core/mGlobvars.h"
+#include "core/mcamain.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -92,13 +93,22 @@ void TVars::AppTerm(const QString& pMsg, const QString& pLink, const QStringList
     if (r == mrCancel) {
         if (!pService && pInfo == 1) pInfo = 0;
     } else if (r == mrClose) {
-        if (pService)
+        if (pService) {
+            // The program stays open unless the download has really started.
+            if (!mServiceDateiOeffnen(pLink, true)) return;
             MyMessageDlg(
                 QStringLiteral("Tarvion wird nun geschlossen und der Download der Service-Datei gestartet.\r"
                                "Öffnen Sie den Download-Ordner auf Ihrem PC und starten die Service-Datei "
                                "mit einem Doppelklick.\r"
                                "Nach Ausführung der Service-Datei können Sie Tarvion wieder starten."),
                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            // Through the main window's close: it stores the current house and the window.
+            if (Main)
+                Main->close();
+            else
+                TerminateProgram(0);
+            return;
+        }
         if (fCheckLink(pLink, true)) OpenUrlInBrowser(pLink);
         if (pInfo == 1) pInfo = 0;
     }
@@ -142,26 +152,25 @@ void TVars::mSetVistaFonts(QObject* aComp) {
         mSetVistaFonts(child);
 }
 
-void TVars::DisableEnableCloseBtn(QWidget* Handle, int st) {
-    if (!Handle || (st != 0 && st != 1)) return;
-    const bool visible = Handle->isVisible();
-    Handle->setWindowFlag(Qt::WindowCloseButtonHint, st == 1);
-    if (visible) Handle->show();
-    QCoreApplication::processEvents();
-}
-
-bool TVars::BrowseForFolder(const QString& /*aCaption*/, const QString& sInit, QString& aSelected,
+bool TVars::BrowseForFolder(const QString& aCaption, const QString& sInit, QString& aSelected,
                             bool /*bSchreibrechte*/, int iArt) {
-    QFileDialog dlg(nullptr, QStringLiteral("Verzeichnis auswählen ..."), sInit);
+    // A folder for iArt 1, an existing file otherwise; a file given starts the file chooser in its folder.
+    const QFileInfo start(sInit);
+    QFileDialog dlg(nullptr,
+                    iArt == 1 || aCaption.isEmpty() ? QStringLiteral("Verzeichnis auswählen ...")
+                                                    : aCaption + QStringLiteral(" ..."),
+                    iArt != 1 && start.isFile() ? start.absolutePath() : sInit);
     dlg.setObjectName(QStringLiteral("BrowseForFolderDlg"));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Auswahl"));
-    dlg.selectFile(QString());
     if (iArt == 1) {
+        dlg.selectFile(QString());
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
     } else {
         dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setNameFilters({QStringLiteral("Datensicherungen (*.zip)"), QStringLiteral("Alle Dateien (*)")});
+        dlg.selectFile(start.isFile() ? start.fileName() : QString());
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     const QString chosen = dlg.selectedFiles().constFirst();

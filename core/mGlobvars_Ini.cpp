@@ -51,17 +51,17 @@ void ReadFormPositionFrom(const QString& IniDatei, const QString& IniName, QWidg
         const int h = ini.ReadInteger(IniName, QStringLiteral("Height"), -1);
         int left = ini.ReadInteger(IniName, QStringLiteral("Left"), -1);
         int top = ini.ReadInteger(IniName, QStringLiteral("Top"), -1);
+        // Position and size are the client area's (without the window manager's frame), as written.
         QSize size = AForm->size();
         if (w > 0) size.setWidth(w);
         if (h > 0) size.setHeight(h);
-        AForm->resize(size);
-        QPoint pos = AForm->pos();
+        QPoint pos = AForm->geometry().topLeft();
         if (left != -1) pos.setX(left);
         if (top != -1) pos.setY(top);
         const QRect desk = desktopRect();
         if (pos.x() < 0 || pos.x() > desk.width()) pos.setX(0);
         if (pos.y() < 0 || pos.y() > desk.height() - 20) pos.setY(0);
-        AForm->move(pos);
+        AForm->setGeometry(QRect(pos, size));
         const QRect scr = screenRect();
         if (AForm->width() > scr.width() || AForm->height() > scr.height()) {
             const QRect wa = workArea();
@@ -97,8 +97,8 @@ void WriteFormPositionTo(const QString& IniDatei, const QString& IniName, QWidge
             ini.WriteBool(IniName, QStringLiteral("wsMaximized"), false);
             ini.WriteInteger(IniName, QStringLiteral("Width"), AForm->width());
             ini.WriteInteger(IniName, QStringLiteral("Height"), AForm->height());
-            ini.WriteInteger(IniName, QStringLiteral("Left"), AForm->x());
-            ini.WriteInteger(IniName, QStringLiteral("Top"), AForm->y());
+            ini.WriteInteger(IniName, QStringLiteral("Left"), AForm->geometry().x());
+            ini.WriteInteger(IniName, QStringLiteral("Top"), AForm->geometry().y());
         } else if (PixelsPerInch() <= 96) {
             ini.WriteBool(IniName, QStringLiteral("wsMaximized"), true);
         } else {

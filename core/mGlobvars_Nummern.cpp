@@ -35,6 +35,22 @@ int firstFreeNumber(const std::vector<int>& numbers, int last) {
     return 0;
 }
 
+// Unit numbers of a house that are taken: its units, and every number whose resident or owner
+// accounts still carry bookings of the house (a new unit under it would take over those bookings).
+QString belegteEinheitenSQL() {
+    return QStringLiteral(
+        "select ENR from wohnung where ONR = :ONR\n"
+        "union select mod(KSOLL, 100000) / 100 from buchung where ONRSOLL = :ONR2 and KSOLL between "
+        "100000 and 299999\n"
+        "union select mod(KHABEN, 100000) / 100 from buchung where ONRHABEN = :ONR3 and KHABEN between "
+        "100000 and 299999");
+}
+
+void bindHaus(TIBQuery& q, int iONR) {
+    for (const char* p : {"ONR", "ONR2", "ONR3"})
+        q.ParamByName(QString::fromLatin1(p)).SetAsInteger(iONR);
+}
+
 } // namespace
 
 long double TVars::RoundUp(long double X) {
@@ -178,17 +194,8 @@ int TVars::mGetObjNumEx(bool bHaus) {
     if (bHaus) {
         q.SetSQL(QStringLiteral("select ONR from objekte where ONR > 0 order by ONR"));
     } else {
-        // A unit number whose resident or owner accounts still carry bookings of the house counts as
-        // taken: a new unit under it would take over the bookings of the deleted one.
-        q.SetSQL(QStringLiteral(
-            "select ENR from wohnung where ONR = :ONR\n"
-            "union select mod(KSOLL, 100000) / 100 from buchung where ONRSOLL = :ONR2 and KSOLL between "
-            "100000 and 299999\n"
-            "union select mod(KHABEN, 100000) / 100 from buchung where ONRHABEN = :ONR3 and KHABEN between "
-            "100000 and 299999\n"
-            "order by 1"));
-        for (const char* p : {"ONR", "ONR2", "ONR3"})
-            q.ParamByName(QString::fromLatin1(p)).SetAsInteger(iAktObj);
+        q.SetSQL(belegteEinheitenSQL() + QStringLiteral("\norder by 1"));
+        bindHaus(q, iAktObj);
     }
     q.Open();
     std::vector<int> numbers;
@@ -196,6 +203,15 @@ int TVars::mGetObjNumEx(bool bHaus) {
         numbers.push_back(q.Fields(0).AsInteger());
     q.Close();
     return firstFreeNumber(numbers, bHaus ? 996 : 999);
+}
+
+int TVars::mGetNeueEinhNr(int iONR) {
+    TIBQuery& q = Main_DM->TempIBQuery;
+    q.Close();
+    q.SetSQL(QStringLiteral("select max(ENR) from (") + belegteEinheitenSQL() +
+             QStringLiteral(") as t (ENR)"));
+    bindHaus(q, iONR);
+    return scalarInt(q) + 1;
 }
 
 bool TVars::mLeereBankNeu(int iArt, int pOnr) {

@@ -31,12 +31,18 @@ QString fbKey() {
 
 QString fbPort() {
     if (Main && !Main->sFBPort.isEmpty()) return Main->sFBPort;
-    return QStringLiteral("3060");
+    return TConstants::FirebirdPort();
 }
 
 QString messageOf(const std::exception& e) {
     if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
     return QString::fromUtf8(e.what());
+}
+
+// A connection name with a host ("host/port:file") goes through a Firebird server.
+bool ueberServer(const QString& sDatei) {
+    const int colon = static_cast<int>(sDatei.indexOf(QLatin1Char(':')));
+    return colon > 0 && !sDatei.startsWith(QLatin1Char('/')) && sDatei.left(colon).contains(QLatin1Char('/'));
 }
 
 void openWith(TIBDatabase& db, const QString& name, const QStringList& params) {
@@ -65,8 +71,9 @@ TVars::TVerbindungsUrsache TVars::mVerbindungsUrsache(const std::exception& e, c
         if (lokal && QFileInfo::exists(sDatei)) return TVerbindungsUrsache::KeinSchreibrecht;
         return TVerbindungsUrsache::Fehlt;
     }
-    for (long c : {isc_bad_db_format, isc_wrong_ods, isc_badodsver, isc_db_corrupt, isc_bug_check,
-                   isc_page_type_err, isc_bad_checksum, isc_badpage, isc_io_read_err, isc_random})
+    for (long c :
+         {isc_bad_db_format, isc_wrong_ods, isc_badodsver, isc_db_corrupt, isc_bug_check, isc_page_type_err,
+          isc_bad_checksum, isc_badpage, isc_io_read_err, isc_random, isc_no_crypt_plugin})
         if (ib->HasCode(c)) return TVerbindungsUrsache::Beschaedigt;
     return TVerbindungsUrsache::Unbekannt;
 }
@@ -88,10 +95,25 @@ QString TVars::mVerbindungsFehlerText(const std::exception& e, const QString& sD
         ursache = QStringLiteral("Die Datenbankdatei ") + datei + QStringLiteral(" wurde nicht gefunden.");
         break;
     case TVerbindungsUrsache::InBenutzung:
-        ursache = QStringLiteral("Die Datenbankdatei ") + datei +
-                  QStringLiteral(" wird gerade von einem anderen Programm oder einer zweiten Tarvion-Sitzung "
-                                 "benutzt. Bitte beenden Sie das andere Programm und starten Sie Tarvion "
-                                 "erneut.");
+        if (ueberServer(sDatei)) {
+            const QString host = sDatei.left(sDatei.indexOf(QLatin1Char('/')));
+            const bool hier = host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost");
+            ursache =
+                QStringLiteral("Die Datenbankdatei ") + datei +
+                (hier ? QStringLiteral(" ist auf diesem PC direkt geöffnet")
+                      : QStringLiteral(" ist auf dem Server-PC direkt geöffnet")) +
+                QStringLiteral("; für Arbeitsplätze muss der Server-PC über den Firebird-Server arbeiten. "
+                               "Bitte stellen Sie auf dem Server-PC in den Netzwerkeinstellungen "
+                               "\"Server-PC\" ein und starten Sie Tarvion dort neu.");
+        } else {
+            ursache = QStringLiteral("Die Datenbankdatei ") + datei +
+                      QStringLiteral(" wird gerade von einem anderen Programm oder einer zweiten "
+                                     "Tarvion-Sitzung benutzt. Bitte beenden Sie das andere Programm und "
+                                     "starten Sie Tarvion erneut. Arbeiten Arbeitsplätze über den "
+                                     "Firebird-Server mit diesen Daten, muss dieser PC als Server-PC "
+                                     "arbeiten: in der Datei deployment.ini im Programmordner im Abschnitt "
+                                     "[Netzwerk] \"Betrieb=Server\" eintragen.");
+        }
         break;
     case TVerbindungsUrsache::KeinSchreibrecht:
         ursache = QStringLiteral("Tarvion darf die Datenbankdatei ") + datei +
@@ -120,11 +142,22 @@ QString TVars::mVerbindungsFehlerText(const std::exception& e, const QString& sD
 
 int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const QString& sIP,
                               const QString& sPort, QString& sFehler) {
-    // A local database is opened by the embedded engine; only a workstation goes through a server, so
-    // there is no port to test for the local case.
-    Q_UNUSED(pServer);
-    Q_UNUSED(sIP);
-    Q_UNUSED(sPort);
+    // A folder name with a host ("host/port:folder") goes through a Firebird server, a plain folder is
+    // opened by the embedded engine. The server PC tests its own server's port first.
+    if (!pServer && !sDataBaseName.startsWith(QLatin1Char('/')) && !IsTCPPortAllowedEx(sPort.toInt(), sIP)) {
+        if (Main_DM) {
+            Main_DM->IBDatabaseBerichte.Close();
+            Main_DM->IBDatabase1.Close();
+        }
+        sFehler = QStringLiteral("Verbindung zur Datenbank nicht möglich.") + QLatin1Char('\r') +
+                  QStringLiteral("Der Firebird-Server dieses PCs antwortet auf ") + sIP +
+                  QStringLiteral(" nicht auf Port ") + sPort + QStringLiteral(".") + QLatin1Char('\r') +
+                  QStringLiteral("Bitte starten Sie den Server als Administrator mit \"systemctl start "
+                                 "firebird3.0\" oder richten Sie ihn mit \"bash tools/tarvion.sh server\" "
+                                 "ein. Arbeitet dieser PC ohne Arbeitsplätze, stellen Sie in den "
+                                 "Netzwerkeinstellungen \"Einzelplatz\" ein.");
+        return 0;
+    }
     // The callers pass sDatabaseName itself, which changes below.
     const QString folder = sDataBaseName;
     TIBDatabase& berichte = Main_DM->IBDatabaseBerichte;
@@ -193,8 +226,12 @@ bool TVars::mDatenbankDateiZurueckspielen(const QString& sQuelle, const QString&
 }
 
 QString TVars::mDatenbankVerzeichnis(const QString& sIP, const QString& sPath) {
+    return mDatenbankVerzeichnis(sIP, sPath, fbPort());
+}
+
+QString TVars::mDatenbankVerzeichnis(const QString& sIP, const QString& sPath, const QString& sPort) {
     if (sPath.isEmpty()) return QString();
-    const QString p = QLatin1Char('/') + fbPort();
+    const QString p = QLatin1Char('/') + sPort;
     QString path = sPath;
     if (path.startsWith(QLatin1Char('/'))) {
         if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');

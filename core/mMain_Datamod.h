@@ -14,6 +14,10 @@
 
 class TReportDesignerDialog;
 
+// The database user of the report templates' own queries: the schema grants it SELECT on every table
+// and view (db/tarvion/96_leserechte.sql), nothing else.
+inline constexpr const char* kBerichtLeser = "TARVION_LESER";
+
 class TMain_DM {
 private:
     void mStrukturSichern();

@@ -158,6 +158,42 @@ private:
     decltype(TReportDesignerDialog::OnStartPage) m_page;
 };
 
+// The template's own queries read through an attachment of their own, as a user that the schema
+// grants SELECT only (a local file: the embedded engine takes the name as given and applies the
+// grants). They reach neither the program's session nor its generators, and change no table. A
+// server asks for a password the program has only for its own user: there the attachment is its own
+// with the program's credentials.
+class TLeseVerbindung {
+public:
+    TLeseVerbindung(TReportDesignerDialog& dlg, TIBDatabase& daten)
+        : m_dlg(dlg), m_vorher(dlg.Context.database) {
+        if (m_vorher && m_vorher != &daten) return;
+        m_leser.DatabaseName = daten.DatabaseName;
+        m_leser.LoginPrompt = false;
+        if (daten.DatabaseName.contains(QLatin1Char(':')))
+            m_leser.Params = {QStringLiteral("user_name=") + daten.Param(QStringLiteral("user_name")),
+                              QStringLiteral("password=") + daten.Param(QStringLiteral("password"))};
+        else
+            m_leser.Params = {QStringLiteral("user_name=") + QLatin1String(kBerichtLeser)};
+        if (daten.Connected()) m_leser.Open();
+        dlg.Context.database = &m_leser;
+    }
+    ~TLeseVerbindung() {
+        m_dlg.Context.database = m_vorher;
+        try {
+            m_leser.Close();
+        } catch (const std::exception&) {
+        }
+    }
+    TLeseVerbindung(const TLeseVerbindung&) = delete;
+    TLeseVerbindung& operator=(const TLeseVerbindung&) = delete;
+
+private:
+    TReportDesignerDialog& m_dlg;
+    TIBDatabase* m_vorher;
+    TIBDatabase m_leser;
+};
+
 } // namespace
 
 void TMain_DM::mBerichtAnpassungAnmelden(const QString& sTyp, TBerichtAnpassung fn) {
@@ -178,7 +214,7 @@ int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen, int iSt
     // that declares it.
     if (!dlg.Context.resolveDataset)
         dlg.Context.resolveDataset = [this](const QString& n) { return FindDataSet(n); };
-    if (!dlg.Context.database) dlg.Context.database = &IBDatabase1;
+    const TLeseVerbindung leser(dlg, IBDatabase1);
     dlg.Context.params.insert(QStringLiteral("IONR"), QString::number(Vars->iAktObj));
     dlg.UseModalPreview = true;
     Vars->iReportPreviewResult = iStart;
@@ -332,6 +368,33 @@ QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
         return res.FileName;
     }
     const int i = std::clamp(res.FilterIndex, 1, 7) - 1;
+    // JPEG writes one file per page under numbered names: asked once before any of them, or an older
+    // report's further pages of that name, is replaced.
+    const QStringList dateien = ExportFileNames(pages.PageCount(), kFormats[i], res.FileName);
+    const QStringList ueberzaehlig = SurplusExportPages(pages.PageCount(), kFormats[i], res.FileName);
+    const bool bSeiten = kFormats[i] == TExportFormat::Jpeg;
+    auto namen = [](const QStringList& l) {
+        if (l.isEmpty()) return QString();
+        const QString erste = QFileInfo(l.front()).fileName();
+        return l.size() == 1 ? erste : erste + QStringLiteral(" bis ") + QFileInfo(l.back()).fileName();
+    };
+    if (bSeiten) {
+        QStringList vorhanden;
+        for (const QString& f : dateien)
+            if (QFileInfo::exists(f)) vorhanden << f;
+        if (!vorhanden.isEmpty() || !ueberzaehlig.isEmpty()) {
+            const QStringList alle = vorhanden + ueberzaehlig;
+            if (MyMessageDlg(QStringLiteral("Im Ordner ") +
+                                 QDir::toNativeSeparators(QFileInfo(res.FileName).path()) +
+                                 QStringLiteral(" gibt es schon Seiten eines Berichts unter diesem Namen (") +
+                                 namen(alle) +
+                                 QStringLiteral(").\rSollen sie durch die %1 Seiten dieses Berichts ersetzt "
+                                                "werden?")
+                                     .arg(dateien.size()),
+                             TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
+                return QString();
+        }
+    }
     try {
         ExportReportPages(pages, kFormats[i], res.FileName);
     } catch (const EReportError& e) {
@@ -347,6 +410,19 @@ QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
                              "vorhanden sind."),
                      TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return QString();
+    }
+    if (bSeiten) {
+        QStringList geblieben;
+        for (const QString& f : ueberzaehlig)
+            if (!QFile::remove(f)) geblieben << QFileInfo(f).fileName();
+        mMeldung(QStringLiteral("Der Bericht wurde als JPEG-Bilder gespeichert, eine Datei je Seite: ") +
+                     namen(dateien) + QStringLiteral(" im Ordner ") +
+                     QDir::toNativeSeparators(QFileInfo(res.FileName).path()) + QLatin1Char('.') +
+                     (geblieben.isEmpty()
+                          ? QString()
+                          : QStringLiteral("\rDiese älteren Seiten ließen sich nicht entfernen: ") +
+                                geblieben.join(QStringLiteral(", "))),
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     }
     return res.FileName;
 }

@@ -17,8 +17,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <ibase.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,9 +105,18 @@ const char* const kSchluesselKorrekturen[] = {
     "UPDATE BUSCHLU SET BEZ = 'Verwalterabr.', EINHEIT = 'VA', ART = 1 WHERE NR = 47 AND EINHEIT IS NULL",
     "UPDATE BUSCHLU SET ART = 2 WHERE NR = 8 AND ART = 1",
     "UPDATE BUSCHLU SET ART = 2 WHERE BEZ = 'Punkte' AND ART <> 2",
-    "UPDATE BUSCHLU SET BEZ = 'Personentage' WHERE BEZ = 'Personenzahl'",
-    "UPDATE ANTEILE SET S47 = 1 WHERE ONR > 0 AND LEFT(KNR, 1) = 1",
     "UPDATE KONTEN SET KUSCHLNR1 = 47 WHERE ONR > 0 AND KUSCHLNR1 = 31",
+};
+
+// Data fixes that run once: those of version n when the settings row's VERSION is below n. A user may
+// later name a key "Personenzahl" or change a share of key 47; a second run would undo that.
+struct TDatenKorrektur {
+    int iVersion;
+    const char* Sql;
+};
+const TDatenKorrektur kDatenKorrekturen[] = {
+    {1, "UPDATE BUSCHLU SET BEZ = 'Personentage' WHERE BEZ = 'Personenzahl'"},
+    {1, "UPDATE ANTEILE SET S47 = 1 WHERE ONR > 0 AND LEFT(KNR, 1) = 1 AND S47 IS DISTINCT FROM 1"},
 };
 
 // The staging tables are created as the shipped schema defines them (db/tarvion/60_sonstige.sql,
@@ -121,6 +132,7 @@ const TStagingTabelle kITermine{"ITERMINE", "ALTER TABLE ITERMINE ADD CONSTRAINT
 const char* const kSchemaDateiTabellen = ":/schema/60_sonstige.sql";
 const char* const kSchemaDateiKollation = ":/schema/01_conventions.sql";
 const char* const kSchemaDateiRegeln = ":/schema/70_trigger.sql";
+const char* const kSchemaDateiLeserechte = ":/schema/96_leserechte.sql";
 
 // Triggers whose shipped form changed since earlier builds: an older form is replaced by the shipped one.
 const char* const kGeaenderteTrigger[] = {"KONTEN_AD",   "OBJEKTE_AI",     "WOHNUNG_BI",
@@ -168,8 +180,9 @@ QString mCreateTable(const QString& sTabelle) {
 bool mBeschaedigt(const std::exception& e) {
     const auto* ib = dynamic_cast<const EIBError*>(&e);
     if (!ib) return false;
-    for (long c : {isc_db_corrupt, isc_bug_check, isc_bad_segstr_id, isc_page_type_err, isc_bad_checksum,
-                   isc_badpage, isc_badblk, isc_metadata_corrupt, isc_bad_db_format, isc_segstr_eof})
+    for (long c :
+         {isc_db_corrupt, isc_bug_check, isc_bad_segstr_id, isc_page_type_err, isc_bad_checksum, isc_badpage,
+          isc_badblk, isc_metadata_corrupt, isc_bad_db_format, isc_segstr_eof, isc_no_crypt_plugin})
         if (ib->HasCode(c)) return true;
     return false;
 }
@@ -261,6 +274,8 @@ public:
         for (const char* sql : kSchluesselKorrekturen)
             mSchritt(QStringLiteral("Korrektur der Schlüssel: ") + QString::fromUtf8(sql), {}, {},
                      [&] { mRunCommit(QString::fromUtf8(sql)); });
+        mSchritt(QStringLiteral("Einmalige Korrekturen der Daten"), QStringLiteral("STATUS"), {},
+                 [&] { mDatenKorrekturen(); });
         // 9. to 13. Import staging tables and their later columns (only where the table exists).
         mStagingTabelle(kIObjekte);
         mStagingTabelle(kIMieter);
@@ -293,6 +308,39 @@ public:
         // 18. The main entry of every bank code.
         mSchritt(QStringLiteral("Hauptstellen des Bankleitzahlenverzeichnisses"), QStringLiteral("ONLBBLZ"),
                  {}, [&] { mHauptstellenMarkieren(); });
+        // 19. The report templates' reader may read every table, also those added above.
+        mSchritt(QStringLiteral("Leserechte der Berichte"), {}, {}, [&] {
+            mRunCommit(mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiLeserechte),
+                                            QStringLiteral("EXECUTE BLOCK")));
+        });
+    }
+
+    // The fixes of every version above the settings row's, and the new version, in one transaction.
+    void mDatenKorrekturen() {
+        m_tr.EnsureStarted();
+        TIBQuery q(&m_db, &m_tr);
+        q.SetSQL(QStringLiteral("SELECT COALESCE(MAX(VERSION), 0) FROM STATUS WHERE NR = 1"));
+        q.Open();
+        const int iStand = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        q.Close();
+        int iNeu = iStand;
+        for (const TDatenKorrektur& k : kDatenKorrekturen) {
+            if (k.iVersion <= iStand) continue;
+            sLetzteAnweisung = QString::fromUtf8(k.Sql);
+            q.SetSQL(sLetzteAnweisung);
+            q.ExecSQL();
+            q.Close();
+            iNeu = std::max(iNeu, k.iVersion);
+        }
+        if (iNeu == iStand) {
+            mCommit();
+            return;
+        }
+        q.SetSQL(QStringLiteral("UPDATE STATUS SET VERSION = :V WHERE NR = 1"));
+        q.ParamByName(QStringLiteral("V")).SetAsInteger(iNeu);
+        q.ExecSQL();
+        q.Close();
+        mCommit();
     }
 
     // Rows of a directory older than the main-entry mark: the German codes are read again from the
@@ -629,14 +677,25 @@ bool TMain_DM::mAktualisiereDatenbankStruktur() {
         try {
             if (upkeep.mStrukturVeraltet()) mStrukturSichern();
         } catch (const std::exception& e) {
-            if (!mBeschaedigt(e)) {
+            // The copy before the update failed: the program goes on with the structure as it is.
+            if (!dynamic_cast<const EIBError*>(&e)) {
                 Vars->MyMessageDlg(
                     QStringLiteral(
-                        "Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r\r") +
+                        "Die Daten konnten aufgrund des folgenden Fehlers nicht erstellt werden:\r\r") +
                         mFehlerText(e) +
                         QStringLiteral("\r\rDie Struktur der Datenbank wurde nicht verändert."),
                     TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
                 return true;
+            }
+            // The database cannot be read (a cut-off file, a user without rights): the start ends.
+            if (!mBeschaedigt(e)) {
+                Vars->MyMessageDlg(
+                    QStringLiteral("Die Datenbank kann nicht gelesen werden.\r\r") +
+                        Vars->mVerbindungsFehlerText(e, IBDatabase1.DatabaseName) +
+                        QStringLiteral("\r\rDie Struktur der Datenbank wurde nicht verändert. Der Start von "
+                                       "Tarvion wird abgebrochen."),
+                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+                return false;
             }
             upkeep.bBeschaedigt = true;
             upkeep.sSchaden = mFehlerText(e);
@@ -663,7 +722,7 @@ bool TMain_DM::mAktualisiereDatenbankStruktur() {
             if (neu)
                 Vars->MyMessageDlg(
                     QStringLiteral(
-                        "Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r") +
+                        "Die Daten konnten aufgrund des folgenden Fehlers nicht erstellt werden:\r") +
                         liste +
                         QStringLiteral("\r\rAlle übrigen Schritte wurden ausgeführt. Die Angaben stehen auch "
                                        "im Service-Protokoll."),
@@ -711,7 +770,11 @@ bool TMain_DM::mKopieZurueckspielen(const QString& sKopie) {
     } catch (const std::exception&) {
     }
     IBDatabase1.Close();
-    const bool ok = QFile::rename(datei, alt) && QFile::rename(sKopie, datei);
+    // The file is kept under a second name (a hard link, at once), then the copy takes its place in
+    // one step: a kill at any point leaves the database file and the copy for the next start.
+    const QByteArray d = QFile::encodeName(datei), a = QFile::encodeName(alt), k = QFile::encodeName(sKopie);
+    const bool ok = (::link(d.constData(), a.constData()) == 0 || QFile::copy(datei, alt)) &&
+                    ::rename(k.constData(), d.constData()) == 0;
     IBDatabase1.DatabaseName = datei;
     IBDatabase1.Params = params;
     try {
@@ -725,9 +788,14 @@ bool TMain_DM::mKopieZurueckspielen(const QString& sKopie) {
     if (!ok)
         Vars->MyMessageDlg(QStringLiteral("Die Kopie der Datenbank konnte nicht zurückgespielt werden."),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-    else
+    else {
         Vars->mServiceLog(
             QStringLiteral("Strukturaktualisierung: Kopie zurückgespielt, beschädigte Datei: ") + alt);
+        Vars->MyMessageDlg(QStringLiteral("Tarvion hat die Kopie der Datenbank von vor der letzten "
+                                          "Aktualisierung zurückgespielt. Die Datei davor ist als \"") +
+                               QDir::toNativeSeparators(alt) + QStringLiteral("\" aufbewahrt."),
+                           TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    }
     return ok;
 }
 

@@ -6,12 +6,15 @@
 #include "platform/db/IBDatabase.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStyle>
 #include <QTcpSocket>
@@ -43,7 +46,8 @@ bool nurZiffern(const QString& s) {
 TmNetzIniDlg::TmNetzIniDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("mNetzIniDlg"));
     setWindowTitle(QStringLiteral("Netzwerkverbindung zum Tarvion Server-PC aufbauen"));
-    sFBPort = Main && !Main->sFBPort.isEmpty() ? Main->sFBPort : QStringLiteral("3060");
+    sFBPort = Main && !Main->sFBPort.isEmpty() ? Main->sFBPort : TConstants::FirebirdPort();
+    bLokal = Vars && !Vars->bServer;
 
     auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
@@ -73,6 +77,15 @@ TmNetzIniDlg::TmNetzIniDlg(QWidget* parent) : QDialog(parent) {
     edPfad->setObjectName(QStringLiteral("edPfad"));
     lblPfadHinweis = label("lblPfadHinweis", QString());
     lblPfadHinweis->setWordWrap(true);
+    lblBetriebTitel = label("lblBetriebTitel", QStringLiteral("Dieser PC arbeitet als"));
+    cbBetrieb = new QComboBox(this);
+    cbBetrieb->setObjectName(QStringLiteral("cbBetrieb"));
+    cbBetrieb->addItems({QStringLiteral("Einzelplatz"), QStringLiteral("Server-PC")});
+    lblPortTitel = label("lblPortTitel", QStringLiteral("Port des Firebird-Servers"));
+    edPort = new QLineEdit(this);
+    edPort->setObjectName(QStringLiteral("edPort"));
+    edPort->setMaximumWidth(80);
+    edPort->setText(sFBPort);
     lblStatus = label("lblStatus", QString());
     lblStatus->setWordWrap(true);
     lblStatus->setHidden(true);
@@ -107,6 +120,11 @@ TmNetzIniDlg::TmNetzIniDlg(QWidget* parent) : QDialog(parent) {
     haupt->addWidget(lblPfadTitel);
     haupt->addWidget(edPfad);
     haupt->addWidget(lblPfadHinweis);
+    haupt->addWidget(lblBetriebTitel);
+    haupt->addWidget(cbBetrieb);
+    haupt->addSpacing(8);
+    haupt->addWidget(lblPortTitel);
+    haupt->addWidget(edPort);
     haupt->addWidget(lblStatus);
     haupt->addStretch();
     haupt->addLayout(knoepfe);
@@ -166,10 +184,32 @@ void TmNetzIniDlg::mLaden() {
     }
     bVerteileIP = false;
     edPfad->setText(DBPath);
+    edPort->setText(sFBPort);
+    cbBetrieb->setCurrentIndex(TConstants::ServerPC() ? 1 : 0);
+    // On the PC with the data only its way of working and the port count; a workstation sets the
+    // server's address.
+    for (QWidget* w : std::initializer_list<QWidget*>{lblIPTitel, edIP1, edIP2, edIP3, edIP4, lblIPHinweis,
+                                                      lblPfadTitel, edPfad, lblPfadHinweis})
+        w->setHidden(bLokal);
+    for (QLabel* l : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^lblPunkt"))))
+        l->setHidden(bLokal);
+    lblBetriebTitel->setHidden(!bLokal);
+    cbBetrieb->setHidden(!bLokal);
+    if (bLokal) TestBtn->setHidden(true);
 }
 
 void TmNetzIniDlg::mSpeichern() {
-    Vars->ReadWriteDBIPPath(1, kStart, DBip, DBPath);
+    const bool ok =
+        TConstants::WriteSetting(QStringLiteral("Netzwerk"), QStringLiteral("Port"), sFBPort) &&
+        (!bLokal || TConstants::WriteSetting(QStringLiteral("Netzwerk"), QStringLiteral("Betrieb"),
+                                             cbBetrieb->currentIndex() == 1 ? QStringLiteral("Server")
+                                                                            : QStringLiteral("Einzelplatz")));
+    if (!ok)
+        Vars->MyMessageDlg(QStringLiteral("Die Einstellungen konnten nicht in der Datei \"") +
+                               QDir::toNativeSeparators(TConstants::DeploymentFile()) +
+                               QStringLiteral("\" gespeichert werden. Bitte prüfen Sie die Schreibrechte."),
+                           TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+    if (!bLokal) Vars->ReadWriteDBIPPath(1, kStart, DBip, DBPath);
 }
 
 void TmNetzIniDlg::mUebernehmen() {
@@ -178,11 +218,13 @@ void TmNetzIniDlg::mUebernehmen() {
         teile << QString::number(edIP(p)->text().trimmed().toInt());
     DBip = teile.join(QLatin1Char('.'));
     DBPath = edPfad->text();
+    sFBPort = QString::number(edPort->text().trimmed().toInt());
 }
 
 bool TmNetzIniDlg::mPruefen() {
     QStringList fehler;
     QWidget* erster = nullptr;
+    if (bLokal) return mPortPruefen(fehler, erster);
     for (int p = 0; p < 4; ++p) {
         const QString t = edIP(p)->text().trimmed();
         QString f;
@@ -201,6 +243,15 @@ bool TmNetzIniDlg::mPruefen() {
         fehler << QStringLiteral("Bitte den Installationsordner als absoluten Pfad in der Form \"/Ordner\" "
                                  "eingeben, z. B. /srv/tarvion.");
         if (!erster) erster = edPfad;
+    }
+    return mPortPruefen(fehler, erster);
+}
+
+bool TmNetzIniDlg::mPortPruefen(QStringList& fehler, QWidget* erster) {
+    const QString port = edPort->text().trimmed();
+    if (!nurZiffern(port) || port.isEmpty() || port.size() > 5 || port.toInt() < 1 || port.toInt() > 65535) {
+        fehler << QStringLiteral("Der Port muss eine Zahl von 1 bis 65535 sein.");
+        if (!erster) erster = edPort;
     }
     if (!fehler.isEmpty()) {
         mStatus(fehler.join(QLatin1Char('\n')), stFehler);
@@ -229,7 +280,7 @@ bool TmNetzIniDlg::mPortTest(const QString& sIP, QString& sFehler) {
 }
 
 bool TmNetzIniDlg::mDatenbankTest(const QString& sIP, const QString& sPath, QString& sFehler) {
-    const QString basis = Vars->mDatenbankVerzeichnis(sIP, sPath);
+    const QString basis = Vars->mDatenbankVerzeichnis(sIP, sPath, sFBPort);
     QString datei;
     try {
         TIBDatabase daten;
@@ -310,6 +361,10 @@ void TmNetzIniDlg::OKBtnClick() {
     if (!OKBtn->isEnabled()) return;
     if (!mPruefen()) return;
     mUebernehmen();
+    if (bLokal) {
+        done(QDialog::Accepted);
+        return;
+    }
     if (!bNeu) {
         if (mVerbindungTesten()) done(QDialog::Accepted);
         return;
@@ -318,10 +373,11 @@ void TmNetzIniDlg::OKBtnClick() {
     bool verbunden = false;
     mBeschaeftigt(true);
     if (mPortTest(DBip, sFehler)) {
-        Vars->mBuildPath(DBip, DBPath);
+        Vars->sDatabaseName = TVars::mDatenbankVerzeichnis(DBip, DBPath, sFBPort);
         // A copy: the routine sets Vars->sDatabaseName itself.
         const QString sOrdner = Vars->sDatabaseName;
         verbunden = Vars->mConnectToDataBase(Vars->bServer, sOrdner, DBip, sFBPort, sFehler) == 1;
+        if (verbunden && Main) Main->sFBPort = sFBPort;
     }
     mBeschaeftigt(false);
     if (verbunden) {
@@ -348,7 +404,10 @@ void TmNetzIniDlg::FormShow() {
     lblPfadHinweis->setText(
         QStringLiteral("Pfad, wie er auf dem Server-PC selbst lautet, z. B. /srv/tarvion. "
                        "Kein eingehängtes Netzlaufwerk wie /mnt/server."));
-    edIP1->setFocus();
+    if (bLokal)
+        cbBetrieb->setFocus();
+    else
+        edIP1->setFocus();
 }
 
 void TmNetzIniDlg::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,8 +29,11 @@ public:
     bool bVerteileIP = false; // the program fills the address parts; their change is ignored
     QString DBip;             // the four parts joined by "."
     QString DBPath;           // program folder on the server PC (an absolute path there)
-    // Port of the database server: the main window's, "3060" without one.
+    // Port of the database server: the main window's, the deployment setting without one.
     QString sFBPort;
+    // The data lie on this PC: the dialog sets how this PC works (single PC or server PC) and the
+    // port, not the address of another PC.
+    bool bLokal = false;
 
     QLabel* lblIPTitel = nullptr;
     QLineEdit* edIP1 = nullptr;
@@ -40,6 +44,10 @@ public:
     QLabel* lblPfadTitel = nullptr;
     QLineEdit* edPfad = nullptr;
     QLabel* lblPfadHinweis = nullptr;
+    QLabel* lblBetriebTitel = nullptr;
+    QComboBox* cbBetrieb = nullptr; // 0 single PC, 1 server PC
+    QLabel* lblPortTitel = nullptr;
+    QLineEdit* edPort = nullptr;
     QLabel* lblStatus = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* TestBtn = nullptr;
@@ -73,6 +81,8 @@ private:
     void mSpeichern();
     void mUebernehmen();
     bool mPruefen();
+    // Adds the port's error to the collected ones and shows them all; true without any.
+    bool mPortPruefen(QStringList& fehler, QWidget* erster);
     bool mVerbindungTesten();
     bool mPortTest(const QString& sIP, QString& sFehler);
     bool mDatenbankTest(const QString& sIP, const QString& sPath, QString& sFehler);

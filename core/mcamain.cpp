@@ -48,8 +48,6 @@ TMain* Main = nullptr;
 const QString sTarvionWebSeite = QStringLiteral("https://www.tarvion.de/");
 const QString sTarvionHilfeDatenbank =
     sTarvionWebSeite + QStringLiteral("blog/allgemein/verbindung-datenbank/");
-const QString sTarvionServiceDownload =
-    sTarvionWebSeite + QStringLiteral("download/2027/tarvion26_service-datei.exe");
 
 namespace {
 
@@ -370,6 +368,20 @@ void TMain::buildUi() {
     addNavCommand(kGrpHilfe, QStringLiteral("Info"), [this] { InfoClick(); });
     mListenBefehleAnlegen();
     dxNavBarMain->expandAll();
+    // Wide enough for the longest command shown.
+    {
+        const QFontMetrics fm(dxNavBarMain->font());
+        int breit = 240;
+        for (int i = 0; i < dxNavBarMain->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* g = dxNavBarMain->topLevelItem(i);
+            breit = std::max(breit, fm.horizontalAdvance(g->text(0)) + 24);
+            for (int k = 0; k < g->childCount(); ++k)
+                breit = std::max(breit, fm.horizontalAdvance(g->child(k)->text(0)) +
+                                            dxNavBarMain->indentation() + 24);
+        }
+        dxNavBarMain->setMinimumWidth(breit + 2 * dxNavBarMain->frameWidth() +
+                                      dxNavBarMain->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
 
     connect(dxNavBarMain, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { navItemClicked(item); });
@@ -495,7 +507,8 @@ void TMain::FormCreate() {
         try {
             sFBUsrNm = TConstants::FirebirdUsername();
             sFBUsrKy = TConstants::FirebirdPasswordBK();
-            sFBPort = QStringLiteral("3060");
+            sFBPort = TConstants::FirebirdPort();
+            bServerPC = TConstants::ServerPC();
         } catch (const std::exception& e) {
             mMeldung(
                 QStringLiteral("Die Zugangsdaten für die Datenbank konnten nicht ermittelt werden:\r\n\r\n") +
@@ -645,7 +658,10 @@ void TMain::FormShow() {
         return;
     }
     if (!Vars->bServer) {
-        if (Vars->mConnectToDataBase(false, DatenPfad, QStringLiteral("127.0.0.1"), sFBPort, sFehler) != 1) {
+        const QString sLokal = QStringLiteral("127.0.0.1");
+        const QString sOrdner =
+            bServerPC ? sLokal + QLatin1Char('/') + sFBPort + QLatin1Char(':') + DatenPfad : DatenPfad;
+        if (Vars->mConnectToDataBase(false, sOrdner, sLokal, sFBPort, sFehler) != 1) {
             mMeldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
             bStartOK = false;
         }
@@ -674,43 +690,56 @@ void TMain::FormShow() {
         return;
     }
 
-    if (!Main_DM->mAktualisiereDatenbankStruktur() || m_startBeenden) {
+    // A database that fails on the way (a cut-off file, a user without rights) ends the start with its
+    // cause; the program does not run on with an empty window.
+    bool bNeuerBuild = false;
+    try {
+        if (!Main_DM->mAktualisiereDatenbankStruktur() || m_startBeenden) {
+            bStartOK = false;
+            mStartAbbrechen();
+            return;
+        }
+        NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
+
+        setWindowTitle(windowTitle() +
+                       (Vars->bServer ? QStringLiteral(" : Netzarbeitsplatz") : QStringLiteral(" : Server")));
+        Vars->dtProgrammVersion = dtExeDatei;
+        tsys::TCrashReporter::instance().SetTitle(mStatusberichtTitel(Vars->dtProgrammVersion));
+
+        // Defaults.
+        Vars->iAlleObjekteZeigen = 1;
+        Vars->iPreviewFormSize = QSize(1024, 768);
+        Vars->bPreviewFormMaximized = true;
+
+        // Last house, lists, settings row.
+        Vars->ReadWriteObjNum(0, kStart, Vars->iAktObj);
+        mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
+        Vars->StatusLoad();
+        if (RegistriereBerichtsvorschau) RegistriereBerichtsvorschau();
+
+        // House list and context, status bar, window position and skin.
+        mObjekteAktualisieren();
+        const QDate heute = QDate::currentDate();
+        dxStatusBar1Datum->setText(
+            QLatin1Char(' ') + QLocale(QLocale::German).toString(heute, QStringLiteral("dddd")) +
+            QStringLiteral(", ") + heute.toString(tsys::FormatSettings().ShortDateFormat));
+        dxStatusBar1Version->setText(
+            QStringLiteral(" Version vom: ") +
+            Vars->dtProgrammVersion.toString(tsys::FormatSettings().ShortDateFormat));
+        Vars->ReadFormPosition(QStringLiteral("Main"), this);
+        mSkinSetzen();
+
+        // The first start of a new build imports the shipped report templates.
+        bNeuerBuild = Vars->dtProgrammVersion.date() > Vars->dtExeIniDate.date();
+        if (bNeuerBuild) Main_DM->mNeueService();
+    } catch (const std::exception& e) {
+        mMeldung(QStringLiteral("Der Start von Tarvion wird abgebrochen.\r\r") +
+                     Vars->mVerbindungsFehlerText(e, Vars->sDatabaseName),
+                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         bStartOK = false;
         mStartAbbrechen();
         return;
     }
-    NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
-
-    setWindowTitle(windowTitle() +
-                   (Vars->bServer ? QStringLiteral(" : Netzarbeitsplatz") : QStringLiteral(" : Server")));
-    Vars->dtProgrammVersion = dtExeDatei;
-    tsys::TCrashReporter::instance().SetTitle(mStatusberichtTitel(Vars->dtProgrammVersion));
-
-    // Defaults.
-    Vars->iAlleObjekteZeigen = 1;
-    Vars->iPreviewFormSize = QSize(1024, 768);
-    Vars->bPreviewFormMaximized = true;
-
-    // Last house, lists, settings row.
-    Vars->ReadWriteObjNum(0, kStart, Vars->iAktObj);
-    mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
-    Vars->StatusLoad();
-    if (RegistriereBerichtsvorschau) RegistriereBerichtsvorschau();
-
-    // House list and context, status bar, window position and skin.
-    mObjekteAktualisieren();
-    const QDate heute = QDate::currentDate();
-    dxStatusBar1Datum->setText(QLatin1Char(' ') +
-                               QLocale(QLocale::German).toString(heute, QStringLiteral("dddd")) +
-                               QStringLiteral(", ") + heute.toString(tsys::FormatSettings().ShortDateFormat));
-    dxStatusBar1Version->setText(QStringLiteral(" Version vom: ") +
-                                 Vars->dtProgrammVersion.toString(tsys::FormatSettings().ShortDateFormat));
-    Vars->ReadFormPosition(QStringLiteral("Main"), this);
-    mSkinSetzen();
-
-    // The first start of a new build imports the shipped report templates.
-    const bool bNeuerBuild = Vars->dtProgrammVersion.date() > Vars->dtExeIniDate.date();
-    if (bNeuerBuild) Main_DM->mNeueService();
 
     // The database engine may have reset the crash report's signal handlers while connecting.
     tsys::TCrashReporter::instance().EnsureSignalHandlers();
@@ -921,7 +950,7 @@ void TMain::mAktuellesHausLaden() {
 void TMain::mEinheitenZaehlen() {
     TIBQuery& q = DM_2->Temp2IBQuery;
     q.Close();
-    q.SetSQL(QStringLiteral("select count(*) as ANZ from wohnung where ONR < 997"));
+    q.SetSQL(QStringLiteral("select count(*) as ANZ from wohnung"));
     q.Open();
     const int n = q.Eof() ? 0 : q.FieldByName(QStringLiteral("ANZ")).AsInteger();
     q.Close();
@@ -1038,6 +1067,8 @@ void TMain::mMieterListeFuellen() {
     cxGridDBTableViewMieter->setColumnHidden(MieterModel->columnCount() - 1, true);
     cxGridDBTableViewMieter->resizeColumnsToContents();
     if (adr.Active() && !adr.IsEmpty()) selectMieterRow(adr.FieldByName(QStringLiteral("BEWNR")).AsInteger());
+    // The highlighted row after the refill is the current tenant.
+    mMieterKontextUebernehmen();
     FocusChanged = false;
 }
 
@@ -1068,8 +1099,9 @@ void TMain::mieterGridRowChanged() {
     const int row = cxGridDBTableViewMieter->currentIndex().row();
     const QVariant bewnr = MieterModel->ValueAt(row, QStringLiteral("BEWNR"));
     if (!bewnr.isValid()) return;
-    // The tenant commands work on the current row of the address dataset.
+    // The tenant commands work on the row the user sees, however it became the current one.
     Main_DM->BewAdrIBDataSet.Locate(QStringLiteral("BEWNR"), bewnr);
+    mMieterKontextUebernehmen();
     FocusChanged = true;
 }
 
@@ -1284,7 +1316,7 @@ void TMain::mHausZeilenLoeschen(int n) {
 }
 
 void TMain::HilfestellungClick() {
-    Vars->mSeiteOeffnen(TWebAdressen::Hilfestellung());
+    Vars->mHilfeOeffnen();
 }
 
 void TMain::SupportClick() {
@@ -1292,12 +1324,7 @@ void TMain::SupportClick() {
 }
 
 void TMain::ServiceDateiClick() {
-    const QString adresse = TWebAdressen::Online() ? TWebAdressen::ServiceDatei() : sTarvionServiceDownload;
-    if (!OpenUrlInBrowser(adresse))
-        mMeldung(QStringLiteral("Der Standardbrowser konnte nicht geöffnet werden.\r\n\r\n"
-                                "Bitte rufen Sie die Service-Datei manuell über folgende Adresse ab:\r\n") +
-                     adresse,
-                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    Vars->mServiceDateiOeffnen(TWebAdressen::ServiceDatei(), false);
 }
 
 bool TMain::mNeuesAusDemWebZeigen(bool bNeuerBuild) {
@@ -1354,7 +1381,8 @@ void TMain::mOnlineDienste(bool bNeuerBuild) {
 void TMain::InfoClick() {
     Vars->AppTerm(QStringLiteral("Tarvion\r\nVersion 26.0 vom ") + sExeDatum +
                       QStringLiteral("\r\nRelease 1.0\r\n") + QStringLiteral("Internet ") + sTarvionWebSeite,
-                  sTarvionServiceDownload, {QStringLiteral("Ok"), QStringLiteral("Service-Datei")}, 1, true);
+                  TWebAdressen::ServiceDatei(), {QStringLiteral("Ok"), QStringLiteral("Service-Datei")}, 1,
+                  true);
 }
 
 void TMain::EinstellungenClick() {

@@ -26,9 +26,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // Addresses of the maker's web site.
-extern const QString sTarvionWebSeite;        // "https://…/" with trailing slash
-extern const QString sTarvionHilfeDatenbank;  // help page on the database connection
-extern const QString sTarvionServiceDownload; // download of the current service file
+extern const QString sTarvionWebSeite;       // "https://…/" with trailing slash
+extern const QString sTarvionHilfeDatenbank; // help page on the database connection
 
 // Rows of a dataset as a table model; the rows are read at Reload().
 class TDataSetGridModel : public QAbstractTableModel {
@@ -72,7 +71,10 @@ public:
     // ---- start-up and shut-down --------------------------------------------------------------
     bool bStartOK = false;
     QString sFBUsrNm, sFBUsrKy; // database user and password
-    QString sFBPort;            // "3060"
+    QString sFBPort;            // port of the Firebird server, "3060" by default
+    // This PC keeps the data and serves workstations: its own program too reaches them through the
+    // Firebird server on 127.0.0.1 (deployment setting; default: a single PC on the embedded engine).
+    bool bServerPC = false;
     // Start hints as name=text pairs; created on demand.
     std::unique_ptr<QStringList> FStartHinweise;
     QString sExeDatum; // file date of the executable as text

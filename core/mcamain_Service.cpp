@@ -32,12 +32,12 @@ void TMain::FernwartungClick() {
 }
 
 namespace {
-// Shows the backup dialog of the given kind; true when the program goes on (no restore ended it).
+// Shows the backup dialog of the given kind; true after a successful restore.
 bool runBRDlg(QWidget* parent, int iArt) {
     TBRDlg dlg(parent);
     dlg.iArt = iArt;
     dlg.exec();
-    return !dlg.bWiederhergestellt;
+    return dlg.bWiederhergestellt;
 }
 } // namespace
 
@@ -49,11 +49,15 @@ void TMain::DatensicherungClick() {
 
 void TMain::DatenwiederherstellungClick() {
     if (!mNurAmServer()) return;
-    if (!runBRDlg(this, 2)) return;
-    if (Main_DM->IBDatabase1.Connected()) {
-        mObjekteAktualisieren();
-        mSetCBoxHausWhg(0, 0, false);
+    const bool bNeu = runBRDlg(this, 2);
+    if (!Main_DM->IBDatabase1.Connected()) return;
+    // The restored data replace everything the window shows, as at start.
+    if (bNeu) {
+        mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
+        Vars->StatusLoad();
     }
+    mObjekteAktualisieren();
+    if (!bNeu) mSetCBoxHausWhg(0, 0, false);
 }
 
 void TMain::ReorganisationClick() {

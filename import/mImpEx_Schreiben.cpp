@@ -238,7 +238,7 @@ void TImpEx_DM::AppendObjektBankKonto() {
           {"IKNR", I(1200)},
           {"KBEZ", S((QStringLiteral("Bank (") + staged("NameBank").AsString() + QStringLiteral(", IBAN: ") +
                       ibanText + ')')
-                         .left(100))},
+                         .left(188))},
           {"KNRSTR", S("01200")},
           {"BANKNR", I(ieBankNr)},
           {"BEW", I(1)}});

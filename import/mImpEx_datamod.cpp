@@ -262,7 +262,7 @@ bool TImpEx_DM::OpenConnection(const QString& sPath) {
         return true;
     } catch (const EJetError& e) {
         ImpVars->impMyMessageDlg(
-            QStringLiteral("Die Daten konnte aufgrund des folgenden Fehlers nicht importiert werden:\r\r") +
+            QStringLiteral("Die Daten konnten aufgrund des folgenden Fehlers nicht importiert werden:\r\r") +
                 e.Message(),
             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         return false;

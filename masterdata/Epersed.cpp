@@ -94,6 +94,10 @@ void TEPersEditDlg::FormShow() {
 bool TEPersEditDlg::OKBtnClick() {
     DBDateEditAB->setFocus();
     DBEditANZ->mTextUebernehmen();
+    if (QWidget* f = Binder.Uebernehmen()) {
+        f->setFocus();
+        return false;
+    }
     TIBDataSet& p = personen();
     TField& anz = p.FieldByName(QStringLiteral("ANZ"));
     TField& ab = p.FieldByName(QStringLiteral("AB"));

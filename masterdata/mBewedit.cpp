@@ -100,6 +100,27 @@ public:
 
 } // namespace
 
+QString mVZSummeText(double rBK, double rHK, const QDate& dtVon, const QDate& dtBis) {
+    if (!dtVon.isValid() || !dtBis.isValid() || dtBis < dtVon) return QString();
+    const double r = rBK + rHK;
+    QString s = QStringLiteral("Vorauszahlungen im Zeitraum %1 – %2: %3 €")
+                    .arg(datumText(dtVon), datumText(dtBis), FormatFloat(QStringLiteral(",0.00"), r));
+    // Whole months: the amount per month beside the period's total.
+    const int iMonate = (dtBis.year() - dtVon.year()) * 12 + dtBis.month() - dtVon.month() + 1;
+    if (dtVon.day() == 1 && dtBis.addDays(1).day() == 1)
+        s += QStringLiteral(" (%1 %2, je Monat %3 €)")
+                 .arg(iMonate)
+                 .arg(iMonate == 1 ? QStringLiteral("Monat") : QStringLiteral("Monate"),
+                      FormatFloat(QStringLiteral(",0.00"), r / iMonate));
+    return s;
+}
+
+void TBewEditDlg::mVZSummeZeigen() {
+    const QDate von = QDate::fromString(DBEditVBEGINN->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    const QDate bis = QDate::fromString(DBEditVENDE->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    LabelVZSumme->setText(mVZSummeText(DBEditZ3->Value(), DBEditZ4->Value(), von, bis));
+}
+
 QString mBewKontoName(const QString& sName, const QString& sEBez) {
     QString s = getrimmt(sName);
     if (s.isEmpty()) s = QStringLiteral("Unbelegt");
@@ -306,8 +327,12 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     DBEditZ3 = zahl(gVz, "DBEditZ3", kBetrag);
     DBEditZ4 = zahl(gVz, "DBEditZ4", kBetrag);
     DBEditS9 = zahl(gVz, "DBEditS9", kBetrag);
-    fv->addRow(QStringLiteral("Vorauszahlungen Betriebskosten:"), DBEditZ3);
-    fv->addRow(QStringLiteral("Vorauszahlungen Heizkosten:"), DBEditZ4);
+    fv->addRow(QStringLiteral("Vorauszahlungen Betriebskosten (Summe des Zeitraums):"), DBEditZ3);
+    fv->addRow(QStringLiteral("Vorauszahlungen Heizkosten (Summe des Zeitraums):"), DBEditZ4);
+    LabelVZSumme = new QLabel(gVz);
+    LabelVZSumme->setObjectName(QStringLiteral("LabelVZSumme"));
+    LabelVZSumme->setWordWrap(true);
+    fv->addRow(LabelVZSumme);
     fv->addRow(QStringLiteral("Heizkosten nach Abrechnung:"), DBEditS9);
     BewBinder.Bind(DBEditZ3, QStringLiteral("Z3"));
     BewBinder.Bind(DBEditZ4, QStringLiteral("Z4"));
@@ -417,6 +442,10 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
                     "Briefanrede gibt es das separate Feld \"Briefanrede\"."),
                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     });
+    for (TNumberEdit* e : {DBEditZ3, DBEditZ4})
+        connect(e, &TNumberEdit::valueChanged, this, [this] { mVZSummeZeigen(); });
+    for (QLineEdit* e : {DBEditVBEGINN, DBEditVENDE})
+        connect(e, &QLineEdit::editingFinished, this, [this] { mVZSummeZeigen(); });
     connect(IstLeerCBox, &QCheckBox::toggled, this, [this](bool b) { mIstLeerGeaendert(b); });
     connect(PZahlBtn, &QToolButton::clicked, this, [this] { PersZahlBtnClick(); });
     connect(cxButtonZeitraumAusObjekt, &QToolButton::clicked, this,
@@ -466,14 +495,7 @@ void TBewEditDlg::mNeu(const QString& sDatumVon, const QString& sDatumBis) {
 
     const int iONr = Vars->iAktObj;
     if (!Mwechsel) {
-        int iENr = 1;
-        TIBQuery& q = Main_DM->Temp6IBQuery;
-        q.Close();
-        q.SetSQL(QStringLiteral("select max(ENR) from wohnung where ONR=:IONR"));
-        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONr);
-        q.Open();
-        if (!q.Eof() && !q.Fields(0).IsNull()) iENr = q.Fields(0).AsInteger() + 1;
-        q.Close();
+        const int iENr = Vars->mGetNeueEinhNr(iONr);
         iBKNr = 100000 + iENr * 100;
         iEKNr = 200000 + iENr * 100;
         ausfuehren(
@@ -609,6 +631,7 @@ void TBewEditDlg::mOpenBewEinhData() {
     mLohnkostenLaden();
     for (TDBBinder* b : {&AdrBinder, &BewBinder, &WhgBinder, &AntBinder})
         b->Load();
+    mVZSummeZeigen();
     TIBDataSet& p = Main_DM->PersonenIBDataSet;
     if (!p.IsEmpty()) p.First();
     DBEditANZ->setText(p.IsEmpty() ? QString()
@@ -915,7 +938,11 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     m_listeZeile = iNeu;
     try {
         if (bew().Active() && whg().Active()) OKBtnClick();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // What fails after the save's own handling is shown as every failed save is.
+        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
+                               QString::fromUtf8(e.what()),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     bInFocusChange = false;
 }
@@ -954,17 +981,18 @@ bool TBewEditDlg::mAdressePruefen() {
     const TField& bis = bew().FieldByName(QStringLiteral("VENDE"));
     const QDate dVon = von.IsNull() ? QDate(1899, 12, 30) : von.AsDate();
     const QDate dBis = bis.IsNull() ? QDate(1899, 12, 30) : bis.AsDate();
-    if (dVon > dBis) {
-        mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben (\"Vom:\" größer als \"Bis zum:\")."),
-                 DBEditVBEGINN);
-        return false;
-    }
+    // An empty date is named as such before the two are compared.
     if (von.IsNull()) {
         mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben - Vom.\")."), DBEditVBEGINN);
         return false;
     }
     if (bis.IsNull()) {
         mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben - Bis zum.\")."), DBEditVENDE);
+        return false;
+    }
+    if (dVon > dBis) {
+        mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben (\"Vom:\" größer als \"Bis zum:\")."),
+                 DBEditVBEGINN);
         return false;
     }
     a.Edit();
@@ -1043,17 +1071,37 @@ bool TBewEditDlg::mBewohnerSpeichern() {
 
 bool TBewEditDlg::OKBtnClick() {
     bSpeichernFehlgeschlagen = false;
-    if (QWidget* f = focusWidget())
-        if (auto* n = qobject_cast<TNumberEdit*>(f)) n->mTextUebernehmen();
+    // A number field whose text is not a number keeps the save from running; its box says why.
+    for (TNumberEdit* n : findChildren<TNumberEdit*>())
+        if (!n->mTextUebernehmen()) return false;
     TabSheetMieter->setFocus();
+    if (QWidget* f = BewBinder.Uebernehmen()) {
+        f->setFocus();
+        return false;
+    }
     TIBTransaction& tr = Main_DM->IBTransaction1;
     TSicherungspunkt punkt(QStringLiteral("BEWSPEICHERN"));
     bool ok = false;
+    const std::vector<TDataSet*> vorher = mBearbeiteteDaten();
     try {
         tr.EnsureStarted();
         punkt.Setzen();
         ok = mAdressePruefen();
         if (ok) ok = mBewohnerSpeichern();
+    } catch (const ESatzKonflikt& e) {
+        // Another user saved the same record: when nothing of this save was posted yet, the input stays
+        // in the dialog for a second save; otherwise it goes as any failed save.
+        bSpeichernFehlgeschlagen = true;
+        punkt.Zurueck();
+        if (mBearbeiteteDaten() == vorher) {
+            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
+                                   e.Message(),
+                               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+            return false;
+        }
+        mAlleVerwerfen();
+        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") + e.Message(),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     } catch (const std::exception& e) {
         // Nothing of this save stays: the rows posted so far go back, the dialog stays open.
         ok = false;
@@ -1129,11 +1177,18 @@ void TBewEditDlg::OKCloseBtnClick() {
 }
 
 // Unsaved edits of every panel are dropped.
-void TBewEditDlg::mAlleVerwerfen() {
+std::vector<TDataSet*> TBewEditDlg::mBearbeiteteDaten() const {
+    std::vector<TDataSet*> out;
     for (TDataSet* ds : std::initializer_list<TDataSet*>{
              &adr(), &bew(), &whg(), &Main_DM->EigentuemerIBDataSet, &ant(), &DM_2->KontenIBDataSet,
              &U2_DM->IBDataSetZaehlerStamm, &U2_DM->IBDataSetZaehlerstand, &DM_2->dxMemDataDirKosten,
              &DM_2->dxMemDataLohnKosten})
+        if (bearbeitet(*ds)) out.push_back(ds);
+    return out;
+}
+
+void TBewEditDlg::mAlleVerwerfen() {
+    for (TDataSet* ds : mBearbeiteteDaten())
         verwerfen(*ds);
 }
 

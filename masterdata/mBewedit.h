@@ -8,6 +8,7 @@
 #include "masterdata/uStammDlg.h"
 #include "platform/ui/DBBinder.h"
 
+#include <QDate>
 #include <QHash>
 #include <vector>
 
@@ -118,6 +119,7 @@ public:
     TNumberEdit* DBEditZ4 = nullptr;
     TNumberEdit* DBEditS9 = nullptr;
     QLabel* LabelNettoHinweis = nullptr;
+    QLabel* LabelVZSumme = nullptr;
     TDBGrid* cxGridDirKosten = nullptr;
     QLabel* FooterDirKosten = nullptr;
     TDBGrid* cxGridZaehler = nullptr;
@@ -137,6 +139,7 @@ private:
     bool mAdressePruefen();
     bool mBewohnerSpeichern();
     void mNeuLesen();
+    void mVZSummeZeigen();
     void mListeLaden();
     void mListeWechsel(int iNeu, int iAlt);
     bool mProzentPruefen(bool bNurWarnen);
@@ -149,6 +152,8 @@ private:
     QString mEingabeStand();
     void mIstLeerGeaendert(bool bAn);
     void mAlleVerwerfen();
+    // The datasets of the dialog that hold unsaved input.
+    std::vector<TDataSet*> mBearbeiteteDaten() const;
     void mFormClose();
     // Tenant change.
     void mKontoAuslagern();
@@ -163,6 +168,10 @@ private:
     bool m_geschlossen = false;
     int m_listeZeile = -1;
 };
+
+// The advance payments of a tenancy's period as the dialog shows them beside the amounts: the total,
+// and with whole months the amount per month; empty without a valid period.
+QString mVZSummeText(double rBK, double rHK, const QDate& dtVon, const QDate& dtBis);
 
 // The account name of a resident: name and floor, at most 188 characters (187 when cut).
 QString mBewKontoName(const QString& sName, const QString& sEBez);

@@ -281,10 +281,7 @@ THStammDlg::THStammDlg(QWidget* parent)
     auto fehler = [](const QString& s) {
         Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     };
-    HausBinder.OnError = [this, fehler](const QString& s) {
-        // A date is checked when it is left or saved, not while it is typed.
-        if (!DBEditBKVON->hasFocus() && !DBEditBKBIS->hasFocus()) fehler(s);
-    };
+    HausBinder.OnError = fehler;
 
     connect(cxButton1, &QToolButton::clicked, this, [this] { cxButton1Click(); });
     connect(VerwAuswahlBitBtn, &QToolButton::clicked, this, [this] { VerwAuswahlBitBtnClick(); });
@@ -323,32 +320,34 @@ bool THStammDlg::mKopieren(int& iNeuNr) {
     iNeuNr_lokal = iONr = iNeuNr;
     setWindowTitle(QStringLiteral("Neues Haus ") + QString::number(iNeuNr));
     TIBDataSet& o = Main_DM->ObjekteIBDataset;
-    o.Close();
-    o.ParamByName(QStringLiteral("IONR")).SetAsInteger(iNeuNr);
-    o.Open();
+    mHausZeileOeffnen(iNeuNr);
     if (!o.IsEmpty()) o.Edit();
     Vars->iAktObj = iNeuNr;
     bKopieren = true;
     return true;
 }
 
-void THStammDlg::mBearbeiten() {
+// The house row with its direct-debit bank; a house without that bank link gets its row alone.
+void THStammDlg::mHausZeileOeffnen(int onr) {
     TIBDataSet& o = Main_DM->ObjekteIBDataset;
     o.Close();
-    o.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    o.ParamByName(QStringLiteral("IONR")).SetAsInteger(onr);
+    o.Open();
+    if (!o.IsEmpty()) return;
+    o.Close();
+    o.SetSelectSQL(QStringLiteral("select objekte.*, banken.inhaber, banken.bezeichnung, banken.iban, "
+                                  "objbanken.knr from objekte left join banken on banken.nr = "
+                                  "objekte.LEVBankNr left join objbanken on objbanken.onr = objekte.onr "
+                                  "and objbanken.banknr = objekte.LEVBankNr where objekte.ONR=:IONR"));
+    o.ParamByName(QStringLiteral("IONR")).SetAsInteger(onr);
+    o.Open();
+}
+
+void THStammDlg::mBearbeiten() {
+    TIBDataSet& o = Main_DM->ObjekteIBDataset;
     iONr = Vars->iAktObj;
     setWindowTitle(QStringLiteral("Stammdaten Haus ") + Vars->sHausName);
-    o.Open();
-    if (o.IsEmpty()) {
-        // A house without a direct-debit bank link: the row alone.
-        o.Close();
-        o.SetSelectSQL(QStringLiteral("select objekte.*, banken.inhaber, banken.bezeichnung, banken.iban, "
-                                      "objbanken.knr from objekte left join banken on banken.nr = "
-                                      "objekte.LEVBankNr left join objbanken on objbanken.onr = objekte.onr "
-                                      "and objbanken.banknr = objekte.LEVBankNr where objekte.ONR=:IONR"));
-        o.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONr);
-        o.Open();
-    }
+    mHausZeileOeffnen(iONr);
     dtAlt = o.FieldByName(QStringLiteral("BKVON")).AsDate();
     o.Edit();
     iAltTyp = o.FieldByName(QStringLiteral("BSONST")).AsInteger();
@@ -426,6 +425,7 @@ void THStammDlg::mHalbenFiltern() {
         for (int r = 0; r < g->Model()->rowCount(); ++r)
             g->setRowHidden(r, mKostenHaelfte(g->Model()->ValueAt(r, QStringLiteral("KNRSTR")).toString()) !=
                                    haelfte);
+        g->resizeColumnsToContents(); // the account names whole
     }
 }
 
@@ -462,7 +462,7 @@ void THStammDlg::mKostenGeaendert(TDBGrid* grid, int row, int) {
     TDBGrid* andere = grid == cxGrid1 ? cxGrid2 : cxGrid1;
     const QVariant altB = andere->Model()->ValueAt(row, QStringLiteral("KWBRUTTOALT"));
     const QVariant altN = andere->Model()->ValueAt(row, QStringLiteral("KWBRUTTO"));
-    if (grid == cxGrid1 && InklGewCBox->isChecked() && k.Locate(QStringLiteral("KNR"), knr.toInt())) {
+    if (grid == cxGrid1 && k.Locate(QStringLiteral("KNR"), knr.toInt())) {
         const QVariant neuB = grid->Model()->ValueAt(row, QStringLiteral("KWBRUTTOALT"));
         const QVariant neuN = grid->Model()->ValueAt(row, QStringLiteral("KWBRUTTO"));
         try {
@@ -537,8 +537,14 @@ void THStammDlg::cxButton3Click() {
 }
 
 void THStammDlg::KostenHDBtnClick() {
-    TKostenHdDlg dlg(this);
-    dlg.exec();
+    {
+        TKostenHdDlg dlg(this);
+        dlg.exec();
+    }
+    // The cost rows as "Kosten HD" left them.
+    DM_2->KontenIBDataSet.Refresh();
+    mHalbenFiltern();
+    mSummenBerechnen();
 }
 
 bool THStammDlg::eventFilter(QObject* o, QEvent* e) {
@@ -750,8 +756,7 @@ void THStammDlg::cxButton1Click() {
                 if (!hb.IsEmpty()) {
                     Vars->iAktBank = hb.FieldByName(QStringLiteral("BANKNR")).AsInteger();
                     Vars->iKNR = hb.FieldByName(QStringLiteral("KNR")).AsInteger();
-                } else {
-                    const int knr = Vars->mGetNewObjBankKNR(iONr, 0);
+                } else if (const int knr = Vars->mGetNewObjBankKNR(iONr, 0); knr > 0) {
                     try {
                         TIBQuery& q = Main_DM->TempIBQuery;
                         q.Close();
@@ -814,13 +819,33 @@ void THStammDlg::cxButton1Click() {
 
 void THStammDlg::VerwAuswahlBitBtnClick() {
     TIBDataSet& v = Main_DM->VerwalterIBDataSet;
-    if (!v.Active() || v.IsEmpty()) return;
-    v.Edit();
+    TIBDataSet& o = Main_DM->ObjekteIBDataset;
+    if (!v.Active()) return;
+    // A house without a landlord gets a new one of its own, filled in the dialog.
+    const bool bNeuerVerwalter = v.IsEmpty();
+    int iNr = 0;
+    if (bNeuerVerwalter) {
+        iNr = Main_DM->mGetGenValue(QStringLiteral("VERWALTER_NR_GEN"), 1);
+        v.Append();
+        v.FieldByName(QStringLiteral("NR")).SetAsInteger(iNr);
+        v.FieldByName(QStringLiteral("ALLEOBJEKTEZEIGEN")).SetAsInteger(0);
+        v.FieldByName(QStringLiteral("BGRUPPE_NR")).SetAsInteger(0);
+    } else {
+        v.Edit();
+    }
+    int r = mrCancel;
     {
         TVerwDatenDlg dlg(this);
-        dlg.exec();
+        r = dlg.exec();
     }
     if (v.State() != TDataSetState::Browse) v.Cancel();
+    if (bNeuerVerwalter && r == mrOk) {
+        if (o.State() == TDataSetState::Browse) o.Edit();
+        o.FieldByName(QStringLiteral("VERWNR")).SetAsInteger(iNr);
+        Vars->iAktVerw = iNr;
+        mVerwalterOeffnen(false);
+        return;
+    }
     VerwBinder.Load();
 }
 

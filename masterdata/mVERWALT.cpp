@@ -15,9 +15,10 @@ struct TFeld {
     const char* Spalte;
     const char* Label;
 };
-const TFeld kAnschrift[] = {{"VERWNAME", "Name:"},   {"VERWSTR", "Straße:"},
-                            {"VERWORT", "PLZ Ort:"}, {"SONSTIGES", "Aktenzeichen:"},
-                            {"USTID", "Ust-IdNr.:"}, {"FINANZAMT", "Finanzamt:"}};
+const TFeld kAnschrift[] = {{"VERWNAME", "Name:"},          {"VERWFIRMA", "Firma:"},
+                            {"VERWSTR", "Straße:"},         {"VERWORT", "PLZ Ort:"},
+                            {"SONSTIGES", "Aktenzeichen:"}, {"USTID", "Ust-IdNr.:"},
+                            {"FINANZAMT", "Finanzamt:"}};
 const TFeld kTelefon[] = {{"VERWTEL", "Telefon:"},
                           {"VERWFAX", "Fax:"},
                           {"VERWMOB", "Mobil:"},

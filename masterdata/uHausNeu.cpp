@@ -134,13 +134,9 @@ void mKontenUndSchluesselAnlegen(int iONr, int iHausArt) {
         }
     }
     s.Close();
-    Main_DM->IBTransaction1.CommitRetaining();
-    if (iHausArt != 0) {
-        mRuecklagenKontenAnlegen(iONr);
-        Main_DM->IBTransaction1.CommitRetaining();
-    }
+    // Nothing is committed here: the house dialog's save does it, its cancel rolls the house back.
+    if (iHausArt != 0) mRuecklagenKontenAnlegen(iONr);
     DM_2->mUschluEinfuegen(iONr, false);
-    Main_DM->IBTransaction1.CommitRetaining();
     Vars->UpdateUSchlList(iONr, false);
 
     k.Close();
@@ -230,6 +226,9 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
                                      "entrichten, sehen wir uns gezwungen, das gerichtliche "
                                      "Mahnverfahren einzuleiten."));
         setzeText(o, "MAHNALT", QStringLiteral("J"));
+        // Statement options: only lines whose total and share are both 0 are left out, so the
+        // statement shows the column of total costs.
+        setzeText(o, "ABRCBWERTE", QStringLiteral("0;0;0;0"));
 
         // The letter texts of the sample house.
         TIBQuery& q = Main_DM->TempIBQuery;
@@ -244,7 +243,7 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
                 ziel.Assign(q.FieldByName(QString::fromLatin1(f)).value());
         }
         q.Close();
-        if (Vars->iAktVerw > 0) setzeZahl(o, "VERWNR", Vars->iAktVerw);
+        // No landlord yet: the house dialog asks for one; another house's is never taken over.
         for (int i = 1; i <= 99; ++i)
             if (TField* f = o.FindField(QStringLiteral("GA%1").arg(i))) f->SetAsCurrency(Currency());
         for (int i = 1; i <= 12; ++i) {

@@ -137,7 +137,7 @@ void TAbrAuswDlg::SetupTabSheetProbleme() {
         n += l->count();
     const int iTab = cxPageControl1->indexOf(cxTabSheetProbleme);
     if (n == 0) {
-        cxPageControl1->setTabText(iTab, QString(17, QLatin1Char(' ')));
+        cxPageControl1->setTabText(iTab, QStringLiteral("Hinweise"));
         return;
     }
     cxPageControl1->setTabText(iTab, QString::number(n) + QStringLiteral(" Hinweis") +

@@ -16,6 +16,7 @@
 #include "statement/uAbrAuswDaten.h"
 #include "statement/uAbrErstellen.h"
 #include "statement/uAbrLauf.h"
+#include "statement/uAbrZeilen.h"
 #include "statement/uAbrechnung.h"
 
 #include <QApplication>
@@ -88,12 +89,11 @@ QString TAbrAuswDlg::mBankText(int iNr) {
     q.ParamByName(QStringLiteral("NR")).SetAsInteger(iNr);
     q.Open();
     if (q.Eof() || q.FieldByName(QStringLiteral("IBAN")).AsString().isEmpty()) return {};
-    QString s = QStringLiteral("IBAN ") + q.FieldByName(QStringLiteral("IBAN")).AsString() +
-                QStringLiteral(", BIC ") + q.FieldByName(QStringLiteral("BIC")).AsString() +
-                QStringLiteral(", ") + q.FieldByName(QStringLiteral("BEZEICHNUNG")).AsString();
-    const QString sInhaber = q.FieldByName(QStringLiteral("INHABER")).AsString();
-    if (!sInhaber.trimmed().isEmpty()) s = sInhaber + QStringLiteral(", ") + s;
-    return s;
+    auto feld = [&q](const char* name) { return q.FieldByName(QString::fromLatin1(name)).AsString(); };
+    return mBankZeile({{QString(), feld("INHABER")},
+                       {QStringLiteral("IBAN "), feld("IBAN")},
+                       {QStringLiteral("BIC "), feld("BIC")},
+                       {QString(), feld("BEZEICHNUNG")}});
 }
 
 TAbrAuswDaten TAbrAuswDlg::mAuswDaten() const {

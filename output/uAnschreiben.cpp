@@ -382,9 +382,11 @@ bool mSerienbriefErstellen(TDataSet& aTable, const QString& sVorlage, const QStr
 bool mStartWriter(const QString& sDatei) {
     if (DokumentOeffnen(sDatei)) return true;
     Vars->MyMessageDlg(
-        QStringLiteral("LibreOffice Writer konnte aufgrund des folgenden Fehlers nicht gestartet "
-                       "werden:\r\rWeder LibreOffice noch ein Programm für die Datei ") +
-            sDatei + QStringLiteral(" wurde gefunden."),
+        QStringLiteral("Der Brief wurde in die Datei\r") + QDir::toNativeSeparators(sDatei) +
+            QStringLiteral(
+                "\rgeschrieben. Ein Textverarbeitungsprogramm, das ihn anzeigen kann (LibreOffice "
+                "Writer mit Programmfenster), wurde nicht gefunden. Bitte öffnen Sie die Datei mit "
+                "Ihrer Textverarbeitung."),
         TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     return false;
 }

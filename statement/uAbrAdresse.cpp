@@ -7,6 +7,7 @@
 #include "statement/uAbrZeilen_intern.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
 
 using namespace abrzeilen;
 
@@ -190,6 +191,36 @@ void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet) {
     postanschriftSchreiben(aIBDataSet, adr1, QString(), adr2, sZusatz, sStrasse, sPlzOrt);
 }
 
+QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, const QString& sTitel,
+                              const QString& sTitel2, const QString& sName1, const QString& sName2) {
+    const QString kAlle = QStringLiteral("Sehr geehrte Damen und Herren,");
+    QStringList anreden =
+        T(sAnrede).split(QRegularExpression(QStringLiteral("\\s+und\\s+|\\s*[&/]\\s*")), Qt::SkipEmptyParts);
+    if (!istLeer(sAnrede2)) anreden << T(sAnrede2);
+    QStringList namen;
+    for (const QString& n : {sName1, sName2})
+        if (!istLeer(n)) namen << T(n).split(QLatin1Char(' '), Qt::SkipEmptyParts).last();
+    if (anreden.isEmpty() || namen.isEmpty() || namen.size() > anreden.size()) return kAlle;
+    const QString titel[2] = {T(sTitel), T(sTitel2)};
+    QStringList teile;
+    for (int i = 0; i < anreden.size(); ++i) {
+        const QString a = anreden[i].toLower();
+        QString s;
+        if (a == QLatin1String("frau"))
+            s = QStringLiteral("Sehr geehrte Frau");
+        else if (a == QLatin1String("herr") || a == QLatin1String("herrn"))
+            s = QStringLiteral("Sehr geehrter Herr");
+        else if (a == QLatin1String("familie") && anreden.size() == 1)
+            s = QStringLiteral("Sehr geehrte Familie");
+        else
+            return kAlle;
+        if (i < 2 && !titel[i].isEmpty()) s += QLatin1Char(' ') + titel[i];
+        s += QLatin1Char(' ') + namen[std::min<qsizetype>(i, namen.size() - 1)] + QLatin1Char(',');
+        teile << (i == 0 ? s : lf(s));
+    }
+    return teile.join(QLatin1Char(' '));
+}
+
 void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
     TDataSet& q = aIBQuery;
     TDataSet& r = Main_DM->NKMasterIBDataSet;
@@ -321,6 +352,16 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
             sBriefAnrede = QStringLiteral("Sehr geehrte Damen und Herren,");
         }
     }
+    // The salutation entered in the resident's data comes first; without a letter salutation of its
+    // own the greeting is built from the salutation and the names.
+    const QString sAnredeBK = T(f("AnredeBK"));
+    if (!bLeer && !sAnredeBK.isEmpty())
+        sBriefAnrede = sAnredeBK;
+    else if (!bLeer && istLeer(sBriefAn) && istLeer(sBriefAn2))
+        sBriefAnrede = sAnrede == kFirma ? QStringLiteral("Sehr geehrte Damen und Herren,")
+                                         : mBriefAnredeAusAnrede(sAnrede, sAnrede2, sTitel, sTitel2, sVName,
+                                                                 istLeer(sName) ? sVName2 : sName);
+    sBriefAnrede = T(sBriefAnrede);
     setText(r, QStringLiteral("ADR_1"), adr1, 120);
     setText(r, QStringLiteral("ADR_2"), adr2, 120);
     setText(r, QStringLiteral("BRIEF_ANREDE"), sBriefAnrede, 120);

@@ -24,3 +24,10 @@ void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet);
 // Letter salutation with the title: sBriefAn + " " + sTitel when a title is given, the salutation is
 // not "Firma" and sBriefAn addresses a man or woman ("Herr", "Herrn", "Frau"); else sBriefAn.
 QString mAnredeMitTitel(const QString& sBriefAn, const QString& sTitel, const QString& sAnrede);
+
+// The letter salutation built from the salutation ("Frau", "Herr", "Herrn", "Familie"; two joined by
+// "und", "&" or "/", or given as sAnrede2) and the names, each person by the last word of the name:
+// "Sehr geehrte Frau Wolf, sehr geehrter Herr Wolf,". Two salutations share one name; a salutation
+// that names no person, or more names than salutations, give "Sehr geehrte Damen und Herren,".
+QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, const QString& sTitel,
+                              const QString& sTitel2, const QString& sName1, const QString& sName2);

@@ -18,6 +18,13 @@
 
 using namespace abrzeilen;
 
+QString mBankZeile(std::initializer_list<std::pair<QString, QString>> teile) {
+    QStringList l;
+    for (const auto& [sName, sWert] : teile)
+        if (!sWert.trimmed().isEmpty()) l << sName + sWert.trimmed();
+    return l.join(QStringLiteral(", "));
+}
+
 namespace {
 
 const QDate kHalbjahrVon(2020, 7, 1);
@@ -107,10 +114,10 @@ bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
     setText(r, QStringLiteral("VERW_TEL"), txt(eig, QStringLiteral("ETel1")), 25);
     setText(r, QStringLiteral("VERW_FAX"), txt(eig, QStringLiteral("EFax")), 25);
     setText(r, QStringLiteral("VERW_BANK"),
-            txt(eig, QStringLiteral("EBank")) + QStringLiteral(", IBAN ") +
-                txt(eig, QStringLiteral("EIBAN")) + QStringLiteral(", BIC ") +
-                txt(eig, QStringLiteral("EBIC")) + QStringLiteral(", ") +
-                txt(eig, QStringLiteral("EKONTOINH")),
+            mBankZeile({{QString(), txt(eig, QStringLiteral("EBank"))},
+                        {QStringLiteral("IBAN "), txt(eig, QStringLiteral("EIBAN"))},
+                        {QStringLiteral("BIC "), txt(eig, QStringLiteral("EBIC"))},
+                        {QString(), txt(eig, QStringLiteral("EKONTOINH"))}}),
             100);
     setText(r, QStringLiteral("UST_ID"), txt(eig, QStringLiteral("USTID")));
     setText(r, QStringLiteral("STEUERNUMMER"), txt(eig, QStringLiteral("STEUERNUMMER")));

@@ -67,3 +67,7 @@ void mNKGutNaEigRLSchreiben(const AbrLauf_Typ& aLauf, TDataSet& g, int iKNR);
 
 // Degree days (per mille of a year) of the months m1 to m2, across the year end when m2 < m1.
 double mGradtage(int m1, int m2);
+
+// A bank line of the statement: the parts that have a value, each after its label ("IBAN ", "BIC "),
+// joined by ", ".
+QString mBankZeile(std::initializer_list<std::pair<QString, QString>> teile);

@@ -43,21 +43,20 @@ fbserver__own_pid() {
   echo "$pid"
 }
 
-fbserver_start() {
-  local port=${TARVION_TEST_FB_PORT:-3060}
-  [[ $port =~ ^[0-9]+$ ]] || { fbserver__fail "invalid port '$port'"; return 1; }
-  if fbserver__port_open "$port"; then
-    fbserver__fail "port $port is already in use"
-    return 1
-  fi
-  local dir
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/tarvion-fbserver.XXXXXXXX") || { fbserver__fail "mktemp failed"; return 1; }
-  chmod 700 "$dir" || { fbserver__fail "chmod $dir failed"; return 1; }
+fbserver__password() {
+  local password
+  password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n') || return 1
+  [ ${#password} -eq 24 ] || return 1
+  echo "$password"
+}
 
-  # Configuration root: the system's settings with our port, address and security database.
+# fbserver_make_root DIR PORT ADDRESS USER PASSWORD: a configuration root in DIR (the system's settings
+# with that port and address, a security database of its own with USER) without starting a server.
+fbserver_make_root() {
+  local dir=$1 port=$2 address=$3 user=$4 password=$5
   {
     echo "RemoteServicePort = $port"
-    echo "RemoteBindAddress = 127.0.0.1"
+    echo "RemoteBindAddress = $address"
     echo "AuthServer = Srp"
     echo "UserManager = Srp"
     echo "WireCrypt = Enabled"
@@ -73,12 +72,7 @@ fbserver_start() {
     ln -s "$FBSERVER_LIB_DIR/$part" "$dir/$part" || { fbserver__fail "cannot link $part"; return 1; }
   done
   cp -r "$FBSERVER_LIB_DIR/intl" "$dir/intl" || { fbserver__fail "cannot copy the character sets"; return 1; }
-
-  local user=TARVION_TEST password
-  password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n') || { fbserver__fail "no random password"; return 1; }
-  [ ${#password} -eq 24 ] || { fbserver__fail "no random password"; return 1; }
-
-  # The security database and the test user, made through the embedded engine under the new root.
+  # The security database and the user, made through the embedded engine under the new root.
   if ! FIREBIRD=$dir "$FBSERVER_ISQL" -q -bail -user SYSDBA >"$dir/setup.log" 2>&1 <<SQL; then
 create database '$dir/security3.fdb' default character set UTF8;
 input '$FBSERVER_SECURITY_SQL';
@@ -87,10 +81,25 @@ create user $user password '$password' using plugin Srp;
 commit;
 SQL
     cat "$dir/setup.log" >&2
-    rm -rf "$dir"
     fbserver__fail "the security database could not be made"
     return 1
   fi
+}
+
+fbserver_start() {
+  local port=${TARVION_TEST_FB_PORT:-3060}
+  [[ $port =~ ^[0-9]+$ ]] || { fbserver__fail "invalid port '$port'"; return 1; }
+  if fbserver__port_open "$port"; then
+    fbserver__fail "port $port is already in use"
+    return 1
+  fi
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/tarvion-fbserver.XXXXXXXX") || { fbserver__fail "mktemp failed"; return 1; }
+  chmod 700 "$dir" || { fbserver__fail "chmod $dir failed"; return 1; }
+
+  local user=TARVION_TEST password
+  password=$(fbserver__password) || { fbserver__fail "no random password"; return 1; }
+  fbserver_make_root "$dir" "$port" 127.0.0.1 "$user" "$password" || { rm -rf "$dir"; return 1; }
 
   FIREBIRD=$dir "$FBSERVER_BIN" </dev/null >"$dir/server.log" 2>&1 &
   local pid=$!

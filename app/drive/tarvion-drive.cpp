@@ -1,22 +1,24 @@
-// tarvion-drive --data DIR --home DIR [--answer TEXT]… STEP…
+// tarvion-drive --data DIR --home DIR [--deployment FILE] [--answer TEXT]… STEP…
 // Runs the program's main window offscreen on the databases in DIR (TARVION.FDB, BERICHTE.FDB) and the
 // user folder below HOME, and works through the steps; see app/drive/README.md.
 
+#include "Lib/Constants.h"
 #include "app/ProgrammBlock.h"
 #include "app/drive/uDrive.h"
 #include "core/uWeb.h"
 #include "platform/sys/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
 namespace {
 const char* const kAufruf =
-    "Aufruf: tarvion-drive --data DIR --home DIR [--answer TEXT]... SCHRITT...\n"
+    "Aufruf: tarvion-drive --data DIR --home DIR [--deployment DATEI] [--answer TEXT]... SCHRITT...\n"
     "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
     "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR |\n"
-    "          cell NAME ZEILE SPALTE=WERT\n";
+    "          cell NAME ZEILE SPALTE=WERT | file PFAD | type NAME TEXT\n";
 }
 
 int main(int argc, char** argv) {
@@ -31,10 +33,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless a test with a window manager asks for the X server of its DISPLAY.
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb") qputenv("QT_QPA_PLATFORM", "offscreen");
     // The driver never goes online: no new-version check, no news window, no link checks.
     TWebAdressen::SetAbgeschaltet(true);
     tsys::SetDataDir(auftrag.DatenOrdner);
+    if (!auftrag.DeploymentDatei.isEmpty())
+        TConstants::SetDeploymentFile(QFileInfo(auftrag.DeploymentDatei).absoluteFilePath());
     qputenv("TARVION_DOCUMENTS_DIR", QDir(auftrag.HomeOrdner).absolutePath().toLocal8Bit());
 
     TDrive drive(std::move(auftrag));

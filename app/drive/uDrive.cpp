@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,13 +19,16 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -182,6 +186,37 @@ void schrittSet(TDrive& d, const QStringList& a) {
     }
 }
 
+// The text typed into the field as a user does: the field gets the focus as by Tab (its content
+// selected, so the typing replaces it), then one key event per character.
+void schrittType(TDrive& d, const QStringList& a) {
+    const QString& name = a.at(0);
+    QWidget* w = bedienbar(d, name, false, QStringLiteral("kein Feld"));
+    QPointer<QWidget> ziel = w;
+    if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->isEditable()) ziel = cb->lineEdit();
+    if (auto* le = qobject_cast<QLineEdit*>(ziel.data()); le && le->isReadOnly())
+        fehler(QStringLiteral("%1 ist schreibgeschützt.").arg(q(name)));
+    if (!qobject_cast<QLineEdit*>(ziel.data()) && !qobject_cast<QPlainTextEdit*>(ziel.data()) &&
+        !qobject_cast<QTextEdit*>(ziel.data()) && !qobject_cast<QAbstractSpinBox*>(ziel.data()))
+        fehler(QStringLiteral("%1 (%2) nimmt keine Eingabe an.")
+                   .arg(q(name), QString::fromLatin1(w->metaObject()->className())));
+    ziel->window()->activateWindow();
+    ziel->setFocus(Qt::TabFocusReason);
+    if (QApplication::focusWidget() != ziel) fokus(ziel, QEvent::FocusIn);
+    if (qobject_cast<QPlainTextEdit*>(ziel.data()) || qobject_cast<QTextEdit*>(ziel.data()))
+        QTest::keyClick(ziel, Qt::Key_A, Qt::ControlModifier);
+    else if (auto* le = qobject_cast<QLineEdit*>(ziel.data()))
+        le->selectAll();
+    for (const QChar c : a.at(1)) {
+        if (!ziel) fehler(QStringLiteral("%1 ist beim Tippen verschwunden.").arg(q(name)));
+        const char16_t u = c.toUpper().unicode();
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(ziel, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, ziel, u <= 0xff ? Qt::Key(u) : Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+    }
+}
+
 void schrittClick(TDrive& d, const QStringList& a) {
     QWidget* w = bedienbar(d, a.front(), false, QStringLiteral("keinen Knopf"));
     auto* b = qobject_cast<QAbstractButton*>(w);
@@ -280,6 +315,33 @@ void schrittCell(TDrive& d, const QStringList& a) {
     }
     v->itemDelegateForIndex(idx)->setModelData(editor, m, idx);
     v->closePersistentEditor(idx);
+}
+
+// Key presses as a user makes them: each KEY a Qt key name ("Down", "Return", "F1", "Ctrl+End"), sent as
+// press and release to the widget NAME of the window in front, which has the focus in its active window,
+// so that the window's shortcuts take the keys too.
+void schrittKey(TDrive& d, const QStringList& a) {
+    const QString name = a.front();
+    QList<QKeyCombination> tasten;
+    for (const QString& t : a.mid(1)) {
+        const QKeySequence seq = QKeySequence::fromString(t, QKeySequence::PortableText);
+        if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown)
+            fehler(QStringLiteral("%1 ist kein Tastenname (etwa Down, Return, F1, Ctrl+End).").arg(q(t)));
+        tasten << seq[0];
+    }
+    QPointer<QWidget> w = bedienbar(d, name, false, QStringLiteral("kein Element"));
+    for (const QKeyCombination& k : tasten) {
+        // A key before may have closed the window or hidden the widget.
+        if (!w || !w->isVisible())
+            fehler(QStringLiteral("%1 ist nach der Taste davor nicht mehr sichtbar.").arg(q(name)));
+        QWidget* fenster = w->window();
+        if (QApplication::activeWindow() != fenster) {
+            fenster->activateWindow();
+            QApplication::setActiveWindow(fenster);
+        }
+        w->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w.data(), k.key(), k.keyboardModifiers());
+    }
 }
 
 void schrittShot(TDrive& d, const QStringList& a) {
@@ -402,6 +464,32 @@ void schrittPrint(TDrive& d, const QStringList& a) {
         fehler(QStringLiteral("Der Druck nach %1 wurde nicht geschrieben.").arg(q(a.front())));
 }
 
+// The file chooser in front answered with PATH and confirmed: a folder for a folder chooser, an existing
+// file otherwise.
+void schrittFile(TDrive& d, const QStringList& a) {
+    auto* dlg = qobject_cast<QFileDialog*>(fensterVorn(d));
+    if (!dlg)
+        fehler(
+            QStringLiteral("Im Fenster %1 wird keine Datei gewählt.").arg(q(TDrive::Titel(fensterVorn(d)))));
+    const QFileInfo fi(a.front());
+    const bool ordner = dlg->fileMode() == QFileDialog::Directory;
+    if (ordner ? !fi.isDir() : !fi.isFile())
+        fehler(QStringLiteral("Im Fenster %1 ist %2 zu wählen, nicht %3.")
+                   .arg(q(TDrive::Titel(dlg)),
+                        ordner ? QStringLiteral("ein Ordner") : QStringLiteral("eine vorhandene Datei"),
+                        q(a.front())));
+    if (ordner) {
+        dlg->setDirectory(fi.absoluteFilePath());
+        dlg->selectFile(QString());
+    } else {
+        dlg->setDirectory(fi.absolutePath());
+        dlg->selectFile(fi.fileName());
+    }
+    QMetaObject::invokeMethod(dlg, "accept", Qt::DirectConnection);
+    if (dlg->isVisible() || dlg->result() != QDialog::Accepted)
+        fehler(QStringLiteral("Das Fenster %1 nimmt %2 nicht an.").arg(q(TDrive::Titel(dlg)), q(a.front())));
+}
+
 void schrittClose(TDrive& d, const QStringList&) {
     fensterVorn(d)->close();
 }
@@ -415,7 +503,8 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("choose"), 2, -1, schrittChoose},  {QStringLiteral("export"), 1, 1, schrittExport},
         {QStringLiteral("print"), 1, 1, schrittPrint},     {QStringLiteral("shot"), 1, 1, schrittShot},
         {QStringLiteral("close"), 0, 0, schrittClose},     {QStringLiteral("design"), 1, 1, schrittDesign},
-        {QStringLiteral("cell"), 3, 3, schrittCell},
+        {QStringLiteral("cell"), 3, 3, schrittCell},       {QStringLiteral("key"), 2, -1, schrittKey},
+        {QStringLiteral("file"), 1, 1, schrittFile},       {QStringLiteral("type"), 2, 2, schrittType},
     };
     return arten;
 }
@@ -449,6 +538,8 @@ TDriveAuftrag DriveAuftragLesen(const QStringList& args) {
             out.HomeOrdner = wert(args[i]);
         else if (args[i] == QLatin1String("--answer"))
             out.Antworten << wert(args[i]);
+        else if (args[i] == QLatin1String("--deployment"))
+            out.DeploymentDatei = wert(args[i]);
         else
             fehler(QStringLiteral("Unbekannte Option %1.").arg(q(args[i])));
     }
@@ -456,6 +547,8 @@ TDriveAuftrag DriveAuftragLesen(const QStringList& args) {
         fehler(QStringLiteral("--data und --home müssen angegeben sein."));
     if (!QFileInfo(out.DatenOrdner).isDir())
         fehler(QStringLiteral("Den Datenordner %1 gibt es nicht.").arg(q(out.DatenOrdner)));
+    if (!out.DeploymentDatei.isEmpty() && !QFileInfo(out.DeploymentDatei).isFile())
+        fehler(QStringLiteral("Die Datei %1 gibt es nicht.").arg(q(out.DeploymentDatei)));
 
     while (i < args.size()) {
         const TSchrittArt* art = artNamens(args[i]);

@@ -45,11 +45,13 @@ struct TSchritt {
 struct TDriveAuftrag {
     QString DatenOrdner;
     QString HomeOrdner;
+    // The deployment settings in place of those beside the program (empty: those).
+    QString DeploymentDatei;
     QStringList Antworten;
     std::vector<TSchritt> Schritte;
 };
 
-// Reads `--data DIR --home DIR [--answer TEXT]… STEP…`; throws EDriveFehler on a fault.
+// Reads `--data DIR --home DIR [--deployment FILE] [--answer TEXT]… STEP…`; throws EDriveFehler on a fault.
 TDriveAuftrag DriveAuftragLesen(const QStringList& args);
 
 class TDrive : public QObject {

@@ -46,6 +46,11 @@ public:
     QString objectName;
     // A local file ("/path/TARVION.FDB", embedded engine) or "host/port:path" for a server.
     QString DatabaseName;
+    // The name names a server ("host/port:file" or "host:file"): other users may work on the same data.
+    bool Remote() const {
+        const qsizetype colon = DatabaseName.indexOf(QLatin1Char(':'));
+        return colon > 0 && !DatabaseName.startsWith(QLatin1Char('/'));
+    }
     // "user_name=…", "password=…", "sql_role_name=…" lines. The connection's character set is always
     // UTF8 (the layer's texts are UTF-8); an "lc_ctype=…" line is kept for callers but has no effect.
     QStringList Params;

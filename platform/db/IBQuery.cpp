@@ -1,5 +1,7 @@
 #include "platform/db/IBQuery.h"
 
+#include <algorithm>
+
 #include <ibase.h>
 
 #include <cmath>
@@ -93,6 +95,15 @@ QDate fromIscDate(ISC_DATE d) {
 }
 QTime fromIscTime(ISC_TIME t) {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10));
+}
+
+// Characters of the Windows-1252 character set, in which the text columns are stored.
+bool IstWin1252Zeichen(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
+    static const char32_t oben[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                    0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    return std::find(std::begin(oben), std::end(oben), c) != std::end(oben);
 }
 
 } // namespace
@@ -607,6 +618,32 @@ struct TIBStatementBase::Impl {
         return total;
     }
 
+    // The engine's "Cannot transliterate" names no character: the first one of the parameters that a
+    // WIN1252 column cannot hold is named instead.
+    void checkRun(const ISC_STATUS* st) {
+        try {
+            EIBError::Check(st);
+        } catch (const EIBError& e) {
+            if (!e.HasCode(isc_transliteration_failed)) throw;
+            for (const auto& p : params) {
+                if (p->IsNull()) continue;
+                const QString text = p->AsString();
+                for (char32_t c : text.toUcs4()) {
+                    if (IstWin1252Zeichen(c)) continue;
+                    const QString zeichen = QString::fromUcs4(&c, 1);
+                    throw EDatabaseError(
+                        QStringLiteral("Das Zeichen „%1“ (U+%2) in „%3“ kann nicht gespeichert "
+                                       "werden. Bitte ersetzen Sie es, z. B. durch einen "
+                                       "Buchstaben ohne Sonderzeichen.")
+                            .arg(zeichen)
+                            .arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))
+                            .arg(text));
+                }
+            }
+            throw;
+        }
+    }
+
     // Runs the statement; a select yields all rows, EXECUTE PROCEDURE its output row.
     void run(std::vector<TFieldDef>* fdefs, std::vector<TDataSet::Row>* rows) {
         prepare();
@@ -618,7 +655,7 @@ struct TIBStatementBase::Impl {
         std::vector<TFieldDef> local;
         if (isSelect()) {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
-            EIBError::Check(st);
+            checkRun(st);
             defs(local);
             for (;;) {
                 const ISC_STATUS r = isc_dsql_fetch(st, &stmt, SQL_DIALECT_V6, out);
@@ -633,12 +670,12 @@ struct TIBStatementBase::Impl {
             isc_dsql_free_statement(st, &stmt, DSQL_close);
         } else if (stmtType == isc_info_sql_stmt_exec_procedure && out->sqld > 0) {
             isc_dsql_execute2(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in, out);
-            EIBError::Check(st);
+            checkRun(st);
             defs(local);
             if (rows) rows->push_back(readRow(local));
         } else {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
-            EIBError::Check(st);
+            checkRun(st);
             rowsAffectedPending = true;
         }
         if (fdefs) *fdefs = local;
@@ -916,19 +953,45 @@ void TIBQuery::generateUpdateSQL() {
     }
     m_genIns = InsertSQL.isEmpty();
     m_genMod = ModifySQL.isEmpty();
+    if (m_genMod) m_modColumns = names;
     m_genDel = DeleteSQL.isEmpty();
     if (InsertSQL.isEmpty())
         InsertSQL = QStringLiteral("insert into %1 (%2) values (%3)")
                         .arg(m_updateTable, names.join(", "), params.join(", "));
     if (ModifySQL.isEmpty())
-        ModifySQL = QStringLiteral("update %1 set %2 where %3")
-                        .arg(m_updateTable, sets.join(", "), where.join(" and "));
+        m_modGeneriert = ModifySQL = QStringLiteral("update %1 set %2 where %3")
+                                         .arg(m_updateTable, sets.join(", "), where.join(" and "));
     if (DeleteSQL.isEmpty())
         DeleteSQL = QStringLiteral("delete from %1 where %2").arg(m_updateTable, where.join(" and "));
 }
 
+// The generated update sets only the columns whose values the row changed: what others wrote into the
+// other columns since the row was read stays.
+QString TIBQuery::changedColumnsSQL(const Row& oldRow, const Row& row) const {
+    QStringList sets, where;
+    for (const QString& c : m_modColumns) {
+        const int fi = indexOf(c);
+        const TValue &a = oldRow[static_cast<size_t>(fi)], &b = row[static_cast<size_t>(fi)];
+        const bool binaer = a.Type() == TFieldType::Blob || b.Type() == TFieldType::Blob;
+        if (a.IsNull() != b.IsNull() || (!a.IsNull() && (binaer ? a.RawBytes() != b.RawBytes() : !(a == b))))
+            sets << QStringLiteral("%1 = :%1").arg(c);
+    }
+    if (sets.isEmpty()) return QString();
+    for (const QString& k : m_keyFields)
+        where << QStringLiteral("%1 = :OLD_%1").arg(k);
+    return QStringLiteral("update %1 set %2 where %3")
+        .arg(m_updateTable, sets.join(", "), where.join(" and "));
+}
+
 void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
     generateUpdateSQL();
+    if (!inserting && m_genMod && ModifySQL == m_modGeneriert) {
+        if (d->db && d->db->Remote()) mitGespeichertemAbgleichen(row);
+        const QString sql = changedColumnsSQL(oldRow, row);
+        if (!sql.isEmpty()) runUpdate(m_mod, sql, &oldRow, &row);
+        refreshRow(row);
+        return;
+    }
     const QString& sql = inserting ? InsertSQL : ModifySQL;
     if (sql.isEmpty())
         throw EDatabaseError(inserting
@@ -936,6 +999,63 @@ void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
                                  : QStringLiteral("%1: Die Datenmenge erlaubt kein Ändern.").arg(objectName));
     runUpdate(inserting ? m_ins : m_mod, sql, &oldRow, &row);
     refreshRow(row);
+}
+
+void TIBQuery::mitGespeichertemAbgleichen(Row& row) {
+    const QString kText = QStringLiteral(
+        "Ein anderer Benutzer hat diesen Datensatz inzwischen geändert oder bearbeitet ihn gerade (Tabelle "
+        "%1). Ihre Eingaben wurden noch nicht gespeichert und bleiben erhalten; die Änderungen des "
+        "anderen Benutzers bleiben ebenfalls gespeichert. Speichern Sie erneut, um Ihre Eingaben zu "
+        "übernehmen, oder verwerfen Sie sie.");
+    QStringList where;
+    for (const QString& k : m_keyFields)
+        where << QStringLiteral("%1 = :%1").arg(k);
+    const QString sql =
+        QStringLiteral("select %1 from %2 where %3 with lock")
+            .arg(m_modColumns.join(QStringLiteral(", ")), m_updateTable, where.join(QStringLiteral(" and ")));
+    if (m_lock && m_lock->SQL() != sql) m_lock.reset();
+    if (!m_lock) {
+        m_lock = std::make_unique<TIBQuery>(d->db, d->tr);
+        m_lock->objectName = objectName;
+        m_lock->SetSQL(sql);
+    }
+    for (int i = 0; i < m_lock->ParamCount(); ++i) {
+        const int fi = indexOf(m_lock->Param(i).Name());
+        if (fi >= 0) m_lock->Param(i).Assign(m_oldRow[fi]);
+    }
+    m_lock->Close();
+    try {
+        m_lock->Open();
+    } catch (const EIBError& e) {
+        // an uncommitted change of another user holds the row
+        if (e.HasCode(isc_lock_conflict) || e.HasCode(isc_update_conflict) || e.HasCode(isc_deadlock))
+            throw ESatzKonflikt(kText.arg(m_updateTable));
+        throw;
+    }
+    if (m_lock->Eof()) {
+        m_lock->Close();
+        throw ESatzKonflikt(
+            QStringLiteral("Ein anderer Benutzer hat diesen Datensatz inzwischen gelöscht (Tabelle %1). Ihre "
+                           "Eingaben wurden nicht gespeichert.")
+                .arg(m_updateTable));
+    }
+    bool konflikt = false;
+    for (int i = 0; i < m_lock->FieldCount(); ++i) {
+        const int fi = indexOf(m_lock->Fields(i).FieldName());
+        if (fi < 0) continue;
+        const TValue gespeichert = m_lock->Fields(i).value();
+        const TValue& alt = m_oldRow[fi];
+        if (gespeichert == alt) continue;
+        if (row[fi] == alt) {
+            row[fi] = gespeichert;
+        } else if (!(row[fi] == gespeichert)) {
+            konflikt = true;
+            // the next post knowingly replaces the other user's value
+            m_oldRow[fi] = gespeichert;
+        }
+    }
+    m_lock->Close();
+    if (konflikt) throw ESatzKonflikt(kText.arg(m_updateTable));
 }
 
 void TIBQuery::DoDelete(const Row& row) {

@@ -63,6 +63,14 @@ protected:
 
 // Query over one statement. A select reads all rows at Open; other statements run with ExecSQL.
 // Optional insert/modify/delete/refresh statements make it editable (parameters :FIELD and :OLD_FIELD).
+// A row another user has changed (or is changing) since it was read, in a column this post changes too.
+// The dataset stays in its edit state with the user's values; a second post writes them over the other
+// user's values of those columns.
+class ESatzKonflikt : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class TIBQuery : public TDataSet, public TIBStatementBase {
 public:
     TIBQuery();
@@ -113,7 +121,14 @@ private:
     void runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, const Row* oldRow, const Row* newRow);
     void refreshRow(Row& row);
     void generateUpdateSQL();
+    // Through a server other users may have changed the row since it was read: the columns this post
+    // leaves alone take their stored values, a column both changed differently raises ESatzKonflikt.
+    void mitGespeichertemAbgleichen(Row& row);
+    std::unique_ptr<TIBQuery> m_lock;
+    QString changedColumnsSQL(const Row& oldRow, const Row& row) const;
     QString m_updateTable;
+    QStringList m_modColumns;
+    QString m_modGeneriert; // the generated ModifySQL; a text set in its place is used as it stands
     bool m_genIns = false, m_genMod = false, m_genDel = false;
     void dropGenerated();
     QStringList m_keyFields;

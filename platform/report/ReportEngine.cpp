@@ -62,7 +62,8 @@ public:
         openDatasets();
         compile();
         m_pages = std::make_shared<TReportPages>();
-        m_pages->title = m_r.title;
+        // A report without a title of its own goes by its name.
+        m_pages->title = m_r.title.isEmpty() ? m_r.name : m_r.title;
         m_pages->pageWidth = m_r.pageWidth;
         m_pages->pageHeight = m_r.pageHeight;
 
@@ -81,7 +82,7 @@ public:
         for (auto& b : m_bands)
             if (b->b->kind == TBandKind::Summary) printBand(b.get());
         endPage(true);
-        fillPageCounts();
+        flushPage();
         return m_pages;
     }
 
@@ -557,7 +558,7 @@ private:
                     text = e.caption + QString::number(m_pageNo);
                     break;
                 case TSysData::Title:
-                    text = e.caption + m_r.title;
+                    text = e.caption + m_pages->title;
                     break;
                 case TSysData::DetailNo:
                     text = e.caption + QString::number(m_detailNo);
@@ -711,16 +712,16 @@ private:
     }
 
     void place(Laid& laid) {
-        TReportPage& page = m_pages->pages.back();
+        TReportPage& page = m_page;
         const double x = m_r.marginLeft, y = m_y;
-        for (PageCountSlot s : laid.countSlots) {
+        for (const PageCountSlot& s : laid.countSlots) {
             if (s.kind == TSysData::PageNumber) {
                 laid.items[s.item].text = s.caption + QString::number(m_pageNo);
                 continue;
             }
-            s.page = static_cast<int>(m_pages->pages.size()) - 1;
-            s.item += static_cast<int>(page.items.size());
-            m_slots.push_back(s);
+            m_pages->pages.AddPageCountSlot(m_pages->PageCount(),
+                                            s.item + static_cast<int>(page.items.size()), s.caption,
+                                            s.kind != TSysData::PageCount);
         }
         for (TPageItem& it : laid.items) {
             it.rect.translate(x, y);
@@ -790,7 +791,8 @@ private:
     }
 
     void startPage(bool first) {
-        m_pages->pages.emplace_back();
+        flushPage();
+        m_pageOpen = true;
         ++m_pageNo;
         m_y = m_r.marginTop;
         m_bodyOnPage = false;
@@ -830,14 +832,12 @@ private:
         startPage(false);
     }
 
-    void fillPageCounts() {
-        const QString m = QString::number(m_pages->PageCount());
-        for (const PageCountSlot& s : m_slots) {
-            TPageItem& it = m_pages->pages[s.page].items[s.item];
-            it.text = s.kind == TSysData::PageCount
-                          ? s.caption + m
-                          : s.caption + QString::number(s.page + 1) + QStringLiteral(" von ") + m;
-        }
+    // A finished page goes to the page list; only the page in hand is held here.
+    void flushPage() {
+        if (!m_pageOpen) return;
+        m_pages->pages.push_back(m_page);
+        m_page = TReportPage();
+        m_pageOpen = false;
     }
 
     TReport& m_r;
@@ -851,7 +851,8 @@ private:
     std::vector<CBand*> m_mainDetails;
     std::map<CBand*, std::vector<TReportValue>> m_prevKeys;
     std::shared_ptr<TReportPages> m_pages;
-    std::vector<PageCountSlot> m_slots;
+    TReportPage m_page;
+    bool m_pageOpen = false;
     double m_footerReserve = 0;
     double m_y = 0;
     int m_pageNo = 0;

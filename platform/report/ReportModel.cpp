@@ -1,5 +1,7 @@
 #include "platform/report/ReportModel.h"
 
+#include "platform/db/SqlScript.h"
+
 #include "platform/report/ReportExpr.h"
 
 #include <QFile>
@@ -447,8 +449,8 @@ void validate(TReport& r) {
             const QString first = t.section(QRegularExpression(QStringLiteral("\\s|\\(")), 0, 0).toUpper();
             if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
                 throw r.Fault(QStringLiteral("die Abfrage „%1“ ist keine SELECT-Abfrage").arg(d.name));
-            if (t.endsWith(';')) t.chop(1);
-            if (t.contains(';'))
+            // A ';' in a string literal, a quoted name or a comment ends nothing.
+            if (SplitSqlScript(t).size() > 1)
                 throw r.Fault(QStringLiteral("die Abfrage „%1“ enthält mehr als eine Anweisung").arg(d.name));
         }
     }

@@ -34,10 +34,45 @@ void TDBBinder::write(const QString& field, const std::function<void(TField&)>& 
     }
 }
 
+bool TDBBinder::datumFeld(const QString& field) const {
+    const TField* f = m_ds && m_ds->Active() ? m_ds->FindField(field) : nullptr;
+    return f && (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::DateTime);
+}
+
+bool TDBBinder::datumSchreiben(Bindung& b) {
+    if (!b.bOffen || !b.w || m_loading || !m_ds) return true;
+    const QString s = static_cast<QLineEdit*>(b.w.data())->text();
+    bool ok = true;
+    auto fehler = OnError;
+    OnError = [&](const QString& text) {
+        ok = false;
+        if (fehler) fehler(text);
+    };
+    write(b.field, [&s](TField& f) { setText(f, s); });
+    OnError = fehler;
+    if (ok) b.bOffen = false;
+    return ok;
+}
+
 void TDBBinder::Bind(QLineEdit* w, const QString& field) {
     add(w, field, kLine);
-    connect(w, &QLineEdit::textEdited, this,
-            [this, field](const QString& s) { write(field, [&s](TField& f) { setText(f, s); }); });
+    const size_t i = m_bindings.size() - 1;
+    connect(w, &QLineEdit::textEdited, this, [this, field, i](const QString& s) {
+        if (!datumFeld(field)) {
+            write(field, [&s](TField& f) { setText(f, s); });
+            return;
+        }
+        if (m_loading) return;
+        if (bAutoEdit && m_ds->State() == TDataSetState::Browse && !m_ds->IsEmpty()) m_ds->Edit();
+        m_bindings[i].bOffen = true;
+    });
+    connect(w, &QLineEdit::editingFinished, this, [this, i] { datumSchreiben(m_bindings[i]); });
+}
+
+QWidget* TDBBinder::Uebernehmen() {
+    for (Bindung& b : m_bindings)
+        if (b.kind == kLine && !datumSchreiben(b)) return b.w;
+    return nullptr;
 }
 
 void TDBBinder::Bind(QPlainTextEdit* w, const QString& field) {
@@ -90,6 +125,8 @@ void TDBBinder::Bind(TNumberEdit* w, const QString& field) {
 
 void TDBBinder::Load() {
     m_loading = true;
+    for (Bindung& b : m_bindings)
+        b.bOffen = false;
     const bool hasRow =
         m_ds && m_ds->Active() && (!m_ds->IsEmpty() || m_ds->State() == TDataSetState::Insert);
     for (const Bindung& b : m_bindings) {

@@ -1,8 +1,10 @@
 #pragma once
 // Binds edit widgets to fields of a dataset: Load() shows the current record, and every edit the
 // user makes is written to the field at once (the dataset must be in edit or insert state), so the
-// dataset's Modified() tells whether the dialog changed anything. Each bound widget carries the
-// field name in its property "dbField".
+// dataset's Modified() tells whether the dialog changed anything. A date is the exception: it is
+// checked and written when the user leaves its field or presses Enter, or by Uebernehmen() when the
+// dialog saves, not while it is typed. Each bound widget carries the field name in its property
+// "dbField".
 
 #include "platform/db/DataSet.h"
 
@@ -34,6 +36,9 @@ public:
 
     // The fields of the current record into the widgets (empty widgets for a missing record).
     void Load();
+    // Writes the dates typed and not yet written; the first field that cannot take its text is
+    // reported through OnError and returned (nullptr when all were taken).
+    QWidget* Uebernehmen();
     // The widget bound to the field; nullptr when none.
     QWidget* Widget(const QString& field) const;
 
@@ -48,7 +53,10 @@ private:
         QString field;
         int kind;
         bool bIndex;
+        bool bOffen = false; // a typed date not yet written
     };
+    bool datumFeld(const QString& field) const;
+    bool datumSchreiben(Bindung& b);
     void add(QWidget* w, const QString& field, int kind, bool bIndex = false);
     void write(const QString& field, const std::function<void(TField&)>& set);
     TDataSet* m_ds;

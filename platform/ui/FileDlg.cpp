@@ -1,9 +1,14 @@
 #include "platform/ui/FileDlg.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
+#include <QTranslator>
 
 namespace {
 TSaveDialogResponder& saveResponder() {
@@ -14,7 +19,24 @@ TPrintDialogResponder& printResponder() {
     static TPrintDialogResponder r;
     return r;
 }
+// The documents folder of the user (TARVION_DOCUMENTS_DIR in its place, as for the user data).
+QString dokumenteOrdner() {
+    const QString env = qEnvironmentVariable("TARVION_DOCUMENTS_DIR");
+    if (!env.isEmpty()) return env;
+    const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return d.isEmpty() ? QDir::homePath() : d;
+}
 } // namespace
+
+bool QtUebersetzungLaden() {
+    auto* t = new QTranslator(qApp);
+    if (!t->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    return QCoreApplication::installTranslator(t);
+}
 
 TSaveDialogResult ShowSaveDialog(const TSaveDialogRequest& req, QWidget* parent) {
     TSaveDialogResult res;
@@ -27,6 +49,7 @@ TSaveDialogResult ShowSaveDialog(const TSaveDialogRequest& req, QWidget* parent)
         if (req.FilterIndex >= 1 && req.FilterIndex <= req.Filters.size())
             dlg.selectNameFilter(req.Filters[req.FilterIndex - 1]);
         dlg.setDefaultSuffix(req.DefaultExt);
+        if (QFileInfo(req.FileName).isRelative()) dlg.setDirectory(dokumenteOrdner());
         dlg.selectFile(req.FileName);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return res;
         res.Accepted = true;

@@ -9,12 +9,16 @@
 class QPrinter;
 class QWidget;
 
+// Loads Qt's German texts of the standard dialogs and buttons ("Abbrechen", "Suchen in:", …) into the
+// application; false when they are not installed.
+bool QtUebersetzungLaden();
+
 struct TSaveDialogRequest {
     QString Title;
     QStringList Filters; // "Adobe PDF Files (*.pdf)", … in their order
     int FilterIndex = 1; // 1-based, as chosen at the start
     QString DefaultExt;  // "pdf"
-    QString FileName;    // the proposed name
+    QString FileName;    // the proposed name; without a folder the dialog opens in the documents folder
 };
 
 struct TSaveDialogResult {

@@ -1,5 +1,7 @@
 #include "platform/ui/numedit.h"
 
+#include "platform/ui/MsgDlg.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -108,31 +110,50 @@ void TNumberEdit::mFormat() {
     setText(FormatFloat(DispFormat, FieldValue));
 }
 
-void TNumberEdit::mTextUebernehmen() {
+bool TNumberEdit::mTextUebernehmen(bool bMelden) {
     const QString t = text();
     const bool negativ = t.contains(QLatin1Char('-')) || t.contains(QLatin1Char('('));
     QString kept;
-    for (QChar c : t)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == kDezimal) kept += c;
-    double v = FieldValue;
-    if (kept.isEmpty()) {
-        v = 0;
-    } else {
-        bool ok = false;
+    bool fremd = false;
+    for (QChar c : t) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == kDezimal)
+            kept += c;
+        else if (!c.isSpace() && !QStringLiteral(".-+()€").contains(c) && !DispFormat.contains(c))
+            fremd = true;
+    }
+    double v = 0;
+    bool ok = !fremd;
+    if (ok && !kept.isEmpty()) {
         QString c = kept;
         c.replace(kDezimal, QLatin1Char('.'));
         const double r = kept.count(kDezimal) > 1 ? 0 : c.toDouble(&ok);
-        if (!ok) {
-            QApplication::beep();
-            mFormat();
-            return;
-        }
+        if (kept.count(kDezimal) > 1) ok = false;
         v = negativ ? -r : r;
+    }
+    if (!ok) {
+        // The text stays for correction; the value keeps what it was.
+        if (bMelden) mNichtLesbar(t);
+        return false;
     }
     const bool changed = v != FieldValue;
     FieldValue = v;
     mFormat();
     if (changed) emit valueChanged(FieldValue);
+    return true;
+}
+
+void TNumberEdit::mNichtLesbar(const QString& t) {
+    if (m_meldet) return;
+    m_meldet = true;
+    const bool ganz = FNumberEditType != TNumberEditType::floatingpointvalue;
+    ShowMsgDlg(TMsgDlgRequest::Make(
+        QStringLiteral("„%1“ ist keine Zahl. Bitte geben Sie %2 ein, z. B. %3.")
+            .arg(t, ganz ? QStringLiteral("eine ganze Zahl") : QStringLiteral("eine Zahl"),
+                 ganz ? QStringLiteral("12") : QStringLiteral("1.234,50")),
+        TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}));
+    m_meldet = false;
+    setFocus();
+    selectAll();
 }
 
 bool TNumberEdit::mZeichenErlaubt(QChar c) const {
@@ -210,6 +231,8 @@ void TNumberEdit::focusInEvent(QFocusEvent* e) {
 }
 
 void TNumberEdit::focusOutEvent(QFocusEvent* e) {
-    mTextUebernehmen();
+    // The window losing activation (a box in front, the window closing) is no leaving of the field.
+    const bool fenster = e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+    mTextUebernehmen(!fenster);
     QLineEdit::focusOutEvent(e);
 }

@@ -26,9 +26,10 @@ public:
     // Shows a value read from elsewhere (no valueChanged): empty for 0, else formatted.
     void mAnzeigen(double v);
 
-    // The parse of the focus exit: the text into the value (a text that cannot be read keeps the old
-    // value and beeps), then the value back into the text.
-    void mTextUebernehmen();
+    // The parse of the focus exit: the text into the value, then the value back into the text. A text
+    // that is not a number (letters, two decimal commas) is refused with a message and stays as typed;
+    // the value keeps what it was. False when refused; bMelden false: without the box.
+    bool mTextUebernehmen(bool bMelden = true);
     // Whether the typed character would be accepted at the current selection.
     bool mZeichenErlaubt(QChar c) const;
 
@@ -42,6 +43,8 @@ protected:
 
 private:
     void mFormat();
+    void mNichtLesbar(const QString& t);
+    bool m_meldet = false; // the refusal's box is open
     TNumberEditType FNumberEditType = TNumberEditType::floatingpointvalue;
     QString DispFormat = QStringLiteral(",0.00");
     double FieldValue = 0;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -140,12 +141,24 @@ void SetDokumentOeffner(std::function<bool(const QString&)> opener) {
     oeffner() = std::move(opener);
 }
 
+bool SchreibprogrammMitFenster(const QString& soffice) {
+    const QString echt = QFileInfo(soffice).canonicalFilePath();
+    if (echt.isEmpty()) return false;
+    return !QDir(QFileInfo(echt).path())
+                .entryList({QStringLiteral("libvclplug_*lo.so")}, QDir::Files)
+                .isEmpty();
+}
+
 bool DokumentOeffnen(const QString& path) {
     if (oeffner()) return oeffner()(path);
+    const QString datei = QFileInfo(path).absoluteFilePath();
     QString prog = qEnvironmentVariable("TARVION_SOFFICE");
-    if (prog.isEmpty()) prog = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (!prog.isEmpty() &&
-        QProcess::startDetached(prog, {QStringLiteral("--writer"), QFileInfo(path).absoluteFilePath()}))
+    if (!prog.isEmpty()) return QProcess::startDetached(prog, {QStringLiteral("--writer"), datei});
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    prog = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!prog.isEmpty() && SchreibprogrammMitFenster(prog) &&
+        QProcess::startDetached(prog, {QStringLiteral("--writer"), datei}))
         return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
 }

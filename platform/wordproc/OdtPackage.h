@@ -25,8 +25,13 @@ bool OdtLesen(const QString& path, TOdtPackage& pkg, QString& sFehler);
 bool OdtSchreiben(const QString& path, const TOdtPackage& pkg, QString& sFehler);
 
 // Opens `path` in LibreOffice Writer: the program named by TARVION_SOFFICE or "soffice" from the
-// search path, started on its own with the arguments "--writer" and the file (no shell). Without it,
-// the desktop's default application for the file. False when neither could be started.
+// search path, started on its own with the arguments "--writer" and the file (no shell). A "soffice"
+// without a window (no display plug-in beside it) does not count, nor does any program while the
+// application shows no windows (offscreen). Without one, the desktop's default application for the
+// file. False when none could be started.
 bool DokumentOeffnen(const QString& path);
+// True when the LibreOffice program `soffice` can show a window: a display plug-in
+// (libvclplug_*lo.so) lies beside the program it resolves to.
+bool SchreibprogrammMitFenster(const QString& soffice);
 // Replaces the opener (tests); an empty function restores it.
 void SetDokumentOeffner(std::function<bool(const QString&)> opener);

@@ -132,7 +132,7 @@ TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesARepor
     EXPECT_EQ(st["StatusDatum"].toString(), " " + QLocale(QLocale::German).dayName(today.dayOfWeek()) + ", " +
                                                 today.toString("dd.MM.yyyy"));
     EXPECT_TRUE(st["StatusVersion"].toString().startsWith(" Version vom: "));
-    EXPECT_EQ(st["StatusEinheiten"].toString(), "Einheiten gesamt: 0");
+    EXPECT_EQ(st["StatusEinheiten"].toString(), "Einheiten gesamt: 5"); // the sample house's
 
     // A second start raises the first one and ends with 0, showing nothing.
     const QString s2 = root.path() + "/status2.ini";

@@ -1,6 +1,8 @@
 // The acceptance driver as a process: the real main window on a data folder and a user folder of the
 // test's own, commands and dialogs driven step by step, message boxes answered from the command line.
 
+#include "Lib/Constants.h"
+#include "core/uZipCrypt.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
@@ -153,8 +155,8 @@ TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
 // each file holds the pages the preview shows.
 TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) {
     const QString dir = root.path() + "/";
-    // The shipped templates, imported at the start.
-    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    // The probe template of the tests, imported at the start.
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Probe/SKRIPTE", daten}), 0);
     const bool office = !QStandardPaths::findExecutable("soffice").isEmpty();
     QStringList schritte{"preview", "900",   "export", "x.pdf",  "export", "x.htm", "export", "x.xhtml.htm",
                          "export",  "x.txt", "export", "x.xlsx", "export", "x.jpg", "print",  "p.pdf"};
@@ -260,7 +262,7 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
 // The stored template in the designer window: its five menus and the element panel; closing it
 // shows the preview of the template.
 TEST_F(DriveTest, DesignOpensTheTemplateInTheDesigner) {
-    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+    ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Probe/SKRIPTE", daten}), 0);
     const QString bild = root.path() + "/d.png";
     const Lauf l = drive({"design", "900", "shot", bild, "click", "ZoomGroesserBtn", "close", "close"});
     ASSERT_EQ(l.rc, 0) << l.err.toStdString();
@@ -314,7 +316,8 @@ TEST_F(DriveTest, MasterDataDialogsStoreAChange) {
          {"Ja"}},
         // Last: the new house becomes the one shown at the next start.
         {{"command", "Objektdaten/Neu", "set", "DBEditOBEZ=Lindenhof", "set", "DBEditOSTRASSE=Lindenweg 3",
-          "set", "DBEditOPLZORT=80331 München", "click", "OKCloseBtn"},
+          "set", "DBEditOPLZORT=80331 München", "click", "VerwAuswahlBitBtn", "set",
+          "DBEditVERWNAME=Lina Linde", "click", "OKBtn", "click", "OKCloseBtn"},
          "select obez from objekte where onr = 2",
          "Lindenhof",
          {"Ja"}},
@@ -476,6 +479,12 @@ TEST_F(DriveTest, StatementOfANewHouseMatchesTheFiguresWorkedOutByHand) {
                                              "DBEditBKVON=01.01.2025",
                                              "set",
                                              "DBEditBKBIS=31.12.2025",
+                                             "click",
+                                             "VerwAuswahlBitBtn",
+                                             "set",
+                                             "DBEditVERWNAME=Lina Linde",
+                                             "click",
+                                             "OKBtn",
                                              "cell",
                                              "cxGrid1",
                                              "Gartenarbeiten",
@@ -536,6 +545,71 @@ TEST_F(DriveTest, StatementOfANewHouseMatchesTheFiguresWorkedOutByHand) {
             EXPECT_TRUE(brief.teil.split('\n').contains(z)) << z.toStdString() << "\n"
                                                             << brief.teil.toStdString();
     EXPECT_EQ(text.count("Betriebs-/Nebenkostenabrechnung"), 2);
+}
+
+// Backup into a folder chosen with "…" and restore of that archive through the real file choosers; the
+// program answers a further command after each. Row 1 is written before the backup, row 2 after it.
+// Then a cut-short backup inside an archive: the driver's standard input is an open pipe, on which a
+// restore that asks for the next volume would wait for ever.
+TEST_F(DriveTest, BackupToAChosenFolderAndRestoreOfThatArchive) {
+    const QString ziel = root.path() + "/stick";
+    ASSERT_TRUE(QDir().mkpath(ziel));
+    exec("insert into NACHWEIS (NR, BETREFF) values (90001, 'vor der Sicherung')");
+    const QStringList info{"command", "Hilfe / Service/Info"};
+
+    const Lauf b = drive(QStringList{"command", "Hilfe / Service/Datensicherung", "click", "DirButton",
+                                     "file", ziel, "click", "OKBtn", "close"} +
+                         info);
+    ASSERT_EQ(b.rc, 0) << b.err.toStdString() << b.out.join('\n').toStdString();
+    const QStringList archive = QDir(ziel).entryList({"Tarvion26_*.zip"}, QDir::Files);
+    ASSERT_EQ(archive.size(), 1);
+    const QString archiv = ziel + "/" + archive[0];
+    const QStringList bMsgs = starting(b.out, "MSG: ");
+    ASSERT_EQ(bMsgs.size(), 2) << b.out.join('\n').toStdString();
+    EXPECT_EQ(bMsgs[0], "MSG: Information: Die Daten wurden erfolgreich gesichert in die Datei: " + archiv);
+    EXPECT_TRUE(bMsgs[1].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << bMsgs[1].toStdString();
+    EXPECT_TRUE(b.out.contains("WINDOW: Verzeichnis auswählen ...")) << b.out.join('\n').toStdString();
+    // The chosen folder is remembered for the next backup and restore.
+    EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadString("Datensicherung", "Ordner", ""), ziel + "/");
+
+    exec("insert into NACHWEIS (NR, BETREFF) values (90002, 'nach der Sicherung')");
+    const Lauf r = drive(QStringList{"command", "Hilfe / Service/Datenwiederherstellung", "click",
+                                     "DirButton", "file", archiv, "click", "OKBtn"} +
+                         info);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString() << r.out.join('\n').toStdString();
+    EXPECT_TRUE(r.out.contains("WINDOW: Sicherungsdatei auswählen ...")) << r.out.join('\n').toStdString();
+    const QStringList rMsgs = starting(r.out, "MSG: ");
+    ASSERT_EQ(rMsgs.size(), 2) << r.out.join('\n').toStdString();
+    EXPECT_EQ(rMsgs[0],
+              "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " + archiv);
+    EXPECT_TRUE(rMsgs[1].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << rMsgs[1].toStdString();
+    EXPECT_EQ(
+        scalar("select list(NR) from (select NR from NACHWEIS where NR > 90000 order by NR)").toString(),
+        "90001");
+    EXPECT_FALSE(QFileInfo::exists(daten + "/TARVION.FDB.neu"));
+
+    // The same archive with its backup cut to half.
+    const QString bak = root.path() + "/TARVION26.bak";
+    ZipEintragLesen(archiv, TConstants::PkStr(), "TARVION26.bak", bak);
+    ASSERT_TRUE(QFile::resize(bak, QFileInfo(bak).size() / 2));
+    const QString kurz = ziel + "/kurz.zip";
+    ZipSchreiben(kurz, TConstants::PkStr(), {{"TARVION26.bak", bak}});
+    exec("insert into NACHWEIS (NR, BETREFF) values (90003, 'vor dem Versuch')");
+    const Lauf k = drive(QStringList{"command", "Hilfe / Service/Datenwiederherstellung", "click",
+                                     "DirButton", "file", kurz, "click", "OKBtn", "close"} +
+                         info);
+    ASSERT_EQ(k.rc, 0) << k.err.toStdString() << k.out.join('\n').toStdString();
+    const QStringList kMsgs = starting(k.out, "MSG: ");
+    ASSERT_EQ(kMsgs.size(), 2) << k.out.join('\n').toStdString();
+    EXPECT_TRUE(kMsgs[0].startsWith("MSG: Warnung: Die Wiederherstellung ist fehlgeschlagen: Die "
+                                    "Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist "
+                                    "unvollständig oder beschädigt."))
+        << kMsgs[0].toStdString();
+    EXPECT_TRUE(kMsgs[1].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << kMsgs[1].toStdString();
+    EXPECT_EQ(
+        scalar("select list(NR) from (select NR from NACHWEIS where NR > 90000 order by NR)").toString(),
+        "90001,90003");
+    EXPECT_FALSE(QFileInfo::exists(daten + "/TARVION.FDB.neu"));
 }
 
 } // namespace

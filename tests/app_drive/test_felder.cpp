@@ -144,6 +144,19 @@ TEST_F(FelderTest, ValuesAndFieldsThatDoNotFitAreRefused) {
     EXPECT_EQ(form.art->currentIndex(), 0);
 }
 
+// Typed text arrives as one key event per character: the field's key handling sees each of them, and
+// the text replaces what the field held.
+TEST_F(FelderTest, TypedTextArrivesKeyByKey) {
+    form.name->setText("alt");
+    EXPECT_EQ(schritt("type", {"edName", "Süß 3"}), "");
+    EXPECT_EQ(form.name->text(), "Süß 3");
+    EXPECT_EQ(form.getippt, QStringList({"S", "Sü", "Süß", "Süß ", "Süß 3"}));
+    EXPECT_EQ(schritt("type", {"meNotiz", "Zeile"}), "");
+    EXPECT_EQ(form.notiz->toPlainText(), "Zeile");
+    EXPECT_TRUE(schritt("type", {"edGesperrt", "1"}).contains("gesperrt"));
+    EXPECT_TRUE(schritt("type", {"cbAktiv", "1"}).contains("nimmt keine Eingabe an"));
+}
+
 TEST_F(FelderTest, RowsAreChosenByTheirFirstColumn) {
     EXPECT_EQ(schritt("choose", {"Liste", "Becker", "Yilmaz"}), "");
     QStringList gewaehlt;

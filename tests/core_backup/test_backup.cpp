@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,14 +125,20 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
         EXPECT_EQ(dlg.Memo1->toPlainText(),
                   "Die Daten wurden erfolgreich ins Verzeichnis - " + DsPfad + "- gesichert.");
     }
-    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
     const QString archive = onlyArchive();
     ASSERT_FALSE(archive.isEmpty()) << filesBelow(DsPfad).join(' ').toStdString();
+    EXPECT_EQ(boxes.texts(),
+              QStringList({"Die Daten wurden erfolgreich gesichert in die Datei:\r" + archive}));
+    // The server's own output is in the service log, not in the window.
+    QFile log(IniPfad + "service_datei.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(log.readAll()).contains("Datensicherung, Ausgabe des Datenbankservers: gbak:"));
     EXPECT_TRUE(QFileInfo(archive).fileName().contains(
         QRegularExpression(R"(^Tarvion26_\d\d\.\d\d\.\d{4}_\d\d\.\d\d\.\d\d\.\d{3}\.zip$)")));
     // No work file is left behind.
-    EXPECT_EQ(filesBelow(IniPfad),
-              QStringList({"Datensicherungen/" + QFileInfo(archive).fileName(), "TARVION.INI"}));
+    EXPECT_EQ(filesBelow(IniPfad), QStringList({"Datensicherungen/" + QFileInfo(archive).fileName(),
+                                                "TARVION.INI", "service_datei.log"}));
 
     const ToolRun list = run("zipinfo", {"-1", archive});
     EXPECT_EQ(list.out.split('\n', Qt::SkipEmptyParts), QStringList({"TARVION26.bak", "TARVION.INI"}));
@@ -168,6 +176,7 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     exec("delete from BUCHUNG");
     ASSERT_EQ(count("BUCHUNG"), 0);
     TIniFile(ini()).WriteString("START", "Skin", "Geändert");
+    boxes.clear();
     DsPfad = archive;
     {
         TBRDlg dlg;
@@ -178,17 +187,17 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
         EXPECT_TRUE(dlg.bWiederhergestellt);
     }
     EXPECT_EQ(boxes.texts(),
-              QStringList({"Die Daten wurden erfolgreich wiederhergestellt. Tarvion wird jetzt beendet. "
-                           "Bitte starten Sie das Programm neu."}));
-    EXPECT_TRUE(terminated);
+              QStringList({"Die Daten wurden erfolgreich wiederhergestellt aus der Datei:\r" + archive}));
+    // The program works on with the restored data.
+    EXPECT_FALSE(terminated);
     ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
     EXPECT_EQ(count("BUCHUNG"), buchungen);
     EXPECT_EQ(TIniFile(ini()).ReadString("START", "Skin", ""), "Eigene Einstellung");
     // The previous file is kept beside the live one.
     EXPECT_TRUE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
     EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
-    EXPECT_EQ(filesBelow(IniPfad),
-              QStringList({"Datensicherungen/" + QFileInfo(archive).fileName(), "TARVION.INI"}));
+    EXPECT_EQ(filesBelow(IniPfad), QStringList({"Datensicherungen/" + QFileInfo(archive).fileName(),
+                                                "TARVION.INI", "service_datei.log"}));
 }
 
 // Archives that must not change anything: the database and the settings file stay byte for byte, no
@@ -334,12 +343,83 @@ TEST_F(BackupTest, ReorganisationRebuildsTheFileOnce) {
     EXPECT_EQ(count("BUCHUNG"), buchungen);
     const QString vor = QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB";
     EXPECT_TRUE(QFileInfo::exists(vor));
-    EXPECT_EQ(filesBelow(IniPfad), QStringList({"TARVION.INI"}));
+    EXPECT_EQ(filesBelow(IniPfad), QStringList({"TARVION.INI", "service_datei.log"}));
     const QDateTime stamp = QFileInfo(vor).lastModified();
     dlg.FormActivate();
     EXPECT_EQ(QFileInfo(vor).lastModified(), stamp);
     dlg.OKBtn->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+// The folder chosen with "…" is the one written to, kept for the next dialog, and a folder without write
+// rights is refused before the server spends its time on a backup.
+TEST_F(BackupTest, ChosenFolderIsUsedRememberedAndCheckedFirst) {
+    const QString stick = home.path() + "/stick";
+    ASSERT_TRUE(QDir().mkpath(stick));
+    auto waehlen = [](const QString& ordner) {
+        QTimer::singleShot(0, [ordner] {
+            auto* f = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->fileMode(), QFileDialog::Directory);
+            f->setDirectory(ordner);
+            QMetaObject::invokeMethod(f, "accept");
+        });
+    };
+    TMsgDlgRecorder boxes;
+    {
+        TBRDlg dlg;
+        dlg.iArt = 1;
+        dlg.show();
+        waehlen(stick);
+        dlg.DirButton->click();
+        EXPECT_EQ(dlg.EnterEdit3->text(), stick + "/");
+        dlg.OKBtn->click();
+        EXPECT_EQ(dlg.EnterEdit3->text(), stick + "/");
+    }
+    const QStringList archive = QDir(stick).entryList({"*.zip"}, QDir::Files);
+    ASSERT_EQ(archive.size(), 1) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(QDir(DsPfad).entryList({"*.zip"}, QDir::Files).isEmpty());
+    EXPECT_EQ(boxes.texts(), QStringList({"Die Daten wurden erfolgreich gesichert in die Datei:\r" + stick +
+                                          "/" + archive[0]}));
+    boxes.clear();
+    TBRDlg dlg;
+    dlg.iArt = 1;
+    dlg.show();
+    EXPECT_EQ(dlg.EnterEdit3->text(), stick + "/");
+    waehlen("/proc");
+    dlg.DirButton->click();
+    dlg.OKBtn->click();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("Die Datei kann nicht geöffnet werden.\rSie haben keine "
+                                            "Schreibrechte für den Datenordner:\r/proc/\r"));
+    EXPECT_FALSE(dlg.Memo1->toPlainText().contains("Sichern der Tabelle"))
+        << dlg.Memo1->toPlainText().toStdString();
+    EXPECT_EQ(TIniFile(ini()).ReadString("Datensicherung", "Ordner", ""), stick + "/");
+}
+
+// A database file from an archive waits in a fresh private folder; a link under the name of the shared
+// temporary folder is never followed, and the work folder is gone afterwards.
+TEST_F(BackupTest, LinkedRestoreFolderKeepsItsFiles) {
+    QTemporaryDir tmp;
+    const QByteArray tmpVorher = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    const QString fremd = home.path() + "/fremd";
+    ASSERT_TRUE(QDir().mkpath(fremd));
+    TIniFile(fremd + "/wichtig.ini").WriteString("A", "B", "C");
+    ASSERT_TRUE(QFile::link(fremd, tmp.path() + "/TarvionWiederherstellung"));
+    const QString fdb = home.path() + "/kopie.fdb";
+    const ToolRun gbak = run("gbak", {"-c", serverBackup(), fdb, "-user", "SYSDBA"});
+    ASSERT_EQ(gbak.code, 0) << gbak.out.toStdString();
+    const QString archive = DsPfad + "fdb.zip";
+    ZipSchreiben(archive, kPw, {{"TARVION.FDB", fdb}});
+    QPlainTextEdit memo;
+    TMsgDlgRecorder boxes;
+    EXPECT_TRUE(Vars->RDataEx(&memo, 2, archive)) << boxes.texts().join('\n').toStdString();
+    qputenv("TMPDIR", tmpVorher);
+    EXPECT_TRUE(QFileInfo::exists(fremd + "/wichtig.ini"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList({"TarvionWiederherstellung"}));
+    EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
 }
 
 TEST(ZipCrypt, PasswordBytesAreWindows1252AndOtherToolsReadTheArchive) {
@@ -380,6 +460,24 @@ TEST(BackupNames, ArchiveNameServerPathAndErrorLines) {
     EXPECT_TRUE(backup::IstFehlerZeile("gbak:Exiting before completion due to errors"));
     EXPECT_FALSE(backup::IstFehlerZeile("gbak:restoring table ERRORLOG"));
     EXPECT_FALSE(backup::IstFehlerZeile("gbak:finishing, closing, and going home"));
+    // The window shows German steps; the lines within a step show nothing.
+    const struct {
+        const char* zeile;
+        const char* schritt;
+    } schritte[] = {
+        {"gbak:readied database /srv/Daten/TARVION.FDB for backup", "Die Datenbank wird gesichert ..."},
+        {"gbak:writing data for table BUCHUNG", "Sichern der Tabelle BUCHUNG"},
+        {"gbak:   1234 records written", ""},
+        {"gbak:closing file, committing, and finishing. 1024 bytes written",
+         "Die Sicherungsdatei wird abgeschlossen ..."},
+        {"gbak: created database /srv/Daten/TARVION.FDB.neu, page_size 4096 bytes",
+         "Die Datenbank wird wiederhergestellt ..."},
+        {"gbak:restoring data for table KONTEN", "Wiederherstellen der Tabelle KONTEN"},
+        {"gbak:activating and creating deferred index RDB$PRIMARY1", "Aufbau der Indizes ..."},
+        {"gbak:finishing, closing, and going home", "Die Wiederherstellung wird abgeschlossen ..."},
+    };
+    for (const auto& f : schritte)
+        EXPECT_EQ(backup::Schritt(f.zeile), f.schritt) << f.zeile;
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include "tests/support/TestDb.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -298,6 +300,46 @@ TEST_F(NetzIni, EditModeCaptionsAndCancelStoreNothing) {
     EXPECT_EQ(boxen.count(), 0);
 }
 
+// On the PC with the data the dialog sets its way of working and the port in the deployment settings.
+TEST_F(NetzIni, LocalPcSetsItsWayOfWorkingAndThePort) {
+    const QString datei = iniDir.path() + "/deployment.ini";
+    TIniFile(datei).WriteString("Zugang", "FirebirdUsername", "SYSDBA");
+    QFile::setPermissions(datei, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TConstants::SetDeploymentFile(datei);
+    Vars->bServer = false;
+    dlg = std::make_unique<TmNetzIniDlg>();
+    auto* betrieb = dlg->findChild<QComboBox*>("cbBetrieb");
+    ASSERT_NE(betrieb, nullptr);
+    QString falsch;
+    const int r = Modal(
+        *dlg, [&] { return dlg->mBearbeiten(); },
+        [&] {
+            EXPECT_FALSE(Feld("edIP1")->isVisible());
+            EXPECT_FALSE(Feld("edPfad")->isVisible());
+            EXPECT_FALSE(Knopf("TestBtn")->isVisible());
+            EXPECT_TRUE(betrieb->isVisible());
+            EXPECT_EQ(betrieb->currentText(), "Einzelplatz");
+            EXPECT_EQ(Feld("edPort")->text(), "3060");
+            Feld("edPort")->selectAll();
+            QTest::keyClicks(Feld("edPort"), "70000");
+            QTest::mouseClick(Knopf("OKBtn"), Qt::LeftButton);
+            falsch = Status()->text();
+            Feld("edPort")->selectAll();
+            QTest::keyClicks(Feld("edPort"), "3070");
+            betrieb->setCurrentText("Server-PC");
+            QTest::mouseClick(Knopf("OKBtn"), Qt::LeftButton);
+        });
+    EXPECT_EQ(falsch, "Der Port muss eine Zahl von 1 bis 65535 sein.");
+    EXPECT_EQ(r, mrOk);
+    EXPECT_TRUE(TConstants::ServerPC());
+    EXPECT_EQ(TConstants::FirebirdPort(), "3070");
+    EXPECT_EQ(QFileInfo(datei).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(Ini("DBIP"), "<fehlt>");
+    ASSERT_EQ(boxen.count(), 1);
+    EXPECT_EQ(boxen.last().Text, "Die Einstellungen werden erst nach einem Neustart des Programms gültig.");
+    TConstants::SetDeploymentFile(QString());
+}
+
 // ---- with the test server ------------------------------------------------------------------------
 
 class NetzIniServer : public NetzIni {
@@ -305,18 +347,20 @@ protected:
     void SetUp() override {
         NetzIni::SetUp();
         TARVION_NEEDS_TEST_SERVER();
+        // The server's user and port as the deployment settings of this run.
+        const QString datei = iniDir.path() + "/deployment.ini";
+        TIniFile d(datei);
+        d.WriteString("Zugang", "FirebirdUsername", qEnvironmentVariable("TARVION_TEST_FB_USER"));
+        d.WriteString("Zugang", "FirebirdPasswordBK", qEnvironmentVariable("TARVION_TEST_FB_PASSWORD"));
+        d.WriteString("Netzwerk", "Port", qEnvironmentVariable("TARVION_TEST_FB_PORT"));
+        QFile::setPermissions(datei, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        TConstants::SetDeploymentFile(datei);
+        dlg = std::make_unique<TmNetzIniDlg>();
         if (qEnvironmentVariable("TARVION_TEST_FB_PORT") != dlg->sFBPort) {
             if (testsupport::TestServerRequired())
                 FAIL() << "the test server must listen on the program's port";
             GTEST_SKIP() << "the test server does not listen on the program's port";
         }
-        // The server's user as the deployment settings of this run.
-        const QString datei = iniDir.path() + "/deployment.ini";
-        TIniFile d(datei);
-        d.WriteString("Zugang", "FirebirdUsername", qEnvironmentVariable("TARVION_TEST_FB_USER"));
-        d.WriteString("Zugang", "FirebirdPasswordBK", qEnvironmentVariable("TARVION_TEST_FB_PASSWORD"));
-        QFile::setPermissions(datei, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        TConstants::SetDeploymentFile(datei);
         // A program folder as the server sees it, with both databases below Daten/.
         ASSERT_TRUE(server.isValid());
         ASSERT_TRUE(QDir(server.path()).mkdir("Daten"));
@@ -376,7 +420,8 @@ TEST_F(NetzIniServer, FirstSetUpOpensTheProgramsConnection) {
     EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
     ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
     EXPECT_TRUE(Main_DM->IBDatabaseBerichte.Connected());
-    EXPECT_EQ(Main_DM->IBDatabase1.DatabaseName, "127.0.0.1/3060:" + server.path() + "/Daten/TARVION.FDB");
+    EXPECT_EQ(Main_DM->IBDatabase1.DatabaseName, "127.0.0.1/" + qEnvironmentVariable("TARVION_TEST_FB_PORT") +
+                                                     ":" + server.path() + "/Daten/TARVION.FDB");
     EXPECT_EQ(Ini("DBIP"), "127.0.0.1");
     EXPECT_EQ(Ini("DBPath"), server.path() + "/");
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -170,9 +171,9 @@ TEST_F(TemplateImport, TheShippedTemplatesAreImported) {
     EXPECT_EQ(got, want);
     for (const TMsgDlgRequest& r : rec.requests())
         EXPECT_NE(r.Type, TMsgDlgType::mtWarning) << r.Text.toStdString();
-    QFile f(TARVION_SOURCE_DIR "/reports/probe.xml");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(report(900), QString::fromUtf8(f.readAll()));
+    // The probe template of the tools is not shipped to users.
+    EXPECT_FALSE(QFileInfo::exists(TARVION_DATA_DIR "/SKRIPTE/900.qr2"));
+    EXPECT_TRUE(report(900).isEmpty());
 }
 
 } // namespace

@@ -80,12 +80,13 @@ TEST_F(MainTest, StartShowsHousesTenantsAndStatusBarAndClosingStoresTheContext) 
     EXPECT_EQ(hausGrid->currentIndex().row(), 0);
     EXPECT_EQ(column(hausGrid, columnOf(hausGrid, "Abrechnungszeitraum"))[0], "01.01.2025 - 31.12.2025");
 
-    // Status bar: weekday and date, program date, units of the real houses (the sample house counts not).
+    // Status bar: weekday and date, program date, units of all houses (house 5's two, the sample
+    // house's five).
     const QDate today = QDate::currentDate();
     EXPECT_EQ(Main->dxStatusBar1Datum->text(), " " + QLocale(QLocale::German).dayName(today.dayOfWeek()) +
                                                    ", " + today.toString("dd.MM.yyyy"));
     EXPECT_EQ(Main->dxStatusBar1Version->text(), " Version vom: " + Main->dtExeDatei.toString("dd.MM.yyyy"));
-    EXPECT_EQ(Main->dxStatusBar1Einheiten->text(), "Einheiten gesamt: 2");
+    EXPECT_EQ(Main->dxStatusBar1Einheiten->text(), "Einheiten gesamt: 7");
 
     // Choosing the sample house in the selector.
     Main->HausCBox->setCurrentIndex(1);
@@ -132,8 +133,9 @@ TEST_F(MainTest, StartShowsHousesTenantsAndStatusBarAndClosingStoresTheContext) 
     EXPECT_FALSE(ini.ReadBool("Main", "wsMaximized", true));
     EXPECT_EQ(ini.ReadInteger("Main", "Width", -1), 1100);
     EXPECT_EQ(ini.ReadInteger("Main", "Height", -1), 700);
-    EXPECT_EQ(ini.ReadInteger("Main", "Left", -1), Main->x());
-    EXPECT_EQ(ini.ReadInteger("Main", "Top", -1), Main->y());
+    // The client area's position, without the frame, as the next start sets it.
+    EXPECT_EQ(ini.ReadInteger("Main", "Left", -1), Main->geometry().x());
+    EXPECT_EQ(ini.ReadInteger("Main", "Top", -1), Main->geometry().y());
     EXPECT_EQ(ini.ReadDateTime("START", "ExeIniDate", {}), Main->dtExeDatei);
 
     // The next start selects the stored house.
@@ -217,7 +219,7 @@ TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSele
     EXPECT_EQ(Vars->iAnzObj, 1);
     EXPECT_EQ(comboItems(Main->HausCBox).size(), 1);
     EXPECT_TRUE(Vars->sHausName.startsWith("997  Muster-Mietshaus"));
-    EXPECT_EQ(Main->dxStatusBar1Einheiten->text(), "Einheiten gesamt: 0");
+    EXPECT_EQ(Main->dxStatusBar1Einheiten->text(), "Einheiten gesamt: 5");
 
     // The last house.
     boxes.clear();

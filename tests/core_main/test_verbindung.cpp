@@ -431,8 +431,77 @@ TEST_F(MainTest, MissingLocalDatabaseWithoutServerOffersRestoreOrWorkstation) {
                                                 "\" ist keine brauchbare Sicherung der Datenbank."))
             << boxes.texts()[1].toStdString();
         EXPECT_FALSE(Vars->bServer);
+        // a single PC by default: the embedded engine on the file itself
+        EXPECT_FALSE(Main->bServerPC);
         EXPECT_TRUE(Main->windowTitle().endsWith(" : Server"));
         EXPECT_EQ(Main_DM->IBDatabase1.DatabaseName, dataFile());
         EXPECT_EQ(QFileInfo(dataFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     }
+}
+
+namespace {
+
+void WriteNetwork(const QString& progDir, const QString& betrieb, const QString& port) {
+    TIniFile ini(progDir + "deployment.ini");
+    ini.WriteString("Netzwerk", "Betrieb", betrieb);
+    ini.WriteString("Netzwerk", "Port", port);
+}
+
+} // namespace
+
+// The server PC without its server running: the message names the port and how to start the server.
+TEST_F(MainTest, ServerPcWithoutItsServerNamesThePortAndHowToStartIt) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(closed.serverPort());
+    closed.close();
+    WriteNetwork(progDir, "Server", port);
+    TMsgDlgRecorder boxes;
+    Start();
+    EXPECT_TRUE(Main->bServerPC);
+    EXPECT_EQ(Main->sFBPort, port);
+    EXPECT_FALSE(Main->StartAbgeschlossen());
+    ASSERT_EQ(boxes.count(), 1) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(
+        boxes.texts()[0].startsWith("Verbindung zur Datenbank nicht möglich.\rDer Firebird-Server dieses "
+                                    "PCs antwortet auf 127.0.0.1 nicht auf Port " +
+                                    port + "."))
+        << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].contains("\"systemctl start firebird3.0\""));
+    EXPECT_FALSE(boxes.texts()[0].contains("Firewall"));
+}
+
+// The server PC reaches its own data through its server; while an embedded program holds the file the
+// message says so.
+TEST_F(MainTest, ServerPcWorksThroughItsOwnServer) {
+    TARVION_NEEDS_TEST_SERVER();
+    const QString user = qEnvironmentVariable("TARVION_TEST_FB_USER");
+    const QString port = qEnvironmentVariable("TARVION_TEST_FB_PORT");
+    for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"})
+        grantAll(progDir + "Daten/" + f, user);
+    WriteDeployment(user, qEnvironmentVariable("TARVION_TEST_FB_PASSWORD"));
+    WriteNetwork(progDir, "Server", port);
+    {
+        SCOPED_TRACE("held by an embedded program");
+        OtherProgram other(dataFile());
+        ASSERT_TRUE(other.attached());
+        TMsgDlgRecorder boxes;
+        Start();
+        EXPECT_FALSE(Main->StartAbgeschlossen());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.texts()[0].contains("ist auf diesem PC direkt geöffnet; für Arbeitsplätze muss der "
+                                              "Server-PC über den Firebird-Server "
+                                              "arbeiten."))
+            << boxes.texts()[0].toStdString();
+        EXPECT_FALSE(boxes.texts()[0].contains("zweiten Tarvion-Sitzung"));
+        Destroy();
+    }
+    TMsgDlgRecorder boxes;
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen()) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+    EXPECT_FALSE(Vars->bServer);
+    EXPECT_TRUE(Main->windowTitle().endsWith(" : Server"));
+    EXPECT_EQ(Main_DM->IBDatabase1.DatabaseName, "127.0.0.1/" + port + ":" + dataFile());
+    EXPECT_TRUE(Main_DM->IBDatabaseBerichte.Connected());
 }

@@ -22,7 +22,7 @@ using testsupport::TestDatabase;
 namespace {
 
 const QString kBox =
-    QStringLiteral("Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r\r");
+    QStringLiteral("Die Daten konnten aufgrund des folgenden Fehlers nicht erstellt werden:\r\r");
 
 // Rows of a select as text, columns separated by '|', one line per row.
 QStringList Rows(TIBDatabase& db, const QString& sql) {
@@ -383,6 +383,31 @@ TEST_F(Upkeep, DataFixesOfTheAllocationKeys) {
         QStringList{"1"});
 }
 
+// Fixes that would undo a later change of the user run once, and touch only the rows they mend.
+TEST_F(Upkeep, OneTimeDataFixesRunOnceAndTouchOnlyTheRowsTheyMend) {
+    auto& t = env->data();
+    t.exec("UPDATE ANTEILE SET S47 = 0 WHERE ONR = 997 AND KNR = 100100");
+    const char* const versionen =
+        "select KNR, RDB$RECORD_VERSION from ANTEILE where ONR = 997 and KNR between "
+        "100200 and 199999 order by KNR";
+    const QStringList vorher = Werte(versionen);
+    ASSERT_FALSE(vorher.isEmpty());
+    Lauf();
+    const char* const s47 = "select cast(S47 as integer) from ANTEILE where ONR = 997 and KNR = 100100";
+    EXPECT_EQ(Werte(s47), QStringList{"1"});
+    EXPECT_EQ(Werte(versionen), vorher);
+
+    // Later the user names a key "Personenzahl" and gives a unit share 0 in key 47: starts keep both.
+    t.exec("UPDATE BUSCHLU SET BEZ = 'Personenzahl' WHERE ONR = 997 AND NR = 2");
+    t.exec("UPDATE ANTEILE SET S47 = 0 WHERE ONR = 997 AND KNR = 100100");
+    for (int start = 0; start < 2; ++start) {
+        Lauf();
+        EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+        EXPECT_EQ(Werte("select BEZ from BUSCHLU where ONR = 997 and NR = 2"), QStringList{"Personenzahl"});
+        EXPECT_EQ(Werte(s47), QStringList{"0"});
+    }
+}
+
 // States an interrupted conversion of IM_ERHPROZ can leave behind, each after one of its statements.
 struct TUnterbrochen {
     const char* Name;
@@ -443,7 +468,7 @@ TEST_F(Upkeep, FailingStepIsNamedOnceAndTheOtherStepsGoOn) {
     Lauf();
     ASSERT_EQ(boxen.count(), 1);
     EXPECT_TRUE(boxen.last().Text.startsWith(
-        "Die Daten konnte aufgrund des folgenden Fehlers nicht erstellt werden:\r\r- Spalte "
+        "Die Daten konnten aufgrund des folgenden Fehlers nicht erstellt werden:\r\r- Spalte "
         "OBJEKTE.ABRCBWERTE anlegen: "))
         << boxen.last().Text.toStdString();
     EXPECT_TRUE(boxen.last().Text.contains("OBJEKTE ist gesperrt")) << boxen.last().Text.toStdString();

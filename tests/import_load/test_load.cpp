@@ -167,7 +167,7 @@ TEST_F(Load, SourceThatCannotBeOpenedIsReported) {
     EXPECT_FALSE(ex->TarvionDatenLoad(dir.path() + "/gibtsnicht.mdb", nullptr, nullptr));
     ASSERT_EQ(rec.count(), 1);
     EXPECT_TRUE(rec.last().Text.startsWith(
-        QString::fromUtf8("Die Daten konnte aufgrund des folgenden Fehlers nicht importiert werden:\r\r")));
+        QString::fromUtf8("Die Daten konnten aufgrund des folgenden Fehlers nicht importiert werden:\r\r")));
     EXPECT_EQ(rec.last().Type, TMsgDlgType::mtInformation);
 }
 

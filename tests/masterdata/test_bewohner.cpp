@@ -201,6 +201,7 @@ TEST_F(Bewohner, ChecksRefuseTheSave) {
         {"cxDBTextEdit14", "Erbengemeinschaft Mül", "Die eingegebene Anrede ist zu lang."},
         {"DBEditBBRIEFANREDE_BK", "", "Geben Sie bitte die Briefanrede."},
         {"DBEditVENDE", "31.12.2024", "Ungültiger Zeitraum eingegeben (\"Vom:\" größer als \"Bis zum:\")."},
+        {"DBEditVENDE", "", "Ungültiger Zeitraum eingegeben - Bis zum."},
         {"DBEditEBEZ", "", "Bitte das Feld \"Geschosslage\" der Einheit eingeben."},
     };
     for (const auto& f : faelle) {

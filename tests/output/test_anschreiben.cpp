@@ -82,6 +82,30 @@ protected:
     QStringList meldungen, geoeffnet;
 };
 
+// Only a Writer that can show a window counts as opened; otherwise the user is told where the letter is.
+TEST_F(Anschreiben, WithoutAWriterWindowTheUserLearnsWhereTheLetterIs) {
+    const QString lo = dir.filePath("lo/program");
+    ASSERT_TRUE(QDir().mkpath(lo));
+    QFile prog(lo + "/soffice");
+    ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
+    prog.close();
+    const QString link = dir.filePath("soffice");
+    ASSERT_TRUE(QFile::link(lo + "/soffice", link));
+    EXPECT_FALSE(SchreibprogrammMitFenster(link));
+    QFile plug(lo + "/libvclplug_gtk3lo.so");
+    ASSERT_TRUE(plug.open(QIODevice::WriteOnly));
+    plug.close();
+    EXPECT_TRUE(SchreibprogrammMitFenster(link));
+    EXPECT_FALSE(SchreibprogrammMitFenster(dir.filePath("fehlt/soffice")));
+
+    SetDokumentOeffner([](const QString&) { return false; });
+    const QString brief = IniPfad + "Serienbrief_1.odt";
+    EXPECT_FALSE(mStartWriter(brief));
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen[0].startsWith("Der Brief wurde in die Datei\r" + brief + "\rgeschrieben."))
+        << meldungen[0].toStdString();
+}
+
 TEST_F(Anschreiben, DataFileRules) {
     TdxMemData t;
     t.objectName = "t";

@@ -422,7 +422,8 @@ TEST_F(AbrDlgTest, Certificate) {
 
 namespace abrdlgtest {
 
-// The bank text of the sender block: holder (when not blank), IBAN, BIC and name; nothing without IBAN.
+// The bank text of the sender block: holder (when not blank), IBAN, BIC (when given) and name; nothing
+// without IBAN.
 TEST_F(AbrDlgTest, BankText) {
     aufbauen();
     const int nr = anzahl("select LEVBANKNR from OBJEKTE where ONR = 997");
@@ -447,6 +448,9 @@ TEST_F(AbrDlgTest, BankText) {
         EXPECT_EQ(TAbrAuswDlg::mBankText(nr), f.erwartet);
     }
     EXPECT_EQ(TAbrAuswDlg::mBankText(-5), QString());
+    // An empty BIC leaves no empty "BIC ," behind.
+    programm(QStringLiteral("update BANKEN set BIC = '', IBAN = '%1' where NR = %2").arg(sIban).arg(nr));
+    EXPECT_EQ(TAbrAuswDlg::mBankText(nr), "Claudia Brandt, IBAN " + sIban + ", Sparkasse KölnBonn");
 }
 
 // The owners' letter texts of the dialog reach the run as lines, beside the residents' texts.

@@ -119,4 +119,18 @@ TEST_F(AbrDlgTest, HintsTab) {
     EXPECT_EQ(dlg.ListBoxKontenOhneUmlageschluessel->currentRow(), 0);
 }
 
+// Without hints the tab keeps its caption.
+TEST_F(AbrDlgTest, HintsTabWithoutHints) {
+    aufbauen();
+    TAbrAuswDlg dlg;
+    dlg.dtAbrVon = QDate(2025, 1, 1);
+    dlg.dtAbrBis = QDate(2025, 12, 31);
+    markieren({});
+    dlg.ListBoxProbleme->clear();
+    dlg.SetupTabSheetProbleme();
+    ASSERT_EQ(dlg.ListBoxKontenOhneUmlageschluessel->count(), 0)
+        << zeilen(dlg.ListBoxKontenOhneUmlageschluessel).join(" / ").toStdString();
+    EXPECT_EQ(dlg.cxPageControl1->tabText(dlg.cxPageControl1->indexOf(dlg.cxTabSheetProbleme)), "Hinweise");
+}
+
 } // namespace abrdlgtest

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testsupport::TestDatabase;
@@ -162,10 +163,17 @@ TEST_F(FirebirdTest, Win1252TextsAndBlobsRoundTrip) {
     EXPECT_EQ(q.FieldByName("MEMO").AsString(), big);
     EXPECT_EQ(q.FieldByName("L").AsInteger(), big.size());
     EXPECT_EQ(q.FieldByName("BIN").AsBytes(), bin);
-    // A character outside Windows-1252 is refused rather than mangled.
+    // A character outside Windows-1252 is refused rather than mangled, and named.
     ins.SetSQL("insert into T (ID, NAME) values (2, :N)");
     ins.ParamByName("N").SetAsString(QStringLiteral("Łódź"));
-    EXPECT_THROW(ins.ExecSQL(), EIBError);
+    try {
+        ins.ExecSQL();
+        ADD_FAILURE() << "stored";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Das Zeichen „Ł“ (U+0141) in „Łódź“ kann nicht "
+                                                          "gespeichert werden.")))
+            << e.Message().toStdString();
+    }
     // A text longer than its column is refused.
     ins.ParamByName("N").SetAsString(QString(41, 'x'));
     EXPECT_THROW(ins.ExecSQL(), EIBError);
@@ -411,6 +419,42 @@ TEST_F(FirebirdTest, GeneratedUpdateStatementsUseTheKey) {
     EXPECT_EQ(t->scalar("select NAME from T2").toString(), "fest");
 }
 
+// A row read before another statement changed it: its post writes only what the row itself changed.
+TEST_F(FirebirdTest, GeneratedUpdateWritesOnlyTheChangedColumns) {
+    t->exec("insert into T (ID, NAME, BETRAG, ANTEIL, MEMO, BIN) values (1, 'A', 10.00, 0.5, 'm', 'b')");
+    TIBDataSet ds(&t->db());
+    ds.SetSelectSQL("select * from T order by ID");
+    ds.SetUpdateTable("T", "ID");
+    ds.Open();
+    // Written behind the dataset's back, in the same transaction, after the row was read.
+    TIBSQL other(&t->db());
+    other.SetSQL("update T set BETRAG = 397.93, MEMO = 'neu', BIN = 'neu' where ID = 1");
+    other.ExecQuery();
+    const struct {
+        const char* feld;
+        std::function<void(TField&)> setzen;
+        const char* sql;
+        const char* erwartet;
+    } faelle[] = {
+        {"NAME", [](TField& f) { f.SetAsString("B"); }, "select NAME || '|' || BETRAG || '|' || MEMO from T",
+         "B|397.93|neu"},
+        {"ANTEIL", [](TField& f) { f.SetAsFloat(0.25); }, "select ANTEIL || '|' || BETRAG from T",
+         "0.2500|397.93"},
+        // Set to the value it has: nothing to write, the other values stay.
+        {"NAME", [](TField& f) { f.SetAsString("B"); },
+         "select NAME || '|' || BETRAG || '|' || cast(BIN as varchar(10)) from T", "B|397.93|neu"},
+        // A change of the key moves the row, the other values stay.
+        {"ID", [](TField& f) { f.SetAsInteger(5); }, "select ID || NAME || BETRAG from T", "5B397.93"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.feld);
+        ds.Edit();
+        f.setzen(ds.FieldByName(f.feld));
+        ds.Post();
+        EXPECT_EQ(t->scalar(f.sql).toString(), QString::fromLatin1(f.erwartet));
+    }
+}
+
 TEST_F(FirebirdTest, ProcedureOutputAndCommandCursor) {
     t->exec("insert into T (ID, BETRAG) values (1, 2.5)");
     t->exec("insert into T (ID, BETRAG) values (2, 3.25)");
@@ -559,3 +603,101 @@ TEST(FirebirdServerTest, ConnectsWithTestUserAndRefusesWrongPassword) {
 }
 
 } // namespace
+
+namespace {
+
+// One user of a database through the test server: its connection, transaction and a dataset over
+// the row of table P with key 1.
+struct Benutzer {
+    explicit Benutzer(const QString& remote) : tr(&db), ds(&db, &tr) {
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = remote;
+        db.Params << "user_name=" + qEnvironmentVariable("TARVION_TEST_FB_USER")
+                  << "password=" + qEnvironmentVariable("TARVION_TEST_FB_PASSWORD") << "lc_ctype=UTF8";
+        db.Open();
+        ds.objectName = "P";
+        ds.SetSQL("select * from P where NR = 1");
+        ds.SetUpdateTable("P", "NR");
+        ds.Open();
+    }
+    void aendern(const char* feld, const QString& wert) {
+        ds.Edit();
+        ds.FieldByName(feld).SetAsString(wert);
+    }
+    TIBDatabase db;
+    TIBTransaction tr;
+    TIBQuery ds;
+};
+
+} // namespace
+
+// Two users save the same row through the server: changes of different columns both stay; a column
+// both changed gives the second a German conflict with his input kept, and his second save wins.
+TEST(FirebirdServer, ConcurrentSavesOfOneRowLoseNothing) {
+    TARVION_NEEDS_TEST_SERVER();
+    auto t = TestDatabase::Empty();
+    t->exec("create table P (NR integer not null primary key, NAME varchar(40), TEL varchar(20))");
+    t->exec("insert into P values (1, 'Albers', '111')");
+    t->exec("grant all on P to " + qEnvironmentVariable("TARVION_TEST_FB_USER"));
+    t->tr().Commit();
+    t->db().Close();
+    const QString remote = QStringLiteral("%1/%2:%3")
+                               .arg(qEnvironmentVariable("TARVION_TEST_FB_HOST"),
+                                    qEnvironmentVariable("TARVION_TEST_FB_PORT"), t->path());
+    Benutzer a(remote), b(remote);
+    auto gespeichert = [&](const char* feld) {
+        Benutzer c(remote);
+        return c.ds.FieldByName(feld).AsString();
+    };
+
+    // Different columns: both saves stay.
+    a.aendern("NAME", "Albers-Berg");
+    ASSERT_NO_THROW(a.ds.Post());
+    a.tr.CommitRetaining();
+    b.aendern("TEL", "222");
+    ASSERT_NO_THROW(b.ds.Post());
+    b.tr.CommitRetaining();
+    EXPECT_EQ(gespeichert("NAME"), "Albers-Berg");
+    EXPECT_EQ(gespeichert("TEL"), "222");
+    EXPECT_EQ(b.ds.FieldByName("NAME").AsString(), "Albers-Berg");
+
+    // The same column, the first save committed: the second is told, keeps his input, the first stays.
+    // (The first user's row still shows the old number: his own stale change is refused as well.)
+    a.aendern("TEL", "333");
+    EXPECT_THROW(a.ds.Post(), ESatzKonflikt);
+    a.tr.RollbackRetaining();
+    a.ds.Cancel();
+    a.ds.Close();
+    a.ds.Open();
+    a.aendern("TEL", "333");
+    ASSERT_NO_THROW(a.ds.Post());
+    a.tr.CommitRetaining();
+    b.aendern("TEL", "444");
+    try {
+        b.ds.Post();
+        ADD_FAILURE() << "no conflict";
+    } catch (const ESatzKonflikt& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ein anderer Benutzer hat diesen Datensatz inzwischen geändert"))
+            << e.Message().toStdString();
+    }
+    b.tr.RollbackRetaining();
+    EXPECT_EQ(b.ds.State(), TDataSetState::Edit);
+    EXPECT_EQ(b.ds.FieldByName("TEL").AsString(), "444");
+    EXPECT_EQ(gespeichert("TEL"), "333");
+    // Saved again knowingly, his value replaces the other one.
+    ASSERT_NO_THROW(b.ds.Post());
+    b.tr.CommitRetaining();
+    EXPECT_EQ(gespeichert("TEL"), "444");
+
+    // The first save not yet committed: the second is told at once and keeps his input.
+    a.ds.Close();
+    a.ds.Open();
+    a.aendern("NAME", "Claasen");
+    ASSERT_NO_THROW(a.ds.Post());
+    b.aendern("NAME", "Dierks");
+    EXPECT_THROW(b.ds.Post(), ESatzKonflikt);
+    b.tr.RollbackRetaining();
+    EXPECT_EQ(b.ds.FieldByName("NAME").AsString(), "Dierks");
+    a.tr.CommitRetaining();
+    EXPECT_EQ(gespeichert("NAME"), "Claasen");
+}

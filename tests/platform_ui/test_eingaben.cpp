@@ -1,6 +1,7 @@
 // The number edit and the Enter edit as a user types into them (offscreen window).
 
 #include "platform/ui/Entedit.h"
+#include "platform/ui/MsgDlg.h"
 #include "platform/ui/numedit.h"
 
 #include <QApplication>
@@ -89,15 +90,17 @@ TEST_F(Eingaben, SignAndSecondCommaDependOnTheSelection) {
 
 TEST_F(Eingaben, PastedTextIsReadOnLeaving) {
     zahl->SetEntryRequired(TNumberEditType::floatingpointvalue);
+    QStringList boxen;
+    SetMsgDlgResponder([&](const TMsgDlgRequest& r) {
+        boxen << r.Text;
+        return mrOk;
+    });
     const struct {
         const char* text;
         const char* danach;
         double wert;
-    } faelle[] = {{"1.234,50", "1.234,50", 1234.5},
-                  {"(12,5)", "-12,50", -12.5},
-                  {"", "", 0},
-                  {"€ -3", "-3,00", -3},
-                  {"x", "0,00", 0}};
+    } faelle[] = {
+        {"1.234,50", "1.234,50", 1234.5}, {"(12,5)", "-12,50", -12.5}, {"", "", 0}, {"€ -3", "-3,00", -3}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.text);
         zahl->setFocus();
@@ -106,13 +109,23 @@ TEST_F(Eingaben, PastedTextIsReadOnLeaving) {
         EXPECT_EQ(zahl->text(), QString::fromUtf8(f.danach));
         EXPECT_DOUBLE_EQ(zahl->Value(), f.wert);
     }
-    // A text that cannot be read keeps the value and shows it again.
-    zahl->mAnzeigen(8);
-    zahl->setFocus();
-    zahl->setText(QStringLiteral("1,2,3"));
-    danach->setFocus();
-    EXPECT_DOUBLE_EQ(zahl->Value(), 8);
-    EXPECT_EQ(zahl->text(), QStringLiteral("8,00"));
+    EXPECT_TRUE(boxen.isEmpty());
+    // A text that is not a number is refused with a message; it stays for correction, the value stays.
+    for (const char* text : {"1,2,3", "1e12", "abc"}) {
+        SCOPED_TRACE(text);
+        boxen.clear();
+        zahl->mAnzeigen(8);
+        zahl->setFocus();
+        zahl->setText(QString::fromUtf8(text));
+        EXPECT_FALSE(zahl->mTextUebernehmen());
+        EXPECT_DOUBLE_EQ(zahl->Value(), 8);
+        EXPECT_EQ(zahl->text(), QString::fromUtf8(text));
+        ASSERT_EQ(boxen.size(), 1);
+        EXPECT_EQ(boxen[0],
+                  QStringLiteral("„%1“ ist keine Zahl. Bitte geben Sie eine Zahl ein, z. B. 1.234,50.")
+                      .arg(QString::fromUtf8(text)));
+    }
+    SetMsgDlgResponder({});
 }
 
 TEST_F(Eingaben, DisplayFormats) {

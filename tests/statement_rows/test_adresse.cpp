@@ -154,7 +154,7 @@ TEST_F(AdresseTest, PersonenPaareFirmen) {
                {QStringLiteral("AnredeBK"), QStringLiteral("Liebe Eva,")}}),
          {{QStringLiteral("PLZ_ORT"), QStringLiteral("A-1010 Wien")},
           {QStringLiteral("PLZ_ORTEIG"), QStringLiteral("A-1010 Wien")},
-          {QStringLiteral("BRIEF_ANREDE"), QStringLiteral("Liebe Frau Eva Beispiel,")},
+          {QStringLiteral("BRIEF_ANREDE"), QStringLiteral("Liebe Eva,")},
           {QStringLiteral("BRIEF_ANREDE_BK"), QStringLiteral("Liebe Eva,")}}},
     };
     for (const auto& f : faelle) {
@@ -168,6 +168,37 @@ TEST_F(AdresseTest, PersonenPaareFirmen) {
         if (!f.e.count(QStringLiteral("BRIEF_ANREDE_BK"))) {
             EXPECT_EQ(feld(QStringLiteral("BRIEF_ANREDE_BK")), QString());
         }
+    }
+}
+
+// Without a letter salutation of its own (the resident dialog fills only salutation, names and
+// "Briefanrede"), the greeting is built from salutation and names; "Briefanrede" goes first.
+TEST_F(AdresseTest, BriefanredeAusAnredeUndNamen) {
+    const struct {
+        const char *anrede, *name1, *name2, *bk, *erwartet;
+    } faelle[] = {
+        {"Frau", "Anna Schmidt", "", "", "Sehr geehrte Frau Schmidt,"},
+        {"Herrn", "Karl Meier", "", "", "Sehr geehrter Herr Meier,"},
+        {"Herr", "Karl Meier", "", "", "Sehr geehrter Herr Meier,"},
+        {"Frau und Herrn", "Eva Wolf", "Jan Wolf", "", "Sehr geehrte Frau Wolf, sehr geehrter Herr Wolf,"},
+        {"Frau und Herr", "Eva und Jan Wolf", "", "", "Sehr geehrte Frau Wolf, sehr geehrter Herr Wolf,"},
+        {"Familie", "Thomas und Anna Becker", "", "", "Sehr geehrte Familie Becker,"},
+        {"", "Anna Schmidt", "", "", "Sehr geehrte Damen und Herren,"},
+        {"Eheleute", "Eva Wolf", "Jan Wolf", "", "Sehr geehrte Damen und Herren,"},
+        {"Frau", "Eva Wolf", "Jan Wolf", "", "Sehr geehrte Damen und Herren,"},
+        {"Frau", "Anna Schmidt", "", " Liebe Anna, ", "Liebe Anna,"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.erwartet);
+        adresse({{QStringLiteral("Anrede"), QString::fromUtf8(f.anrede)},
+                 {QStringLiteral("VName"), QString::fromUtf8(f.name1)},
+                 {QStringLiteral("Name"), QString::fromUtf8(f.name2)},
+                 {QStringLiteral("AnredeBK"), QString::fromUtf8(f.bk)},
+                 {QStringLiteral("BriefAn"), QString()},
+                 {QStringLiteral("BriefAn2"), QString()},
+                 {QStringLiteral("Str"), QStringLiteral("Lindenallee 3")},
+                 {QStringLiteral("PLZOrt"), QStringLiteral("12345 Beispielstadt")}});
+        EXPECT_EQ(feld(QStringLiteral("BRIEF_ANREDE")), QString::fromUtf8(f.erwartet));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -55,6 +56,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.remove("QT_QPA_PLATFORM"); // the driver runs offscreen by itself
+        for (auto it = umgebung.begin(); it != umgebung.end(); ++it)
+            env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(root.path());
         p.start(TARVION_BUILD_DIR "/tarvion-drive", args);
@@ -97,6 +100,8 @@ public:
 
     QTemporaryDir root;
     QString daten, home, runtime;
+    // Variables the driver gets beside the test's own environment.
+    QMap<QString, QString> umgebung;
 
 private:
     void verbinden(TIBDatabase& db, TIBTransaction& tr) const {

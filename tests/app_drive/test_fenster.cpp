@@ -1,0 +1,82 @@
+// Window positions under a window manager: an X server of the test's own with openbox, the driver on
+// it; the main window and a dialog opened and closed again and again come back where they were.
+
+#include "platform/ini/IniFile.h"
+#include "tests/support/DriveOrdner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPoint>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace {
+
+class FensterTest : public ::testing::Test, protected testsupport::TDriveOrdner {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+            QStandardPaths::findExecutable("openbox").isEmpty())
+            GTEST_SKIP() << "Xvfb or openbox is not installed";
+        ASSERT_TRUE(Anlegen());
+        // A display number no other server uses.
+        for (int n = 300 + static_cast<int>(QCoreApplication::applicationPid() % 300); display.isEmpty(); ++n)
+            if (!QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
+                !QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n)))
+                display = QString(":%1").arg(n);
+        xvfb.start("Xvfb", {display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(xvfb.waitForStarted());
+        for (int i = 0; i < 100 && !QFileInfo::exists("/tmp/.X11-unix/X" + display.mid(1)); ++i)
+            QThread::msleep(50);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        wm.setProcessEnvironment(env);
+        wm.start("openbox", {});
+        ASSERT_TRUE(wm.waitForStarted());
+        QThread::msleep(500);
+        umgebung.insert("DISPLAY", display);
+        umgebung.insert("QT_QPA_PLATFORM", "xcb");
+    }
+    void TearDown() override {
+        for (QProcess* p : {&wm, &xvfb}) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill();
+        }
+    }
+    QString display;
+    QProcess xvfb, wm;
+};
+
+TEST_F(FensterTest, MainWindowAndDialogKeepTheirPositions) {
+    // Placed away from the screen's edges, where a window that creeps would show it.
+    const QString ini = home + "/Tarvion/TARVION.INI";
+    ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+    {
+        TIniFile f(ini);
+        for (const auto& [abschnitt, x, y] : {std::tuple{"Main", 200, 150}, std::tuple{"Haus", 300, 180}}) {
+            f.WriteInteger(abschnitt, "Left", x);
+            f.WriteInteger(abschnitt, "Top", y);
+        }
+        f.WriteInteger("Main", "Width", 1200);
+        f.WriteInteger("Main", "Height", 800);
+    }
+    QList<QPoint> haupt, dialog;
+    for (int i = 0; i < 5; ++i) {
+        const testsupport::DriveLauf l = drive({"command", "Objektdaten/Bearbeiten", "close"});
+        ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+        TIniFile f(ini);
+        haupt << QPoint(f.ReadInteger("Main", "Left", -1), f.ReadInteger("Main", "Top", -1));
+        dialog << QPoint(f.ReadInteger("Haus", "Left", -1), f.ReadInteger("Haus", "Top", -1));
+    }
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(haupt[i], QPoint(200, 150)) << "run " << i + 1;
+        EXPECT_EQ(dialog[i], QPoint(300, 180)) << "run " << i + 1;
+    }
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# "tarvion.sh server" on a Firebird root and a program folder of its own (port of its own, 127.0.0.1):
+# run twice, it leaves a server that answers with the database user it wrote into the owner-only
+# deployment.ini, the data folder open to the server's user, and the program in server mode.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:?usage: server-setup-test.sh BUILD_DIR}
+source "$here/firebird-server.sh"
+fails=0
+check() { # description, command...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; fails=$((fails + 1)); fi
+}
+[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root"; exit 0; }
+id firebird >/dev/null 2>&1 || { echo "FAILED: no user firebird (firebird3.0-server)" >&2; exit 1; }
+
+port=
+for _ in $(seq 1 200); do
+  p=$((20000 + RANDOM % 20000))
+  (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { port=$p; break; }
+done
+[ -n "$port" ] || { echo "FAILED: no free port" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvion-setup.XXXXXXXX")
+chmod 755 "$work"
+root=$work/fb prog=$work/prog
+mkdir -p "$root" "$prog/Daten"
+chmod 755 "$root" "$prog"
+sysdba=$(fbserver__password)
+fbserver_make_root "$root" 3050 localhost SYSDBA "$sysdba" || exit 1
+printf 'ISC_USER=sysdba\nISC_PASSWORD=%s\n' "$sysdba" >"$root/SYSDBA.password"
+chmod 600 "$root/SYSDBA.password"
+chown firebird:firebird "$root/security3.fdb"
+cp "$build/Daten/TARVION.FDB" "$build/Daten/BERICHTE.FDB" "$prog/Daten/"
+chmod 600 "$prog/Daten/"*.FDB
+cp "$here/../Lib/deployment.ini.in" "$prog/deployment.ini"
+chmod 600 "$prog/deployment.ini"
+
+cleanup() {
+  start-stop-daemon --stop --quiet --pidfile "$root/tarvion-firebird.pid" --exec /usr/sbin/firebird \
+    --retry 15 >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+ini() { sed -n "s/^$1=//p" "$prog/deployment.ini" | head -n1; }
+houses() { # the sample house through the server, as the user of deployment.ini
+  ISC_USER=$(ini FirebirdUsername) ISC_PASSWORD=$(ini FirebirdPasswordBK) isql-fb -q \
+    "127.0.0.1/$port:$prog/Daten/TARVION.FDB" <<<"set heading off; select count(*) from OBJEKTE where ONR = 997;" |
+    tr -d ' \n'
+}
+
+for run in 1 2; do
+  out=$(TARVION_PROGRAM_DIR=$prog TARVION_FB_ROOT=$root TARVION_FB_PORT=$port TARVION_FB_BIND=127.0.0.1 \
+    TARVION_BUILD_DIR=$build bash "$here/../tools/tarvion.sh" server 2>&1)
+  check "run $run ends well" test $? -eq 0 || echo "$out" >&2
+  check "run $run says how a workstation connects" grep -q "Installationsordner $prog und den Port $port" <<<"$out"
+  check "run $run: the user of deployment.ini reads the data through the server" test "$(houses)" = 1
+  check "run $run: server mode and port" test "$(ini Betrieb)/$(ini Port)" = "Server/$port"
+  check "run $run: deployment.ini for its owner only" test "$(stat -c %a "$prog/deployment.ini")" = 600
+  check "run $run: the data folder belongs to the server's group" \
+    runuser -u firebird -- test -w "$prog/Daten/TARVION.FDB" -a -w "$prog/Daten"
+  check "run $run: port and address in the server's configuration" \
+    test "$(grep -cE "^RemoteServicePort = $port$|^RemoteBindAddress = 127.0.0.1$" "$root/firebird.conf")" = 2
+  [ $run = 1 ] && first_pw=$(ini FirebirdPasswordBK) first_pid=$(cat "$root/tarvion-firebird.pid")
+done
+check "the second run keeps the user's password" test "$(ini FirebirdPasswordBK)" = "$first_pw"
+check "the second run leaves the running server alone" test "$(cat "$root/tarvion-firebird.pid")" = "$first_pid"
+check "the server runs as the user firebird" test "$(stat -c %U "/proc/$first_pid")" = firebird
+
+# The program itself starts in server mode through that server.
+home=$work/home
+mkdir -p "$home"
+out=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$build/tarvion-drive" --data "$prog/Daten" --home "$home" \
+  --deployment "$prog/deployment.ini" close 2>&1)
+check "the program starts on the server PC through the server" test $? -eq 0 || echo "$out" >&2
+
+[ $fails -eq 0 ] || { echo "$fails check(s) failed" >&2; exit 1; }
+echo "all checks passed"
