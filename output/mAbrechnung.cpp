@@ -335,6 +335,11 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     USchlCBox = new QComboBox(weg);
     USchlCBox->setObjectName(QStringLiteral("USchlCBox"));
     wl->addWidget(USchlCBox);
+    wl->addWidget(new QLabel(QStringLiteral("Senden:"), weg));
+    SendenCBox = new QComboBox(weg);
+    SendenCBox->setObjectName(QStringLiteral("SendenCBox"));
+    SendenCBox->addItems({QStringLiteral("Drucken"), QStringLiteral("E-Mail"), QStringLiteral("Fax")});
+    wl->addWidget(SendenCBox);
     memBGHHeizk_Text = Benannt<QPlainTextEdit>(weg, "memBGHHeizk_Text");
     wl->addWidget(memBGHHeizk_Text);
     cxPageControl1->addTab(weg, QStringLiteral("WEG"));
@@ -420,6 +425,7 @@ void TAbrAuswDlg::FormShow() {
         HausLabel->setText(QStringLiteral("Haus ") + Vars->sHausName);
 
         TIniFile ini(TarvionIniDatei());
+        ini.WriteInteger(QStringLiteral("START"), QStringLiteral("OK"), 1);
         OrtEdit->setText(
             ini.ReadString(QStringLiteral("ABRAUSW"), QStringLiteral("ORT"), QStringLiteral("München")));
 
@@ -435,9 +441,7 @@ void TAbrAuswDlg::FormShow() {
         ZaehlerCBox->setChecked(sOptZaehler == QLatin1String("1"));
         FestbetraegeCBox->setChecked(sOptFestbetraege == QLatin1String("1"));
 
-        if (devicePixelRatioF() > 1.0 &&
-            ini.ReadInteger(QStringLiteral("START"), QStringLiteral("ScaleInfo"), 1) == 1)
-            ScaleInfoPanel->show();
+        if (mSkalierungsHinweisZeigen(devicePixelRatioF())) ScaleInfoPanel->show();
 
         dtWarVon = dtWarBis = QDate();
 
@@ -601,6 +605,12 @@ void TAbrAuswDlg::FestbetraegeCBoxClick() {
     sOptFestbetraege = FestbetraegeCBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+bool TAbrAuswDlg::mSkalierungsHinweisZeigen(double rSkalierung) {
+    return rSkalierung > 1.0 && TIniFile(TarvionIniDatei())
+                                        .ReadInteger(QStringLiteral("START"), QStringLiteral("ScaleInfo"),
+                                                     IniDefaults::START_ScaleInfo) == 1;
+}
+
 void TAbrAuswDlg::cxButton1Click() {
     ScaleInfoPanel->hide();
     TIniFile(TarvionIniDatei()).WriteInteger(QStringLiteral("START"), QStringLiteral("ScaleInfo"), 0);
@@ -650,5 +660,7 @@ void TAbrAuswDlg::done(int r) {
 
 void TAbrAuswDlg::FormClose() {
     mSpeichereAbrTexte(BEinlMemo->toPlainText(), BGuthMemo->toPlainText(), BNachzMemo->toPlainText());
+    TIniFile(TarvionIniDatei())
+        .WriteInteger(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"), SendenCBox->currentIndex());
     Vars->WriteFormPosition(QStringLiteral("Abr"), this);
 }

@@ -104,6 +104,8 @@ public:
     TNumberEdit* NumberEditHEIZKOSTEN_WEG_DIFF = nullptr;
     TNumberEdit* NumberEditHEIZKOSTEN_WEG_DIFF_ALT = nullptr;
     QComboBox* USchlCBox = nullptr;
+    // "Senden:" on the hidden tab: print, e-mail or fax; kept in the INI file, never shown.
+    QComboBox* SendenCBox = nullptr;
     QPlainTextEdit* memBGHHeizk_Text = nullptr;
     // Hidden tab of the owners' and business-plan letter texts.
     QPlainTextEdit* EEinlMemo = nullptr;
@@ -174,6 +176,9 @@ public:
     void ZaehlerCBoxClick();
     void FestbetraegeCBoxClick();
     void cxButton1Click();
+    // The scaling hint is shown at a scale factor above 1 until the user turned it off
+    // ("START"/"ScaleInfo" 0).
+    static bool mSkalierungsHinweisZeigen(double rSkalierung);
     void SetButtons();
     void IncludeBtnClick();
     void IncAllBtnClick();

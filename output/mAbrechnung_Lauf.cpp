@@ -9,6 +9,7 @@
 #include "core/uRunden.h"
 #include "output/mAbrechnung.h"
 #include "output/uAbrBericht.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/Entedit.h"
 #include "platform/ui/ListenAuswahl.h"
 #include "statement/mAbrEngine.h"
@@ -305,6 +306,11 @@ bool TAbrAuswDlg::mStart() {
     if (t < 4) cbBanken->setChecked(false);
     RechNrLabel->clear();
     RechNrCheckBox->setChecked(false);
+
+    const int iSenden = TIniFile(TarvionIniDatei())
+                            .ReadInteger(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"),
+                                         IniDefaults::ABRAUSW_EMAILFAXDRUCK);
+    SendenCBox->setCurrentIndex(iSenden >= 0 && iSenden < SendenCBox->count() ? iSenden : 0);
 
     mAbrStatus(QStringLiteral("Bitte die Bewohner für die Abrechnung auswählen."));
     const int r = exec();

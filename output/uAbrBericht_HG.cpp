@@ -256,9 +256,21 @@ void HGBAND9BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
         setCaption(a, "GR3_1", sTitel);
         setBold(a, "GR3_1");
         setCaption(a, "GR3_2", QString());
-        setCaption(a, "GR3_3", bKopf ? QStringLiteral("Hausgeld") : QString());
-        setCaption(a, "GR3_4", bKopf ? QStringLiteral("Rücklagen") : QString());
-        setCaption(a, "GR3_5", bKopf ? QStringLiteral("Gesamt") : QString());
+        if (bKopf) {
+            setCaption(a, "GR3_3", QStringLiteral("Hausgeld"));
+            setCaption(a, "GR3_4", QStringLiteral("Rücklagen"));
+            setCaption(a, "GR3_5", QStringLiteral("Gesamt"));
+        } else if (n == 2) {
+            // The payments' title carries what the owner paid in all: house money and reserves
+            // together (HG_IST), the reserves of it (WEG_ZUF_GES_IST).
+            const TDecimal rIst = zahl(master(), "HG_IST"), rRL = zahl(master(), "WEG_ZUF_GES_IST");
+            setCaption(a, "GR3_3", geld(rIst - rRL));
+            setCaption(a, "GR3_4", geld(rRL));
+            setCaption(a, "GR3_5", geld(rIst));
+        } else {
+            for (const char* s : {"GR3_3", "GR3_4", "GR3_5"})
+                setCaption(a, s, QString());
+        }
         bPrint = !sTitel.isEmpty();
         break;
     }

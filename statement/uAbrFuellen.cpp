@@ -215,6 +215,16 @@ std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(bool bWipl, int iSchlV
 
 // ---- fill run ---------------------------------------------------------------------------------------
 
+void mLaufIniWerte(int iONR, const QDate& dtHeute, double& rMAW, double& rIntHKUstSatz) {
+    const TIniFile ini(TarvionIniDatei());
+    rMAW = ini.ReadFloat(QStringLiteral("MAWagnis"), QStringLiteral("MAW"), IniDefaults::MAWagnis_MAW);
+    const bool bHalbjahr = dtHeute >= QDate(2020, 7, 1) && dtHeute <= QDate(2020, 12, 31);
+    const QString sText = ini.ReadString(QStringLiteral("INTHK"), QString::number(iONR),
+                                         bHalbjahr ? IniDefaults::INTHK_16 : IniDefaults::INTHK_19);
+    double r = 0;
+    rIntHKUstSatz = TIniFile::StrToFloat(sText, r) ? r : 0;
+}
+
 void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
     TMain_DM& dm = *Main_DM;
     const int iONR = Vars->iAktObj;
@@ -223,17 +233,7 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
     lauf.Optionen = Optionen;
     lauf.rKontoAnteil.fill(0);
 
-    {
-        const TIniFile ini(TarvionIniDatei());
-        lauf.rMAW =
-            ini.ReadFloat(QStringLiteral("MAWagnis"), QStringLiteral("MAW"), IniDefaults::MAWagnis_MAW);
-        const QDate heute = QDate::currentDate();
-        const bool bHalbjahr = heute >= QDate(2020, 7, 1) && heute <= QDate(2020, 12, 31);
-        const QString sText = ini.ReadString(QStringLiteral("INTHK"), QString::number(iONR),
-                                             bHalbjahr ? IniDefaults::INTHK_16 : IniDefaults::INTHK_19);
-        double r = 0;
-        lauf.rIntHKUstSatz = TIniFile::StrToFloat(sText, r) ? r : 0;
-    }
+    mLaufIniWerte(iONR, QDate::currentDate(), lauf.rMAW, lauf.rIntHKUstSatz);
 
     if (iLand == 2) {
         TIBQuery& q = dm.Temp4IBQuery;

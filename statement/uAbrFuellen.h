@@ -21,6 +21,10 @@
 // arrears selection of DM_2->NKNachzIBDataSet afterwards. Other types run no pass. Database errors
 // propagate; the closing steps are then skipped.
 void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen);
+// The run values of the INI file for house iONR on the day dtHeute: the rent-loss risk rate
+// ("MAWagnis"/"MAW", default 2) and the VAT rate of the house's own heating costs ("INTHK"/house
+// number, default 19, 16 in the second half of 2020; a text that is no number gives 0).
+void mLaufIniWerte(int iONR, const QDate& dtHeute, double& rMAW, double& rIntHKUstSatz);
 
 // One pass over the accounts marked KABRECHNEN = 2: cost-account amounts and house totals first,
 // then per account its cost lines, heating line, master row and credit/arrears row; commits

@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev
   libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools xlsx2csv
-  libktoblzcheck1v5
+  libktoblzcheck1v5 python3-stdnum
   xvfb xauth fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
   zip unzip
   odt2txt libsodium-dev libcurl4-openssl-dev

@@ -178,7 +178,7 @@ QString GermanFloatToStr(double v) {
                              : (v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
     QString s = QString::number(v, 'g', 15);
     if (s.contains('e')) {
-        // Large or tiny values: keep the exponent form like FloatToStr does.
+        // Large or tiny values keep the exponent form.
         s.replace('e', 'E');
     }
     s.replace('.', ',');

@@ -129,7 +129,8 @@ private:
 int64_t ScaledDecimal(double v, int scale);
 double RoundDecimal(double v, int places);
 
-// German number text as Delphi's FloatToStr prints it: shortest form, decimal comma.
+// German number text of 15 significant digits, decimal comma; exponent form ("1,5E20") for large or
+// tiny values.
 QString GermanFloatToStr(double v);
 // Parses German or C-locale number text; throws EDatabaseError when it is not a number.
 double GermanStrToFloat(const QString& s);

@@ -108,8 +108,8 @@ TEST_F(CleanUpTest, UserListOfTheEmbeddedEngine) {
 // On the test server: an isql session on the served file shows in the user list with its address and
 // program, and a restore is refused naming it.
 TEST_F(CleanUpTest, ServerListsAnIsqlSessionAndRefusesTheRestore) {
+    TARVION_NEEDS_TEST_SERVER();
     const QString host = qEnvironmentVariable("TARVION_TEST_FB_HOST");
-    if (host.isEmpty()) GTEST_SKIP() << "no test server (tests/firebird-server.sh)";
     const QString port = qEnvironmentVariable("TARVION_TEST_FB_PORT");
     const QString user = qEnvironmentVariable("TARVION_TEST_FB_USER");
     const QString pw = qEnvironmentVariable("TARVION_TEST_FB_PASSWORD");

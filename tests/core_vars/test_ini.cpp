@@ -102,32 +102,6 @@ TEST_F(Settings, EveryKeyReadsItsDefaultFromAMissingFileAndRoundTrips) {
              return QString::number(Vars->iMLHinweis);
          },
          "1", [] { TIniFile(TarvionIniDatei()).WriteInteger("START", "MieterListeHinweis", 0); }, "0"},
-        {"START/ScaleInfo",
-         [] {
-             return QString::number(
-                 TIniFile(TarvionIniDatei()).ReadInteger("START", "ScaleInfo", IniDefaults::START_ScaleInfo));
-         },
-         "1", [] { TIniFile(TarvionIniDatei()).WriteInteger("START", "ScaleInfo", 0); }, "0"},
-        {"ABRAUSW/ORT",
-         [] { return TIniFile(TarvionIniDatei()).ReadString("ABRAUSW", "ORT", IniDefaults::ABRAUSW_ORT); },
-         "München", [] { TIniFile(TarvionIniDatei()).WriteString("ABRAUSW", "ORT", "Köln"); }, "Köln"},
-        {"ABRAUSW/EMAILFAXDRUCK",
-         [] {
-             return QString::number(
-                 TIniFile(TarvionIniDatei())
-                     .ReadInteger("ABRAUSW", "EMAILFAXDRUCK", IniDefaults::ABRAUSW_EMAILFAXDRUCK));
-         },
-         "0", [] { TIniFile(TarvionIniDatei()).WriteInteger("ABRAUSW", "EMAILFAXDRUCK", 2); }, "2"},
-        {"MAWagnis/MAW",
-         [] {
-             return TIniFile::FloatToStr(
-                 TIniFile(TarvionIniDatei()).ReadFloat("MAWagnis", "MAW", IniDefaults::MAWagnis_MAW));
-         },
-         "2", [] { TIniFile(TarvionIniDatei()).WriteFloat("MAWagnis", "MAW", 2.5); }, "2,5"},
-        {"INTHK/997",
-         [] { return TIniFile(TarvionIniDatei()).ReadString("INTHK", "997", IniDefaults::INTHK_19); },
-         "19,00", [] { TIniFile(TarvionIniDatei()).WriteString("INTHK", "997", IniDefaults::INTHK_16); },
-         "16,00"},
     };
     for (const KeyCase& c : cases) {
         QFile::remove(TarvionIniDatei());

@@ -191,12 +191,8 @@ struct ServerDb {
     }
 };
 
-#define REQUIRE_SERVER()                                                                                     \
-    if (qEnvironmentVariableIsEmpty("TARVION_TEST_FB_HOST"))                                                 \
-    GTEST_SKIP() << "no test server (tests/firebird-server.sh)"
-
 TEST(FireDACServerTest, AppliedFieldIsSeenByAnotherConnection) {
-    REQUIRE_SERVER();
+    TARVION_NEEDS_TEST_SERVER();
     ServerDb s;
     s.t->exec("create table S (ID integer not null primary key, TXT varchar(20))");
     s.t->exec("insert into S values (1, 'alt')");
@@ -219,7 +215,7 @@ TEST(FireDACServerTest, AppliedFieldIsSeenByAnotherConnection) {
 }
 
 TEST(FireDACServerTest, PostedEventReachesTheCallback) {
-    REQUIRE_SERVER();
+    TARVION_NEEDS_TEST_SERVER();
     ServerDb s;
     s.t->db().Close();
     auto c = s.open();

@@ -121,7 +121,8 @@ TEST_F(Bestandskonten, IbanFieldIsCheckedWhenLeft) {
         {"DE88 3704 0044 0532 0130 00", mrNo, "",
          "Die IBAN ist ungültig (Prüfsummencheck). Eingabe berichtigen?"},
         {"DE88 3704 0044 0532 0130 00", mrYes, "DE89 3704 0044 0532 0130 00", "Die IBAN ist ungültig"},
-        {"DE5137040044053201300", mrNo, "", "Die IBAN ist ungültig: eine IBAN aus DE hat 22 Stellen"},
+        {"DE5137040044053201300", mrNo, "",
+         "Die IBAN ist ungültig (eine IBAN mit dem Ländercode DE hat 22 Stellen, diese hat 21)"},
     };
     TIBDataSet& b = DM_2->BankIBDataSet;
     b.Close();

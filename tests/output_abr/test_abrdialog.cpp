@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "statement/uAbrLauf.h"
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -182,6 +183,48 @@ TEST_F(AbrDlgTest, OptionsAndTheirStoredValues) {
         EXPECT_EQ(scalar("select ABRNKEINLTEXT from OBJEKTE where ONR = 997").toString(),
                   QStringLiteral("Einleitung %1").arg(f.vorher));
     }
+}
+
+// The INI keys of the dialog: START/OK is set when it opens, the send choice comes from
+// ABRAUSW/EMAILFAXDRUCK (a value out of range gives the first choice) and goes back on closing.
+TEST_F(AbrDlgTest, SendChoiceAndOpenMarkInTheIniFile) {
+    aufbauen();
+    struct Fall {
+        const char* vorher; // EMAILFAXDRUCK before, empty: no key
+        int index;          // the choice while the dialog runs
+        int neu;            // the user's choice
+    } faelle[] = {{"", 0, 1}, {"2", 2, 2}, {"1", 1, 0}, {"7", 0, 2}, {"-1", 0, 0}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.vorher);
+        {
+            TIniFile ini(TarvionIniDatei());
+            ini.DeleteKey(QStringLiteral("START"), QStringLiteral("OK"));
+            if (*f.vorher)
+                ini.WriteString(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"),
+                                QString::fromLatin1(f.vorher));
+            else
+                ini.DeleteKey(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"));
+        }
+        bool bImDialog = false;
+        starten([&](TAbrAuswDlg& d) {
+            bImDialog = true;
+            EXPECT_EQ(
+                TIniFile(TarvionIniDatei()).ReadInteger(QStringLiteral("START"), QStringLiteral("OK"), 0), 1);
+            EXPECT_EQ(d.SendenCBox->currentIndex(), f.index);
+            EXPECT_FALSE(d.SendenCBox->isVisibleTo(&d));
+            d.SendenCBox->setCurrentIndex(f.neu);
+        });
+        EXPECT_TRUE(bImDialog);
+        EXPECT_EQ(TIniFile(TarvionIniDatei())
+                      .ReadInteger(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"), -9),
+                  f.neu);
+    }
+    // The scaling hint: shown above scale 1 until "Nicht mehr anzeigen" turns it off.
+    TIniFile(TarvionIniDatei()).DeleteKey(QStringLiteral("START"), QStringLiteral("ScaleInfo"));
+    EXPECT_TRUE(TAbrAuswDlg::mSkalierungsHinweisZeigen(1.25));
+    EXPECT_FALSE(TAbrAuswDlg::mSkalierungsHinweisZeigen(1.0));
+    starten([](TAbrAuswDlg& d) { d.cxButton1->click(); });
+    EXPECT_FALSE(TAbrAuswDlg::mSkalierungsHinweisZeigen(1.25));
 }
 
 // Confirming with an empty target list says so and keeps the dialog open; a house without a resident

@@ -11,8 +11,9 @@ class HgBaender : public HgTest {
 protected:
     void SetUp() override {
         HgTest::SetUp();
-        exec("insert into NKMASTER (ONR, KNR, ENR, MWSTAUS, HGNEUVZ, HGALT, ALT, WSYMBOL) values "
-             "(700, 200100, 1, 19, 119, 95.20, 'N', '€')");
+        // B paid 1,234.56 in the period, 234.50 of it reserves.
+        exec("insert into NKMASTER (ONR, KNR, ENR, MWSTAUS, HGNEUVZ, HGALT, ALT, WSYMBOL, HG_IST, "
+             "WEG_ZUF_GES_IST) values (700, 200100, 1, 19, 119, 95.20, 'N', '€', 1234.56, 234.50)");
         exec("insert into NKMASTER (ONR, KNR, ENR, MWSTAUS, HGNEUVZ, HGALT, ALT, WSYMBOL) values "
              "(700, 200200, 2, 0, 80, 75, 'J', '€')");
         const char* kZeilen[] = {
@@ -140,19 +141,20 @@ TEST_F(HgBaender, GroupHeadsAndTitles) {
     struct Fall {
         int knr, nr;
         bool b22, b9;
-        const char *gr21, *gr22, *gr31, *gr33;
+        const char *gr21, *gr22, *gr31, *gr33, *gr34, *gr35;
     };
     const Fall faelle[] = {
-        {200100, 1, true, true, "Kosten", "Netto", "Rücklagen", ""},
+        {200100, 1, true, true, "Kosten", "Netto", "Rücklagen", "", "", ""},
         {200100, 2, true, true, "Erhaltungsrücklage (s. Entwicklung der Erhaltungsrücklagen)", "Ist (€)", "",
-         ""},
-        {200100, 3, true, true, "", "", "Instandhaltungsrücklage", ""},
-        {200100, 4, true, false, "", "", "Instandhaltungsrücklage", ""},
-        {200100, 5, false, true, "", "", "Instandhaltungsrücklage", ""},
-        {200100, 6, false, true, "", "", "Gefordert", "Hausgeld"},
-        {200100, 7, false, true, "", "", "Bezahlt", ""},
-        {200100, 8, false, false, "", "", "Bezahlt", ""},
-        {200200, 9, true, true, "Kosten", "", "Rücklagen", ""}, // no VAT: no "Netto"
+         "", "", ""},
+        {200100, 3, true, true, "", "", "Instandhaltungsrücklage", "", "", ""},
+        {200100, 4, true, false, "", "", "Instandhaltungsrücklage", "", "", ""},
+        {200100, 5, false, true, "", "", "Instandhaltungsrücklage", "", "", ""},
+        {200100, 6, false, true, "", "", "Gefordert", "Hausgeld", "Rücklagen", "Gesamt"},
+        // Paid: house money 1,234.56 − 234.50 = 1,000.06, reserves 234.50, in all 1,234.56.
+        {200100, 7, false, true, "", "", "Bezahlt", "1.000,06 €", "234,50 €", "1.234,56 €"},
+        {200100, 8, false, false, "", "", "Bezahlt", "1.000,06 €", "234,50 €", "1.234,56 €"},
+        {200200, 9, true, true, "Kosten", "", "Rücklagen", "", "", ""}, // no VAT: no "Netto"
     };
     for (const Fall& f : faelle) {
         zeile(f.knr, f.nr);
@@ -162,6 +164,10 @@ TEST_F(HgBaender, GroupHeadsAndTitles) {
         EXPECT_EQ(caption("GR2_2"), QString::fromUtf8(f.gr22)) << f.nr;
         EXPECT_EQ(caption("GR3_1"), QString::fromUtf8(f.gr31)) << f.nr;
         EXPECT_EQ(caption("GR3_3"), QString::fromUtf8(f.gr33)) << f.nr;
+        if (f.nr >= 6 && f.nr <= 8) {
+            EXPECT_EQ(caption("GR3_4"), QString::fromUtf8(f.gr34)) << f.nr;
+            EXPECT_EQ(caption("GR3_5"), QString::fromUtf8(f.gr35)) << f.nr;
+        }
     }
     // Reserve heads: owed amounts are not shown; a line of another owner is not printed.
     zeile(200100, 2);

@@ -275,6 +275,8 @@ TEST_F(HgExport, OwnersStatementsOfTheWholeRun) {
              "B 300,00",
              "4. Ihre Hausgeldvorschüsse",
              "Gefordert lt. Wirtschaftsplan 600,00 0,00 600,00",
+             // Paid: reserves 300.00 of house money and reserves 300.00, so no other house money.
+             "Bezahlt 300,00 € 0,00 € 300,00 €",
              "20.07.2023 Zahlung 300,00 0,00 300,00",
              "Summe Bezahlt 300,00 0,00 300,00",
              "5. Entwicklung der Geldkonten",
@@ -304,6 +306,7 @@ TEST_F(HgExport, OwnersStatementsOfTheWholeRun) {
              "Endstand 3.432,50 3.732,50 1.493,00 1.493,00",
              "3. Ihre Hausgeldvorschüsse",
              "Gefordert lt. Wirtschaftsplan 800,00 0,00 800,00",
+             "Bezahlt 800,00 € 0,00 € 800,00 €",
              "15.10.2023 Zahlung 200,00 0,00 200,00",
              "Summe Bezahlt 800,00 0,00 800,00",
              "4. Entwicklung der Geldkonten",

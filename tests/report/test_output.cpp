@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace reporttest;
 
@@ -119,6 +120,173 @@ TEST(ReportOutput, CheckScriptRejectsAPlainPdf) {
     EXPECT_EQ(check.code, 1);
     EXPECT_TRUE(check.err.contains("PDF/A-1b nicht erfüllt")) << check.err.toStdString();
     EXPECT_EQ(checkPdfA(dir.filePath("fehlt.pdf")).code, 1);
+}
+
+// One rule of PDF/A-1b broken in a copy of a report PDF, in qpdf's QDF form (objects as text,
+// streams uncompressed); fix-qdf mends the lengths and the cross-reference table afterwards.
+struct Bruch {
+    const char* name;
+    std::function<bool(QByteArray&)> brechen; // false: the place to break was not found
+    const char* meldung;                      // part of the refusal, empty: the copy passes
+};
+
+// Offset of the data of the stream object nr, -1 when there is none.
+qsizetype streamDaten(const QByteArray& q, const QByteArray& nr) {
+    const qsizetype o = q.indexOf("\n" + nr + " 0 obj\n");
+    if (o < 0) return -1;
+    const qsizetype s = q.indexOf("\nstream\n", o);
+    const qsizetype e = q.indexOf("\nendobj\n", o);
+    return s < 0 || (e >= 0 && e < s) ? -1 : s + 8;
+}
+// The number of the first reference of key in q ("/Key N 0 R").
+QByteArray referenz(const QByteArray& q, const char* key) {
+    const auto m = QRegularExpression(QStringLiteral("/%1 (\\d+) 0 R").arg(QLatin1String(key)))
+                       .match(QString::fromLatin1(q));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+// Inserts a line into the dictionary of the catalog.
+bool inDenKatalog(QByteArray& q, const QByteArray& zeile) {
+    const qsizetype t = q.indexOf("  /Type /Catalog\n");
+    if (t < 0) return false;
+    q.insert(t, "  " + zeile + "\n");
+    return true;
+}
+
+TEST(ReportOutput, CheckScriptRefusesEachBrokenRule) {
+    auto db = FixtureDb();
+    auto r = TReport::FromXml(QStringLiteral(R"~(<report title="Prüfbericht">
+  <band kind="title" name="T" height="30">
+    <label name="L" width="120" font-style="bold" caption="Größe: 1.234,56 €"/>
+    <label name="LS" top="6" width="120" caption="Zweite Zeile"/>
+  </band>
+</report>)~"),
+                              "7");
+    auto pages = Generate(*r, db->db());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("bericht.pdf");
+    WriteReportPdf(*pages, pdf);
+    ASSERT_EQ(run("qpdf", {"--qdf", "--object-streams=disable", pdf, dir.filePath("q.pdf")}).code, 0);
+    QFile qf(dir.filePath("q.pdf"));
+    ASSERT_TRUE(qf.open(QIODevice::ReadOnly));
+    const QByteArray original = qf.readAll();
+
+    const QByteArray annotation = "[\n  <<\n    /Border [ 0 0 0 ]\n    /Rect [ 10 10 50 20 ]\n"
+                                  "    /Subtype /Link\n%1  >>\n]";
+    auto link = [&](const QByteArray& flags) {
+        return [&, flags](QByteArray& q) {
+            const QByteArray nr = referenz(q, "Annots");
+            const qsizetype o = q.indexOf("\n" + nr + " 0 obj\n[\n]\n");
+            if (nr.isEmpty() || o < 0) return false;
+            q.replace(o + nr.size() + 8, 3, QByteArray(annotation).replace("%1", flags));
+            return true;
+        };
+    };
+    const Bruch faelle[] = {
+        {"unverändert", [](QByteArray&) { return true; }, ""},
+        {"Metadaten komprimiert",
+         [](QByteArray& q) {
+             const qsizetype t = q.indexOf("  /Type /Metadata\n");
+             const qsizetype s = q.indexOf("\nstream\n", t), e = q.indexOf("\nendstream", t);
+             if (t < 0 || s < 0 || e < 0) return false;
+             const QByteArray z = qCompress(q.mid(s + 8, e - s - 8)).mid(4); // zlib without Qt's length
+             q.replace(s + 8, e - s - 8, z);
+             q.insert(t, "  /Filter /FlateDecode\n");
+             return true;
+         },
+         "Metadaten-Stream ist komprimiert"},
+        {"ICC-Profil Version 4",
+         [](QByteArray& q) {
+             const qsizetype d = streamDaten(q, referenz(q, "DestOutputProfile"));
+             if (d < 0) return false;
+             q[d + 8] = 4;
+             return true;
+         },
+         "ICC-Profil der Version 4"},
+        {"ICC-Profil eines Scanners",
+         [](QByteArray& q) {
+             const qsizetype d = streamDaten(q, referenz(q, "DestOutputProfile"));
+             if (d < 0) return false;
+             q.replace(d + 12, 4, "scnr");
+             return true;
+         },
+         "Geräteklasse „scnr“"},
+        {"Titel verschieden",
+         [](QByteArray& q) {
+             const qsizetype t = q.indexOf(">Prüfbericht</rdf:li>");
+             if (t < 0) return false;
+             q.replace(t + 1, QByteArray("Prüfbericht").size(), "Anderer Bericht");
+             return true;
+         },
+         "Titel der Dokumentinformation („Prüfbericht“) und der XMP-Metadaten („Anderer Bericht“)"},
+        {"CMYK unter RGB",
+         [](QByteArray& q) {
+             const qsizetype c = q.indexOf("%% Contents for page 1");
+             const qsizetype e = q.indexOf("\nendstream", c);
+             if (c < 0 || e < 0) return false;
+             q.insert(e, "\n0 0 0 1 k 10 10 50 50 re f");
+             return true;
+         },
+         "CMYK-Farbe bei RGB-OutputIntent"},
+        {"Link ohne Druck-Flag", link(""), "Annotation Link ohne Druck-Flag (/F fehlt)"},
+        {"Link verborgen", link("    /F 6\n"), "Annotation Link unsichtbar oder verborgen (/F 6)"},
+        {"Link gedruckt", link("    /F 4\n"), ""},
+        {"JavaScript",
+         [](QByteArray& q) {
+             return inDenKatalog(q, "/OpenAction << /S /JavaScript /JS (app.alert\\(1\\)) >>");
+         },
+         "JavaScript"},
+        {"Teilmenge ohne CIDSet",
+         [](QByteArray& q) {
+             const auto m =
+                 QRegularExpression(QStringLiteral("\n  /CIDSet \\d+ 0 R\n")).match(QString::fromLatin1(q));
+             if (!m.hasMatch()) return false;
+             q.remove(m.capturedStart() + 1, m.capturedLength() - 1);
+             return true;
+         },
+         "Schrift-Teilmenge ohne CIDSet"},
+        {"eingebettete Datei",
+         [](QByteArray& q) {
+             return inDenKatalog(q,
+                                 "/Names << /EmbeddedFiles << /Names [ (a.txt) << /Type /Filespec /F (a.txt) "
+                                 ">> ] >> >>");
+         },
+         "eingebettete Datei"},
+        {"optionale Inhalte",
+         [](QByteArray& q) { return inDenKatalog(q, "/OCProperties << /OCGs [ ] /D << /Order [ ] >> >>"); },
+         "optionale Inhalte"},
+        {"ohne /ID",
+         [](QByteArray& q) {
+             const qsizetype t = q.lastIndexOf("\ntrailer <<");
+             const auto m =
+                 QRegularExpression(QStringLiteral("\n  /ID \\[[^\\]]*\\]")).match(QString::fromLatin1(q), t);
+             if (t < 0 || !m.hasMatch()) return false;
+             q.remove(m.capturedStart(), m.capturedLength());
+             return true;
+         },
+         "Trailer ohne /ID"},
+    };
+    for (const Bruch& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QByteArray q = original;
+        ASSERT_TRUE(f.brechen(q));
+        const QString roh = dir.filePath("roh.pdf"), kopie = dir.filePath("kopie.pdf");
+        QFile out(roh);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(q);
+        out.close();
+        QProcess fix;
+        fix.setStandardOutputFile(kopie, QIODevice::Truncate);
+        fix.start(QStringLiteral("fix-qdf"), {roh});
+        ASSERT_TRUE(fix.waitForFinished(60000));
+        ASSERT_EQ(fix.exitCode(), 0);
+        const ProcResult check = checkPdfA(kopie);
+        if (*f.meldung) {
+            EXPECT_EQ(check.code, 1) << check.err.toStdString();
+            EXPECT_TRUE(check.err.contains(QString::fromUtf8(f.meldung))) << check.err.toStdString();
+        } else {
+            EXPECT_EQ(check.code, 0) << check.err.toStdString();
+        }
+    }
 }
 
 TEST(ReportOutput, PngPerPageAndFailedWrites) {

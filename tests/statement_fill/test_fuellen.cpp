@@ -23,6 +23,8 @@
 #include "FillEnv.h"
 
 #include "core/mDM_2.h"
+#include "platform/ini/IniFile.h"
+#include "statement/uAbrFuellen.h"
 
 #include <QStringList>
 #include <cmath>
@@ -412,6 +414,52 @@ TEST_F(FillTest, MietausfallwagnisNurMitSchalter) {
         EXPECT_NEAR(master(C, "MAWAGNIS"), 0, 0.001); // C's account has no rent-loss mark
         TearDown();
     }
+}
+
+// The run values of the INI file: the rent-loss rate (default 2 %) and the house's own heating VAT
+// rate (default 19 %, 16 % in the second half of 2020, per house number). A rate of 2.5 % gives A
+// 1230.00 × 2.5 % = 30.75.
+TEST_F(FillTest, LaufwerteAusDerIniDatei) {
+    aufbauen([](TestDatabase& db) {
+        ohneUst(db);
+        db.exec(QStringLiteral("update STATUS set VERWWWW = 'J' where NR = 1"));
+        db.exec(QStringLiteral("update KONTEN set MAWAGNIS = 'J' where ONR = 500 and KNR = 100100"));
+    });
+    struct Fall {
+        const char *maw, *inthk; // INI texts, empty: no key
+        QDate heute;
+        double rMAW, rIntHK;
+    } faelle[] = {
+        {"", "", QDate(2026, 3, 1), 2.0, 19.0},      {"", "", QDate(2020, 9, 1), 2.0, 16.0},
+        {"", "", QDate(2021, 1, 1), 2.0, 19.0},      {"2,5", "7,00", QDate(2026, 3, 1), 2.5, 7.0},
+        {"", "sieben", QDate(2026, 3, 1), 2.0, 0.0},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.maw + std::string("/") + f.inthk);
+        TIniFile ini(TarvionIniDatei());
+        ini.EraseSection(QStringLiteral("MAWagnis"));
+        ini.EraseSection(QStringLiteral("INTHK"));
+        if (*f.maw)
+            ini.WriteString(QStringLiteral("MAWagnis"), QStringLiteral("MAW"), QString::fromLatin1(f.maw));
+        if (*f.inthk)
+            ini.WriteString(QStringLiteral("INTHK"), QStringLiteral("500"), QString::fromLatin1(f.inthk));
+        double rMAW = -1, rIntHK = -1;
+        mLaufIniWerte(500, f.heute, rMAW, rIntHK);
+        EXPECT_DOUBLE_EQ(rMAW, f.rMAW);
+        EXPECT_DOUBLE_EQ(rIntHK, f.rIntHK);
+    }
+    // Another house's key is not this house's.
+    TIniFile(TarvionIniDatei()).EraseSection(QStringLiteral("INTHK"));
+    TIniFile(TarvionIniDatei())
+        .WriteString(QStringLiteral("INTHK"), QStringLiteral("501"), QStringLiteral("5,00"));
+    double rMAW = 0, rIntHK = 0;
+    mLaufIniWerte(500, QDate(2026, 3, 1), rMAW, rIntHK);
+    EXPECT_DOUBLE_EQ(rIntHK, 19.0);
+
+    TIniFile(TarvionIniDatei())
+        .WriteString(QStringLiteral("MAWagnis"), QStringLiteral("MAW"), QStringLiteral("2,5"));
+    abrechnen(optionen());
+    EXPECT_NEAR(master(A, "MAWAGNIS"), 30.75, 0.001);
 }
 
 // A second confirmation replaces the results: the same rows once.
