@@ -25,6 +25,7 @@
 
 #include "platform/ini/IniFile.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,30 +68,36 @@ QStringList loginParams() {
     return p;
 }
 
-// While it lives, standard input is /dev/null: the embedded engine's restore asks on standard input
-// for a further volume when a backup ends early, and would wait there for ever on a pipe.
-class TOhneEingabe {
+// While it lives, standard input and output are /dev/null: the embedded engine's restore asks on the
+// terminal for a further volume when a backup ends early, and would wait there for ever on a pipe.
+class TOhneTerminal {
 public:
-    TOhneEingabe() {
-        const int leer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    TOhneTerminal() {
+        std::fflush(stdout);
+        const int leer = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (leer < 0) return;
-        m_alt = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (::dup2(leer, STDIN_FILENO) < 0 && m_alt >= 0) {
-            ::close(m_alt);
-            m_alt = -1;
+        for (int i = 0; i < 2; ++i) {
+            m_alt[i] = ::fcntl(i, F_DUPFD_CLOEXEC, 3);
+            if (m_alt[i] >= 0 && ::dup2(leer, i) < 0) {
+                ::close(m_alt[i]);
+                m_alt[i] = -1;
+            }
         }
         ::close(leer);
     }
-    ~TOhneEingabe() {
-        if (m_alt < 0) return;
-        ::dup2(m_alt, STDIN_FILENO);
-        ::close(m_alt);
+    ~TOhneTerminal() {
+        std::fflush(stdout);
+        for (int i = 0; i < 2; ++i) {
+            if (m_alt[i] < 0) continue;
+            ::dup2(m_alt[i], i);
+            ::close(m_alt[i]);
+        }
     }
-    TOhneEingabe(const TOhneEingabe&) = delete;
-    TOhneEingabe& operator=(const TOhneEingabe&) = delete;
+    TOhneTerminal(const TOhneTerminal&) = delete;
+    TOhneTerminal& operator=(const TOhneTerminal&) = delete;
 
 private:
-    int m_alt = -1;
+    int m_alt[2] = {-1, -1};
 };
 
 // Runs a backup or restore service on the live database's server. The memo shows the steps in German;
@@ -114,8 +121,8 @@ void runService(TIBCustomService& s, const QString& sDatabase, QPlainTextEdit* m
                           protokoll.join(QStringLiteral(" | ")).right(8000));
     };
     try {
-        std::unique_ptr<TOhneEingabe> ohneEingabe;
-        if (ort.sServer.isEmpty()) ohneEingabe = std::make_unique<TOhneEingabe>();
+        std::unique_ptr<TOhneTerminal> ohneTerminal;
+        if (ort.sServer.isEmpty()) ohneTerminal = std::make_unique<TOhneTerminal>();
         s.Attach();
         s.Run([&](const QString& line) {
             protokoll << line.trimmed();
@@ -350,7 +357,7 @@ QString Schritt(const QString& sLine) {
          QStringLiteral("Sichern der Tabelle %1")},
         {QRegularExpression(QStringLiteral("closing file, committing, and finishing")),
          QStringLiteral("Die Sicherungsdatei wird abgeschlossen ...")},
-        {QRegularExpression(QStringLiteral("^gbak: *created database")),
+        {QRegularExpression(QStringLiteral("^(gbak:)?\\s*created database")),
          QStringLiteral("Die Datenbank wird wiederhergestellt ...")},
         {QRegularExpression(QStringLiteral("restoring data for table (\\S+)")),
          QStringLiteral("Wiederherstellen der Tabelle %1")},

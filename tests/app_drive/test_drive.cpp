@@ -588,7 +588,8 @@ TEST_F(DriveTest, BackupToAChosenFolderAndRestoreOfThatArchive) {
         "90001");
     EXPECT_FALSE(QFileInfo::exists(daten + "/TARVION.FDB.neu"));
 
-    // The same archive with its backup cut to half.
+    // The same archive with its backup cut to half, under the password the driver's program uses.
+    TConstants::SetDeploymentFile(TARVION_BUILD_DIR "/deployment.ini");
     const QString bak = root.path() + "/TARVION26.bak";
     ZipEintragLesen(archiv, TConstants::PkStr(), "TARVION26.bak", bak);
     ASSERT_TRUE(QFile::resize(bak, QFileInfo(bak).size() / 2));

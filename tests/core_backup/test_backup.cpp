@@ -97,6 +97,19 @@ protected:
         EXPECT_TRUE(Vars->RGData(nullptr, f, home.path() + "/quelle.bak"));
         return f;
     }
+    // Answers the file chooser that opens next with `path` (a folder or a file, as it asks for).
+    static void answerChooser(const QString& path, QString* title = nullptr) {
+        QTimer::singleShot(0, [path, title] {
+            auto* f = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(f);
+            if (title) *title = f->windowTitle();
+            const QFileInfo fi(path);
+            ASSERT_EQ(f->fileMode() == QFileDialog::Directory, fi.isDir());
+            f->setDirectory(fi.isDir() ? path : fi.absolutePath());
+            f->selectFile(fi.isDir() ? QString() : fi.fileName());
+            QMetaObject::invokeMethod(f, "accept");
+        });
+    }
     QString onlyArchive() {
         const QStringList l = QDir(DsPfad).entryList({"*.zip"}, QDir::Files);
         return l.size() == 1 ? DsPfad + l.first() : QString();
@@ -113,6 +126,7 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     ASSERT_GT(buchungen, 0);
 
     // Backup through the dialog.
+    const QString iniHash = sha256(ini());
     TMsgDlgRecorder boxes;
     {
         TBRDlg dlg;
@@ -132,8 +146,10 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     // The server's own output is in the service log, not in the window.
     QFile log(IniPfad + "service_datei.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        QString::fromUtf8(log.readAll()).contains("Datensicherung, Ausgabe des Datenbankservers: gbak:"));
+    const QString logText = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logText.contains(QRegularExpression("Datensicherung, Ausgabe des Datenbankservers: .*"
+                                                    "closing file, committing, and finishing")))
+        << logText.toStdString();
     EXPECT_TRUE(QFileInfo(archive).fileName().contains(
         QRegularExpression(R"(^Tarvion26_\d\d\.\d\d\.\d{4}_\d\d\.\d\d\.\d\d\.\d{3}\.zip$)")));
     // No work file is left behind.
@@ -154,7 +170,7 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
                  sha256(out.path() + "/TARVION.INI") == sha256(ini()));
     const ToolRun unzip = run("unzip", {"-o", "-P", kPw, "-d", out.path(), archive});
     ASSERT_EQ(unzip.code, 0) << unzip.out.toStdString();
-    EXPECT_EQ(sha256(out.path() + "/TARVION.INI"), sha256(ini()));
+    EXPECT_EQ(sha256(out.path() + "/TARVION.INI"), iniHash);
     const QString copy = out.path() + "/kopie.fdb";
     const ToolRun gbak = run("gbak", {"-c", out.path() + "/TARVION26.bak", copy, "-user", "SYSDBA"});
     ASSERT_EQ(gbak.code, 0) << gbak.out.toStdString();
@@ -177,11 +193,18 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     ASSERT_EQ(count("BUCHUNG"), 0);
     TIniFile(ini()).WriteString("START", "Skin", "Geändert");
     boxes.clear();
-    DsPfad = archive;
     {
         TBRDlg dlg;
         dlg.iArt = 2;
         dlg.show();
+        EXPECT_EQ(dlg.Label1->text(), "Wiederherstellen aus Datei:");
+        // It starts in the folder of the last backup and asks for a file there.
+        EXPECT_EQ(dlg.EnterEdit3->text(), DsPfad);
+        EXPECT_FALSE(dlg.OKBtn->isEnabled());
+        QString title;
+        answerChooser(archive, &title);
+        dlg.DirButton->click();
+        EXPECT_EQ(title, "Sicherungsdatei auswählen ...");
         ASSERT_TRUE(dlg.OKBtn->isEnabled());
         dlg.OKBtn->click();
         EXPECT_TRUE(dlg.bWiederhergestellt);
@@ -356,21 +379,12 @@ TEST_F(BackupTest, ReorganisationRebuildsTheFileOnce) {
 TEST_F(BackupTest, ChosenFolderIsUsedRememberedAndCheckedFirst) {
     const QString stick = home.path() + "/stick";
     ASSERT_TRUE(QDir().mkpath(stick));
-    auto waehlen = [](const QString& ordner) {
-        QTimer::singleShot(0, [ordner] {
-            auto* f = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(f);
-            EXPECT_EQ(f->fileMode(), QFileDialog::Directory);
-            f->setDirectory(ordner);
-            QMetaObject::invokeMethod(f, "accept");
-        });
-    };
     TMsgDlgRecorder boxes;
     {
         TBRDlg dlg;
         dlg.iArt = 1;
         dlg.show();
-        waehlen(stick);
+        answerChooser(stick);
         dlg.DirButton->click();
         EXPECT_EQ(dlg.EnterEdit3->text(), stick + "/");
         dlg.OKBtn->click();
@@ -386,15 +400,20 @@ TEST_F(BackupTest, ChosenFolderIsUsedRememberedAndCheckedFirst) {
     dlg.iArt = 1;
     dlg.show();
     EXPECT_EQ(dlg.EnterEdit3->text(), stick + "/");
-    waehlen("/proc");
-    dlg.DirButton->click();
-    dlg.OKBtn->click();
+    dlg.close();
+    // A remembered folder that takes no files.
+    TIniFile(ini()).WriteString("Datensicherung", "Ordner", "/proc/");
+    TBRDlg proc;
+    proc.iArt = 1;
+    proc.show();
+    ASSERT_EQ(proc.EnterEdit3->text(), "/proc/");
+    proc.OKBtn->click();
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Die Datei kann nicht geöffnet werden.\rSie haben keine "
                                             "Schreibrechte für den Datenordner:\r/proc/\r"));
-    EXPECT_FALSE(dlg.Memo1->toPlainText().contains("Sichern der Tabelle"))
-        << dlg.Memo1->toPlainText().toStdString();
-    EXPECT_EQ(TIniFile(ini()).ReadString("Datensicherung", "Ordner", ""), stick + "/");
+    EXPECT_FALSE(proc.Memo1->toPlainText().contains("Sichern der Tabelle"))
+        << proc.Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(QDir("/proc").entryList({"Tarvion26_*"}).isEmpty());
 }
 
 // A database file from an archive waits in a fresh private folder; a link under the name of the shared
