@@ -222,7 +222,9 @@ public:
                           TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
     void MsgDlgMitLink(const QString& sIniBlock, const QString& psText, const QString& psTitle,
                        const QString& psLinkText, const QString& psLink);
-    // pInfo 0: the program ends after the box whatever is pressed.
+    // pInfo 0: the program ends after the box whatever is pressed. With pService the second button
+    // downloads the service file (pLink); only once that has started is it announced and the main
+    // window closed as its close box does.
     void AppTerm(const QString& pMsg, const QString& pLink, const QStringList& pBtnNames, int pInfo,
                  bool pService);
     // True when the address answers a HEAD request with status 200 within the time limit (a redirect
@@ -232,6 +234,11 @@ public:
     bool InternetConnected();
     // The maker's pages in the default browser after the link check.
     void mSeiteOeffnen(const QString& sLink);
+    // The help pages (those of "Hilfestellung"); with the web site switched off a message says so.
+    void mHilfeOeffnen();
+    // The download of the service file in the browser (after the link check with bPruefen); false
+    // after a message when the web site is switched off, the link fails or no browser opens.
+    bool mServiceDateiOeffnen(const QString& sLink, bool bPruefen);
     void mSvcVertragLink();
     void mSvcUpdateLink();
     void mSvcDatenschutzLink();

@@ -1,6 +1,7 @@
 // Message boxes, the link check and the form helpers of the global state object.
 
 #include "core/mGlobvars.h"
+#include "core/mcamain.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -92,13 +93,22 @@ void TVars::AppTerm(const QString& pMsg, const QString& pLink, const QStringList
     if (r == mrCancel) {
         if (!pService && pInfo == 1) pInfo = 0;
     } else if (r == mrClose) {
-        if (pService)
+        if (pService) {
+            // The program stays open unless the download has really started.
+            if (!mServiceDateiOeffnen(pLink, true)) return;
             MyMessageDlg(
                 QStringLiteral("Tarvion wird nun geschlossen und der Download der Service-Datei gestartet.\r"
                                "Öffnen Sie den Download-Ordner auf Ihrem PC und starten die Service-Datei "
                                "mit einem Doppelklick.\r"
                                "Nach Ausführung der Service-Datei können Sie Tarvion wieder starten."),
                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            // Through the main window's close: it stores the current house and the window.
+            if (Main)
+                Main->close();
+            else
+                TerminateProgram(0);
+            return;
+        }
         if (fCheckLink(pLink, true)) OpenUrlInBrowser(pLink);
         if (pInfo == 1) pInfo = 0;
     }

@@ -113,6 +113,35 @@ void TVars::mSeiteOeffnen(const QString& sLink) {
     if (fCheckLink(sLink, true)) OpenUrlInBrowser(sLink);
 }
 
+void TVars::mHilfeOeffnen() {
+    if (!TWebAdressen::Online()) {
+        MyMessageDlg(
+            QStringLiteral("Die Hilfe zu Tarvion steht online auf den Internetseiten von Tarvion. Diese sind "
+                           "auf diesem PC abgeschaltet (Eintrag \"Basis\" im Abschnitt [Web] der Datei "
+                           "deployment.ini im Programmordner)."),
+            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
+    mSeiteOeffnen(TWebAdressen::Hilfestellung());
+}
+
+bool TVars::mServiceDateiOeffnen(const QString& sLink, bool bPruefen) {
+    if (!TWebAdressen::Online() || sLink.trimmed().isEmpty()) {
+        MyMessageDlg(
+            QStringLiteral("Der Download der Service-Datei ist auf diesem PC abgeschaltet (Eintrag \"Basis\" "
+                           "im Abschnitt [Web] der Datei deployment.ini im Programmordner)."),
+            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
+    if (bPruefen && !fCheckLink(sLink, true)) return false;
+    if (OpenUrlInBrowser(sLink)) return true;
+    MyMessageDlg(QStringLiteral("Der Standardbrowser konnte nicht geöffnet werden.\r\n\r\n"
+                                "Bitte rufen Sie die Service-Datei manuell über folgende Adresse ab:\r\n") +
+                     sLink,
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    return false;
+}
+
 void TVars::mSvcVertragLink() {
     mSeiteOeffnen(TWebAdressen::Servicevertrag());
 }

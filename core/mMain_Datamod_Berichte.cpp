@@ -332,6 +332,33 @@ QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
         return res.FileName;
     }
     const int i = std::clamp(res.FilterIndex, 1, 7) - 1;
+    // JPEG writes one file per page under numbered names: asked once before any of them, or an older
+    // report's further pages of that name, is replaced.
+    const QStringList dateien = ExportFileNames(pages.PageCount(), kFormats[i], res.FileName);
+    const QStringList ueberzaehlig = SurplusExportPages(pages.PageCount(), kFormats[i], res.FileName);
+    const bool bSeiten = kFormats[i] == TExportFormat::Jpeg;
+    auto namen = [](const QStringList& l) {
+        if (l.isEmpty()) return QString();
+        const QString erste = QFileInfo(l.front()).fileName();
+        return l.size() == 1 ? erste : erste + QStringLiteral(" bis ") + QFileInfo(l.back()).fileName();
+    };
+    if (bSeiten) {
+        QStringList vorhanden;
+        for (const QString& f : dateien)
+            if (QFileInfo::exists(f)) vorhanden << f;
+        if (!vorhanden.isEmpty() || !ueberzaehlig.isEmpty()) {
+            const QStringList alle = vorhanden + ueberzaehlig;
+            if (MyMessageDlg(QStringLiteral("Im Ordner ") +
+                                 QDir::toNativeSeparators(QFileInfo(res.FileName).path()) +
+                                 QStringLiteral(" gibt es schon Seiten eines Berichts unter diesem Namen (") +
+                                 namen(alle) +
+                                 QStringLiteral(").\rSollen sie durch die %1 Seiten dieses Berichts ersetzt "
+                                                "werden?")
+                                     .arg(dateien.size()),
+                             TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
+                return QString();
+        }
+    }
     try {
         ExportReportPages(pages, kFormats[i], res.FileName);
     } catch (const EReportError& e) {
@@ -347,6 +374,19 @@ QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
                              "vorhanden sind."),
                      TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return QString();
+    }
+    if (bSeiten) {
+        QStringList geblieben;
+        for (const QString& f : ueberzaehlig)
+            if (!QFile::remove(f)) geblieben << QFileInfo(f).fileName();
+        mMeldung(QStringLiteral("Der Bericht wurde als JPEG-Bilder gespeichert, eine Datei je Seite: ") +
+                     namen(dateien) + QStringLiteral(" im Ordner ") +
+                     QDir::toNativeSeparators(QFileInfo(res.FileName).path()) + QLatin1Char('.') +
+                     (geblieben.isEmpty()
+                          ? QString()
+                          : QStringLiteral("\rDiese älteren Seiten ließen sich nicht entfernen: ") +
+                                geblieben.join(QStringLiteral(", "))),
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     }
     return res.FileName;
 }

@@ -8,6 +8,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mSchemaUpkeep.h"
+#include "core/uBLZDatei.h"
 #include "platform/db/SqlScript.h"
 
 #include <QDateTime>
@@ -65,6 +66,7 @@ const TNeueSpalte kSpalten2[] = {
      "Lohnkosten4;Direkte Lohnkosten5' WHERE ONR > 0"},
     {"ONLBBLZ", "PLZ", "VARCHAR(5)", nullptr},
     {"ONLBBLZ", "ORT", "VARCHAR(35)", nullptr},
+    {"ONLBBLZ", "MERKMAL", "SMALLINT", nullptr},
 };
 
 const TNeueSpalte kSpaltenIMieter[] = {
@@ -288,6 +290,40 @@ public:
             mRunCommit(
                 QStringLiteral("CREATE UNIQUE INDEX UX_UMLAGEAUSNAHME ON UMLAGEAUSNAHME (ONR, BEKNR, KNR)"));
         });
+        // 18. The main entry of every bank code.
+        mSchritt(QStringLiteral("Hauptstellen des Bankleitzahlenverzeichnisses"), QStringLiteral("ONLBBLZ"),
+                 {}, [&] { mHauptstellenMarkieren(); });
+    }
+
+    // Rows of a directory older than the main-entry mark: the German codes are read again from the
+    // Bundesbank's file (which marks them), the others are their banks' only entries.
+    void mHauptstellenMarkieren() {
+        if (!mFindDataBaseFieldIn(m_q, QStringLiteral("ONLBBLZ"), QStringLiteral("MERKMAL"))) return;
+        auto ohneMerkmal = [&](const char* sLand) {
+            TIBQuery& q = m_q;
+            q.Close();
+            q.SetSQL(QStringLiteral("select count(*) from ONLBBLZ where MERKMAL is null and LAND %1 '1'")
+                         .arg(QString::fromLatin1(sLand)));
+            q.Open();
+            const int n = q.Fields(0).AsInteger();
+            q.Close();
+            return n;
+        };
+        if (ohneMerkmal("=") > 0) {
+            const QString datei = mBLZDateiInstalliert();
+            if (datei.isEmpty())
+                throw EDatabaseError(QStringLiteral("Die Bankleitzahlendatei der Deutschen Bundesbank ist "
+                                                    "nicht installiert (%1).")
+                                         .arg(mBLZDateiOrdner()));
+            QString fehler;
+            m_tr.EnsureStarted();
+            sLetzteAnweisung = QStringLiteral("Bankleitzahlendatei ") + datei;
+            if (mBLZDateiImportieren(m_db, m_tr, datei, fehler) < 0) throw EDatabaseError(fehler);
+            mCommit();
+        }
+        if (ohneMerkmal("<>") > 0)
+            mRunCommit(
+                QStringLiteral("UPDATE ONLBBLZ SET MERKMAL = 1 WHERE MERKMAL IS NULL AND LAND <> '1'"));
     }
 
     // The bodies of the steps, for a caller that stops at the first failure.

@@ -3,6 +3,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/uDialogAufrufe.h"
+#include "core/uIBAN.h"
 
 TU1_DM* U1_DM = nullptr;
 
@@ -57,14 +58,10 @@ int bankWahl(const QList<TBankWahlZeile>& l) {
     return f ? f(l) : -1;
 }
 
-// Branches without a BIC after the bank's main entry; then by place.
-const char* const kReihenfolge = " order by case when coalesce(BIC, '') = '' then 1 else 0 end, PLZ, ORT";
-
-struct TLaenge {
-    const char* Land;
-    int iLaenge;
-};
-const TLaenge kLaengen[] = {{"DE", 22}, {"AT", 20}, {"CH", 21}};
+// The bank's main entry first, then branches with a BIC, then by place.
+const char* const kReihenfolge =
+    " order by case when MERKMAL = 1 then 0 else 1 end, case when coalesce(BIC, '') = '' then 1 else 0 end, "
+    "PLZ, ORT";
 
 } // namespace
 
@@ -193,7 +190,7 @@ int TU1_DM::mLand(const QString& sBIC, const QString& sBLZ) {
     };
     if (!sBIC.isEmpty()) {
         q.Close();
-        q.SetSQL(QStringLiteral("select LAND from onlbblz where BIC=:BIC"));
+        q.SetSQL(QStringLiteral("select LAND from onlbblz where BIC=:BIC") + QLatin1String(kReihenfolge));
         q.ParamByName(QStringLiteral("BIC")).SetAsString(sBIC);
         erste();
     }
@@ -202,7 +199,7 @@ int TU1_DM::mLand(const QString& sBIC, const QString& sBLZ) {
         const QString blz = nurZiffern(sBLZ) == sBLZ ? blzSchluessel(sBLZ) : QString();
         if (blz.isEmpty()) return 0;
         q.Close();
-        q.SetSQL(QStringLiteral("select LAND from onlbblz where BLZ=:BLZ"));
+        q.SetSQL(QStringLiteral("select LAND from onlbblz where BLZ=:BLZ") + QLatin1String(kReihenfolge));
         q.ParamByName(QStringLiteral("BLZ")).SetAsString(blz);
         erste();
     }
@@ -226,7 +223,7 @@ QString TU1_DM::mIBANBilden(int iLandBank, QString sBLZ, const QString& sKto, bo
     } else {
         return {};
     }
-    const int r = mCalculateIBANPruefsumme(land + QStringLiteral("00") + bank + konto);
+    const int r = mIBANRest(land + QStringLiteral("00") + bank + konto);
     const QString pruef = QString::number(98 - r).rightJustified(2, QLatin1Char('0'));
     return mFormatIBAN_mit_Blanks(land + pruef + bank + konto);
 }
@@ -250,55 +247,13 @@ bool TU1_DM::mGetFillIBANString(QString& aBLZ, QString& aBic, QString& aKto, QSt
 }
 
 int TU1_DM::mCalculateIBANPruefsumme(const QString& sIBAN) {
-    QString s = ohneBlanks(sIBAN).toUpper();
-    const int pos = static_cast<int>(s.indexOf(QLatin1String("IBAN")));
-    if (pos >= 0) s.remove(pos, 4);
-    if (s.isEmpty()) return 0;
-    s = s.mid(4) + s.left(4);
-    QString ziffern;
-    for (QChar c : s) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            ziffern += c;
-        else if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            ziffern += QString::number(c.unicode() - 'A' + 10);
-        else
-            return 0;
-    }
-    // Nine digits at a time, so no step exceeds 32 bits.
-    int rest = 0;
-    int i = 0;
-    QString stueck = ziffern.left(9);
-    i = static_cast<int>(stueck.size());
-    rest = stueck.toInt() % 97;
-    while (i < ziffern.size()) {
-        const QString r = QString::number(rest);
-        const int n = 9 - static_cast<int>(r.size());
-        stueck = r + ziffern.mid(i, n);
-        i += n;
-        rest = stueck.toInt() % 97;
-    }
-    return rest;
+    return mIBANPruefen(sIBAN).iPruefwert;
 }
 
 QString TU1_DM::mFormatIBAN_mit_Blanks(const QString& sIBAN) {
-    QString s = ohneBlanks(sIBAN).toUpper();
-    if (s.size() <= 4) return s;
-    for (int pos = 5; pos <= s.size() && s.size() < 34; pos += 5)
-        s.insert(pos - 1, QLatin1Char(' '));
-    return s;
+    return mIBANGruppiert(sIBAN);
 }
 
 QString TU1_DM::mIBANFehler(const QString& sIBAN) {
-    QString s = ohneBlanks(sIBAN).toUpper();
-    const int pos = static_cast<int>(s.indexOf(QLatin1String("IBAN")));
-    if (pos >= 0) s.remove(pos, 4);
-    for (const TLaenge& l : kLaengen) {
-        if (s.startsWith(QLatin1String(l.Land)) && s.size() != l.iLaenge)
-            return QStringLiteral("Die IBAN ist ungültig: eine IBAN aus %1 hat %2 Stellen, diese hat %3.")
-                .arg(QString::fromLatin1(l.Land))
-                .arg(l.iLaenge)
-                .arg(s.size());
-    }
-    if (mCalculateIBANPruefsumme(s) != 1) return QStringLiteral("Die IBAN ist ungültig (Prüfsummencheck).");
-    return {};
+    return mIBANPruefen(sIBAN).sFehler;
 }

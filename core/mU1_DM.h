@@ -37,12 +37,11 @@ public:
     // The same on texts; aBLZ loses its blanks, aIBAN receives the grouped IBAN.
     bool mGetFillIBANString(QString& aBLZ, QString& aBic, QString& aKto, QString& aIBAN);
 
-    // ISO 13616 check value (MOD 97-10) of an IBAN; 1 means the check digits are right.
+    // ISO 13616 check value of an IBAN (mIBANPruefen); 1 means valid.
     static int mCalculateIBANPruefsumme(const QString& sIBAN);
     // Without blanks, upper case, in groups of four.
     static QString mFormatIBAN_mit_Blanks(const QString& sIBAN);
-    // Empty when the IBAN is valid: right check digits and, for Germany, Austria and Switzerland, the
-    // country's length; else the German reason.
+    // Empty when the IBAN is valid, else the German message naming the cause (mIBANPruefen).
     static QString mIBANFehler(const QString& sIBAN);
 
 private:

@@ -48,8 +48,6 @@ TMain* Main = nullptr;
 const QString sTarvionWebSeite = QStringLiteral("https://www.tarvion.de/");
 const QString sTarvionHilfeDatenbank =
     sTarvionWebSeite + QStringLiteral("blog/allgemein/verbindung-datenbank/");
-const QString sTarvionServiceDownload =
-    sTarvionWebSeite + QStringLiteral("download/2027/tarvion26_service-datei.exe");
 
 namespace {
 
@@ -1052,6 +1050,8 @@ void TMain::mMieterListeFuellen() {
     cxGridDBTableViewMieter->setColumnHidden(MieterModel->columnCount() - 1, true);
     cxGridDBTableViewMieter->resizeColumnsToContents();
     if (adr.Active() && !adr.IsEmpty()) selectMieterRow(adr.FieldByName(QStringLiteral("BEWNR")).AsInteger());
+    // The highlighted row after the refill is the current tenant.
+    mMieterKontextUebernehmen();
     FocusChanged = false;
 }
 
@@ -1082,8 +1082,9 @@ void TMain::mieterGridRowChanged() {
     const int row = cxGridDBTableViewMieter->currentIndex().row();
     const QVariant bewnr = MieterModel->ValueAt(row, QStringLiteral("BEWNR"));
     if (!bewnr.isValid()) return;
-    // The tenant commands work on the current row of the address dataset.
+    // The tenant commands work on the row the user sees, however it became the current one.
     Main_DM->BewAdrIBDataSet.Locate(QStringLiteral("BEWNR"), bewnr);
+    mMieterKontextUebernehmen();
     FocusChanged = true;
 }
 
@@ -1298,7 +1299,7 @@ void TMain::mHausZeilenLoeschen(int n) {
 }
 
 void TMain::HilfestellungClick() {
-    Vars->mSeiteOeffnen(TWebAdressen::Hilfestellung());
+    Vars->mHilfeOeffnen();
 }
 
 void TMain::SupportClick() {
@@ -1306,12 +1307,7 @@ void TMain::SupportClick() {
 }
 
 void TMain::ServiceDateiClick() {
-    const QString adresse = TWebAdressen::Online() ? TWebAdressen::ServiceDatei() : sTarvionServiceDownload;
-    if (!OpenUrlInBrowser(adresse))
-        mMeldung(QStringLiteral("Der Standardbrowser konnte nicht geöffnet werden.\r\n\r\n"
-                                "Bitte rufen Sie die Service-Datei manuell über folgende Adresse ab:\r\n") +
-                     adresse,
-                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    Vars->mServiceDateiOeffnen(TWebAdressen::ServiceDatei(), false);
 }
 
 bool TMain::mNeuesAusDemWebZeigen(bool bNeuerBuild) {
@@ -1368,7 +1364,8 @@ void TMain::mOnlineDienste(bool bNeuerBuild) {
 void TMain::InfoClick() {
     Vars->AppTerm(QStringLiteral("Tarvion\r\nVersion 26.0 vom ") + sExeDatum +
                       QStringLiteral("\r\nRelease 1.0\r\n") + QStringLiteral("Internet ") + sTarvionWebSeite,
-                  sTarvionServiceDownload, {QStringLiteral("Ok"), QStringLiteral("Service-Datei")}, 1, true);
+                  TWebAdressen::ServiceDatei(), {QStringLiteral("Ok"), QStringLiteral("Service-Datei")}, 1,
+                  true);
 }
 
 void TMain::EinstellungenClick() {

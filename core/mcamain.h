@@ -26,9 +26,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // Addresses of the maker's web site.
-extern const QString sTarvionWebSeite;        // "https://…/" with trailing slash
-extern const QString sTarvionHilfeDatenbank;  // help page on the database connection
-extern const QString sTarvionServiceDownload; // download of the current service file
+extern const QString sTarvionWebSeite;       // "https://…/" with trailing slash
+extern const QString sTarvionHilfeDatenbank; // help page on the database connection
 
 // Rows of a dataset as a table model; the rows are read at Reload().
 class TDataSetGridModel : public QAbstractTableModel {

@@ -3,6 +3,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -60,6 +61,7 @@ bool mBLZDateiLesen(const QString& sDatei, QList<TBLZSatz>& aSaetze, QString& sF
         satz.PLZ = s.mid(67, 5).trimmed();
         satz.ORT = s.mid(72, 35).trimmed();
         satz.BIC = s.mid(139, 11).trimmed();
+        satz.iMerkmal = s[8] == QLatin1Char('1') ? 1 : 2;
         satz.NBLZ = s[159] == QLatin1Char('1') && nachfolge != QLatin1String("00000000")
                         ? ohneFuehrendeNullen(nachfolge)
                         : QStringLiteral("0");
@@ -80,8 +82,8 @@ int mBLZDateiImportieren(TIBDatabase& db, TIBTransaction& tr, const QString& sDa
         TIBQuery q(&db, &tr);
         q.SetSQL(QStringLiteral("delete from ONLBBLZ where LAND = '1'"));
         q.ExecSQL();
-        q.SetSQL(QStringLiteral("insert into ONLBBLZ (BLZ, NBLZ, BANK, BIC, PLZ, ORT, LAND) "
-                                "values (:BLZ, :NBLZ, :BANK, :BIC, :PLZ, :ORT, '1')"));
+        q.SetSQL(QStringLiteral("insert into ONLBBLZ (BLZ, NBLZ, BANK, BIC, PLZ, ORT, LAND, MERKMAL) "
+                                "values (:BLZ, :NBLZ, :BANK, :BIC, :PLZ, :ORT, '1', :MERKMAL)"));
         q.Prepare();
         for (const TBLZSatz& s : saetze) {
             q.ParamByName(QStringLiteral("BLZ")).SetAsString(s.BLZ);
@@ -93,6 +95,7 @@ int mBLZDateiImportieren(TIBDatabase& db, TIBTransaction& tr, const QString& sDa
                 q.ParamByName(QStringLiteral("BIC")).SetAsString(s.BIC);
             q.ParamByName(QStringLiteral("PLZ")).SetAsString(s.PLZ);
             q.ParamByName(QStringLiteral("ORT")).SetAsString(s.ORT);
+            q.ParamByName(QStringLiteral("MERKMAL")).SetAsInteger(s.iMerkmal);
             q.ExecSQL();
         }
         q.Close();
@@ -107,4 +110,15 @@ int mBLZDateiImportieren(TIBDatabase& db, TIBTransaction& tr, const QString& sDa
         return -1;
     }
     return static_cast<int>(saetze.size());
+}
+
+QString mBLZDateiOrdner() {
+    return QStringLiteral(TARVION_BLZ_ORDNER);
+}
+
+QString mBLZDateiInstalliert() {
+    const QDir ordner(mBLZDateiOrdner());
+    const QStringList dateien =
+        ordner.entryList({QStringLiteral("blz_*.txt")}, QDir::Files | QDir::Readable, QDir::Name);
+    return dateien.isEmpty() ? QString() : ordner.filePath(dateien.last());
 }

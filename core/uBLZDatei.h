@@ -15,6 +15,7 @@ struct TBLZSatz {
     QString BIC; // empty for most branches
     QString PLZ;
     QString ORT;
+    int iMerkmal = 1; // 1 the bank's main entry, 2 a branch
 };
 
 // Reads the records of the file; false with the reason (German, naming the line) when the file
@@ -25,3 +26,8 @@ bool mBLZDateiLesen(const QString& sDatei, QList<TBLZSatz>& aSaetze, QString& sF
 // (retaining) at the end, rolled back (retaining) on any failure, so the old directory stays.
 // Returns the number of rows written, -1 on failure with the reason in sFehler.
 int mBLZDateiImportieren(TIBDatabase& db, TIBTransaction& tr, const QString& sDatei, QString& sFehler);
+
+// The folder where the system keeps the Bundesbank's file (libktoblzcheck's data folder) and the
+// newest file of it there; empty when there is none.
+QString mBLZDateiOrdner();
+QString mBLZDateiInstalliert();

@@ -5,6 +5,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mSchemaUpkeep.h"
+#include "core/uIBAN.h"
 #include "platform/db/IBServices.h"
 #include "platform/ini/IniFile.h"
 
@@ -168,31 +169,11 @@ void TImpAllg_DM::impLadeMwstSaetze() {
 }
 
 int TImpAllg_DM::mCalculateIBANPruefsumme(const QString& sIBAN) {
-    QString s = sIBAN;
-    s.remove(' ');
-    s = s.toUpper();
-    const int w = s.indexOf(QStringLiteral("IBAN"));
-    if (w >= 0) s.remove(w, 4);
-    s = s.mid(4) + s.left(4);
-    int rest = 0;
-    for (QChar c : s) {
-        if (c >= '0' && c <= '9')
-            rest = (rest * 10 + (c.unicode() - '0')) % 97;
-        else if (c >= 'A' && c <= 'Z')
-            rest = (rest * 100 + (c.unicode() - 'A' + 10)) % 97;
-        else
-            return 0;
-    }
-    return rest;
+    return mIBANPruefen(sIBAN).iPruefwert;
 }
 
 QString TImpAllg_DM::mFormatIBAN_mit_Blanks(const QString& sIBAN) {
-    QString s = sIBAN;
-    s.remove(' ');
-    s = s.toUpper();
-    for (int pos = 4; pos < s.size() && s.size() < 34; pos += 5)
-        s.insert(pos, ' ');
-    return s;
+    return mIBANGruppiert(sIBAN);
 }
 
 bool TImpAllg_DM::impFindTableInDataBase(const QString& sTable) {

@@ -84,8 +84,7 @@ public:
     QString ieErsetzenFehler;
     QString ieDemoPfad;
 
-    // ISO 7064 MOD 97-10 remainder of the IBAN (blanks and a leading word IBAN ignored); 1 means valid,
-    // 0 also for a text that is no IBAN.
+    // The program's IBAN check value (mIBANPruefen); 1 means valid, 0 for a text that is no IBAN.
     static int mCalculateIBANPruefsumme(const QString& sIBAN);
     // The IBAN in upper case in groups of four characters separated by blanks (at most 34 characters).
     static QString mFormatIBAN_mit_Blanks(const QString& sIBAN);

@@ -54,7 +54,10 @@ template <size_t N> void laengen(QString& t, TDataSet& ds, const Limit (&limits)
     QString parts;
     for (const Limit& l : limits) {
         if (!mitMieternummer && QLatin1String(l.col) == QLatin1String("Mieternummer")) continue;
-        const int len = int(ds.FieldByName(QString::fromLatin1(l.col)).AsString().size());
+        const QString v = ds.FieldByName(QString::fromLatin1(l.col)).AsString();
+        // the tenant number is cut after trimming
+        const int len =
+            int(QLatin1String(l.col) == QLatin1String("Mieternummer") ? ImpTrim(v).size() : v.size());
         if (len > l.max)
             parts += QString::fromUtf8(l.shown) + QStringLiteral(" (") + QString::number(len - l.max) +
                      QStringLiteral("); ");
@@ -145,8 +148,8 @@ bool TImpEx_DM::ProcessData(int iArt) {
                     enr = dxMemDataForImport.FieldByName("ENR").AsInteger();
                     if (sameAscii(dxMemDataForImport.FieldByName("Nachname1").AsString(),
                                   r.FieldByName("Nachname1").AsString()) &&
-                        sameAscii(dxMemDataForImport.FieldByName("Mieternummer").AsString(),
-                                  r.FieldByName("Mieternummer").AsString()) &&
+                        sameAscii(ImpMieternummer(dxMemDataForImport.FieldByName("Mieternummer").AsString()),
+                                  ImpMieternummer(r.FieldByName("Mieternummer").AsString())) &&
                         ImpTrim(r.FieldByName("Strasse").AsString()).isEmpty() &&
                         ImpTrim(r.FieldByName("PLZ").AsString()).isEmpty()) {
                         status = 1;

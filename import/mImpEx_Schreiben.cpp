@@ -238,7 +238,7 @@ void TImpEx_DM::AppendObjektBankKonto() {
           {"IKNR", I(1200)},
           {"KBEZ", S((QStringLiteral("Bank (") + staged("NameBank").AsString() + QStringLiteral(", IBAN: ") +
                       ibanText + ')')
-                         .left(100))},
+                         .left(188))},
           {"KNRSTR", S("01200")},
           {"BANKNR", I(ieBankNr)},
           {"BEW", I(1)}});
@@ -416,24 +416,23 @@ void TImpEx_DM::AppendMieter(TDataSet& r) {
     const bool app2 = ImpVars->ieImpApp == 2;
     // 1. address
     ieBewNr = ImpAllg_DM->impGetGenValue(QStringLiteral("BEWEIG_ID_GEN"), 1);
-    Werte adr{
-        {"BEWNR", I(ieBewNr)},
-        {"MIETERNR", t("Mieternummer", app2 && r.FieldByName("Mieternummer").AsString().size() > 3 ? 8 : 3)},
-        {"BNAME", f("Nachname2")},
-        {"BVNAME", f("Nachname1")},
-        {"BNAME2", S("")},
-        {"BVNAME2", S("")},
-        {"BANREDE", t("Anrede", 20)},
-        {"BBRIEFAN", t("Briefanrede", 40)},
-        {"BBRIEFANREDE_BK", f("Briefanrede")},
-        {"EINWILLIGUNG", S("NNNNNN")},
-        {"BSTR", t("Strasse", 100)},
-        {"BPLZORT", t("PLZ", 35)},
-        {"ADR_NR_POSTANSCHRIFT", I(0)},
-        {"POSTANSCHRIFT_ART", Null()},
-        {"BFIRMA", S("N")},
-        {"ANONYM", S("N")},
-        {"KOMMUNIKATIONSKANAL", I(0)}};
+    Werte adr{{"BEWNR", I(ieBewNr)},
+              {"MIETERNR", S(ImpMieternummer(r.FieldByName("Mieternummer").AsString()))},
+              {"BNAME", f("Nachname2")},
+              {"BVNAME", f("Nachname1")},
+              {"BNAME2", S("")},
+              {"BVNAME2", S("")},
+              {"BANREDE", t("Anrede", 20)},
+              {"BBRIEFAN", t("Briefanrede", 40)},
+              {"BBRIEFANREDE_BK", f("Briefanrede")},
+              {"EINWILLIGUNG", S("NNNNNN")},
+              {"BSTR", t("Strasse", 100)},
+              {"BPLZORT", t("PLZ", 35)},
+              {"ADR_NR_POSTANSCHRIFT", I(0)},
+              {"POSTANSCHRIFT_ART", Null()},
+              {"BFIRMA", S("N")},
+              {"ANONYM", S("N")},
+              {"KOMMUNIKATIONSKANAL", I(0)}};
     if (app2) {
         // bank and contact data of the other product's tenant accounts
         for (const auto& [col, src, n] : {std::tuple{"BBANK", "NameBank", 27},
@@ -695,26 +694,31 @@ bool TImpEx_DM::importNew(QProgressBar* pb, QStringList& ObjList, QStringList& W
                     try {
                         if (m.FieldByName("MIETERART").AsInteger() == 1 &&
                             !m.FieldByName("MIETERART").IsNull()) {
-                            bool zahl = false;
-                            const int mnr = m.FieldByName("Mieternummer").AsString().toInt(&zahl);
-                            if (!zahl)
-                                throw EDatabaseError(
-                                    QStringLiteral("Die Mieternummer „%1“ ist keine ganze Zahl.")
-                                        .arg(m.FieldByName("Mieternummer").AsString()));
+                            // the tenant by the number as its address row holds it
+                            const QString mnr = ImpMieternummer(m.FieldByName("Mieternummer").AsString());
+                            const QString name = m.FieldByName("Nachname1").AsString();
                             IBQuery4.Close();
                             IBQuery4.SetSQL(QStringLiteral(
                                 "select * FROM BEWOHNER WHERE ONR = :iONR AND BEWNR IN (SELECT BEWNR FROM "
                                 "BEWADR WHERE "
                                 "BVNAME = :sName AND MIETERNR = :iMNR AND BPLZORT <> '' AND BSTR <> '')"));
                             IBQuery4.ParamByName("iONR").SetAsInteger(ieONR);
-                            IBQuery4.ParamByName("sName").SetAsString(m.FieldByName("Nachname1").AsString());
-                            IBQuery4.ParamByName("iMNR").SetAsString(QString::number(mnr));
+                            IBQuery4.ParamByName("sName").SetAsString(name);
+                            IBQuery4.ParamByName("iMNR").SetAsString(mnr);
                             IBQuery4.Open();
-                            if (IBQuery4.RecordCount() == 1)
-                                AppendPersonen(ieONR, IBQuery4.FieldByName("KNR").AsInteger(),
-                                               int(ganz(m.FieldByName("AnzahlPersonen").value())),
-                                               m.FieldByName("Zeitraumvon").AsDate());
+                            const int treffer = IBQuery4.RecordCount();
+                            const int knr = treffer == 1 ? IBQuery4.FieldByName("KNR").AsInteger() : 0;
                             IBQuery4.Close();
+                            if (treffer != 1)
+                                throw EDatabaseError(
+                                    QStringLiteral("Die Personenzahl ab %1 ist keinem Mieter zuzuordnen: %2 "
+                                                   "Mieter „%3“ mit der Mieternummer „%4“ und Anschrift im "
+                                                   "Haus.")
+                                        .arg(m.FieldByName("Zeitraumvon").AsDate().toString("dd.MM.yyyy"),
+                                             treffer == 0 ? QStringLiteral("kein") : QString::number(treffer),
+                                             name, mnr));
+                            AppendPersonen(ieONR, knr, int(ganz(m.FieldByName("AnzahlPersonen").value())),
+                                           m.FieldByName("Zeitraumvon").AsDate());
                         } else {
                             AppendMieter(m);
                         }

@@ -143,6 +143,11 @@ QString ImpTrim(const QString& s) {
     return s.mid(a, b - a);
 }
 
+QString ImpMieternummer(const QString& s) {
+    const QString t = ImpTrim(s);
+    return t.left(ImpVars->ieImpApp == 2 && t.size() > 3 ? 8 : 3);
+}
+
 bool ImpScaledUnits(const TValue& v, int scale, int64_t& units) {
     if (v.Type() == TFieldType::Numeric || v.Type() == TFieldType::Integer ||
         v.Type() == TFieldType::Boolean) {

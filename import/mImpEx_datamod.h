@@ -152,6 +152,10 @@ extern TImpEx_DM* ImpEx_DM;
 QString ImpWin1252Text(const QString& s);
 // Delphi's Trim: characters up to the blank removed at both ends.
 QString ImpTrim(const QString& s);
+// A tenant number as the address row holds it and the later rows of the tenant look it up: trimmed,
+// cut to the three characters of BEWADR.MIETERNR ("007" stays "007", "1234" becomes "123"); import
+// application 2 keeps up to eight.
+QString ImpMieternummer(const QString& s);
 // A source amount in units of 10^-scale, rounded half away from zero on its decimal value (floating
 // values by their 15 significant digits); false when it does not fit.
 bool ImpScaledUnits(const TValue& v, int scale, int64_t& units);

@@ -23,6 +23,12 @@ QString feld(const char* name) {
 void setze(const char* name, const QString& v) {
     bank().FieldByName(QString::fromLatin1(name)).SetAsString(v);
 }
+// The text 0 (as a number) marks an account without bank data.
+bool mOhneBankdaten(const QString& sIBAN) {
+    bool ganz = false;
+    const int wert = sIBAN.trimmed().toInt(&ganz);
+    return ganz && wert == 0;
+}
 QString artText(int iArt) {
     return iArt == 1   ? QStringLiteral("Kasse")
            : iArt == 2 ? QStringLiteral("Anlagekonto")
@@ -141,6 +147,14 @@ bool TBankEdDlg::mSpeichern() {
             DBEditIBAN);
         return false;
     }
+    // An IBAN left uncorrected is not stored; the text 0 marks an account without bank data.
+    if (iArten == 0 && !mOhneBankdaten(feld("IBAN"))) {
+        const QString fehler = TU1_DM::mIBANFehler(feld("IBAN"));
+        if (!fehler.isEmpty()) {
+            mHinweisVista(fehler, QStringLiteral("Bitte berichtigen Sie die IBAN."), DBEditIBAN);
+            return false;
+        }
+    }
     if (feld("BEZEICHNUNG").isEmpty()) {
         mHinweisVista(QStringLiteral("Bitte wählen Sie zuerst aus dem anschließeden Fenster ") +
                           (iArten == 1 ? QStringLiteral("eine ") : QStringLiteral("ein ")) +
@@ -227,9 +241,7 @@ void TBankEdDlg::DBEditIBANExit() {
     TIBDataSet& b = bank();
     const QString iban = feld("IBAN");
     if (iban.isEmpty() || b.State() == TDataSetState::Browse) return;
-    bool ganz = false;
-    const int wert = iban.trimmed().toInt(&ganz);
-    if (ganz && wert == 0) {
+    if (mOhneBankdaten(iban)) {
         // An account without bank data.
         setze("BLZ", QStringLiteral("00000000"));
         setze("KONTO", QStringLiteral("0"));

@@ -945,7 +945,11 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     m_listeZeile = iNeu;
     try {
         if (bew().Active() && whg().Active()) OKBtnClick();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // What fails after the save's own handling is shown as every failed save is.
+        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
+                               QString::fromUtf8(e.what()),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     bInFocusChange = false;
 }

@@ -320,32 +320,34 @@ bool THStammDlg::mKopieren(int& iNeuNr) {
     iNeuNr_lokal = iONr = iNeuNr;
     setWindowTitle(QStringLiteral("Neues Haus ") + QString::number(iNeuNr));
     TIBDataSet& o = Main_DM->ObjekteIBDataset;
-    o.Close();
-    o.ParamByName(QStringLiteral("IONR")).SetAsInteger(iNeuNr);
-    o.Open();
+    mHausZeileOeffnen(iNeuNr);
     if (!o.IsEmpty()) o.Edit();
     Vars->iAktObj = iNeuNr;
     bKopieren = true;
     return true;
 }
 
-void THStammDlg::mBearbeiten() {
+// The house row with its direct-debit bank; a house without that bank link gets its row alone.
+void THStammDlg::mHausZeileOeffnen(int onr) {
     TIBDataSet& o = Main_DM->ObjekteIBDataset;
     o.Close();
-    o.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    o.ParamByName(QStringLiteral("IONR")).SetAsInteger(onr);
+    o.Open();
+    if (!o.IsEmpty()) return;
+    o.Close();
+    o.SetSelectSQL(QStringLiteral("select objekte.*, banken.inhaber, banken.bezeichnung, banken.iban, "
+                                  "objbanken.knr from objekte left join banken on banken.nr = "
+                                  "objekte.LEVBankNr left join objbanken on objbanken.onr = objekte.onr "
+                                  "and objbanken.banknr = objekte.LEVBankNr where objekte.ONR=:IONR"));
+    o.ParamByName(QStringLiteral("IONR")).SetAsInteger(onr);
+    o.Open();
+}
+
+void THStammDlg::mBearbeiten() {
+    TIBDataSet& o = Main_DM->ObjekteIBDataset;
     iONr = Vars->iAktObj;
     setWindowTitle(QStringLiteral("Stammdaten Haus ") + Vars->sHausName);
-    o.Open();
-    if (o.IsEmpty()) {
-        // A house without a direct-debit bank link: the row alone.
-        o.Close();
-        o.SetSelectSQL(QStringLiteral("select objekte.*, banken.inhaber, banken.bezeichnung, banken.iban, "
-                                      "objbanken.knr from objekte left join banken on banken.nr = "
-                                      "objekte.LEVBankNr left join objbanken on objbanken.onr = objekte.onr "
-                                      "and objbanken.banknr = objekte.LEVBankNr where objekte.ONR=:IONR"));
-        o.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONr);
-        o.Open();
-    }
+    mHausZeileOeffnen(iONr);
     dtAlt = o.FieldByName(QStringLiteral("BKVON")).AsDate();
     o.Edit();
     iAltTyp = o.FieldByName(QStringLiteral("BSONST")).AsInteger();
@@ -460,7 +462,7 @@ void THStammDlg::mKostenGeaendert(TDBGrid* grid, int row, int) {
     TDBGrid* andere = grid == cxGrid1 ? cxGrid2 : cxGrid1;
     const QVariant altB = andere->Model()->ValueAt(row, QStringLiteral("KWBRUTTOALT"));
     const QVariant altN = andere->Model()->ValueAt(row, QStringLiteral("KWBRUTTO"));
-    if (grid == cxGrid1 && InklGewCBox->isChecked() && k.Locate(QStringLiteral("KNR"), knr.toInt())) {
+    if (grid == cxGrid1 && k.Locate(QStringLiteral("KNR"), knr.toInt())) {
         const QVariant neuB = grid->Model()->ValueAt(row, QStringLiteral("KWBRUTTOALT"));
         const QVariant neuN = grid->Model()->ValueAt(row, QStringLiteral("KWBRUTTO"));
         try {
@@ -535,8 +537,14 @@ void THStammDlg::cxButton3Click() {
 }
 
 void THStammDlg::KostenHDBtnClick() {
-    TKostenHdDlg dlg(this);
-    dlg.exec();
+    {
+        TKostenHdDlg dlg(this);
+        dlg.exec();
+    }
+    // The cost rows as "Kosten HD" left them.
+    DM_2->KontenIBDataSet.Refresh();
+    mHalbenFiltern();
+    mSummenBerechnen();
 }
 
 bool THStammDlg::eventFilter(QObject* o, QEvent* e) {
@@ -748,8 +756,7 @@ void THStammDlg::cxButton1Click() {
                 if (!hb.IsEmpty()) {
                     Vars->iAktBank = hb.FieldByName(QStringLiteral("BANKNR")).AsInteger();
                     Vars->iKNR = hb.FieldByName(QStringLiteral("KNR")).AsInteger();
-                } else {
-                    const int knr = Vars->mGetNewObjBankKNR(iONr, 0);
+                } else if (const int knr = Vars->mGetNewObjBankKNR(iONr, 0); knr > 0) {
                     try {
                         TIBQuery& q = Main_DM->TempIBQuery;
                         q.Close();

@@ -43,6 +43,7 @@ public:
     bool mNeu(int& iNeuNr);
     bool mKopieren(int& iNeuNr);
     void mBearbeiten();
+    void mHausZeileOeffnen(int onr);
 
     // The save; false when a check refused or the database failed (the dialog stays open).
     bool OKBtnClick();

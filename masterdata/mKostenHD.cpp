@@ -22,9 +22,11 @@ TKostenHdDlg::TKostenHdDlg(QWidget* parent) : TStammDlg(parent) {
     OKBtn = mBarKnopf("OKBtn", QStringLiteral("Speichern"), {}, [this] { OKBtnClick(); });
     OKBtn->setToolTip(QStringLiteral("Kosten speichern"));
     BtnCancel = mBarKnopf("BtnCancel", QStringLiteral("Abbruch"), {}, [this] { BtnCancelClick(); });
-    BtnHelp = mBarKnopf("BtnHelp", QStringLiteral(" &Hilfe"), QKeySequence(Qt::Key_F1), [] {});
+    // The visible help button carries F1.
+    BtnHelp = mBarKnopf("BtnHelp", QStringLiteral(" &Hilfe"), {}, [] { Vars->mHilfeOeffnen(); });
     BtnHelp->hide();
-    BtnHelp2 = mBarKnopf("BtnHelp2", QStringLiteral(" &Hilfe"), {}, [] {});
+    BtnHelp2 = mBarKnopf("BtnHelp2", QStringLiteral(" &Hilfe"), QKeySequence(Qt::Key_F1),
+                         [] { Vars->mHilfeOeffnen(); });
     auto* zeile = new QHBoxLayout;
     int n = 0;
     for (TDBGrid** g : {&cxGrid1, &cxGrid2}) {

@@ -134,13 +134,9 @@ void mKontenUndSchluesselAnlegen(int iONr, int iHausArt) {
         }
     }
     s.Close();
-    Main_DM->IBTransaction1.CommitRetaining();
-    if (iHausArt != 0) {
-        mRuecklagenKontenAnlegen(iONr);
-        Main_DM->IBTransaction1.CommitRetaining();
-    }
+    // Nothing is committed here: the house dialog's save does it, its cancel rolls the house back.
+    if (iHausArt != 0) mRuecklagenKontenAnlegen(iONr);
     DM_2->mUschluEinfuegen(iONr, false);
-    Main_DM->IBTransaction1.CommitRetaining();
     Vars->UpdateUSchlList(iONr, false);
 
     k.Close();
@@ -230,6 +226,9 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
                                      "entrichten, sehen wir uns gezwungen, das gerichtliche "
                                      "Mahnverfahren einzuleiten."));
         setzeText(o, "MAHNALT", QStringLiteral("J"));
+        // Statement options: only lines whose total and share are both 0 are left out, so the
+        // statement shows the column of total costs.
+        setzeText(o, "ABRCBWERTE", QStringLiteral("0;0;0;0"));
 
         // The letter texts of the sample house.
         TIBQuery& q = Main_DM->TempIBQuery;

@@ -76,7 +76,6 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     OKBtn->setToolTip(QStringLiteral("Abrechnung erstellen"));
     BtnCancel = grossKnopf(this, "BtnCancel", QStringLiteral("Abbruch"));
     BtnHelp = grossKnopf(this, "BtnHelp", QStringLiteral("Hilfe"));
-    BtnHelp->setShortcut(QKeySequence(Qt::Key_F1));
     leiste->addWidget(OKBtn);
     leiste->addWidget(BtnCancel);
     leiste->addStretch();
@@ -356,6 +355,10 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
 
     connect(OKBtn, &QToolButton::clicked, this, [this] { OKBtnClick(); });
     connect(BtnCancel, &QToolButton::clicked, this, [this] { BtnCancelClick(); });
+    connect(BtnHelp, &QToolButton::clicked, this, [] { Vars->mHilfeOeffnen(); });
+    // F1 runs the help at once (a button's own shortcut would click it only after its animation).
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, BtnHelp,
+            &QToolButton::click);
     connect(HeuteBtn, &QToolButton::clicked, this, [this] { HeuteMEdit->setDate(QDate::currentDate()); });
     connect(NullCheckBox, &QCheckBox::clicked, this, [this] { NullCheckBoxClick(); });
     connect(cbNullWGKosten, &QCheckBox::clicked, this, [this] { cbNullWGKostenClick(); });
@@ -463,8 +466,7 @@ void TAbrAuswDlg::FormShow() {
         mBewohnerListeFuellen();
         // Without a statement period nothing is booked (the message said why).
         if (bZeitraum) {
-            mJahresendbuchungenErstellen(iInklGew, dtBKVon, dtBKBis);
-            mVorauszahlungenBuchen(iKNRList, iLEVIndex, dtBKVon, dtBKBis);
+            mAbrBuchungenErstellen(iInklGew, iKNRList, iLEVIndex, dtBKVon, dtBKBis);
         }
     } catch (...) {
         Vars->ReadFormPosition(QStringLiteral("Abr"), this);

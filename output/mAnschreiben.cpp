@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,7 +43,6 @@ TAnschreibenDlg::TAnschreibenDlg(QWidget* parent) : QDialog(parent) {
     OKBtn->setToolTip(QStringLiteral("Brief schreiben mit LibreOffice"));
     BtnCancel = knopf(this, "BtnCancel", QStringLiteral("Abbruch"));
     BtnHelp = knopf(this, "BtnHelp", QStringLiteral("Hilfe"));
-    BtnHelp->setShortcut(QKeySequence(Qt::Key_F1));
     leiste->addWidget(OKBtn);
     leiste->addWidget(BtnCancel);
     leiste->addStretch(1);
@@ -72,6 +72,10 @@ TAnschreibenDlg::TAnschreibenDlg(QWidget* parent) : QDialog(parent) {
 
     connect(OKBtn, &QToolButton::clicked, this, [this] { OKBtnClick(); });
     connect(BtnCancel, &QToolButton::clicked, this, [this] { BtnCancelClick(); });
+    connect(BtnHelp, &QToolButton::clicked, this, [] { Vars->mHilfeOeffnen(); });
+    // F1 runs the help at once (a button's own shortcut would click it only after its animation).
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, BtnHelp,
+            &QToolButton::click);
     AnschreibenDlg = this;
     FormCreate();
 }

@@ -131,10 +131,17 @@ double mProzentAusBruttoNetto(double rBrutto, double rNetto);
 // Replaces the advance-payment bookings of the listed resident accounts in the period: per account a
 // debit position of BEWOHNER.Z3/Z4 at positions 3 and 4 on dtBis and a payment that settles it.
 // Stops with a message and returns False when the period is empty or an old booking of an account
-// cannot be deleted (its advance payments are then not booked a second time).
+// cannot be deleted (its advance payments are then not booked a second time, and every booking stays
+// as it was before the call).
 bool mVorauszahlungenBuchen(const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
                             const QDate& dtBis);
-// Deletes the current house's bookings with KSOLL = iKNR dated in the period; False when one failed.
+// The booking step of the statement dialog: mJahresendbuchungenErstellen and mVorauszahlungenBuchen
+// together, committed once. Each of the three commits once; a failure (False, or an exception) leaves
+// every booking as it was before the call.
+bool mAbrBuchungenErstellen(int iInklGew, const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
+                            const QDate& dtBis);
+// Deletes the current house's bookings with KSOLL = iKNR dated in the period, each open item with the
+// bookings that belong to it; False (nothing deleted) when the database refused.
 bool mKontoBuchungenLoeschen(int iKNR, const QDate& dtVon, const QDate& dtBis);
 // Z3 and Z4 of the resident account.
 void mHoleVorauszahlungen(double& rZ3, double& rZ4, int iONR, int iKNR);

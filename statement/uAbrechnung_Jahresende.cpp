@@ -14,38 +14,195 @@ double mProzentAusBruttoNetto(double rBrutto, double rNetto) {
     return endlich((rBrutto / rNetto - 1) * 100);
 }
 
-void mJahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis) {
-    const QString sWhere =
-        QStringLiteral("where ONRSOLL = :iONR and KSOLL >= 40000 and KSOLL <= 40036 and DATUM >= "
-                       ":iVon and DATUM <= :iBis");
-    TIBQuery& q = Main_DM->Temp2IBQuery;
-    q.Close();
-    q.SetSQL(QStringLiteral("select * from buchung ") + sWhere);
-    q.ParamByName(QStringLiteral("iONR")).SetAsInteger(Vars->iAktObj);
-    setDate(q, QStringLiteral("iVon"), dtVon);
-    setDate(q, QStringLiteral("iBis"), dtBis);
-    q.Open();
-    TIBSQL& sql = Main_DM->TempIBSQL;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int iBNR = q.FieldByName(QStringLiteral("BNR")).AsInteger();
-        // The household-services row goes with its booking; a new one is written with the new booking.
-        for (const char* t :
-             {"delete from buchzahl where BNR = :iBNR", "delete from hdbuch where BNR = :iBNR"}) {
-            sql.Close();
-            sql.SetSQL(QString::fromLatin1(t));
-            sql.ParamByName(QStringLiteral("iBNR")).SetAsInteger(iBNR);
-            sql.ExecQuery();
+namespace {
+
+// The booking step runs inside a savepoint of the main transaction: committed once when it ends, taken
+// back whole when it fails, so the bookings stay as they were.
+class TBuchungsschritt {
+public:
+    TBuchungsschritt() { ausfuehren("SAVEPOINT ABR_BUCHUNGEN"); }
+    ~TBuchungsschritt() {
+        if (m_fertig) return;
+        try {
+            ausfuehren("ROLLBACK TO SAVEPOINT ABR_BUCHUNGEN");
+        } catch (const EDatabaseError&) {
+            Main_DM->IBTransaction1.RollbackRetaining();
         }
     }
+    TBuchungsschritt(const TBuchungsschritt&) = delete;
+    TBuchungsschritt& operator=(const TBuchungsschritt&) = delete;
+    void Fertig() {
+        Main_DM->IBTransaction1.CommitRetaining();
+        m_fertig = true;
+    }
+
+private:
+    static void ausfuehren(const char* sql) {
+        TIBSQL q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.objectName = QStringLiteral("AbrBuchungsschrittSQL");
+        q.SetSQL(QString::fromLatin1(sql));
+        q.ExecQuery();
+    }
+    bool m_fertig = false;
+};
+
+// A block with the parameters house, account or -1 (the cost accounts 40000..40036), from, to.
+void blockBinden(TIBSQL& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis) {
+    q.Param(0).SetAsInteger(iONR);
+    q.Param(1).SetAsInteger(iKNR);
+    q.Param(2).SetAsDate(dtVon);
+    q.Param(3).SetAsDate(dtBis);
+    q.ExecQuery();
     q.Close();
-    sql.Close();
-    sql.SetSQL(QStringLiteral("delete from buchung ") + sWhere);
-    sql.ParamByName(QStringLiteral("iONR")).SetAsInteger(Vars->iAktObj);
-    setDate(sql, QStringLiteral("iVon"), dtVon);
-    setDate(sql, QStringLiteral("iBis"), dtBis);
-    sql.ExecQuery();
-    sql.Close();
-    Main_DM->IBTransaction1.CommitRetaining();
+}
+
+void blockVorbereiten(TIBSQL& q, const char* name, const char* sql) {
+    q.SetDatabase(&Main_DM->IBDatabase1);
+    q.SetTransaction(&Main_DM->IBTransaction1);
+    q.objectName = QString::fromLatin1(name);
+    q.ParamCheck = false;
+    q.SetSQL(QString::fromLatin1(sql));
+}
+
+void jahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis) {
+    // Allocations and household-services rows of the bookings, then the bookings.
+    TIBSQL q;
+    blockVorbereiten(
+        q, "JahresendLoeschenSQL",
+        "execute block (o integer = ?, k integer = ?, v date = ?, b date = ?) as\n"
+        "declare variable n integer;\n"
+        "begin\n"
+        "  for select BNR from BUCHUNG where ONRSOLL = :o and KSOLL >= 40000 and KSOLL <= 40036\n"
+        "      and DATUM >= :v and DATUM <= :b into :n do\n"
+        "  begin\n"
+        "    delete from BUCHZAHL where BNR = :n;\n"
+        "    delete from HDBUCH where BNR = :n;\n"
+        "  end\n"
+        "  delete from BUCHUNG where ONRSOLL = :o and KSOLL >= 40000 and KSOLL <= 40036\n"
+        "    and DATUM >= :v and DATUM <= :b;\n"
+        "end");
+    blockBinden(q, Vars->iAktObj, -1, dtVon, dtBis);
+}
+
+void jahresendbuchungenSchreiben(int iInklGew, const QDate& dtVon, const QDate& dtBis) {
+    jahresendbuchungenLoeschen(dtVon, dtBis);
+    TIBQuery q;
+    aufHauptverbindung(q, "JahresendKontenQuery");
+    q.SetSQL(QStringLiteral("select * from konten where ONR = :iONR and KNR >= 40000 and KNR <= 40036"));
+    q.ParamByName(QStringLiteral("iONR")).SetAsInteger(Vars->iAktObj);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
+        const double rKosten = q.FieldByName(QStringLiteral("KWBRUTTOALT")).AsFloat();
+        const int iBNR = mJahresendbuchung(iInklGew, iKNR, dtBis, rKosten,
+                                           q.FieldByName(QStringLiteral("KWBRUTTO")).AsFloat());
+        const double rLohn = q.FieldByName(QStringLiteral("KUST")).AsFloat();
+        if (rLohn != 0)
+            mHDBuchSchreiben(iBNR, q.FieldByName(QStringLiteral("KBEZ")).AsString(), rKosten, rLohn);
+    }
+    q.Close();
+}
+
+// The debit-side bookings of an account in the period, each open item with every booking that
+// belongs to it (parts, payments, split head), in one statement per account.
+void kontoLoeschenVorbereiten(TIBSQL& q) {
+    blockVorbereiten(
+        q, "KontoBuchungenLoeschenSQL",
+        "execute block (o integer = ?, k integer = ?, v date = ?, b date = ?) as\n"
+        "declare variable op integer;\n"
+        "begin\n"
+        "  for select distinct OPNR from BUCHUNG where ONRSOLL = :o and KSOLL = :k\n"
+        "      and DATUM >= :v and DATUM <= :b and OPNR is not null into :op do\n"
+        "  begin\n"
+        "    delete from BUCHUNG where OPNR = :op;\n"
+        "    delete from SPLITBUCH where BNR = :op;\n"
+        "  end\n"
+        "  delete from BUCHUNG where ONRSOLL = :o and KSOLL = :k and DATUM >= :v and DATUM <= :b;\n"
+        "end");
+}
+
+bool kontoBuchungenLoeschen(TIBSQL& q, int iKNR, const QDate& dtVon, const QDate& dtBis) {
+    try {
+        blockBinden(q, Vars->iAktObj, iKNR, dtVon, dtBis);
+        return true;
+    } catch (const EDatabaseError&) {
+        q.Close();
+        return false;
+    }
+}
+
+bool vorauszahlungenSchreiben(const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
+                              const QDate& dtBis) {
+    TSanduhr sanduhr;
+    TIBQuery op;
+    aufHauptverbindung(op, "OffeneSollstellungenQuery");
+    op.SetSQL(QStringLiteral("select * from OFFENE_SOLLSTELLUNGEN_DIREKT (:IBNR)"));
+    TIBSQL loeschen;
+    kontoLoeschenVorbereiten(loeschen);
+    TIBQuery sb;
+    aufHauptverbindung(sb, "SplitRestQuery");
+    sb.SetSQL(QStringLiteral("select opbetrag from splitbuch where bnr=:bnr"));
+    TIBSQL upd(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    upd.objectName = QStringLiteral("SplitRestSQL");
+    upd.SetSQL(QStringLiteral("update splitbuch set opbetrag=0 where bnr=:bnr"));
+    Vars->mVZArten(Vars->iAktObj);
+
+    for (const int iKNR : iKNRList) {
+        if (!kontoBuchungenLoeschen(loeschen, iKNR, dtVon, dtBis)) {
+            // Writing the advance payments again would book them twice beside the old ones.
+            Vars->MyMessageDlg(QStringLiteral("Die bisherigen Buchungen des Kontos %1 im Abrechnungszeitraum "
+                                              "konnten nicht gelöscht werden.\r\nDie Vorauszahlungen werden "
+                                              "nicht neu gebucht, damit sie nicht doppelt erscheinen; alle "
+                                              "Buchungen bleiben, wie sie waren. Bitte prüfen Sie die "
+                                              "Buchungen des Kontos und öffnen Sie die Abrechnung erneut.")
+                                   .arg(Vars->mGetKontoStr(iKNR)),
+                               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+            return false;
+        }
+
+        double rZ3 = 0, rZ4 = 0;
+        mHoleVorauszahlungen(rZ3, rZ4, Vars->iAktObj, iKNR);
+        if (rZ3 == 0 && rZ4 == 0) continue;
+
+        rPosBetraege_Typ aBetraege{};
+        aBetraege[3] = rZ3;
+        aBetraege[4] = rZ4;
+        const int iBNR = mSollstellungBuchen(Vars->iAktObj, iKNR, QStringLiteral("N"), dtBis, 0, rZ3 + rZ4,
+                                             QStringLiteral("N"), QStringLiteral("Zahlung"), iLEVBankNr,
+                                             Vars->BewVZArten, aBetraege);
+        if (iBNR != 0) {
+            op.Close();
+            op.ParamByName(QStringLiteral("IBNR")).SetAsInteger(iBNR);
+            op.Open();
+            mSplitLesen(iBNR, OPPositionen);
+            int iBankKNR = 0;
+            op.First();
+            mOffenePostenAusgleichen(op, iLEVBankNr, iBankKNR, dtBis, rZ3 + rZ4, QStringLiteral("Zahlung"),
+                                     2);
+            op.Close();
+        }
+
+        sb.Close();
+        sb.ParamByName(QStringLiteral("bnr")).SetAsInteger(iBNR);
+        sb.Open();
+        const bool bRest = !sb.IsEmpty() && sb.FieldByName(QStringLiteral("OPBETRAG")).AsFloat() != 0;
+        sb.Close();
+        if (bRest) {
+            upd.Close();
+            upd.ParamByName(QStringLiteral("bnr")).SetAsInteger(iBNR);
+            upd.ExecQuery();
+            upd.Close();
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void mJahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis) {
+    TBuchungsschritt schritt;
+    jahresendbuchungenLoeschen(dtVon, dtBis);
+    schritt.Fertig();
 }
 
 int mJahresendbuchung(int iInklGew, int iKNR, const QDate& dtDatum, double rKosten, double rNetto) {
@@ -91,24 +248,9 @@ bool mJahresendbuchungenErstellen(int iInklGew, const QDate& dtVon, const QDate&
         meldeUngueltigePeriode();
         return false;
     }
-    mJahresendbuchungenLoeschen(dtVon, dtBis);
-
-    TIBQuery q;
-    aufHauptverbindung(q, "JahresendKontenQuery");
-    q.SetSQL(QStringLiteral("select * from konten where ONR = :iONR and KNR >= 40000 and KNR <= 40036"));
-    q.ParamByName(QStringLiteral("iONR")).SetAsInteger(Vars->iAktObj);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
-        const double rKosten = q.FieldByName(QStringLiteral("KWBRUTTOALT")).AsFloat();
-        const int iBNR = mJahresendbuchung(iInklGew, iKNR, dtBis, rKosten,
-                                           q.FieldByName(QStringLiteral("KWBRUTTO")).AsFloat());
-        const double rLohn = q.FieldByName(QStringLiteral("KUST")).AsFloat();
-        if (rLohn != 0)
-            mHDBuchSchreiben(iBNR, q.FieldByName(QStringLiteral("KBEZ")).AsString(), rKosten, rLohn);
-    }
-    q.Close();
-    Main_DM->IBTransaction1.CommitRetaining();
+    TBuchungsschritt schritt;
+    jahresendbuchungenSchreiben(iInklGew, dtVon, dtBis);
+    schritt.Fertig();
     return true;
 }
 
@@ -127,21 +269,12 @@ void mHoleVorauszahlungen(double& rZ3, double& rZ4, int iONR, int iKNR) {
 }
 
 bool mKontoBuchungenLoeschen(int iKNR, const QDate& dtVon, const QDate& dtBis) {
-    TIBQuery q;
-    aufHauptverbindung(q, "KontoBuchungenQuery");
-    q.SetSQL(
-        QStringLiteral("select * from buchung where ONRSOLL = :iONR and KSOLL = :iKSOLL and DATUM >= :iVon "
-                       "and DATUM <= :iBis"));
-    q.ParamByName(QStringLiteral("iONR")).SetAsInteger(Vars->iAktObj);
-    q.ParamByName(QStringLiteral("iKSOLL")).SetAsInteger(iKNR);
-    setDate(q, QStringLiteral("iVon"), dtVon);
-    setDate(q, QStringLiteral("iBis"), dtBis);
-    q.Open();
-    bool bOk = true;
-    for (q.First(); !q.Eof() && bOk; q.Next())
-        bOk = mBuchungLoeschen(q.FieldByName(QStringLiteral("BNR")).AsInteger());
-    q.Close();
-    return bOk;
+    TBuchungsschritt schritt;
+    TIBSQL q;
+    kontoLoeschenVorbereiten(q);
+    if (!kontoBuchungenLoeschen(q, iKNR, dtVon, dtBis)) return false;
+    schritt.Fertig();
+    return true;
 }
 
 bool mVorauszahlungenBuchen(const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
@@ -150,66 +283,21 @@ bool mVorauszahlungenBuchen(const QList<int>& iKNRList, int iLEVBankNr, const QD
         meldeUngueltigePeriode();
         return false;
     }
-    TSanduhr sanduhr;
-    TIBQuery op;
-    aufHauptverbindung(op, "OffeneSollstellungenQuery");
-    op.SetSQL(QStringLiteral("select * from OFFENE_SOLLSTELLUNGEN_DIREKT (:IBNR)"));
-    Vars->mVZArten(Vars->iAktObj);
+    TBuchungsschritt schritt;
+    if (!vorauszahlungenSchreiben(iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
+    schritt.Fertig();
+    return true;
+}
 
-    for (const int iKNR : iKNRList) {
-        if (!mKontoBuchungenLoeschen(iKNR, dtVon, dtBis)) {
-            // Writing the advance payments again would book them twice beside the old ones.
-            Vars->MyMessageDlg(QStringLiteral("Die bisherigen Buchungen des Kontos %1 im Abrechnungszeitraum "
-                                              "konnten nicht gelöscht werden.\r\nDie Vorauszahlungen werden "
-                                              "nicht neu gebucht, damit sie nicht doppelt erscheinen. Bitte "
-                                              "prüfen Sie die Buchungen des Kontos und öffnen Sie die "
-                                              "Abrechnung erneut.")
-                                   .arg(Vars->mGetKontoStr(iKNR)),
-                               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-            return false;
-        }
-
-        double rZ3 = 0, rZ4 = 0;
-        mHoleVorauszahlungen(rZ3, rZ4, Vars->iAktObj, iKNR);
-        if (rZ3 == 0 && rZ4 == 0) continue;
-
-        rPosBetraege_Typ aBetraege{};
-        aBetraege[3] = rZ3;
-        aBetraege[4] = rZ4;
-        const int iBNR = mSollstellungBuchen(Vars->iAktObj, iKNR, QStringLiteral("N"), dtBis, 0, rZ3 + rZ4,
-                                             QStringLiteral("N"), QStringLiteral("Zahlung"), iLEVBankNr,
-                                             Vars->BewVZArten, aBetraege);
-        Main_DM->IBTransaction1.CommitRetaining();
-
-        if (iBNR != 0) {
-            op.Close();
-            op.ParamByName(QStringLiteral("IBNR")).SetAsInteger(iBNR);
-            op.Open();
-            mSplitLesen(iBNR, OPPositionen);
-            int iBankKNR = 0;
-            op.First();
-            mOffenePostenAusgleichen(op, iLEVBankNr, iBankKNR, dtBis, rZ3 + rZ4, QStringLiteral("Zahlung"),
-                                     2);
-            op.Close();
-        }
-        Main_DM->IBTransaction1.CommitRetaining();
-
-        TIBQuery& sb = Main_DM->Temp5IBQuery;
-        sb.Close();
-        sb.SetSQL(QStringLiteral("select opbetrag from splitbuch where bnr=:bnr"));
-        sb.ParamByName(QStringLiteral("bnr")).SetAsInteger(iBNR);
-        sb.Open();
-        const bool bRest = !sb.IsEmpty() && sb.FieldByName(QStringLiteral("OPBETRAG")).AsFloat() != 0;
-        sb.Close();
-        if (bRest) {
-            TIBSQL& upd = Main_DM->Temp3IBSQL;
-            upd.Close();
-            upd.SetSQL(QStringLiteral("update splitbuch set opbetrag=0 where bnr=:bnr"));
-            upd.ParamByName(QStringLiteral("bnr")).SetAsInteger(iBNR);
-            upd.ExecQuery();
-            upd.Close();
-        }
-        Main_DM->IBTransaction1.CommitRetaining();
+bool mAbrBuchungenErstellen(int iInklGew, const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
+                            const QDate& dtBis) {
+    if (!periodeGueltig(dtVon, dtBis)) {
+        meldeUngueltigePeriode();
+        return false;
     }
+    TBuchungsschritt schritt;
+    jahresendbuchungenSchreiben(iInklGew, dtVon, dtBis);
+    if (!vorauszahlungenSchreiben(iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
+    schritt.Fertig();
     return true;
 }

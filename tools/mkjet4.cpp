@@ -7,6 +7,10 @@
 //                              a character outside WIN1252 ("Yılmaz")
 //   Mieter-StammdatenHausnahe  direct costs of tenant 1 of the first house
 // Every column the import reads is present. Check it with: mdb-tables -1 FILE.mdb; mdb-json FILE.mdb T
+// mkjet4 --bearbeitet FILE.mdb — the same example as Access leaves it after edits (reads the same):
+//   a deleted house and a deleted tenant row still in the file (slots flagged 0xC000), the house
+//   "Gartenweg 3" and two tenant rows moved to a later page (slot 0x4000 with a pointer, the row's
+//   new slot 0x8000)
 
 #include "tools/mkjet4_beispiel.h"
 
@@ -15,12 +19,14 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "Aufruf: mkjet4 DATEI.mdb\n");
+    const bool bearbeitet = argc == 3 && QByteArray(argv[1]) == "--bearbeitet";
+    if (argc != 2 && !bearbeitet) {
+        std::fprintf(stderr, "Aufruf: mkjet4 [--bearbeitet] DATEI.mdb\n");
         return 2;
     }
     try {
-        jet4::WriteJet4(QString::fromLocal8Bit(argv[1]), jet4::BeispielTabellen());
+        jet4::WriteJet4(QString::fromLocal8Bit(argv[argc - 1]),
+                        bearbeitet ? jet4::BeispielTabellenBearbeitet() : jet4::BeispielTabellen());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mkjet4: %s\n", e.what());
         return 1;

@@ -2,6 +2,7 @@
 
 #include "import/uImpQuelle.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace jet4 {
@@ -147,6 +148,33 @@ std::vector<JetTable> BeispielTabellen() {
                 {"Sonstigekostentext", "Gartenpflege"},
                 {"Sonstigekosten", 45.0}});
     return {ko, kh, mi, mh};
+}
+
+std::vector<JetTable> BeispielTabellenBearbeitet() {
+    std::vector<JetTable> t = BeispielTabellen();
+    JetTable& ko = t[0];
+    JetTable& mi = t[2];
+    auto alsGeloescht = [](JetTable& tab, size_t at, const QVariantMap& values) {
+        AddRow(tab, values);
+        std::rotate(tab.rows.begin() + long(at), tab.rows.end() - 1, tab.rows.end());
+        tab.states.resize(tab.rows.size(), RowState::Live);
+        tab.states[at] = RowState::Deleted;
+    };
+    ko.states.assign(ko.rows.size(), RowState::Live);
+    ko.states[1] = RowState::Moved;
+    alsGeloescht(ko, 1, {{"Objektnummer", "Alte Gasse 1"}, {"Objektstrasse", "Alte Gasse 1"}});
+    mi.states.assign(mi.rows.size(), RowState::Live);
+    mi.states[1] = RowState::Moved;
+    mi.states[5] = RowState::Moved;
+    alsGeloescht(mi, 3,
+                 {{"Objektnummer", "Lindenstraße 12"},
+                  {"Mieternummer", "9"},
+                  {"Nachname1", "Neumann"},
+                  {"Geschoss", "DG"},
+                  {"Wohnfläche", 40.0},
+                  {"Straße", "Lindenstraße 12"},
+                  {"PLZ", "12345 Musterstadt"}});
+    return t;
 }
 
 std::vector<JetTable> BeispielTabellenZwei() {

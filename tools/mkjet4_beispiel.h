@@ -24,6 +24,10 @@ void DropColumn(JetTable& t, const QString& column);
 // The example: two houses, seven tenant rows (a tenant change, a continuation, a character outside
 // WIN1252) and household-related rows for one house and one tenant.
 std::vector<JetTable> BeispielTabellen();
+// The example as Access leaves it after edits, read the same: a deleted house and a deleted tenant
+// row still in the file, Gartenweg 3 and two tenant rows (Schmidt, Becker's second period) moved to
+// a later page.
+std::vector<JetTable> BeispielTabellenBearbeitet();
 // The example with the two tables of import application 2: Mieterkonten (one account row of
 // Müller, two of Becker) and tblSchedule (two appointments).
 std::vector<JetTable> BeispielTabellenZwei();

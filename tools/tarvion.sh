@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev
   firebird3.0-server firebird3.0-utils firebird-dev
   libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools xlsx2csv
-  libktoblzcheck1v5
+  libktoblzcheck1v5 python3-stdnum
   xvfb xauth openbox fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
   zip unzip
   libreoffice-writer-nogui odt2txt libsodium-dev libcurl4-openssl-dev

@@ -22,10 +22,12 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -314,6 +316,33 @@ void schrittCell(TDrive& d, const QStringList& a) {
     v->closePersistentEditor(idx);
 }
 
+// Key presses as a user makes them: each KEY a Qt key name ("Down", "Return", "F1", "Ctrl+End"), sent as
+// press and release to the widget NAME of the window in front, which has the focus in its active window,
+// so that the window's shortcuts take the keys too.
+void schrittKey(TDrive& d, const QStringList& a) {
+    const QString name = a.front();
+    QList<QKeyCombination> tasten;
+    for (const QString& t : a.mid(1)) {
+        const QKeySequence seq = QKeySequence::fromString(t, QKeySequence::PortableText);
+        if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown)
+            fehler(QStringLiteral("%1 ist kein Tastenname (etwa Down, Return, F1, Ctrl+End).").arg(q(t)));
+        tasten << seq[0];
+    }
+    QPointer<QWidget> w = bedienbar(d, name, false, QStringLiteral("kein Element"));
+    for (const QKeyCombination& k : tasten) {
+        // A key before may have closed the window or hidden the widget.
+        if (!w || !w->isVisible())
+            fehler(QStringLiteral("%1 ist nach der Taste davor nicht mehr sichtbar.").arg(q(name)));
+        QWidget* fenster = w->window();
+        if (QApplication::activeWindow() != fenster) {
+            fenster->activateWindow();
+            QApplication::setActiveWindow(fenster);
+        }
+        w->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w.data(), k.key(), k.keyboardModifiers());
+    }
+}
+
 void schrittShot(TDrive& d, const QStringList& a) {
     QWidget* f = fensterVorn(d);
     d.EreignisseVerarbeiten();
@@ -447,7 +476,8 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("choose"), 2, -1, schrittChoose},  {QStringLiteral("export"), 1, 1, schrittExport},
         {QStringLiteral("print"), 1, 1, schrittPrint},     {QStringLiteral("shot"), 1, 1, schrittShot},
         {QStringLiteral("close"), 0, 0, schrittClose},     {QStringLiteral("design"), 1, 1, schrittDesign},
-        {QStringLiteral("cell"), 3, 3, schrittCell},       {QStringLiteral("type"), 2, 2, schrittType},
+        {QStringLiteral("cell"), 3, 3, schrittCell},       {QStringLiteral("key"), 2, -1, schrittKey},
+        {QStringLiteral("type"), 2, 2, schrittType},
     };
     return arten;
 }

@@ -725,7 +725,8 @@ CREATE TABLE BESCHLUSS_V (
 
 CREATE INDEX IX_BESCHLUSS_V_ONR ON BESCHLUSS_V (ONR, LFDNR);
 
--- Bank codes (read by single queries).
+-- Bank codes (read by single queries). MERKMAL: 1 the bank's main entry, 2 a branch (the Bundesbank's
+-- mark; one main entry per bank code).
 CREATE TABLE ONLBBLZ (
   BLZ VARCHAR(10),
   NBLZ VARCHAR(10),
@@ -733,7 +734,8 @@ CREATE TABLE ONLBBLZ (
   BIC VARCHAR(11),
   LAND VARCHAR(3),
   PLZ VARCHAR(5),
-  ORT VARCHAR(35)
+  ORT VARCHAR(35),
+  MERKMAL SMALLINT
 );
 CREATE INDEX IX_ONLBBLZ_BLZ ON ONLBBLZ (BLZ);
 CREATE INDEX IX_ONLBBLZ_BIC ON ONLBBLZ (BIC);

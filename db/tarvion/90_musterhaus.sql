@@ -20,7 +20,7 @@ INSERT INTO OBJEKTE (ONR, OBEZ, OSTRASSE, OPLZORT, ART, BSONST, ARCHIVIERT, OANZ
                      MAHNENAB, MAHNTAGE1, MAHNTAGE2, MAHNTAGE3, MAHNZIEL_TAGE, SOLLTAG, MAHNALT,
                      VERWNR, LEVBANKNR, LEVBANKNR2)
   VALUES (997, 'Muster-Mietshaus', 'Veilchenstr. 10', '80200 München', 'Haus', 0, 'N', 5, 320.00, '2025-01-01',
-          '2025-12-31', '2025-01-01', '2025-12-31', 0, '0;1;0;1', 0, 0, 30, 70, 30, 70, 'J', 'N', 0,
+          '2025-12-31', '2025-01-01', '2025-12-31', 0, '0;0;0;1', 0, 0, 30, 70, 30, 70, 'J', 'N', 0,
           'Liter', 11, -1, -1, -1, 5, 10, 15, 1, 7, 14, 21, 10, 1, 'J',
           (SELECT NR FROM VERWALTER WHERE VERWNAME = 'Claudia Brandt'),
           (SELECT NR FROM BANKEN WHERE KURZBEZ = 'Sparkasse'),

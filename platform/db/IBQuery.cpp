@@ -916,19 +916,44 @@ void TIBQuery::generateUpdateSQL() {
     }
     m_genIns = InsertSQL.isEmpty();
     m_genMod = ModifySQL.isEmpty();
+    if (m_genMod) m_modColumns = names;
     m_genDel = DeleteSQL.isEmpty();
     if (InsertSQL.isEmpty())
         InsertSQL = QStringLiteral("insert into %1 (%2) values (%3)")
                         .arg(m_updateTable, names.join(", "), params.join(", "));
     if (ModifySQL.isEmpty())
-        ModifySQL = QStringLiteral("update %1 set %2 where %3")
-                        .arg(m_updateTable, sets.join(", "), where.join(" and "));
+        m_modGeneriert = ModifySQL = QStringLiteral("update %1 set %2 where %3")
+                                         .arg(m_updateTable, sets.join(", "), where.join(" and "));
     if (DeleteSQL.isEmpty())
         DeleteSQL = QStringLiteral("delete from %1 where %2").arg(m_updateTable, where.join(" and "));
 }
 
+// The generated update sets only the columns whose values the row changed: what others wrote into the
+// other columns since the row was read stays.
+QString TIBQuery::changedColumnsSQL(const Row& oldRow, const Row& row) const {
+    QStringList sets, where;
+    for (const QString& c : m_modColumns) {
+        const int fi = indexOf(c);
+        const TValue &a = oldRow[static_cast<size_t>(fi)], &b = row[static_cast<size_t>(fi)];
+        const bool binaer = a.Type() == TFieldType::Blob || b.Type() == TFieldType::Blob;
+        if (a.IsNull() != b.IsNull() || (!a.IsNull() && (binaer ? a.RawBytes() != b.RawBytes() : !(a == b))))
+            sets << QStringLiteral("%1 = :%1").arg(c);
+    }
+    if (sets.isEmpty()) return QString();
+    for (const QString& k : m_keyFields)
+        where << QStringLiteral("%1 = :OLD_%1").arg(k);
+    return QStringLiteral("update %1 set %2 where %3")
+        .arg(m_updateTable, sets.join(", "), where.join(" and "));
+}
+
 void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
     generateUpdateSQL();
+    if (!inserting && m_genMod && ModifySQL == m_modGeneriert) {
+        const QString sql = changedColumnsSQL(oldRow, row);
+        if (!sql.isEmpty()) runUpdate(m_mod, sql, &oldRow, &row);
+        refreshRow(row);
+        return;
+    }
     const QString& sql = inserting ? InsertSQL : ModifySQL;
     if (sql.isEmpty())
         throw EDatabaseError(inserting

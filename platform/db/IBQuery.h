@@ -113,7 +113,10 @@ private:
     void runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, const Row* oldRow, const Row* newRow);
     void refreshRow(Row& row);
     void generateUpdateSQL();
+    QString changedColumnsSQL(const Row& oldRow, const Row& row) const;
     QString m_updateTable;
+    QStringList m_modColumns;
+    QString m_modGeneriert; // the generated ModifySQL; a text set in its place is used as it stands
     bool m_genIns = false, m_genMod = false, m_genDel = false;
     void dropGenerated();
     QStringList m_keyFields;

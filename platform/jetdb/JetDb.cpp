@@ -13,6 +13,10 @@ MdbHandle* H(void* p) {
     return static_cast<MdbHandle*>(p);
 }
 
+int get16(const unsigned char* b, int off) {
+    return b[off] | b[off + 1] << 8;
+}
+
 uint32_t get32(const unsigned char* b, int off) {
     return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
            uint32_t(b[off + 3]) << 24;
@@ -89,6 +93,15 @@ void TJetDatabase::Open(const QString& path) {
     setenv("MDBICONV", "UTF-8", 1);
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     old ? setenv("MDBICONV", saved.constData(), 1) : unsetenv("MDBICONV");
+    if (mdb && mdb->f && mdb->f->jet_version >= MDB_VER_ACCDB_2007) {
+        // libmdb reads these with the Jet 4 layout, but the types and structures Access added since
+        // are not what the earlier version wrote
+        mdb_close(mdb);
+        throw EJetError(QStringLiteral("Die Datei „%1“ ist im Format einer neueren Access-Version (ACE, "
+                                       ".accdb) gespeichert, nicht im Format Microsoft Jet 4.0 der früheren "
+                                       "Version. Es wurde nichts importiert.")
+                            .arg(path));
+    }
     if (!mdb || !mdb->f || mdb->f->jet_version == MDB_VER_JET3 || !mdb_read_catalog(mdb, MDB_ANY)) {
         if (mdb) mdb_close(mdb);
         throw EJetError(
@@ -142,6 +155,37 @@ MdbTableDef* openTable(MdbHandle* mdb, const QString& table, const QString& path
 // precision of byte 11 in col_scale).
 int numericScale(const MdbColumn* c) {
     return c->col_prec;
+}
+
+// Row slots of a data page: an int16 per row from byte 14 (after the row count), the row's start in
+// the low 13 bits; a row ends where the row of the slot before it starts (row 0 at the page end).
+// The two bits above the start, as libmdb 1.0 reads them (data.c; read from the source):
+//   OFFSET_MASK 0x1FFF   masked off in mdb_find_pg_row and for a row's end in mdb_find_row, which
+//                        returns the start itself with the bits (a caller must mask it)
+//   0x4000 "delflag"     mdb_read_row skips the slot (noskip_del unset)
+//   0x8000 "lookupflag"  mdb_read_row masks the bits off and reads the row in place
+// Its format notes (HACKING: "0x40 … Data Pointer (4 bytes) to another data page (overflow page)",
+// "0x80 … deleted rows") and Access's own writes have the two the other way round:
+//   0x8000               deleted; the bytes stay until the file is compacted. Access deletes with
+//                        0xC000 (libmdb skips it through 0x4000) and sets 0x8000 alone on the new
+//                        place of a row it moved (libmdb reads it there, in its page's order)
+//   0x4000 alone         moved after an edit: the slot holds page << 8 | row of the place the row
+//                        lives now (as a long-value pointer), on a data page of the same table
+// Here a row is read where its own slot says (a moved row through its pointer, in the order of its
+// first slot); every live row once, as mdb-export prints them, only moved ones elsewhere in order.
+constexpr int kOffsetMask = 0x1FFF;
+constexpr int kSlotMoved = 0x4000;
+constexpr int kSlotDeleted = 0x8000;
+constexpr int kMaxSlots = 1000;
+
+// Start and length of the row of `slot` on the page `pg`; false when the slot is out of its page.
+bool rowBounds(const unsigned char* pg, int pgSize, int rco, int slot, int& start, int& len) {
+    const int rows = get16(pg, rco);
+    if (slot < 0 || slot >= rows || slot >= kMaxSlots) return false;
+    start = get16(pg, rco + 2 + 2 * slot) & kOffsetMask;
+    const int end = slot == 0 ? pgSize : get16(pg, rco + 2 * slot) & kOffsetMask;
+    len = end - start;
+    return start >= rco + 2 + 2 * rows && len > 0 && end <= pgSize;
 }
 
 MdbColumn* col(MdbTableDef* t, unsigned i) {
@@ -258,106 +302,127 @@ void TJetDatabase::ReadTable(const QString& table, TdxMemData& out, const QStrin
     out.DisableControls();
 
     std::vector<MdbField> fields(MDB_MAX_COLS);
+    const int pgSize = int(mdb->fmt->pg_size), rco = int(mdb->fmt->row_count_offset);
+    std::vector<unsigned char> home(size_t(pgSize), 0);
     mdb_rewind_table(t.def);
     int rowNo = 0;
     QByteArray bytes;
-    while (mdb_fetch_row(t.def)) {
-        ++rowNo;
-        int start = 0;
-        size_t len = 0;
-        if (mdb_find_row(mdb, int(t.def->cur_row) - 1, &start, &len) ||
-            mdb_crack_row(t.def, start, len, fields.data()) <= 0)
-            throw EJetError(QStringLiteral("Die Zeile %1 der Tabelle „%2“ kann nicht gelesen werden.")
-                                .arg(rowNo)
-                                .arg(table));
-        // the row lies in the page buffer; long values are read through the second one, which libmdb
-        // swaps in and out again
-        const unsigned char* pg = mdb->pg_buf;
-        out.Append();
-        for (unsigned i = 0; i < n; ++i) {
-            MdbColumn* c = col(t.def, i);
-            const MdbField& f = fields[i];
-            TField& dst = out.Fields(int(i));
-            if (c->col_type == MDB_BOOL) {
-                dst.SetAsBoolean(!f.is_null);
-                continue;
-            }
-            if (f.is_null) continue;
-            if (f.start < 0 || f.siz < 0 || f.start + f.siz > MDB_PGSIZE)
-                throw EJetError(
-                    QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ ist beschädigt.")
-                        .arg(names[int(i)])
-                        .arg(rowNo)
-                        .arg(table));
-            const unsigned char* p = pg + f.start;
-            auto bad = [&] {
-                return EJetError(
-                    QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ kann nicht "
-                                   "gelesen werden.")
-                        .arg(names[int(i)])
-                        .arg(rowNo)
-                        .arg(table));
+    // the table's data pages from its usage map; the slots of each page in their order
+    for (guint32 homePg; (homePg = guint32(mdb_read_next_dpg(t.def))) != 0;) {
+        memcpy(home.data(), mdb->pg_buf, home.size());
+        const int rows = std::min(get16(home.data(), rco), kMaxSlots);
+        for (int slot = 0; slot < rows; ++slot) {
+            const int flags = get16(home.data(), rco + 2 + 2 * slot) & ~kOffsetMask;
+            if (flags & kSlotDeleted) continue;
+            ++rowNo;
+            const auto unreadable = [&] {
+                return EJetError(QStringLiteral("Die Zeile %1 der Tabelle „%2“ kann nicht gelesen werden.")
+                                     .arg(rowNo)
+                                     .arg(table));
             };
-            switch (c->col_type) {
-            case MDB_TEXT:
-                dst.SetAsString(decodeText(p, f.siz));
-                break;
-            case MDB_MEMO:
-                if (!memoBytes(mdb, p, f.siz, bytes)) throw bad();
-                dst.SetAsString(
-                    decodeText(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()));
-                break;
-            case MDB_OLE:
-            case MDB_BINARY:
-            case MDB_REPID:
-                if (c->col_type == MDB_OLE) {
-                    if (!memoBytes(mdb, p, f.siz, bytes)) throw bad();
-                } else {
-                    bytes = QByteArray(reinterpret_cast<const char*>(p), f.siz);
+            int start = 0, len = 0;
+            if (!rowBounds(home.data(), pgSize, rco, slot, start, len)) throw unreadable();
+            if (flags & kSlotMoved) {
+                // page << 8 | row of the place the row lives now
+                const uint32_t where = len >= 4 ? get32(home.data(), start) : 0;
+                if (where == 0 || mdb_read_pg(mdb, where >> 8) != pgSize || mdb->pg_buf[0] != MDB_PAGE_DATA ||
+                    get32(mdb->pg_buf, 4) != t.def->entry->table_pg ||
+                    !rowBounds(mdb->pg_buf, pgSize, rco, int(where & 0xFF), start, len))
+                    throw unreadable();
+            } else if (mdb_read_pg(mdb, homePg) != pgSize) {
+                throw unreadable();
+            }
+            if (mdb_crack_row(t.def, start, size_t(len), fields.data()) <= 0) throw unreadable();
+            // the row lies in the page buffer; long values are read through the second one, which libmdb
+            // swaps in and out again
+            const unsigned char* pg = mdb->pg_buf;
+            out.Append();
+            for (unsigned i = 0; i < n; ++i) {
+                MdbColumn* c = col(t.def, i);
+                const MdbField& f = fields[i];
+                TField& dst = out.Fields(int(i));
+                if (c->col_type == MDB_BOOL) {
+                    dst.SetAsBoolean(!f.is_null);
+                    continue;
                 }
-                dst.SetAsBytes(bytes);
-                break;
-            case MDB_DATETIME:
-                if (f.siz < 8) throw bad();
-                dst.SetAsDateTime(jetDate(mdb_get_double(const_cast<unsigned char*>(p), 0)));
-                break;
-            case MDB_MONEY: {
-                if (f.siz < 8) throw bad();
-                int64_t v = 0;
-                memcpy(&v, p, 8);
-                dst.SetAsCurrency(Currency::FromRaw(v));
-                break;
+                if (f.is_null) continue;
+                if (f.start < 0 || f.siz < 0 || f.start + f.siz > MDB_PGSIZE)
+                    throw EJetError(
+                        QStringLiteral(
+                            "Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ ist beschädigt.")
+                            .arg(names[int(i)])
+                            .arg(rowNo)
+                            .arg(table));
+                const unsigned char* p = pg + f.start;
+                auto bad = [&] {
+                    return EJetError(
+                        QStringLiteral("Der Wert der Spalte „%1“ in Zeile %2 der Tabelle „%3“ kann nicht "
+                                       "gelesen werden.")
+                            .arg(names[int(i)])
+                            .arg(rowNo)
+                            .arg(table));
+                };
+                switch (c->col_type) {
+                case MDB_TEXT:
+                    dst.SetAsString(decodeText(p, f.siz));
+                    break;
+                case MDB_MEMO:
+                    if (!memoBytes(mdb, p, f.siz, bytes)) throw bad();
+                    dst.SetAsString(
+                        decodeText(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()));
+                    break;
+                case MDB_OLE:
+                case MDB_BINARY:
+                case MDB_REPID:
+                    if (c->col_type == MDB_OLE) {
+                        if (!memoBytes(mdb, p, f.siz, bytes)) throw bad();
+                    } else {
+                        bytes = QByteArray(reinterpret_cast<const char*>(p), f.siz);
+                    }
+                    dst.SetAsBytes(bytes);
+                    break;
+                case MDB_DATETIME:
+                    if (f.siz < 8) throw bad();
+                    dst.SetAsDateTime(jetDate(mdb_get_double(const_cast<unsigned char*>(p), 0)));
+                    break;
+                case MDB_MONEY: {
+                    if (f.siz < 8) throw bad();
+                    int64_t v = 0;
+                    memcpy(&v, p, 8);
+                    dst.SetAsCurrency(Currency::FromRaw(v));
+                    break;
+                }
+                case MDB_NUMERIC: {
+                    int64_t units = 0;
+                    if (f.siz < 17 || !numericUnits(p, units)) throw bad();
+                    TValue v(TFieldType::Numeric, numericScale(c));
+                    v.SetRawNumeric(units, numericScale(c));
+                    dst.Assign(v);
+                    break;
+                }
+                case MDB_FLOAT:
+                    if (f.siz < 4) throw bad();
+                    dst.SetAsFloat(double(mdb_get_single(const_cast<unsigned char*>(p), 0)));
+                    break;
+                case MDB_DOUBLE:
+                    if (f.siz < 8) throw bad();
+                    dst.SetAsFloat(mdb_get_double(const_cast<unsigned char*>(p), 0));
+                    break;
+                case MDB_BYTE:
+                    dst.SetAsInteger(p[0]);
+                    break;
+                case MDB_INT:
+                    dst.SetAsInteger(int16_t(p[0] | p[1] << 8));
+                    break;
+                case MDB_LONGINT:
+                    dst.SetAsInteger(int32_t(get32(p, 0)));
+                    break;
+                default:
+                    dst.SetAsBytes(QByteArray(reinterpret_cast<const char*>(p), f.siz));
+                }
             }
-            case MDB_NUMERIC: {
-                int64_t units = 0;
-                if (f.siz < 17 || !numericUnits(p, units)) throw bad();
-                TValue v(TFieldType::Numeric, numericScale(c));
-                v.SetRawNumeric(units, numericScale(c));
-                dst.Assign(v);
-                break;
-            }
-            case MDB_FLOAT:
-                if (f.siz < 4) throw bad();
-                dst.SetAsFloat(double(mdb_get_single(const_cast<unsigned char*>(p), 0)));
-                break;
-            case MDB_DOUBLE:
-                if (f.siz < 8) throw bad();
-                dst.SetAsFloat(mdb_get_double(const_cast<unsigned char*>(p), 0));
-                break;
-            case MDB_BYTE:
-                dst.SetAsInteger(p[0]);
-                break;
-            case MDB_INT:
-                dst.SetAsInteger(int16_t(p[0] | p[1] << 8));
-                break;
-            case MDB_LONGINT:
-                dst.SetAsInteger(int32_t(get32(p, 0)));
-                break;
-            default:
-                dst.SetAsBytes(QByteArray(reinterpret_cast<const char*>(p), f.siz));
-            }
+            out.Post();
         }
-        out.Post();
     }
     out.EnableControls();
     out.First();

@@ -81,7 +81,7 @@ public:
         for (auto& b : m_bands)
             if (b->b->kind == TBandKind::Summary) printBand(b.get());
         endPage(true);
-        fillPageCounts();
+        flushPage();
         return m_pages;
     }
 
@@ -711,16 +711,16 @@ private:
     }
 
     void place(Laid& laid) {
-        TReportPage& page = m_pages->pages.back();
+        TReportPage& page = m_page;
         const double x = m_r.marginLeft, y = m_y;
-        for (PageCountSlot s : laid.countSlots) {
+        for (const PageCountSlot& s : laid.countSlots) {
             if (s.kind == TSysData::PageNumber) {
                 laid.items[s.item].text = s.caption + QString::number(m_pageNo);
                 continue;
             }
-            s.page = static_cast<int>(m_pages->pages.size()) - 1;
-            s.item += static_cast<int>(page.items.size());
-            m_slots.push_back(s);
+            m_pages->pages.AddPageCountSlot(m_pages->PageCount(),
+                                            s.item + static_cast<int>(page.items.size()), s.caption,
+                                            s.kind != TSysData::PageCount);
         }
         for (TPageItem& it : laid.items) {
             it.rect.translate(x, y);
@@ -790,7 +790,8 @@ private:
     }
 
     void startPage(bool first) {
-        m_pages->pages.emplace_back();
+        flushPage();
+        m_pageOpen = true;
         ++m_pageNo;
         m_y = m_r.marginTop;
         m_bodyOnPage = false;
@@ -830,14 +831,12 @@ private:
         startPage(false);
     }
 
-    void fillPageCounts() {
-        const QString m = QString::number(m_pages->PageCount());
-        for (const PageCountSlot& s : m_slots) {
-            TPageItem& it = m_pages->pages[s.page].items[s.item];
-            it.text = s.kind == TSysData::PageCount
-                          ? s.caption + m
-                          : s.caption + QString::number(s.page + 1) + QStringLiteral(" von ") + m;
-        }
+    // A finished page goes to the page list; only the page in hand is held here.
+    void flushPage() {
+        if (!m_pageOpen) return;
+        m_pages->pages.push_back(m_page);
+        m_page = TReportPage();
+        m_pageOpen = false;
     }
 
     TReport& m_r;
@@ -851,7 +850,8 @@ private:
     std::vector<CBand*> m_mainDetails;
     std::map<CBand*, std::vector<TReportValue>> m_prevKeys;
     std::shared_ptr<TReportPages> m_pages;
-    std::vector<PageCountSlot> m_slots;
+    TReportPage m_page;
+    bool m_pageOpen = false;
     double m_footerReserve = 0;
     double m_y = 0;
     int m_pageNo = 0;

@@ -97,7 +97,8 @@ QByteArray markup(const TReportPages& pages, bool xhtml) {
         w.writeAttribute(
             QStringLiteral("style"),
             QStringLiteral("width:%1;height:%2").arg(css(pages.pageWidth), css(pages.pageHeight)));
-        for (const TPageItem& it : pages.pages[p].items) {
+        const TReportPage page = pages.pages[p];
+        for (const TPageItem& it : page.items) {
             const QRectF r = it.rect.normalized();
             QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4")
                                 .arg(css(r.left()), css(r.top()), css(r.width()), css(r.height()));
@@ -264,7 +265,8 @@ void writeRtf(const TReportPages& pages, const QString& fileName) {
     bool firstBlock = true;
     for (int p = 0; p < pages.PageCount(); ++p) {
         bool firstOfPage = true;
-        for (const auto& line : pages.pages[p].Lines()) {
+        const TReportPage page = pages.pages[p];
+        for (const auto& line : page.Lines()) {
             QTextBlockFormat bf;
             if (firstOfPage && p > 0) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             if (firstBlock)
@@ -357,10 +359,10 @@ QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, c
         writeXlsx(pages, fileName);
         return {fileName};
     case TExportFormat::Jpeg: {
-        const QString ext = QFileInfo(fileName).suffix();
+        const QStringList names = ExportFileNames(pages.PageCount(), format, fileName);
         QStringList files;
         for (int i = 0; i < pages.PageCount(); ++i) {
-            const QString name = numberedName(fileName, i + 1, ext);
+            const QString& name = names[i];
             QByteArray jpg;
             QBuffer b(&jpg);
             b.open(QIODevice::WriteOnly);
@@ -373,4 +375,22 @@ QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, c
     }
     }
     return {};
+}
+
+QStringList ExportFileNames(int pageCount, TExportFormat format, const QString& fileName) {
+    if (format != TExportFormat::Jpeg) return {fileName};
+    const QString ext = QFileInfo(fileName).suffix();
+    QStringList names;
+    for (int i = 1; i <= pageCount; ++i)
+        names << numberedName(fileName, i, ext);
+    return names;
+}
+
+QStringList SurplusExportPages(int pageCount, TExportFormat format, const QString& fileName) {
+    QStringList names;
+    if (format != TExportFormat::Jpeg) return names;
+    const QString ext = QFileInfo(fileName).suffix();
+    for (int i = pageCount + 1; QFileInfo::exists(numberedName(fileName, i, ext)); ++i)
+        names << numberedName(fileName, i, ext);
+    return names;
 }

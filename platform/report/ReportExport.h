@@ -17,5 +17,11 @@ bool ExportFormatOf(const QString& fileName, TExportFormat& format);
 // Throws EReportError with a German message.
 QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, const QString& fileName);
 
+// The files an export of `pageCount` pages writes, in that order.
+QStringList ExportFileNames(int pageCount, TExportFormat format, const QString& fileName);
+// The pages of an earlier, longer JPEG export of that name that a new one of `pageCount` pages does
+// not write (the numbered files after the last one, as long as they follow on).
+QStringList SurplusExportPages(int pageCount, TExportFormat format, const QString& fileName);
+
 // The LibreOffice program for the RTF export: TARVION_SOFFICE, else "soffice" on the search path.
 QString ReportOfficeProgram();

@@ -1,11 +1,18 @@
 #include "platform/report/ReportPages.h"
 
+#include "platform/report/ReportValue.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QDataStream>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
 #include <QPaintDevice>
+#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <list>
 
 namespace {
 
@@ -95,6 +102,184 @@ double ReportMetrics::RichTextHeight(const QFont& font, const QString& html, dou
     return pxToMm(doc.size().height());
 }
 
+// ---- page list -------------------------------------------------------------------------------------
+
+struct TReportPageList::Store {
+    // Encoded pages stay in memory up to this size; past it they go to a temporary file.
+    static constexpr qint64 MemoryLimit = 8 << 20;
+    // Decoded pages kept for repeated access (preview, page-wise export).
+    static constexpr size_t CachedPages = 6;
+
+    struct Slot {
+        int item;
+        QString caption;
+        bool ofCount;
+    };
+
+    mutable QMutex mutex;
+    std::vector<QByteArray> memory; // encoded pages while no file is used
+    std::unique_ptr<QTemporaryFile> file;
+    std::vector<qint64> offsets; // in the file, one past the last page at the end
+    qint64 memoryBytes = 0;
+    size_t count = 0;
+    std::vector<QFont> fonts;
+    std::vector<QImage> images;
+    QHash<qint64, int> imageIndex;
+    QStringList names;
+    QHash<QString, int> nameIndex;
+    std::vector<std::vector<Slot>> countSlots; // by page
+    mutable std::list<std::pair<size_t, TReportPage>> cache;
+
+    int font(const QFont& f) {
+        for (size_t i = fonts.size(); i-- > 0;)
+            if (fonts[i] == f) return static_cast<int>(i);
+        fonts.push_back(f);
+        return static_cast<int>(fonts.size()) - 1;
+    }
+    int image(const QImage& img) {
+        if (img.isNull()) return -1;
+        const auto it = imageIndex.constFind(img.cacheKey());
+        if (it != imageIndex.constEnd()) return *it;
+        images.push_back(img);
+        const int i = static_cast<int>(images.size()) - 1;
+        imageIndex.insert(img.cacheKey(), i);
+        return i;
+    }
+    int name(const QString& s) {
+        const auto it = nameIndex.constFind(s);
+        if (it != nameIndex.constEnd()) return *it;
+        names << s;
+        nameIndex.insert(s, static_cast<int>(names.size()) - 1);
+        return static_cast<int>(names.size()) - 1;
+    }
+    static void putColor(QDataStream& out, const QColor& c) {
+        out << quint8(c.isValid()) << quint32(c.isValid() ? c.rgba() : 0);
+    }
+    static QColor getColor(QDataStream& in) {
+        quint8 valid;
+        quint32 rgba;
+        in >> valid >> rgba;
+        return valid ? QColor::fromRgba(rgba) : QColor();
+    }
+
+    QByteArray encode(const TReportPage& page) {
+        QByteArray buf;
+        QDataStream out(&buf, QIODevice::WriteOnly);
+        out << quint32(page.items.size());
+        for (const TPageItem& it : page.items) {
+            out << quint8(it.kind) << qint32(name(it.element)) << qint32(name(it.band)) << it.rect.x()
+                << it.rect.y() << it.rect.width() << it.rect.height() << it.text << qint32(font(it.font));
+            putColor(out, it.color);
+            putColor(out, it.fill);
+            out << qint32(it.alignment.toInt()) << it.penWidth << it.radius << qint32(image(it.image));
+        }
+        return buf;
+    }
+
+    TReportPage decode(const QByteArray& buf) const {
+        TReportPage page;
+        QDataStream in(buf);
+        quint32 n;
+        in >> n;
+        page.items.resize(n);
+        for (TPageItem& it : page.items) {
+            quint8 kind;
+            qint32 element, band, fontNo, align, imageNo;
+            double x, y, w, h;
+            in >> kind >> element >> band >> x >> y >> w >> h >> it.text >> fontNo;
+            it.kind = static_cast<TPageItem::Kind>(kind);
+            it.element = names.at(element);
+            it.band = names.at(band);
+            it.rect = QRectF(x, y, w, h);
+            it.font = fonts.at(fontNo);
+            it.color = getColor(in);
+            it.fill = getColor(in);
+            in >> align >> it.penWidth >> it.radius >> imageNo;
+            it.alignment = Qt::Alignment::fromInt(align);
+            if (imageNo >= 0) it.image = images.at(imageNo);
+        }
+        return page;
+    }
+
+    QByteArray encoded(size_t i) const {
+        if (!file) return memory[i];
+        file->seek(offsets[i]);
+        const QByteArray buf = file->read(offsets[i + 1] - offsets[i]);
+        if (buf.size() != offsets[i + 1] - offsets[i])
+            throw EReportError(QStringLiteral("Die Seiten des Berichts konnten nicht gelesen werden."));
+        return buf;
+    }
+
+    void append(QByteArray buf) {
+        memoryBytes += buf.size();
+        if (!file && memoryBytes > MemoryLimit) {
+            file = std::make_unique<QTemporaryFile>();
+            if (!file->open())
+                throw EReportError(QStringLiteral("Für die Seiten des Berichts fehlt eine temporäre Datei."));
+            offsets.assign(1, 0);
+            for (const QByteArray& b : memory) {
+                file->write(b);
+                offsets.push_back(offsets.back() + b.size());
+            }
+            memory.clear();
+            memory.shrink_to_fit();
+        }
+        if (file) {
+            file->seek(offsets.back());
+            if (file->write(buf) != buf.size())
+                throw EReportError(
+                    QStringLiteral("Die Seiten des Berichts konnten nicht geschrieben werden."));
+            offsets.push_back(offsets.back() + buf.size());
+        } else {
+            memory.push_back(std::move(buf));
+        }
+        ++count;
+    }
+};
+
+TReportPageList::TReportPageList() : d(std::make_unique<Store>()) {}
+TReportPageList::~TReportPageList() = default;
+
+size_t TReportPageList::size() const {
+    QMutexLocker lock(&d->mutex);
+    return d->count;
+}
+
+void TReportPageList::push_back(const TReportPage& page) {
+    QMutexLocker lock(&d->mutex);
+    d->append(d->encode(page));
+}
+
+void TReportPageList::AddPageCountSlot(int page, int item, const QString& caption, bool ofCount) {
+    QMutexLocker lock(&d->mutex);
+    if (d->countSlots.size() <= static_cast<size_t>(page)) d->countSlots.resize(page + 1);
+    d->countSlots[page].push_back({item, caption, ofCount});
+}
+
+TReportPage TReportPageList::at(size_t i) const {
+    QMutexLocker lock(&d->mutex);
+    if (i >= d->count) throw std::out_of_range("TReportPageList::at");
+    TReportPage page;
+    auto hit = std::find_if(d->cache.begin(), d->cache.end(), [i](const auto& e) { return e.first == i; });
+    if (hit != d->cache.end()) {
+        d->cache.splice(d->cache.begin(), d->cache, hit);
+        page = d->cache.front().second;
+    } else {
+        page = d->decode(d->encoded(i));
+        d->cache.emplace_front(i, page);
+        if (d->cache.size() > Store::CachedPages) d->cache.pop_back();
+    }
+    if (i < d->countSlots.size()) {
+        const QString m = QString::number(d->count);
+        for (const Store::Slot& s : d->countSlots[i])
+            if (s.item >= 0 && s.item < static_cast<int>(page.items.size()))
+                page.items[s.item].text =
+                    s.ofCount ? s.caption + QString::number(i + 1) + QStringLiteral(" von ") + m
+                              : s.caption + m;
+    }
+    return page;
+}
+
 // ---- pages -----------------------------------------------------------------------------------------
 
 std::vector<std::vector<const TPageItem*>> TReportPage::Lines() const {
@@ -138,7 +323,7 @@ bool TReportPage::Contains(const QString& text, Qt::CaseSensitivity cs) const {
 QList<int> TReportPages::Search(const QString& text, Qt::CaseSensitivity cs) const {
     QList<int> hits;
     for (int i = 0; i < PageCount(); ++i)
-        if (pages[i].Contains(text, cs)) hits << i + 1;
+        if (pages.at(i).Contains(text, cs)) hits << i + 1;
     return hits;
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <memory>
 #include <vector>
 
 struct TPageItem {
@@ -36,11 +37,56 @@ struct TReportPage {
     bool Contains(const QString& text, Qt::CaseSensitivity cs) const;
 };
 
+// The pages of a report, kept compact: each finished page is encoded once (fonts, images and names
+// in shared tables), the encodings spill to a temporary file past a few megabytes, and only a few
+// decoded pages are held. Memory does not grow with the page count. Access gives a page by value.
+class TReportPageList {
+public:
+    TReportPageList();
+    ~TReportPageList();
+    TReportPageList(const TReportPageList&) = delete;
+    TReportPageList& operator=(const TReportPageList&) = delete;
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    TReportPage operator[](size_t i) const { return at(i); }
+    TReportPage at(size_t i) const;
+    TReportPage front() const { return at(0); }
+    TReportPage back() const { return at(size() - 1); }
+    void push_back(const TReportPage& page);
+
+    // The text of item `item` of page `page` is `caption` and the page count ("n von m" with
+    // `ofCount`), known only when every page is in.
+    void AddPageCountSlot(int page, int item, const QString& caption, bool ofCount);
+
+    class const_iterator {
+    public:
+        const_iterator(const TReportPageList* l, size_t i) : m_l(l), m_i(i) {}
+        TReportPage operator*() const { return m_l->at(m_i); }
+        const_iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+
+    private:
+        const TReportPageList* m_l;
+        size_t m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Store;
+    std::unique_ptr<Store> d;
+};
+
 class TReportPages {
 public:
     QString title;
     double pageWidth = 210, pageHeight = 297; // mm
-    std::vector<TReportPage> pages;
+    TReportPageList pages;
 
     int PageCount() const { return static_cast<int>(pages.size()); }
     // Pages (1-based) that contain `text`.

@@ -329,6 +329,50 @@ TEST_F(DriveTest, MasterDataDialogsStoreAChange) {
     }
 }
 
+// A new bank account through the house dialog's bank list: an invalid IBAN is named with its cause when
+// the field is left and refused by "Speichern" whichever way the question is answered; nothing is stored.
+TEST_F(DriveTest, BankDialogRefusesAnInvalidIban) {
+    const QString banken = scalar("select count(*) from banken").toString();
+    const QString ungueltig = "MSG: Bestätigen: Die IBAN ist ungültig (";
+    const struct {
+        const char* iban;
+        QString grund;
+        QString antwort;   // to "Eingabe berichtigen?"
+        QString speichern; // the notice of "Speichern"
+    } faelle[] = {
+        // No: the field is emptied, so the IBAN is missing.
+        {"DE89-3704-0044-0532-0130-00", "das Zeichen \"-\" ist in einer IBAN nicht erlaubt).", "Nein",
+         "Bitte geben Sie eine IBAN ein."},
+        // Yes without bank code and account: the text stays for the correction, "Speichern" refuses it.
+        {"0001", "sie beginnt nicht mit einem Ländercode aus zwei Buchstaben).", "Ja",
+         "Die IBAN ist ungültig (sie beginnt nicht mit einem Ländercode aus zwei Buchstaben)."},
+        {"AD48 0001 2030 2003 5910 01", "eine IBAN mit dem Ländercode AD hat 24 Stellen, diese hat 22).",
+         "Ja", "Die IBAN ist ungültig (eine IBAN mit dem Ländercode AD hat 24 Stellen, diese hat 22)."},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.iban);
+        const Lauf l = drive({"command", "Objektdaten/Bearbeiten",
+                              "click",   "cxButton1",
+                              "click",   "NeuBitBtn",
+                              "set",     "DBEditKURZBEZ=Falsch",
+                              "set",     "DBEditBEZEICHNUNG=Prüfbank",
+                              "set",     "DBEditINHABER=Hausverwaltung Veilchen",
+                              "set",     QStringLiteral("DBEditIBAN=") + f.iban,
+                              "click",   "OKBtn",
+                              "click",   "CancelBtn",
+                              "click",   "CancelBtn",
+                              "click",   "CancelBtn"},
+                             {f.antwort, "OK", "Nein"});
+        ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+        const QStringList boxen = starting(l.out, "MSG: ");
+        ASSERT_GE(boxen.size(), 2) << l.out.join('\n').toStdString();
+        EXPECT_EQ(boxen[0].toStdString(), (ungueltig + f.grund + " Eingabe berichtigen?").toStdString());
+        EXPECT_TRUE(boxen[1].contains(f.speichern)) << boxen[1].toStdString();
+        EXPECT_EQ(scalar("select count(*) from banken").toString(), banken);
+        EXPECT_EQ(scalar("select count(*) from banken where kurzbez = 'Falsch'").toInt(), 0);
+    }
+}
+
 TEST_F(DriveTest, AnotherInstallationsDatabaseIsTakenOver) {
     // the other installation's database, its sample house renamed
     const QString andere = root.path() + "/test";

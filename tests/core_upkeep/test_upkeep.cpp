@@ -226,6 +226,24 @@ TEST_F(Upkeep, OlderDatabaseEndsInTheShippedStateWithEveryValueKept) {
     EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
 }
 
+// A directory without the main-entry mark: the German codes are read again from the installed
+// Bundesbank file, which marks them; every other row is its bank's main entry.
+TEST_F(Upkeep, BankDirectoryOfAnOlderBuildGetsItsMainEntries) {
+    env->data().exec("ALTER TABLE ONLBBLZ DROP MERKMAL");
+    // Of the German codes only one is left: the file brings back all of them, each with its main entry.
+    env->data().exec("DELETE FROM ONLBBLZ WHERE LAND = '1' AND BLZ <> '26770095'");
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Werte("select ort || ' ' || bic from onlbblz where blz = '26770095' and merkmal = 1"),
+              QStringList{"Nordhorn DEUTDE3B267"});
+    EXPECT_EQ(Werte("select count(*) from onlbblz where merkmal is null"), QStringList{"0"});
+    EXPECT_EQ(Werte("select count(*) from onlbblz where merkmal = 1 and land = '1'"),
+              Werte("select count(distinct blz) from onlbblz where land = '1'"));
+    EXPECT_EQ(Werte("select count(*) from onlbblz where merkmal = 1 and land <> '1'"),
+              Werte("select count(*) from onlbblz where land <> '1'"));
+    EXPECT_GT(Werte("select count(*) from onlbblz where land = '1'").value(0).toInt(), 10000);
+}
+
 TEST_F(Upkeep, ShippedDatabaseIsLeftAsItIs) {
     const QStringList formate = Formate(env->data());
     Lauf();

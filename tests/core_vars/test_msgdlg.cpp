@@ -1,6 +1,7 @@
 // Message boxes through the responder, the real dialog, the end-of-program box and the form helpers.
 
 #include "VarsEnv.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -95,9 +96,15 @@ TEST_F(MsgDlg, AppTermEndsTheProgramAsItsArgumentsSay) {
         bool ends;
         int boxes; // the box itself plus the notices
     } cases[] = {
-        {mrOk, 0, false, true, 1},     {mrCancel, 0, false, true, 1}, {mrClose, 0, false, true, 2},
-        {mrOk, 1, true, false, 1},     {mrCancel, 1, true, false, 1}, {mrClose, 1, true, true, 3},
-        {mrCancel, 1, false, true, 1}, {mrOk, 1, false, false, 1},
+        {mrOk, 0, false, true, 1},
+        {mrCancel, 0, false, true, 1},
+        {mrClose, 0, false, true, 2},
+        // The service file whose link fails: its notice, no announcement, the program stays.
+        {mrOk, 1, true, false, 1},
+        {mrCancel, 1, true, false, 1},
+        {mrClose, 1, true, false, 2},
+        {mrCancel, 1, false, true, 1},
+        {mrOk, 1, false, false, 1},
     };
     for (const Case& c : cases) {
         TMsgDlgRecorder rec({c.answer});
@@ -106,14 +113,21 @@ TEST_F(MsgDlg, AppTermEndsTheProgramAsItsArgumentsSay) {
         EXPECT_EQ(!ends.isEmpty(), c.ends) << c.answer << " " << c.pInfo << " " << c.pService;
         ASSERT_EQ(rec.count(), c.boxes) << c.answer << " " << c.pInfo << " " << c.pService;
         EXPECT_EQ(rec.requests()[0].Captions(), QStringList({"Später", "Herunterladen"}));
-        if (c.answer == mrClose) {
+        if (c.answer == mrClose)
             EXPECT_TRUE(rec.last().Text.startsWith("Der aufgerufene Link kann nicht geöffnet werden"));
-            if (c.pService) {
-                EXPECT_TRUE(rec.requests()[1].Text.startsWith("Tarvion wird nun geschlossen"));
-            }
-        }
     }
     EXPECT_TRUE(opened.isEmpty());
+
+    // A link that answers: the download starts, then it is announced and the program ends.
+    testsupport::TestHttpServer server;
+    server.Route("/service.exe", testsupport::HttpResponse::Text(200, "MZ"));
+    TMsgDlgRecorder rec({mrClose, mrOk});
+    ends.clear();
+    vars->AppTerm("Bitte aktualisieren.", server.Url("/service.exe"), {"Später", "Herunterladen"}, 1, true);
+    EXPECT_EQ(opened, QStringList({server.Url("/service.exe")}));
+    ASSERT_EQ(rec.count(), 2);
+    EXPECT_TRUE(rec.last().Text.startsWith("Tarvion wird nun geschlossen"));
+    EXPECT_EQ(ends, QList<int>{0});
 }
 
 // The real dialog: German buttons, the pressed button's result, closing the window gives Cancel.

@@ -46,6 +46,59 @@ JetTable allTypes() {
     return t;
 }
 
+// A cell as mdb-export prints it with the options of mdbExport(): NULL as \x01, dates ISO, doubles
+// "%.16g", Currency with four decimals, Booleans 0/1.
+QString exportText(const TField& f) {
+    if (f.DataType() == TFieldType::Boolean) return f.AsBoolean() ? "1" : "0";
+    if (f.IsNull()) return QStringLiteral("\x01");
+    switch (f.DataType()) {
+    case TFieldType::DateTime:
+        return f.AsDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    case TFieldType::Float:
+        return QString::asprintf("%.16g", f.AsFloat());
+    case TFieldType::Numeric: {
+        const int64_t raw = f.value().RawInt(), scale = f.value().Scale();
+        int64_t div = 1;
+        for (int i = 0; i < scale; ++i)
+            div *= 10;
+        const uint64_t a = uint64_t(raw < 0 ? -raw : raw);
+        return QString(raw < 0 ? "-" : "") + QString::number(a / uint64_t(div)) + '.' +
+               QString::number(a % uint64_t(div)).rightJustified(int(scale), '0');
+    }
+    case TFieldType::Integer:
+        return QString::number(f.AsInteger());
+    default:
+        return f.AsString();
+    }
+}
+
+// The rows of a table as Debian's mdb-export prints them: cells joined by \x1f.
+QStringList mdbExport(const QString& file, const QString& table) {
+    QProcess p;
+    p.start("mdb-export", {"-H", "-Q", "-d", "\x1f", "-R", "\x1e", "-0", "\x01", "-T", "%Y-%m-%d %H:%M:%S",
+                           "-D", "%Y-%m-%d %H:%M:%S", file, table});
+    EXPECT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QChar(0x1e), Qt::SkipEmptyParts);
+}
+
+QStringList readRows(TJetDatabase& db, const QString& table) {
+    TdxMemData m;
+    db.ReadTable(table, m);
+    QStringList rows;
+    for (m.First(); !m.Eof(); m.Next()) {
+        QStringList cells;
+        for (int i = 0; i < m.FieldCount(); ++i)
+            cells << exportText(m.Fields(i));
+        rows << cells.join(QChar(0x1f));
+    }
+    return rows;
+}
+
+bool haveMdbExport() {
+    return !QStandardPaths::findExecutable("mdb-export").isEmpty();
+}
+
 } // namespace
 
 TEST(JetDb, ReadsEveryTypeWithRealNulls) {
@@ -172,4 +225,92 @@ TEST(JetDb, ExampleFileAcceptedByMdbTools) {
     EXPECT_EQ(first.value("kosten2").toDouble(), 1200.0);
     EXPECT_EQ(first.value(QString::fromUtf8("Kostenschlüssel1")).toString(), QString::fromUtf8("Wohnfläche"));
     EXPECT_EQ(first.size() > 10, true);
+}
+
+// Rows as Access leaves them after edits: deleted ones still in their pages, moved ones behind a
+// pointer on a later page. Every live row is read once, in the order of its first slot, with every
+// cell as mdb-export prints it (which lists the moved rows at their new place).
+TEST(JetDb, DeletedAndMovedRowsReadAsMdbExportPrintsThem) {
+    if (!haveMdbExport()) GTEST_SKIP() << "mdbtools is not installed";
+    JetTable t{"Bearbeitet",
+               {{"Nr", JetType::Long},
+                {"Name", JetType::Text, 120},
+                {"Betrag", JetType::Currency},
+                {"Wert", JetType::Double},
+                {"Tag", JetType::DateTime},
+                {"Ja", JetType::Boolean},
+                {"Notiz", JetType::Memo}},
+               {}};
+    // 60 rows of about 200 bytes over several pages; every 7th deleted, every 5th moved, a long
+    // memo on long-value pages in a moved row
+    QStringList expected;
+    for (int i = 1; i <= 60; ++i) {
+        const RowState st = i % 7 == 0 ? RowState::Deleted : i % 5 == 0 ? RowState::Moved : RowState::Live;
+        const QString memo = i == 10 ? QString(3000, QChar(0xF6)) : QStringLiteral("Notiz %1").arg(i);
+        t.rows.push_back({i, QStringLiteral("Mieter %1 ").arg(i) + QString(80, QChar('a' + i % 26)),
+                          QStringLiteral("%1.25").arg(-i), i / 8.0,
+                          QDateTime(QDate(2023, 1, 1).addDays(i), QTime(i % 24, 30)), i % 2 == 0,
+                          i % 9 == 0 ? QVariant() : QVariant(memo)});
+        t.states.push_back(st);
+        if (st != RowState::Deleted) expected << QString::number(i);
+    }
+    JetFile f;
+    WriteJet4(f.path(), {t});
+    TJetDatabase db;
+    db.Open(f.path());
+    const QStringList ours = readRows(db, "Bearbeitet");
+    QStringList nr;
+    for (const QString& r : ours)
+        nr << r.section(QChar(0x1f), 0, 0);
+    EXPECT_EQ(nr, expected);
+    QStringList theirs = mdbExport(f.path(), "Bearbeitet"), sorted = ours;
+    EXPECT_NE(theirs, ours); // the moved rows come last there
+    theirs.sort();
+    sorted.sort();
+    EXPECT_EQ(sorted, theirs);
+}
+
+// The example file as Access leaves it after edits (mkjet4 --bearbeitet): every table reads like the
+// unedited example, every cell as mdb-export prints it.
+TEST(JetDb, EditedExampleFileReadsLikeMdbExport) {
+    if (!haveMdbExport()) GTEST_SKIP() << "mdbtools is not installed";
+    QTemporaryDir dir;
+    const QString edited = dir.path() + "/b.mdb", plain = dir.path() + "/p.mdb";
+    ASSERT_EQ(QProcess::execute(TARVION_BUILD_DIR "/mkjet4", {"--bearbeitet", edited}), 0);
+    ASSERT_EQ(QProcess::execute(TARVION_BUILD_DIR "/mkjet4", {plain}), 0);
+    TJetDatabase a, b;
+    a.Open(edited);
+    b.Open(plain);
+    for (const QString& table : b.TableNames()) {
+        SCOPED_TRACE(table.toStdString());
+        const QStringList ours = readRows(a, table);
+        EXPECT_EQ(ours, readRows(b, table));
+        QStringList theirs = mdbExport(edited, table), sorted = ours;
+        theirs.sort();
+        sorted.sort();
+        EXPECT_EQ(sorted, theirs);
+        EXPECT_FALSE(ours.join('\n').contains("Neumann"));
+        EXPECT_FALSE(ours.join('\n').contains("Alte Gasse"));
+    }
+}
+
+// A file of a newer Access version (ACE, version byte 2 and later) is refused with a German message.
+TEST(JetDb, NewerAccessFormatRefused) {
+    JetFile f;
+    WriteJet4(f.path(), {JetTable{"T", {{"A", JetType::Text, 5}}, {JetRow{QVariant("x")}}}});
+    for (char version : {0x02, 0x03, 0x05}) {
+        QFile file(f.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(0x14);
+        file.write(&version, 1);
+        file.close();
+        TJetDatabase db;
+        try {
+            db.Open(f.path());
+            FAIL() << int(version);
+        } catch (const EJetError& e) {
+            EXPECT_TRUE(e.Message().contains("neueren Access-Version")) << e.Message().toStdString();
+            EXPECT_FALSE(db.IsOpen());
+        }
+    }
 }

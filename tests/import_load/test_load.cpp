@@ -229,6 +229,10 @@ TEST_F(Load, ContextAfterConnect) {
     EXPECT_TRUE(zeilen[4].endsWith("0002"));
     EXPECT_EQ(TImpAllg_DM::mCalculateIBANPruefsumme("DE89 3704 0044 0532 0130 00"), 1);
     EXPECT_NE(TImpAllg_DM::mCalculateIBANPruefsumme("DE88370400440532013000"), 1);
+    // The program's check: country, its length and structure count too; only a leading word IBAN goes.
+    EXPECT_EQ(TImpAllg_DM::mCalculateIBANPruefsumme("GB13IBAN60161331926819"), 1);
+    for (const char* s : {"1", "0001", "XX431234", "AD48 0001 2030 2003 5910 01", "NL56 3003 0A17 1643 00"})
+        EXPECT_EQ(TImpAllg_DM::mCalculateIBANPruefsumme(s), 0) << s;
     EXPECT_EQ(TImpAllg_DM::mFormatIBAN_mit_Blanks("de89370400440532013000"), "DE89 3704 0044 0532 0130 00");
 }
 

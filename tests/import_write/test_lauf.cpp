@@ -359,3 +359,109 @@ TEST_F(Lauf, SecondApplicationLoadsTenantAccountsAndAppointments) {
     EXPECT_EQ(count("ITERMINE where IMPORTIERT = 1"), 2);
     EXPECT_EQ(q("select list(NR, ',') from (select NR from TERMINE_CRM order by NR)").toString(), "4,7");
 }
+
+namespace {
+
+struct Mieterzeile {
+    const char *nr, *name, *geschoss;
+    double flaeche;
+    QDate von, bis;
+    double personen;
+    const char* strasse; // none: a row without address
+    RowState lage;
+};
+
+// One house "Haus A" with the given tenant rows, written as Access leaves a file after edits.
+std::vector<JetTable> HausMit(const std::vector<Mieterzeile>& zeilen) {
+    std::vector<JetTable> t = EinHaus();
+    JetTable& mi = t[2];
+    mi.rows.clear();
+    for (const Mieterzeile& z : zeilen) {
+        QVariantMap v{{"Objektnummer", "Haus A"},
+                      {"Mieternummer", z.nr},
+                      {"Nachname1", QString::fromUtf8(z.name)},
+                      {"Geschoss", z.geschoss},
+                      {"Wohnfläche", z.flaeche},
+                      {"Zeitraumvon", z.von},
+                      {"Zeitraumbis", z.bis},
+                      {"AnzahlPersonen", z.personen}};
+        if (z.strasse) {
+            v.insert("Straße", QString::fromUtf8(z.strasse));
+            v.insert("PLZ", "12345 Musterstadt");
+        }
+        AddRow(mi, v);
+        mi.states.push_back(z.lage);
+    }
+    return t;
+}
+
+const QDate kJan(2023, 1, 1), kApr(2023, 4, 1), kMaerz(2023, 3, 31), kJuni(2023, 6, 30), kJul(2023, 7, 1),
+    kDez(2023, 12, 31);
+
+} // namespace
+
+// Tenant numbers as text: "007" stays "007", "1234" is cut once to "123" (as the hint says), and the
+// later periods find their tenant by that text; deleted and moved rows of the file as Access left them.
+TEST_F(Lauf, TenantNumbersAsTextCarryEveryPersonCount) {
+    ASSERT_TRUE(load(HausMit({{"007", "Meier", "EG", 50, kJan, kJuni, 2, "Hauptstraße 1", RowState::Live},
+                              {"008", "Alt", "DG", 30, kJan, kDez, 1, "Hauptstraße 1", RowState::Deleted},
+                              {"007", "Meier", "EG", 50, kJul, kDez, 3, nullptr, RowState::Moved},
+                              {"1234", "Schulz", "OG", 60, kJan, kMaerz, 1, "Hauptstraße 1", RowState::Moved},
+                              {"1234", "Schulz", "OG", 60, kApr, kDez, 2, nullptr, RowState::Live}})));
+    ASSERT_TRUE(ex->ProcessData(1));
+    EXPECT_EQ(count("IMIETER where MIETERART = 1"), 2);
+    QStringList hinweise;
+    ex->OnHinweise = [&] {
+        for (ex->dxMemDataHinweise.First(); !ex->dxMemDataHinweise.Eof(); ex->dxMemDataHinweise.Next())
+            hinweise << ex->dxMemDataHinweise.FieldByName("IHinweis").AsString();
+        return true;
+    };
+    ex->OnFehlerListe = [this](const QStringList& o, const QStringList& w) { whgListe = o + w; };
+    EXPECT_TRUE(ex->ImportRun(nullptr));
+    EXPECT_TRUE(whgListe.isEmpty()) << whgListe.join('\n').toStdString();
+    EXPECT_EQ(hinweise,
+              QStringList{QString::fromUtf8("Zeichen-Anzahl überschritten im Feld: Mieternummer (1); .")});
+    // the summary counts the four rows written
+    EXPECT_EQ(rec.last().Text.toStdString(), "Importiert: Objekte 1, Einheiten 4");
+    EXPECT_EQ(count("IMIETER where IMPORTIERT = 1"), 4);
+    auto c = data->connectAgain();
+    TIBQuery q(c.db.get(), c.tr.get());
+    q.SetSQL(
+        "select a.MIETERNR, a.BVNAME, p.ANZ, cast(p.AB as varchar(10)) from PERSONEN p join BEWOHNER b "
+        "on b.ONR = p.ONR and b.KNR = p.KNR join BEWADR a on a.BEWNR = b.BEWNR join OBJEKTE o on o.ONR = "
+        "p.ONR where o.OBEZ = 'Haus A' order by 1, 4");
+    q.Open();
+    EXPECT_EQ(testsupport::Rows(q), (QStringList{"007|Meier|2|2023-01-01", "007|Meier|3|2023-07-01",
+                                                 "123|Schulz|1|2023-01-01", "123|Schulz|2|2023-04-01"}));
+}
+
+// A later period whose tenant is not found once (none with an address, or two of that name and number)
+// is named with its reason in the failure list; the run keeps nothing.
+TEST_F(Lauf, UnplacedPeriodsNamedInTheFailureList) {
+    ASSERT_TRUE(load(HausMit({{"7", "Meier", "EG", 50, kJan, kJuni, 2, nullptr, RowState::Live},
+                              {"7", "Meier", "EG", 50, kJul, kDez, 3, nullptr, RowState::Live},
+                              {"5", "Schulz", "OG", 60, kJan, kMaerz, 1, "Hauptstraße 1", RowState::Live},
+                              {"5", "Schulz", "OG", 60, kApr, kDez, 2, nullptr, RowState::Moved},
+                              {"5", "Schulz", "DG", 40, kJan, kDez, 1, "Zweite Straße 1", RowState::Live}})));
+    ASSERT_TRUE(ex->ProcessData(1));
+    ex->OnFehlerListe = [this](const QStringList& o, const QStringList& w) {
+        objListe = o;
+        whgListe = w;
+    };
+    const int personen = count("PERSONEN");
+    rec.clear();
+    EXPECT_FALSE(ex->ImportRun(nullptr));
+    EXPECT_EQ(rec.count(), 0);
+    EXPECT_TRUE(objListe.isEmpty());
+    ASSERT_EQ(whgListe.size(), 2) << whgListe.join('\n').toStdString();
+    const QString text = whgListe.join('\n');
+    EXPECT_TRUE(text.contains(QString::fromUtf8("keinem Mieter zuzuordnen: kein Mieter „Meier“ mit der "
+                                                "Mieternummer „7“")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QString::fromUtf8("Die Personenzahl ab 01.04.2023 ist keinem Mieter zuzuordnen: 2 "
+                                        "Mieter „Schulz“ mit der Mieternummer „5“")))
+        << text.toStdString();
+    EXPECT_EQ(count("PERSONEN"), personen);
+    EXPECT_EQ(count("IMIETER where IMPORTIERT = 1"), 0);
+}

@@ -7,6 +7,7 @@
 #include "platform/memdata/MemData.h"
 
 #include <QFile>
+#include <QMap>
 
 using mdtest::MDTest;
 
@@ -35,38 +36,123 @@ protected:
     int antwort = -1;
 };
 
-TEST(Iban, CheckValueAndValidity) {
-    struct Fall {
-        const char* iban;
-        int pruefwert;
-        bool gueltig;
-    } faelle[] = {
-        {"de89 3704 0044 0532 0130 00", 1, true},
-        {"IBAN DE89370400440532013000", 1, true},
-        {"DE88370400440532013000", 0, false},
-        {"CH93 0076 2011 6238 5295 7", 1, true},
-        {"AT61 1904 3002 3457 3201", 1, true},
-        {"DE89-3704-0044-0532-0130-00", 0, false},
-        {"DE89/370400440532013000", 0, false},
-        {"", 0, false},
-        // Right check digits are not enough: each of the three countries has its length.
-        {"DE5137040044053201300", -1, false},
-        {"AT3319043002345732011", -1, false},
-        {"CH800076201162385295", -1, false},
+// The IBAN registry's examples of many countries, also as printed (groups, lower case, the word IBAN).
+TEST(Iban, RegistryExamplesAreValid) {
+    const char* const gueltig[] = {
+        "AD1200012030200359100100",
+        "AE070331234567890123456",
+        "AL47212110090000000235698741",
+        "AT611904300234573201",
+        "AZ21NABZ00000000137010001944",
+        "BA391290079401028494",
+        "BG80BNBG96611020345678",
+        "BH67BMAG00001299123456",
+        "BR1800360305000010009795493C1",
+        "CH9300762011623852957",
+        "CY17002001280000001200527600",
+        "CZ6508000000192000145399",
+        "DE89370400440532013000",
+        "DK5000400440116243",
+        "EE382200221020145685",
+        "ES9121000418450200051332",
+        "FI2112345600000785",
+        "FR1420041010050500013M02606",
+        "GB29NWBK60161331926819",
+        "GR1601101250000000012300695",
+        "HR1210010051863000160",
+        "HU42117730161111101800000000",
+        "IE29AIBK93115212345678",
+        "IT60X0542811101000000123456",
+        "LI21088100002324013AA",
+        "LU280019400644750000",
+        "MT84MALT011000012345MTLCAST001S",
+        "NL91ABNA0417164300",
+        "NO9386011117947",
+        "PL61109010140000071219812874",
+        "PT50000201231234567890154",
+        "SC18SSCB11010000000000001497USD",
+        "SE4550000000058398257466",
+        "SK3112000000198742637541",
+        "TR330006100519786457841326",
+        "XK051212012345678906",
+        // The letters IBAN inside the bank code are not the leading word.
+        "GB13IBAN60161331926819",
+        "de89 3704 0044 0532 0130 00",
+        "IBAN DE89 3704 0044 0532 0130 00",
+        "IBAN GB13 IBAN 6016 1331 9268 19",
+        "CH93 0076 2011 6238 5295 7",
     };
-    for (const Fall& f : faelle) {
+    for (const char* g : gueltig) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(TU1_DM::mIBANFehler(QString::fromLatin1(g)), QString());
+        EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(QString::fromLatin1(g)), 1);
+    }
+}
+
+// Every kind of fault with the message that names its cause; the check value is never 1.
+TEST(Iban, EachFaultIsNamed) {
+    const QString u = QStringLiteral("Die IBAN ist ungültig (");
+    const QString keinLand = QStringLiteral("sie beginnt nicht mit einem Ländercode aus zwei Buchstaben).");
+    const QString pruef = QStringLiteral("Prüfsummencheck).");
+    const struct {
+        const char* iban;
+        QString meldung;
+    } faelle[] = {
+        // No country code, or one the registry does not know.
+        {"1", u + keinLand},
+        {"0001", u + keinLand},
+        {"89370400440532013000", u + keinLand},
+        {"XX431234", u + QStringLiteral("den Ländercode \"XX\" gibt es nicht).")},
+        {"ZZ07273912631298461", u + QStringLiteral("den Ländercode \"ZZ\" gibt es nicht).")},
+        // The length of the country.
+        {"AD48 0001 2030 2003 5910 01", u + QStringLiteral("eine IBAN mit dem Ländercode AD hat 24 Stellen, "
+                                                           "diese hat 22).")},
+        {"DE5137040044053201300", u + QStringLiteral("eine IBAN mit dem Ländercode DE hat 22 Stellen, "
+                                                     "diese hat 21).")},
+        {"AT3319043002345732011", u + QStringLiteral("eine IBAN mit dem Ländercode AT hat 20 Stellen, "
+                                                     "diese hat 21).")},
+        {"CH800076201162385295", u + QStringLiteral("eine IBAN mit dem Ländercode CH hat 21 Stellen, "
+                                                    "diese hat 20).")},
+        // Only a leading word IBAN is dropped.
+        {"DE89 3704 0044 IBAN 0532 0130 00", u + QStringLiteral("eine IBAN mit dem Ländercode DE hat 22 "
+                                                                "Stellen, diese hat 26).")},
+        // The structure of the BBAN (German, Austrian and Swiss accounts hold digits only).
+        {"NL56 3003 0A17 1643 00",
+         u + QStringLiteral("an Stelle 5 steht \"3\", dort gehört ein Buchstabe hin).")},
+        {"DE89 3704 0044 0532 O130 00",
+         u + QStringLiteral("an Stelle 17 steht \"O\", dort gehört eine Ziffer "
+                            "hin).")},
+        {"CH93 0076 2011 6238 5295 A", u + QStringLiteral("an Stelle 21 steht \"A\", dort gehört eine Ziffer "
+                                                          "hin).")},
+        {"DEAB370400440532013000",
+         u + QStringLiteral("an Stelle 3 steht \"A\", dort gehört eine Ziffer hin).")},
+        // Check digits.
+        {"DE88370400440532013000", u + pruef},
+        {"GB28NWBK60161331926819", u + pruef},
+        {"AT611904300234573202", u + pruef},
+        // 01 and 00 would give the remainder 1 here (the right check digits are 98 and 97).
+        {"DE01370400440000100049", u + QStringLiteral("Prüfsummencheck: die Prüfziffern 01 gibt es nicht).")},
+        {"DE00370400440000100067", u + QStringLiteral("Prüfsummencheck: die Prüfziffern 00 gibt es nicht).")},
+        // Characters other than letters, digits and blanks.
+        {"DE89-3704-0044-0532-0130-00",
+         u + QStringLiteral("das Zeichen \"-\" ist in einer IBAN nicht erlaubt).")},
+        {"DE89.3704.0044.0532.0130.00",
+         u + QStringLiteral("das Zeichen \".\" ist in einer IBAN nicht erlaubt).")},
+        {"DE89/370400440532013000",
+         u + QStringLiteral("das Zeichen \"/\" ist in einer IBAN nicht erlaubt).")},
+        {"DE89\t370400440532013000",
+         u + QStringLiteral("das Zeichen U+0009 ist in einer IBAN nicht erlaubt).")},
+        {"", u + QStringLiteral("sie ist leer).")},
+    };
+    for (const auto& f : faelle) {
         SCOPED_TRACE(f.iban);
-        if (f.pruefwert >= 0)
-            EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(QString::fromLatin1(f.iban)), f.pruefwert);
-        EXPECT_EQ(TU1_DM::mIBANFehler(QString::fromLatin1(f.iban)).isEmpty(), f.gueltig);
+        EXPECT_EQ(TU1_DM::mIBANFehler(QString::fromLatin1(f.iban)), f.meldung);
+        EXPECT_NE(TU1_DM::mCalculateIBANPruefsumme(QString::fromLatin1(f.iban)), 1);
     }
-    // The three texts of wrong length still have right check digits: only the length refuses them.
-    for (const char* s : {"DE5137040044053201300", "AT3319043002345732011", "CH800076201162385295"}) {
-        EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(QString::fromLatin1(s)), 1) << s;
-        EXPECT_TRUE(TU1_DM::mIBANFehler(QString::fromLatin1(s)).contains(QStringLiteral("Stellen"))) << s;
-    }
-    EXPECT_EQ(TU1_DM::mIBANFehler(QStringLiteral("DE88370400440532013000")),
-              QStringLiteral("Die IBAN ist ungültig (Prüfsummencheck)."));
+    // A well-formed text gives its remainder, any other text 0.
+    EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(QStringLiteral("AT611904300234573202")), 28);
+    EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(QStringLiteral("DE88370400440532013000")), 0);
+    EXPECT_EQ(TU1_DM::mCalculateIBANPruefsumme(QStringLiteral("DE89-3704-0044-0532-0130-00")), 0);
 }
 
 TEST(Iban, Grouping) {
@@ -247,6 +333,54 @@ TEST_F(Bank, TheBundesbankFileReplacesTheGermanCodes) {
     EXPECT_EQ(
         Wert(QStringLiteral("select bic from onlbblz where blz = '28021705' and bic is not null")).toString(),
         QStringLiteral("OLBODEH2XXX"));
+}
+
+// Name, BIC and town a bank code shows are those of the bank's main entry in the Bundesbank's file
+// (Merkmal 1); a deleted code shows its successor's.
+TEST_F(Bank, EveryBankCodeShowsItsMainEntry) {
+    struct THaupt {
+        QString BANK, BIC, ORT, NBLZ;
+    };
+    QMap<QString, THaupt> haupt;
+    QFile datei(QStringLiteral(TARVION_BLZ_FILE));
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+    while (!datei.atEnd()) {
+        const QString z = QString::fromLatin1(datei.readLine());
+        if (z.size() < 168 || z[8] != QLatin1Char('1')) continue;
+        const QString nblz = z.mid(160, 8);
+        haupt.insert(QString::number(z.left(8).toInt()),
+                     {z.mid(9, 58).trimmed(), z.mid(139, 11).trimmed(), z.mid(72, 35).trimmed(),
+                      z[159] == QLatin1Char('1') && nblz != QLatin1String("00000000")
+                          ? QString::number(nblz.toInt())
+                          : QString()});
+    }
+    ASSERT_GT(haupt.size(), 3000);
+
+    // A branch of the bank code has a BIC of its own: the main entry still comes first.
+    QString bic;
+    antwort = 0;
+    EXPECT_EQ(U1_DM->mGetBankName(QStringLiteral("267 700 95"), bic, true), QStringLiteral("Deutsche Bank"));
+    EXPECT_EQ(bic, QStringLiteral("DEUTDE3B267"));
+    ASSERT_FALSE(angeboten.isEmpty());
+    EXPECT_EQ(angeboten.front().ORT, QStringLiteral("Nordhorn"));
+
+    QStringList abweichend;
+    for (auto it = haupt.cbegin(); it != haupt.cend(); ++it) {
+        const THaupt& h = it->NBLZ.isEmpty() ? *it : haupt.value(it->NBLZ);
+        QString name = U1_DM->mGetBankName(it.key(), bic, false);
+        if (name != h.BANK || bic != h.BIC)
+            abweichend << it.key() + QStringLiteral(": ") + name + QLatin1Char(' ') + bic;
+        // The choice offers the main entry first.
+        angeboten.clear();
+        name = U1_DM->mGetBankName(it.key(), bic, true);
+        const bool erste =
+            angeboten.isEmpty() || (angeboten.front().ORT == it->ORT && angeboten.front().BIC == it->BIC);
+        if (!erste || (!angeboten.isEmpty() && (name != it->BANK || bic != it->BIC)))
+            abweichend << it.key() + QStringLiteral(" zur Wahl: ") + angeboten.front().BIC +
+                              QLatin1Char(' ') + angeboten.front().ORT;
+    }
+    EXPECT_TRUE(abweichend.isEmpty())
+        << abweichend.size() << ": " << abweichend.mid(0, 10).join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

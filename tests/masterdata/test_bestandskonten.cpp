@@ -7,6 +7,7 @@
 #include "masterdata/mBANKED.h"
 #include "masterdata/mBANKLIST.h"
 #include "masterdata/mBankKNRInput.h"
+#include "masterdata/mHSTAMM.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QComboBox>
@@ -121,7 +122,8 @@ TEST_F(Bestandskonten, IbanFieldIsCheckedWhenLeft) {
         {"DE88 3704 0044 0532 0130 00", mrNo, "",
          "Die IBAN ist ungültig (Prüfsummencheck). Eingabe berichtigen?"},
         {"DE88 3704 0044 0532 0130 00", mrYes, "DE89 3704 0044 0532 0130 00", "Die IBAN ist ungültig"},
-        {"DE5137040044053201300", mrNo, "", "Die IBAN ist ungültig: eine IBAN aus DE hat 22 Stellen"},
+        {"DE5137040044053201300", mrNo, "",
+         "Die IBAN ist ungültig (eine IBAN mit dem Ländercode DE hat 22 Stellen, diese hat 21)"},
     };
     TIBDataSet& b = DM_2->BankIBDataSet;
     b.Close();
@@ -347,6 +349,39 @@ TEST_F(Bestandskonten, BookingAccountNumberEntry) {
     EXPECT_EQ(k.exec(), mrOk);
     EXPECT_EQ(erstes, QStringLiteral("1000"));
     EXPECT_EQ(k.iKNR, 1000);
+}
+
+// With the account numbers 1200 to 1399 of the house all taken, a further bank is refused with the
+// message and gets no account (not account 0).
+TEST_F(Bestandskonten, BankOfAHouseWithoutFreeAccountNumberIsRefused) {
+    env->data().exec(QStringLiteral("insert into OBJBANKEN (ONR, KNR, BANKNR) with recursive r (k) as "
+                                    "(select 1201 from rdb$database union all select k + 1 from r where k < "
+                                    "1399) select 997, k, %1 from r")
+                         .arg(sparkasse));
+    const int giro = NeueBank(QStringLiteral("Giro"));
+    Vars->iAktObj = 997;
+    THStammDlg dlg;
+    dlg.mBearbeiten();
+    WennOffen([&](QDialog&) {
+        WennOffen([&](QDialog& l) {
+            auto* liste = qobject_cast<TBankListDlg*>(&l);
+            ASSERT_NE(liste, nullptr);
+            ASSERT_TRUE(liste->cxGridBankList->Locate(QStringLiteral("NR"), giro));
+            liste->OKBtn->click();
+        });
+        dlg.cxButton1->click();
+        Klick(dlg, "OKCloseBtn");
+    });
+    dlg.exec();
+    EXPECT_TRUE(
+        boxen.texts().contains(QStringLiteral("Alle Kontonummern sind bereits für anderen Banken vergeben.")))
+        << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Wert(QStringLiteral("select count(*) from KONTEN where ONR = 997 and (KNR = 0 or BANKNR = %1)")
+                       .arg(giro))
+                  .toInt(),
+              0);
+    EXPECT_EQ(Wert(QStringLiteral("select count(*) from OBJBANKEN where BANKNR = %1").arg(giro)).toInt(), 0);
+    EXPECT_EQ(Wert(QStringLiteral("select LEVBANKNR from OBJEKTE where ONR = 997")).toInt(), sparkasse);
 }
 
 } // namespace

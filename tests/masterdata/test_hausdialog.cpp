@@ -237,6 +237,42 @@ TEST_F(HausDialog, NetAndGrossFollowTheSwitchOnlyInTheLeftHalf) {
               QStringLiteral("50"));
 }
 
+// Without the net switch the left half still keeps net and gross together (the net column is hidden).
+TEST_F(HausDialog, LeftHalfConvertsWithTheSwitchOff) {
+    Vars->iAktObj = 997;
+    THStammDlg dlg;
+    dlg.mBearbeiten();
+    WennOffen([&](QDialog&) {
+        ASSERT_FALSE(dlg.InklGewCBox->isChecked());
+        TDBTableModel* links = dlg.cxGrid1->Model();
+        const int l = links->FindRow(QStringLiteral("KNR"), 40000);
+        ASSERT_GE(l, 0);
+        const struct {
+            int spalte;
+            const char* eingabe;
+            const char* feld;
+            const char* erwartet;
+        } faelle[] = {
+            {1, "119,00", "KWBRUTTO", "100"},    // 119.00 / 1.19
+            {1, "0,00", "KWBRUTTO", "0"},        // no costs, no net value
+            {2, "50,00", "KWBRUTTOALT", "59.5"}, // 50.00 × 1.19
+            {1, "238,00", "KWBRUTTO", "200"},
+        };
+        for (const auto& f : faelle) {
+            SCOPED_TRACE(f.eingabe);
+            ASSERT_TRUE(
+                links->setData(links->index(l, f.spalte), QString::fromLatin1(f.eingabe), Qt::EditRole));
+            EXPECT_EQ(links->ValueAt(l, QString::fromLatin1(f.feld)).toString(),
+                      QString::fromLatin1(f.erwartet));
+        }
+        Klick(dlg, "OKCloseBtn");
+    });
+    dlg.exec();
+    EXPECT_EQ(
+        Wert("select kwbruttoalt || '|' || kwbrutto from konten where onr = 997 and knr = 40000").toString(),
+        QStringLiteral("238.00|200.00"));
+}
+
 TEST_F(HausDialog, CancelledEditRollsBackTheCosts) {
     const QVariant vorher = Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001");
     Vars->iAktObj = 997;

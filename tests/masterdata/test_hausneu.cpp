@@ -18,7 +18,14 @@ protected:
         Vars->iAktVerw = Wert(QStringLiteral("select verwnr from objekte where onr = 997")).toInt();
         Vars->iAktObj = 997;
     }
-    int Zahl(const QString& sql, int onr) { return Anzahl(sql.arg(onr)); }
+    // What the program's own connection sees: its rows not yet committed too.
+    static QVariant Eigen(const QString& sql) {
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Eof() ? QVariant() : q.Fields(0).Value();
+    }
+    int Zahl(const QString& sql, int onr) { return Eigen(sql.arg(onr)).toInt(); }
 };
 
 TEST_F(HausNeu, NewHouseHasTheChartsAccountsAndKeys) {
@@ -38,6 +45,12 @@ TEST_F(HausNeu, NewHouseHasTheChartsAccountsAndKeys) {
     EXPECT_EQ(o.FieldByName(QStringLiteral("BKBIS")).AsDate(), QDate(jahr, 12, 31));
 
     const QString konten = QStringLiteral("select count(*) from konten where onr = %1");
+    // Nothing is committed before the house dialog's save: a program ended now leaves no house.
+    for (const char* t : {"OBJEKTE", "KONTEN", "BUSCHLU", "EUSCHLU", "VORAUSZ"})
+        EXPECT_EQ(
+            Wert(QStringLiteral("select count(*) from %1 where onr = 3").arg(QString::fromLatin1(t))).toInt(),
+            0)
+            << t;
     const int vorlage = Anzahl(QStringLiteral(
         "select count(*) from stammkto where onr = 13 and (kbew = 'J' or kbew is null) and knr < 100000"));
     ASSERT_GT(vorlage, 10);
@@ -62,17 +75,19 @@ TEST_F(HausNeu, NewHouseHasTheChartsAccountsAndKeys) {
                             "where b.onr = %1 and b.bez is not distinct from v.bez and b.art = v.art"),
              3),
         49);
-    // The house row itself is stored too (committed with the accounts), with its defaults.
+    // The house row itself is written too, with its defaults.
     const QString w = QStringLiteral(" from objekte where onr = 3");
-    EXPECT_EQ(Wert("select hfrei1" + w).toString(), QStringLiteral("Frei 1"));
-    EXPECT_EQ(Wert("select wfrei12" + w).toString(), QStringLiteral("Frei 12"));
-    EXPECT_EQ(Wert("select heizextern" + w).toString(), QStringLiteral("N"));
+    EXPECT_EQ(Eigen("select hfrei1" + w).toString(), QStringLiteral("Frei 1"));
+    EXPECT_EQ(Eigen("select wfrei12" + w).toString(), QStringLiteral("Frei 12"));
+    EXPECT_EQ(Eigen("select heizextern" + w).toString(), QStringLiteral("N"));
     // No landlord yet, not the one of the house shown before.
     ASSERT_GT(Vars->iAktVerw, 0);
-    EXPECT_TRUE(Wert("select verwnr" + w).isNull());
-    EXPECT_EQ(Wert("select mahntage3" + w).toInt(), 21);
-    EXPECT_TRUE(Wert("select bmahnabschl_3" + w).toString().contains(QStringLiteral("klären.Sollten Sie")));
-    EXPECT_EQ(Wert("select cast(abrnkeinltext as varchar(8000))" + w).toString(),
+    EXPECT_TRUE(Eigen("select verwnr" + w).isNull());
+    EXPECT_EQ(Eigen("select mahntage3" + w).toInt(), 21);
+    // Statement options: the column of total costs shows, only all-zero lines are left out.
+    EXPECT_EQ(Eigen("select abrcbwerte" + w).toString(), QStringLiteral("0;0;0;0"));
+    EXPECT_TRUE(Eigen("select bmahnabschl_3" + w).toString().contains(QStringLiteral("klären.Sollten Sie")));
+    EXPECT_EQ(Eigen("select cast(abrnkeinltext as varchar(8000))" + w).toString(),
               Wert(QStringLiteral("select cast(abrnkeinltext as varchar(8000)) from objekte where onr = 997"))
                   .toString());
 }

@@ -37,6 +37,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <optional>
 
 using testsupport::CoreEnv;
 
@@ -79,10 +80,10 @@ void ziehen(QWidget* w, QPoint von, QPoint nach) {
     QTest::mouseRelease(w, Qt::LeftButton, {}, nach);
 }
 
-const TPageItem* itemOf(const TReportPages& pages, const QString& element) {
+std::optional<TPageItem> itemOf(const TReportPages& pages, const QString& element) {
     for (const auto& it : pages.pages.front().items)
-        if (it.element == element) return &it;
-    return nullptr;
+        if (it.element == element) return it;
+    return std::nullopt;
 }
 
 class DesignerMitDatenbank : public ::testing::Test {
@@ -174,7 +175,7 @@ TEST_F(DesignerMitDatenbank, MovedElementIsStoredAndPreviewedThere) {
     ModalFolge folge({[&](QWidget* w) {
                           auto* v = qobject_cast<TPreviewForm2*>(w);
                           ASSERT_TRUE(v);
-                          const TPageItem* it = itemOf(*v->QRPreview1->Pages(), "HausName");
+                          const std::optional<TPageItem> it = itemOf(*v->QRPreview1->Pages(), "HausName");
                           ASSERT_TRUE(it);
                           xVorher = it->rect.left();
                           yVorher = it->rect.top();
@@ -202,7 +203,7 @@ TEST_F(DesignerMitDatenbank, MovedElementIsStoredAndPreviewedThere) {
                       [&](QWidget* w) {
                           auto* v = qobject_cast<TPreviewForm2*>(w);
                           ASSERT_TRUE(v);
-                          const TPageItem* it = itemOf(*v->QRPreview1->Pages(), "HausName");
+                          const std::optional<TPageItem> it = itemOf(*v->QRPreview1->Pages(), "HausName");
                           ASSERT_TRUE(it);
                           xNachher = it->rect.left();
                           yNachher = it->rect.top();

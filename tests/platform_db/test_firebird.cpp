@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testsupport::TestDatabase;
@@ -409,6 +410,42 @@ TEST_F(FirebirdTest, GeneratedUpdateStatementsUseTheKey) {
     ds.Edit();
     ds.Post();
     EXPECT_EQ(t->scalar("select NAME from T2").toString(), "fest");
+}
+
+// A row read before another statement changed it: its post writes only what the row itself changed.
+TEST_F(FirebirdTest, GeneratedUpdateWritesOnlyTheChangedColumns) {
+    t->exec("insert into T (ID, NAME, BETRAG, ANTEIL, MEMO, BIN) values (1, 'A', 10.00, 0.5, 'm', 'b')");
+    TIBDataSet ds(&t->db());
+    ds.SetSelectSQL("select * from T order by ID");
+    ds.SetUpdateTable("T", "ID");
+    ds.Open();
+    // Written behind the dataset's back, in the same transaction, after the row was read.
+    TIBSQL other(&t->db());
+    other.SetSQL("update T set BETRAG = 397.93, MEMO = 'neu', BIN = 'neu' where ID = 1");
+    other.ExecQuery();
+    const struct {
+        const char* feld;
+        std::function<void(TField&)> setzen;
+        const char* sql;
+        const char* erwartet;
+    } faelle[] = {
+        {"NAME", [](TField& f) { f.SetAsString("B"); }, "select NAME || '|' || BETRAG || '|' || MEMO from T",
+         "B|397.93|neu"},
+        {"ANTEIL", [](TField& f) { f.SetAsFloat(0.25); }, "select ANTEIL || '|' || BETRAG from T",
+         "0.2500|397.93"},
+        // Set to the value it has: nothing to write, the other values stay.
+        {"NAME", [](TField& f) { f.SetAsString("B"); },
+         "select NAME || '|' || BETRAG || '|' || cast(BIN as varchar(10)) from T", "B|397.93|neu"},
+        // A change of the key moves the row, the other values stay.
+        {"ID", [](TField& f) { f.SetAsInteger(5); }, "select ID || NAME || BETRAG from T", "5B397.93"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.feld);
+        ds.Edit();
+        f.setzen(ds.FieldByName(f.feld));
+        ds.Post();
+        EXPECT_EQ(t->scalar(f.sql).toString(), QString::fromLatin1(f.erwartet));
+    }
 }
 
 TEST_F(FirebirdTest, ProcedureOutputAndCommandCursor) {

@@ -65,4 +65,14 @@ struct PrepEnv {
             {AbrFixture::KNR_A, AbrFixture::KNR_B, AbrFixture::KNR_C, AbrFixture::KNR_D}, iLEV, dtVon, dtBis);
         return bJahresende && bVZ;
     }
+
+    // The same as the dialog's one booking step.
+    bool buchungsschritt() {
+        int iLEV = 0, iLEV2 = 0, iInklGew = 0;
+        QDate dtVon, dtBis;
+        if (!mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
+        return mAbrBuchungenErstellen(
+            iInklGew, {AbrFixture::KNR_A, AbrFixture::KNR_B, AbrFixture::KNR_C, AbrFixture::KNR_D}, iLEV,
+            dtVon, dtBis);
+    }
 };

@@ -223,7 +223,11 @@ TEST(Vorauszahlungsbuchungen, AFailedDeleteStopsBeforeTheAdvancesAreBookedAgain)
         db.exec(QStringLiteral("create trigger T_GESPERRT for BUCHUNG before delete as begin if (old.KSOLL = "
                                "100201) then exception E_GESPERRT; end"));
     });
-    EXPECT_FALSE(e.vorbereiten());
+    // Every account's debit-side bookings before the dialog is shown.
+    const QString kJeKonto = QStringLiteral(
+        "select KSOLL, count(*), sum(BETRAG) from BUCHUNG where ONRSOLL = 500 group by KSOLL order by KSOLL");
+    const QStringList vorher = e.rows(kJeKonto);
+    EXPECT_FALSE(e.buchungsschritt());
     ASSERT_EQ(e.msgs.count(), 1);
     EXPECT_EQ(e.msgs.last().Type, TMsgDlgType::mtError);
     EXPECT_TRUE(e.msgs.last().Text.contains(QStringLiteral("B.002.01")));
@@ -237,13 +241,11 @@ TEST(Vorauszahlungsbuchungen, AFailedDeleteStopsBeforeTheAdvancesAreBookedAgain)
             "select count(*), sum(BETRAG) from BUCHUNG where ONRSOLL = 500 and KSOLL = 1200 and KHABEN = "
             "100201")),
         QStringList{QStringLiteral("5|320")});
-    // A (first in the list) was rebooked; C and D after B were left as they were.
+    // A (first in the list) was rebooked inside the step and got its old bookings back with
+    // everything else: no account, cost accounts included, changed.
     EXPECT_EQ(
         e.count(QStringLiteral(
             "select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100100 and TEXT = 'Zahlung'")),
-        2);
-    EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100200")),
-              18);
-    EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100300")),
-              24);
+        0);
+    EXPECT_EQ(e.rows(kJeKonto), vorher);
 }

@@ -170,6 +170,12 @@ public:
         const Page& pg = pages[p];
         return pg.rows < kMaxRowsPerPage && 14 + 2 * (pg.rows + 1) + len <= pg.dataStart;
     }
+    // Sets flag bits above the start of a row's slot.
+    void flagRow(int p, int rowNo, uint32_t bits) {
+        QByteArray& b = pages[p].buf;
+        const int off = 14 + 2 * rowNo;
+        put16(b, off, (uint8_t(b[off]) | uint8_t(b[off + 1]) << 8) | bits);
+    }
     // Adds a row and returns its row number on the page.
     int addRow(int p, const QByteArray& row) {
         Page& pg = pages[p];
@@ -341,7 +347,10 @@ QByteArray tdefBytes(const TableLayout& l, bool system, uint32_t usedMap, uint32
     QByteArray b(63, '\0');
     b[0] = 0x02;
     b[1] = 0x01;
-    put32(b, 16, uint32_t(l.t->rows.size()));
+    uint32_t live = 0;
+    for (size_t i = 0; i < l.t->rows.size(); ++i)
+        live += i >= l.t->states.size() || l.t->states[i] != RowState::Deleted;
+    put32(b, 16, live);
     int nextAuto = 1;
     for (size_t i = 0; i < cols.size(); ++i)
         if (cols[i].autoIncrement)
@@ -466,13 +475,36 @@ void WriteJet4(const QString& path, const std::vector<JetTable>& tables) {
         tdefPage[k] = w.newPage(); // reserved; filled once the map rows are known
         TableWriter tw(w, layouts[k]);
         int dp = -1;
-        for (const JetRow& r : tables[k].rows) {
-            const QByteArray row = tw.row(r);
+        auto place = [&](const QByteArray& row) {
             if (dp < 0 || !w.fits(dp, row.size())) {
                 dp = w.newDataPage(tdefPage[k], false);
                 layouts[k].dataPages.push_back(dp);
             }
-            w.addRow(dp, row);
+            return std::pair{dp, w.addRow(dp, row)};
+        };
+        // a moved row leaves a pointer in its slot and lives on a page of its own after the others
+        struct Moved {
+            int page, rowNo;
+            QByteArray row;
+        };
+        std::vector<Moved> moved;
+        const JetTable& t = tables[k];
+        for (size_t i = 0; i < t.rows.size(); ++i) {
+            const RowState st = i < t.states.size() ? t.states[i] : RowState::Live;
+            const QByteArray row = tw.row(t.rows[i]);
+            const auto [p, n] = place(st == RowState::Moved ? QByteArray(4, '\0') : row);
+            if (st == RowState::Deleted) w.flagRow(p, n, 0xC000);
+            if (st == RowState::Moved) moved.push_back({p, n, row});
+        }
+        if (!moved.empty()) dp = -1;
+        for (const Moved& m : moved) {
+            const auto [p, n] = place(m.row);
+            w.flagRow(p, n, 0x8000);
+            QByteArray& home = w.pages[m.page].buf;
+            const int start =
+                (uint8_t(home[14 + 2 * m.rowNo]) | uint8_t(home[15 + 2 * m.rowNo]) << 8) & 0x1FFF;
+            put32(home, start, uint32_t(p) << 8 | uint32_t(n));
+            w.flagRow(m.page, m.rowNo, 0x4000);
         }
     }
     TableLayout catLayout = layout(catalog);

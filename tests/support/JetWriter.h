@@ -46,10 +46,18 @@ struct JetColumn {
 // Currency and Numeric values are QString ("-12.3456") or numbers.
 using JetRow = std::vector<QVariant>;
 
+// How a row lies in the file, as Access leaves it after edits (until the file is compacted).
+enum class RowState {
+    Live,
+    Deleted, // the bytes stay in place, the slot carries 0xC000
+    Moved    // the slot (0x4000) points to the row on a later data page, whose slot carries 0x8000
+};
+
 struct JetTable {
     QString name;
     std::vector<JetColumn> columns;
     std::vector<JetRow> rows;
+    std::vector<RowState> states{}; // per row; rows beyond it are live
 };
 
 // Writes the file; throws std::runtime_error when a row does not fit a page or a value its column.

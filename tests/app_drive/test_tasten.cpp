@@ -1,0 +1,331 @@
+// The main window and its dialogs driven by key as a user works: the commands act on the row the user
+// moved to, stored amounts stay, the help and service commands, the JPEG export over older files, the
+// sample house's statement and a new house that is never saved.
+
+#include "platform/ini/IniFile.h"
+#include "tests/support/DriveOrdner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lauf = testsupport::DriveLauf;
+
+class TastenTest : public ::testing::Test, protected testsupport::TDriveOrdner {
+protected:
+    void SetUp() override { ASSERT_TRUE(Anlegen()); }
+
+    // The shipped templates and the probe template of the tests, taken in by a first start (which
+    // says so).
+    void vorlagen() {
+        ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+        ASSERT_TRUE(QFile::copy(TARVION_BUILD_DIR "/Probe/SKRIPTE/900.qr2", daten + "/SKRIPTE/900.qr2"));
+        QFile probe(TARVION_BUILD_DIR "/Probe/SKRIPTE/QRREPORT.INI"), index(daten + "/SKRIPTE/QRREPORT.INI");
+        ASSERT_TRUE(probe.open(QIODevice::ReadOnly) && index.open(QIODevice::Append));
+        index.write("\n" + probe.readAll());
+        index.close();
+        const Lauf l = drive({"close"});
+        ASSERT_EQ(l.rc, 0) << text(l);
+        ASSERT_EQ(meldungen(l).size(), 1) << text(l);
+    }
+
+    static QStringList meldungen(const Lauf& l) {
+        QStringList out;
+        for (const QString& z : l.out)
+            if (z.startsWith("MSG: ")) out << z;
+        return out;
+    }
+    static std::string text(const Lauf& l) { return (l.err + "\n" + l.out.join('\n')).toStdString(); }
+    QStringList einheiten(int onr) const {
+        return scalar(QStringLiteral("select list(ENR, ',') from (select ENR from WOHNUNG where ONR = %1 "
+                                     "order by ENR)")
+                          .arg(onr))
+            .toString()
+            .split(',', Qt::SkipEmptyParts);
+    }
+    // A second house before the sample house in the house list, without units and bank.
+    void zweitesHaus() const {
+        exec("insert into OBJEKTE (ONR, OBEZ, OSTRASSE, OPLZORT, ART, BSONST, ARCHIVIERT, BKVON, BKBIS, "
+             "VERWNR) select 5, 'Lindenhof', 'Lindenweg 3', '80331 München', 'Haus', 0, 'N', BKVON, BKBIS, "
+             "VERWNR from OBJEKTE where ONR = 997");
+    }
+    static QString pdfText(const QString& pdf) {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        p.waitForFinished(60000);
+        QStringList zeilen;
+        for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+            zeilen << z.simplified();
+        return zeilen.join('\n');
+    }
+};
+
+// "Löschen" of a tenant deletes the unit of the row moved to by key, also after a house switch by key.
+TEST_F(TastenTest, TenantDeleteTakesTheRowMovedToByKey) {
+    // The first row (Becker, flat 1) is current when the list opens; two rows down (Mieter Nr. 1, 2, 4)
+    // is Murat Yilmaz of flat 4.
+    const Lauf l = drive(
+        {"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "command", "Mieter/Löschen"},
+        {"Ja"});
+    ASSERT_EQ(l.rc, 0) << text(l);
+    const QStringList m = meldungen(l);
+    ASSERT_EQ(m.size(), 1) << text(l);
+    EXPECT_TRUE(m[0].contains("Wenn Sie den Mieter Murat Yilmaz löschen")) << m[0].toStdString();
+    EXPECT_EQ(einheiten(997), QStringList({"1", "2", "3", "5"}));
+
+    // A copy of the sample house (number 1) comes before it in the selector. In the copy's list the
+    // second tenant (Wagner, flat 2) is clicked, then the house is switched by key: the sample house's
+    // list shows its first row (Becker, flat 1) highlighted, and that unit goes, not flat 2.
+    const Lauf kopie = drive({"command", "Objektdaten/Kopieren", "click", "OKCloseBtn"}, {"Ja"});
+    ASSERT_EQ(kopie.rc, 0) << text(kopie);
+    ASSERT_EQ(einheiten(1), QStringList({"1", "2", "3", "5"}));
+    const Lauf w = drive({"command", "Mieter", "choose", "cxGridDBTableViewMieter", "2", "key", "HausCBox",
+                          "Down", "command", "Mieter/Löschen"},
+                         {"Ja"});
+    ASSERT_EQ(w.rc, 0) << text(w);
+    ASSERT_EQ(meldungen(w).size(), 1) << text(w);
+    EXPECT_TRUE(meldungen(w)[0].contains("Wenn Sie den Mieter Thomas und Anna Becker löschen")) << text(w);
+    EXPECT_EQ(einheiten(1), QStringList({"1", "2", "3", "5"}));
+    EXPECT_EQ(einheiten(997), QStringList({"2", "3", "5"}));
+}
+
+// The commands on the current house or tenant, each after a move by key.
+TEST_F(TastenTest, CommandsOnTheCurrentRowFollowTheKeys) {
+    vorlagen();
+    zweitesHaus();
+    const QString pdf = root.path() + "/liste.pdf";
+    const struct {
+        QStringList schritte;
+        QStringList antworten;
+        QString sql, erwartet;
+    } faelle[] = {
+        // The last of the five tenants (Mieter Nr. 1, 2, 4, 5, 6): Lea Schulz and Max Richter of flat 3.
+        {{"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "Down", "Down", "command",
+          "Mieter/Bearbeiten", "set", "DBEditBNAME=Schulz-Richter", "click", "OKCloseBtn"},
+         {},
+         "select a.BNAME from BEWADR a join BEWOHNER b on b.BEWNR = a.BEWNR where b.ONR = 997 and b.KNR = "
+         "100300",
+         "Schulz-Richter"},
+        // The sample house is current at each start; one row up is house 5.
+        {{"key", "cxGridDBTableViewObjekte", "Up", "command", "Objektdaten/Bearbeiten", "set",
+          "DBEditOBEZ=Ulmenhof", "click", "OKCloseBtn"},
+         {},
+         "select list(OBEZ, ';') from (select OBEZ from OBJEKTE where ONR in (5, 997) order by ONR)",
+         "Ulmenhof;Muster-Mietshaus"},
+        // A house without a direct-debit bank is copied and saved (number 1, the first free one).
+        {{"key", "cxGridDBTableViewObjekte", "Up", "command", "Objektdaten/Kopieren", "click", "OKCloseBtn"},
+         {"Ja"},
+         "select OBEZ || '|' || OSTRASSE from OBJEKTE where ONR = 1",
+         "Kopie Ulmenhof|Lindenweg 3"},
+        {{"key", "cxGridDBTableViewObjekte", "Up", "command", "Objektdaten/Löschen"},
+         {"OK", "Ja"},
+         "select list(ONR, ';') from (select ONR from OBJEKTE where ONR > 0 order by ONR)",
+         "1;997"},
+    };
+    auto musterhausVorn = [this] {
+        ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+        TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 997);
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.schritte.join(' ').toStdString());
+        musterhausVorn();
+        const Lauf l = drive(f.schritte, f.antworten);
+        ASSERT_EQ(l.rc, 0) << text(l);
+        EXPECT_EQ(scalar(f.sql).toString().trimmed(), f.erwartet) << text(l);
+    }
+    // The list of the house moved to: the copy (number 1) is one row up from the sample house.
+    musterhausVorn();
+    const Lauf liste = drive({"key", "cxGridDBTableViewObjekte", "Up", "command",
+                              "Objektdaten/Objektdaten Ausdruck", "export", pdf, "close"});
+    ASSERT_EQ(liste.rc, 0) << text(liste);
+    const QString t = pdfText(pdf);
+    EXPECT_TRUE(t.contains("Kopie Ulmenhof")) << t.toStdString();
+    EXPECT_FALSE(t.contains("Muster-Mietshaus")) << t.toStdString();
+
+    // The meter sheet of the tenant moved to: two rows down is Murat Yilmaz of flat 4.
+    musterhausVorn();
+    const QString bogen = root.path() + "/bogen.pdf";
+    const Lauf z = drive({"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "command",
+                          "Mieter/Zählerauswertungsbogen", "export", bogen, "close"});
+    ASSERT_EQ(z.rc, 0) << text(z);
+    const QString b = pdfText(bogen);
+    EXPECT_TRUE(b.contains("Yilmaz")) << b.toStdString();
+    EXPECT_FALSE(b.contains("Becker")) << b.toStdString();
+}
+
+// The amounts of "Kosten HD" stay when the house dialog later saves its cost rows.
+TEST_F(TastenTest, HouseholdServiceAmountsSurviveALaterCostEdit) {
+    const Lauf l = drive({"command",
+                          "Objektdaten/Bearbeiten",
+                          "click",
+                          "KostenHDBtn",
+                          "cell",
+                          "cxGrid1",
+                          "Hausreinigung",
+                          "Kosten HD=1000",
+                          "cell",
+                          "cxGrid1",
+                          "Gartenarbeiten",
+                          "Kosten HD=500",
+                          "click",
+                          "OKBtn",
+                          "click",
+                          "BtnCancel",
+                          "cell",
+                          "cxGrid1",
+                          "Gartenarbeiten",
+                          "Kosten=900",
+                          "set",
+                          "InklGewCBox=J",
+                          "click",
+                          "OKCloseBtn"});
+    ASSERT_EQ(l.rc, 0) << text(l);
+    EXPECT_EQ(scalar("select list(KNR || ':' || KWBRUTTOALT || ':' || KUST, ' ') from (select * from KONTEN "
+                     "where ONR = 997 and KNR in (40000, 40002) order by KNR)")
+                  .toString(),
+              "40000:900.00:500.00 40002:1380.00:1000.00");
+    EXPECT_EQ(scalar("select INKLGEW from OBJEKTE where ONR = 997").toInt(), 1);
+}
+
+// F1 in the statement dialog, the letter dialog and "Kosten HD": the help, here switched off.
+TEST_F(TastenTest, F1InTheDialogsOpensTheHelp) {
+    const struct {
+        QStringList schritte;
+    } faelle[] = {
+        {{"command", "Abrechnung/Abrechnung erstellen", "key", "IncAllBtn", "F1", "click", "BtnHelp",
+          "close"}},
+        {{"command", "Anschreiben/Brief schreiben mit LibreOffice", "key", "bkCBox", "F1", "click", "BtnHelp",
+          "close"}},
+        {{"command", "Objektdaten/Bearbeiten", "click", "KostenHDBtn", "key", "cxGrid1", "F1", "click",
+          "BtnHelp2", "click", "BtnCancel", "click", "CancelBtn"}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.schritte.join(' ').toStdString());
+        const Lauf l = drive(f.schritte);
+        ASSERT_EQ(l.rc, 0) << text(l);
+        int hilfe = 0;
+        for (const QString& m : meldungen(l))
+            if (m.contains("Die Hilfe zu Tarvion steht online auf den Internetseiten von Tarvion. Diese sind "
+                           "auf diesem PC abgeschaltet"))
+                ++hilfe;
+        EXPECT_EQ(hilfe, 2) << text(l);
+    }
+}
+
+// "Info" › "Service-Datei" with the web site switched off: it says so and the program goes on; its
+// close at the end stores the house shown.
+TEST_F(TastenTest, ServiceFileWithTheWebSiteOffLeavesTheProgramOpen) {
+    const Lauf l =
+        drive({"command", "Hilfe / Service/Info", "command", "Hilfe / Service/Einstellungen", "close"},
+              {"Service-Datei"});
+    ASSERT_EQ(l.rc, 0) << text(l);
+    const QStringList m = meldungen(l);
+    ASSERT_EQ(m.size(), 2) << text(l);
+    EXPECT_TRUE(m[1].contains("Der Download der Service-Datei ist auf diesem PC abgeschaltet")) << text(l);
+    EXPECT_TRUE(l.out.contains("WINDOW: Voreinstellungen")) << text(l);
+    EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 997);
+}
+
+// A JPEG export over the pages of an older, longer report of that name asks once and leaves only the
+// new report's pages; "Nein" leaves the older files as they were.
+TEST_F(TastenTest, JpegExportOverOlderPagesAsksAndLeavesOnlyTheNewPages) {
+    vorlagen();
+    const QDir dir(root.path());
+    auto alt = [&] {
+        for (int i = 1; i <= 9; ++i) {
+            QFile f(dir.filePath(QString("x-%1.jpg").arg(i)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("alt");
+        }
+    };
+    alt();
+    const Lauf nein = drive({"preview", "900", "export", "x.jpg"}, {"Nein"});
+    EXPECT_EQ(nein.rc, 2) << text(nein);
+    ASSERT_EQ(meldungen(nein).size(), 1) << text(nein);
+    EXPECT_TRUE(meldungen(nein)[0].contains("x-1.jpg bis x-9.jpg")) << text(nein);
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_EQ(QFileInfo(dir.filePath(QString("x-%1.jpg").arg(i))).size(), 3) << i;
+
+    const Lauf ja = drive({"preview", "900", "export", "x.jpg", "close"}, {"Ja"});
+    ASSERT_EQ(ja.rc, 0) << text(ja);
+    const QStringList m = meldungen(ja);
+    ASSERT_EQ(m.size(), 2) << text(ja);
+    EXPECT_TRUE(m[0].contains("Sollen sie durch die ")) << text(ja);
+    const QStringList seiten = dir.entryList({"x-*.jpg"}, QDir::Files, QDir::Name);
+    const int n = static_cast<int>(seiten.size());
+    ASSERT_GE(n, 2);
+    ASSERT_LT(n, 9);
+    for (int i = 1; i <= n; ++i)
+        EXPECT_FALSE(QImage(dir.filePath(QString("x-%1.jpg").arg(i))).isNull()) << i;
+    EXPECT_TRUE(m[1].contains(QString("eine Datei je Seite: x-1.jpg bis x-%1.jpg").arg(n))) << text(ja);
+}
+
+// The sample house's statement shows each cost type's total beside the share, and no line whose total
+// and share are both 0. The totals are the sums of the house's invoices of 2025:
+//   Gartenarbeiten 4 × 210.00 = 840.00, Hausreinigung 12 × 115.00 = 1380.00,
+//   Müllbeseitigung 4 × 281.70 = 1126.80, Schornsteinfeger 186.00, Allgemeinstrom 12 × 32.00 + 28.50
+//   = 412.50, Gebäudeversicherung 1285.40, Haftpflichtversicherung 164.20, Wasser/Abwasser 4 × 560.00
+//   + 124.60 = 2364.60, Grundsteuer 4 × 256.00 = 1024.00; together 8783.50.
+TEST_F(TastenTest, SampleStatementShowsTheTotalCostsOfEachCostType) {
+    vorlagen();
+    const QString pdf = root.path() + "/s.pdf";
+    const Lauf l = drive({"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click",
+                          "OKBtn", "export", pdf});
+    ASSERT_EQ(l.rc, 0) << text(l);
+    const QString t = pdfText(pdf);
+    const QStringList zeilen = t.split('\n');
+    const struct {
+        const char* name;
+        const char* gesamt;
+    } kosten[] = {{"Gartenarbeiten", "840,00"},
+                  {"Hausreinigung", "1.380,00"},
+                  {"Müllbeseitigung", "1.126,80"},
+                  {"Schornsteinfeger", "186,00"},
+                  {"Allgemeinstrom", "412,50"},
+                  {"Gebäudeversicherung", "1.285,40"},
+                  {"Haftpflichtversicherung", "164,20"},
+                  {"Wasser/Abwasser", "2.364,60"},
+                  {"Grundsteuer", "1.024,00"}};
+    const int briefe = static_cast<int>(t.count("Betriebs-/Nebenkostenabrechnung"));
+    ASSERT_EQ(briefe, 6) << t.toStdString();
+    EXPECT_GE(t.count("Gesamtkosten"), briefe) << t.toStdString();
+    for (const auto& k : kosten) {
+        const QString anfang = QString::fromUtf8(k.name) + ' ' + k.gesamt + ' ';
+        int n = 0;
+        for (const QString& z : zeilen)
+            if (z.startsWith(anfang)) ++n;
+        EXPECT_EQ(n, briefe) << anfang.toStdString() << "\n" << t.toStdString();
+    }
+    EXPECT_EQ(t.count("Summe Kosten 8.783,50 "), briefe) << t.toStdString();
+    // No cost line with total 0,00 and share 0,00.
+    const QRegularExpression leer("^\\D+ 0,00 .* 0,00$");
+    for (const QString& z : zeilen)
+        EXPECT_FALSE(leer.match(z).hasMatch()) << z.toStdString();
+}
+
+// A new house is written only by "Speichern": ended with the dialog open or cancelled, it leaves no
+// house and no accounts behind.
+TEST_F(TastenTest, NewHouseThatIsNeverSavedLeavesNothing) {
+    const struct {
+        QStringList schritte;
+    } faelle[] = {
+        {{"command", "Objektdaten/Neu", "set", "DBEditOBEZ=Lindenhof"}},
+        {{"command", "Objektdaten/Neu", "set", "DBEditOBEZ=Lindenhof", "click", "CancelBtn"}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.schritte.join(' ').toStdString());
+        const Lauf l = drive(f.schritte);
+        EXPECT_TRUE(l.out.contains("WINDOW: Neues Haus 1")) << text(l);
+        EXPECT_EQ(scalar("select count(*) from OBJEKTE where ONR between 1 and 996").toInt(), 0);
+        EXPECT_EQ(scalar("select count(*) from KONTEN where ONR = 1").toInt(), 0);
+        EXPECT_EQ(scalar("select count(*) from BUSCHLU where ONR = 1").toInt(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// The statement dialog's booking step on the sample house 997 (a tenant change in flat 3): the bookings
+// it leaves, row by row, and a failure inside it, which leaves the bookings and the results of the
+// earlier run as they were.
+
+#include "BerichtEnv.h"
+#include "tests/support/Buchungsbild.h"
+
+namespace {
+
+using namespace berichttest;
+
+QStringList programmZeilen(const QString& sql) {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(sql);
+    q.Open();
+    return testsupport::Rows(q);
+}
+
+// The bookings of the house and the results of its last run, as the program's transaction sees them.
+QStringList stand() {
+    return testsupport::Buchungsbild(Main_DM->IBDatabase1, Main_DM->IBTransaction1, ONR) +
+           programmZeilen(QStringLiteral("select * from NKMASTER where ONR = 997 order by KNR")) +
+           programmZeilen(QStringLiteral("select * from NKDETAIL where ONR = 997 order by NR")) +
+           programmZeilen(QStringLiteral("select * from ABRANTEILE where ONR = 997 order by ID"));
+}
+
+class Buchungsschritt : public BerichtTest {
+protected:
+    bool schritt() {
+        return mAbrBuchungenErstellen(daten.iInklGew, daten.iKNRList, daten.iLEVIndex, daten.dtBKVon,
+                                      daten.dtBKBis);
+    }
+};
+
+} // namespace
+
+TEST_F(Buchungsschritt, LeavesTheRowsOfTheStoredRowSetOnEveryShowing) {
+    aufbauen();
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList ist = testsupport::Buchungsbild(Main_DM->IBDatabase1, Main_DM->IBTransaction1, ONR);
+    ASSERT_TRUE(schritt());
+    ist << QStringLiteral("== zweites Mal")
+        << testsupport::Buchungsbild(Main_DM->IBDatabase1, Main_DM->IBTransaction1, ONR);
+    EXPECT_TRUE(testsupport::GleichesBuchungsbild(ist, QStringLiteral("haus997")))
+        << "Zeilen in haus997.ist.txt";
+    EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join('\n').toStdString();
+}
+
+// The database refuses a delete or an insert for the fourth resident of six: the three before it
+// were rebooked inside the step, and that is taken back with the rest.
+TEST_F(Buchungsschritt, AFailureInsideLeavesTheEarlierBookingsAndResults) {
+    struct Fall {
+        const char* trigger;
+        bool wirft; // the error reaches the caller (else: False with a message)
+    };
+    const Fall faelle[] = {
+        {"before delete as begin if (old.KSOLL = 100301) then exception E_ABR_GESPERRT; end", false},
+        {"before insert as begin if (new.KSOLL = 100301) then exception E_ABR_GESPERRT; end", true},
+        {"before insert as begin if (new.KHABEN = 100301 and new.TEXT = 'Zahlung') then exception "
+         "E_ABR_GESPERRT; end",
+         true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.trigger);
+        aufbauen();
+        ASSERT_FALSE(HasFatalFailure());
+        abrechnen();
+        ASSERT_FALSE(HasFatalFailure());
+        programm(QStringLiteral("create exception E_ABR_GESPERRT 'Buchung gesperrt'"));
+        mAbrCommit();
+        programm(QStringLiteral("create trigger T_ABR_GESPERRT for BUCHUNG ") +
+                 QString::fromLatin1(f.trigger));
+        mAbrCommit();
+        const QStringList vorher = stand();
+        ASSERT_GT(vorher.size(), 60);
+        meldungen.clear();
+        if (f.wirft) {
+            EXPECT_THROW(schritt(), EDatabaseError);
+            EXPECT_TRUE(meldungen.isEmpty());
+        } else {
+            EXPECT_FALSE(schritt());
+            ASSERT_EQ(meldungen.size(), 1);
+            EXPECT_TRUE(meldungen.first().contains(QStringLiteral("nicht gelöscht")));
+        }
+        EXPECT_EQ(stand(), vorher);
+        // The transaction goes on, and a commit keeps the rows as they were.
+        mAbrCommit();
+        EXPECT_EQ(stand(), vorher);
+        TearDown();
+        SetUp();
+    }
+}
