@@ -21,9 +21,15 @@ class TastenTest : public ::testing::Test, protected testsupport::TDriveOrdner {
 protected:
     void SetUp() override { ASSERT_TRUE(Anlegen()); }
 
-    // The shipped templates, taken in by a first start (which says so).
+    // The shipped templates and the probe template of the tests, taken in by a first start (which
+    // says so).
     void vorlagen() {
         ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
+        ASSERT_TRUE(QFile::copy(TARVION_BUILD_DIR "/Probe/SKRIPTE/900.qr2", daten + "/SKRIPTE/900.qr2"));
+        QFile probe(TARVION_BUILD_DIR "/Probe/SKRIPTE/QRREPORT.INI"), index(daten + "/SKRIPTE/QRREPORT.INI");
+        ASSERT_TRUE(probe.open(QIODevice::ReadOnly) && index.open(QIODevice::Append));
+        index.write("\n" + probe.readAll());
+        index.close();
         const Lauf l = drive({"close"});
         ASSERT_EQ(l.rc, 0) << text(l);
         ASSERT_EQ(meldungen(l).size(), 1) << text(l);
