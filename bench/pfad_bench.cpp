@@ -4,8 +4,9 @@
 // and the PDF exported. For comparison (the floor) it inserts the run's NKDETAIL and NKMASTER rows
 // again with plain prepared statements in one transaction. Path and floor take turns over five rounds;
 // the medians count. Prints per size both medians, their ratio, the pages and the peak memory of the
-// size; the last two lines give the ratio at 500 flats (bound 4.00) and the peak memory at 999 flats
-// (bound 300 MB). Exit code 1 when a bound is exceeded, 2 on an error.
+// size (the highest of its paths; the floor's copy of the rows is given back before each path); the last two
+// lines give the ratio at 500 flats (bound 4.00) and the peak memory at 999 flats (bound 300 MB). Exit code 1
+// when a bound is exceeded, 2 on an error.
 //
 // bench_pfad [flats ...]
 
@@ -23,12 +24,23 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 using namespace bench;
 
 namespace {
+
+// Peak resident memory (MB) since the last reset.
+double spitzeMB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& z : f.readAll().split('\n'))
+        if (z.startsWith("VmHWM:")) return z.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 // The preview window of the bench: shows the pages (first and last painted) and exports them as PDF,
 // as the user does from the preview.
@@ -36,12 +48,14 @@ class TVorschauExport : public TReportPreviewInterface {
 public:
     QString sPdf;
     int iSeiten = 0;
-    double rVorschau = 0, rExport = 0; // seconds in the preview and in the export of the last path
+    double rVorschau = 0, rExport = 0;   // seconds in the preview and in the export of the last path
+    double rMBSeiten = 0, rMBExport = 0; // peak memory when the pages are in and after the export
     void Show(TReportDesignerDialog& d) override { ShowModal(d); }
     void ShowModal(TReportDesignerDialog& d) override {
         const std::shared_ptr<TReportPages> pages = d.Pages();
         if (!pages) throw EDatabaseError(QStringLiteral("Keine Seiten in der Vorschau."));
         iSeiten = pages->PageCount();
+        rMBSeiten = spitzeMB();
         Zeit zeit;
         TReportPreviewView view;
         view.resize(900, 1200);
@@ -53,6 +67,7 @@ public:
         rVorschau = zeit.s();
         ExportReportPages(*pages, TExportFormat::Pdf, sPdf);
         rExport = zeit.s() - rVorschau;
+        rMBExport = spitzeMB();
     }
 };
 
@@ -63,14 +78,6 @@ int scalarInt(const QString& sql) {
     return q.Fields(0).AsInteger();
 }
 
-// Peak resident memory (MB) since the last reset.
-double spitzeMB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& z : f.readAll().split('\n'))
-        if (z.startsWith("VmHWM:")) return z.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 void spitzeZuruecksetzen() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
@@ -78,7 +85,8 @@ void spitzeZuruecksetzen() {
 
 // The dialog opened (FormShow with the booking step), all residents chosen, confirmed: the run and
 // the preview with the export.
-double gOeffnen = 0; // seconds until the dialog was shown, with its booking step
+double gOeffnen = 0;   // seconds until the dialog was shown, with its booking step
+double gMBOeffnen = 0; // peak memory then
 
 double pfad(QStringList& meldungen) {
     Zeit zeit;
@@ -91,6 +99,7 @@ double pfad(QStringList& meldungen) {
         bGelaufen = true;
         warten.stop();
         gOeffnen = zeit.s();
+        gMBOeffnen = spitzeMB();
         dlg.IncAllBtn->click();
         dlg.OKBtn->click();
         if (dlg.isVisible()) dlg.BtnCancel->click();
@@ -154,28 +163,34 @@ int main(int argc, char** argv) {
             Vars->mCheckIfVerwendet(gONR);
             const double rAufbau = aufbau.s();
 
-            spitzeZuruecksetzen();
+            // The peak memory is the paths': reset before each, and the floor's copy of the rows is
+            // read for each round and given back before the next path.
             std::vector<double> pfade, einfuegungen;
-            Tabelle detail, master;
+            double rSpitze = 0;
+            size_t nAbrechnungen = 0;
             for (int i = 1; i <= kRunden; ++i) {
+                malloc_trim(0);
+                spitzeZuruecksetzen();
                 pfade.push_back(pfad(meldungen));
-                std::fprintf(stderr,
-                             "  Runde %d: Weg %.3f s (Dialog geöffnet %.3f s, Vorschau %.3f s, PDF %.3f s)\n",
-                             i, pfade.back(), gOeffnen, vorschau->rVorschau, vorschau->rExport);
-                if (i == 1) {
-                    detail = lesen(QStringLiteral("NKDETAIL"));
-                    master = lesen(QStringLiteral("NKMASTER"));
-                }
+                rSpitze = std::max(rSpitze, spitzeMB());
+                std::fprintf(
+                    stderr,
+                    "  Runde %d: Weg %.3f s (Dialog geöffnet %.3f s, Vorschau %.3f s, PDF %.3f s; "
+                    "Speicherspitze %.0f MB mit dem Dialog, %.0f MB mit den Seiten, %.0f MB nach dem PDF)\n",
+                    i, pfade.back(), gOeffnen, vorschau->rVorschau, vorschau->rExport, gMBOeffnen,
+                    vorschau->rMBSeiten, vorschau->rMBExport);
+                const Tabelle detail = lesen(QStringLiteral("NKDETAIL"));
+                const Tabelle master = lesen(QStringLiteral("NKMASTER"));
+                nAbrechnungen = master.zeilen.size();
                 einfuegungen.push_back(einfuegen(detail, master));
             }
-            const double rSpitze = spitzeMB();
             const double rPfad = Median(pfade), rEinfuegen = Median(einfuegungen);
             const double rVerhaeltnis = rPfad / rEinfuegen;
             std::printf("%4d Wohnungen (%zu Abrechnungen, %d Seiten, Aufbau %.1f s): Weg %.3f s, Einfügen in "
                         "einer Transaktion %.3f s (Mediane aus %d Runden), Verhältnis %.2f, Speicherspitze "
                         "%.0f MB\n",
-                        iGroesse, master.zeilen.size(), vorschau->iSeiten, rAufbau, rPfad, rEinfuegen,
-                        kRunden, rVerhaeltnis, rSpitze);
+                        iGroesse, nAbrechnungen, vorschau->iSeiten, rAufbau, rPfad, rEinfuegen, kRunden,
+                        rVerhaeltnis, rSpitze);
             std::fflush(stdout);
             if (iGroesse == 500) rVerhaeltnis500 = rVerhaeltnis;
             if (iGroesse == 999) rSpitze999 = rSpitze;

@@ -1,6 +1,7 @@
 #include "platform/db/IBDatabase.h"
 
 #include "platform/db/IBQuery.h"
+#include "platform/db/IcuSuche.h"
 
 #include <ibase.h>
 
@@ -117,6 +118,8 @@ void TIBDatabase::Open() {
     // UTF8 whatever an lc_ctype line asks for; the server converts to the columns' character sets.
     dpb.append(dpbString(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8")));
     const QByteArray name = DatabaseName.toUtf8();
+    // The ICU libraries on hand, read before the engine's first search for them.
+    IcuSuche::Vorhanden();
     ISC_STATUS_ARRAY st;
     isc_db_handle h = 0;
     isc_attach_database(st, static_cast<short>(name.size()), name.constData(), &h,
