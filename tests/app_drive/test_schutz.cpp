@@ -1,12 +1,18 @@
 // Nothing changes behind the user's back: numbers of deleted units, report templates that try to write,
-// input that is not a number or cannot be stored, databases that cannot be read at the start.
+// input that is not a number or cannot be stored, databases that cannot be read at the start, a
+// statement run cut short by the end of the program.
 
+#include "bench/BenchHaus.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
+#include "platform/ini/IniFile.h"
 #include "tests/support/DriveOrdner.h"
 
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -178,6 +184,73 @@ TEST_F(SchutzTest, ACutOffDatabaseEndsTheStart) {
         EXPECT_TRUE(m[0].contains("ist beschädigt oder leer")) << m[0].toStdString();
         EXPECT_FALSE(m[0].contains("Ausnahmefall")) << m[0].toStdString();
     }
+}
+
+// A termination signal while the statement of a house of 120 flats is being written: the run stops at
+// its next account and is rolled back, the program closes as on a signal, and the results of the
+// earlier run are there as they were.
+TEST_F(SchutzTest, ASignalDuringAStatementRunRollsItBackAndEndsTheProgram) {
+    {
+        // The house and its earlier statement, written as the program's run writes it.
+        bench::Kern kern(daten + "/TARVION.FDB");
+        bench::gONR = 600;
+        bench::gEinheiten = 120;
+        bench::hausAnlegen();
+        bench::einheitenAnlegen();
+        bench::tr().CommitRetaining();
+        bench::abrechnen();
+        bench::tr().Commit();
+        bench::db().Close();
+        ASSERT_TRUE(QFile::remove(daten + "/TARVION.FDB"));
+        ASSERT_TRUE(QFile::copy(kern.dir.path() + "/TARVION.FDB", daten + "/TARVION.FDB"));
+    }
+    ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+    TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 600);
+    // The generated line numbers tell the earlier rows from those of any later run.
+    const auto ergebnisse = [this] {
+        return scalar("select count(*) || '/' || coalesce(sum(NR), 0) from NKDETAIL where ONR = 600")
+                   .toString() +
+               ' ' +
+               scalar("select count(*) || '/' || coalesce(max(ORT_DATUM), '') from NKMASTER where ONR = 600")
+                   .toString() +
+               ' ' + scalar("select count(*) from ABRANTEILE where ONR = 600").toString();
+    };
+    const QString vorher = ergebnisse();
+    ASSERT_TRUE(vorher.contains(" 132/")) << vorher.toStdString(); // 120 flats, 12 former tenants
+    const qint64 nummern = scalar("select gen_id(NKDETAIL_NR_GEN, 0) from rdb$database").toLongLong();
+
+    QProcess p;
+    starten(p, {"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click", "OKBtn"});
+    QStringList out;
+    bool fortschritt = false;
+    // The progress window opens when the first account is being settled.
+    while (!fortschritt && p.waitForReadyRead(60000)) {
+        while (p.canReadLine()) {
+            out << QString::fromUtf8(p.readLine()).trimmed();
+            if (out.last() == "WINDOW: Bitte warten...") fortschritt = true;
+        }
+    }
+    ASSERT_TRUE(fortschritt) << out.join('\n').toStdString() << p.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "still running after the signal";
+    }
+    out << QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    // Ended by the signal: the driver's steps were done or the run still on the way.
+    EXPECT_TRUE(p.exitCode() == 0 || p.exitCode() == 4) << p.exitCode() << err.toStdString();
+    // Nobody is told of a run that the end of the program cut short.
+    EXPECT_TRUE(meldungen(Lauf{0, out, err}).isEmpty()) << out.join('\n').toStdString();
+    // The run had drawn its line numbers, and nothing of it stays.
+    EXPECT_GT(scalar("select gen_id(NKDETAIL_NR_GEN, 0) from rdb$database").toLongLong(), nummern);
+    EXPECT_EQ(ergebnisse().toStdString(), vorher.toStdString());
+    // Closed as its window's close does: the window's place was stored.
+    QFile ini(home + "/Tarvion/TARVION.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[Main]"));
 }
 
 } // namespace

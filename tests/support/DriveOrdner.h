@@ -47,12 +47,12 @@ public:
         return true;
     }
 
-    DriveLauf drive(const QStringList& schritte, const QStringList& antworten = {}) const {
+    // The driver started on the steps; the caller reads its output while it runs.
+    void starten(QProcess& p, const QStringList& schritte, const QStringList& antworten = {}) const {
         QStringList args{"--data", daten, "--home", home};
         for (const QString& a : antworten)
             args << "--answer" << a;
         args << schritte;
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.remove("QT_QPA_PLATFORM"); // the driver runs offscreen by itself
@@ -61,6 +61,11 @@ public:
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(root.path());
         p.start(TARVION_BUILD_DIR "/tarvion-drive", args);
+    }
+
+    DriveLauf drive(const QStringList& schritte, const QStringList& antworten = {}) const {
+        QProcess p;
+        starten(p, schritte, antworten);
         DriveLauf l;
         if (!p.waitForFinished(180000)) {
             p.kill();
