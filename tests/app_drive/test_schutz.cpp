@@ -10,9 +10,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -251,6 +253,64 @@ TEST_F(SchutzTest, ASignalDuringAStatementRunRollsItBackAndEndsTheProgram) {
     QFile ini(home + "/Tarvion/TARVION.INI");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("[Main]"));
+}
+
+// A copy left by an update that did not end goes back at the next start, which says where the file
+// before it is kept. Killed after the file got its second name and before the copy took its place, the
+// next start finds the copy still there and does the same.
+TEST_F(SchutzTest, TheStartPutsBackTheCopyOfAnUnfinishedUpdateAndNamesTheKeptFile) {
+    const QString kopie = daten + "/TARVION_vor_Aktualisierung.FDB";
+    const QString frueher = daten + "/TARVION_beschaedigt_20240101_120000.FDB";
+    const auto hausname = [](const QString& datei) {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DatabaseName = datei;
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.DefaultTransaction = &tr;
+        db.Open();
+        TIBQuery q(&db);
+        q.SetSQL("select OBEZ from OBJEKTE where ONR = 997");
+        q.Open();
+        const QString s = q.Fields(0).AsString();
+        q.Close();
+        db.Close();
+        return s;
+    };
+    const QString vorher = hausname(daten + "/TARVION.FDB");
+    for (const bool zwischenDenSchritten : {false, true}) {
+        SCOPED_TRACE(zwischenDenSchritten);
+        for (const QString& f : QDir(daten).entryList({"TARVION_*.FDB"}))
+            QFile::remove(daten + "/" + f);
+        // The copy holds the state before the update; the database a half-done change.
+        ASSERT_TRUE(QFile::copy(daten + "/TARVION.FDB", kopie));
+        QFile::setPermissions(kopie, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        exec("update OBJEKTE set OBEZ = 'Halb aktualisiert' where ONR = 997");
+        if (zwischenDenSchritten)
+            ASSERT_EQ(::link(QFile::encodeName(daten + "/TARVION.FDB").constData(),
+                             QFile::encodeName(frueher).constData()),
+                      0);
+
+        const Lauf l = drive({"close"});
+        ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+        const QStringList m = meldungen(l);
+        ASSERT_EQ(m.size(), 1) << m.join('\n').toStdString();
+        const QRegularExpressionMatch treffer =
+            QRegularExpression("^MSG: Information: Tarvion hat die Kopie der Datenbank von vor der letzten "
+                               "Aktualisierung zurückgespielt\\. Die Datei davor ist als \"(.+)\" "
+                               "aufbewahrt\\.$")
+                .match(m[0]);
+        ASSERT_TRUE(treffer.hasMatch()) << m[0].toStdString();
+        const QString aufbewahrt = treffer.captured(1);
+        EXPECT_TRUE(aufbewahrt.startsWith(daten + "/TARVION_beschaedigt_")) << aufbewahrt.toStdString();
+        EXPECT_NE(aufbewahrt, frueher);
+        EXPECT_EQ(hausname(aufbewahrt), "Halb aktualisiert");
+        EXPECT_EQ(hausname(daten + "/TARVION.FDB"), vorher);
+        EXPECT_FALSE(QFileInfo::exists(kopie));
+        // The name the cut-short start gave stays.
+        EXPECT_EQ(QFileInfo::exists(frueher), zwischenDenSchritten);
+    }
 }
 
 } // namespace
