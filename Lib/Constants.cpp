@@ -47,6 +47,9 @@ QString TConstants::FirebirdPassword() {
 QString TConstants::FirebirdPasswordBK() {
     return read(QStringLiteral("FirebirdPasswordBK"));
 }
+QString TConstants::FirebirdReaderPassword() {
+    return read(QStringLiteral("FirebirdReaderPassword"), true);
+}
 QString TConstants::CentralServerAuthToken() {
     return read(QStringLiteral("CentralServerAuthToken"), true);
 }

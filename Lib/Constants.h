@@ -13,6 +13,9 @@ public:
     static QString FirebirdUsername();
     static QString FirebirdPassword();
     static QString FirebirdPasswordBK();
+    // Password of the server's user that may only read (the report templates' own queries; key
+    // FirebirdReaderPassword, empty by default: then the templates read as the program's user).
+    static QString FirebirdReaderPassword();
     static QString PkStr();
     // Bearer token of the central server (section [Zugang], key CentralServerAuthToken; empty by default).
     static QString CentralServerAuthToken();

@@ -91,8 +91,19 @@ private:
 
 // A termination signal ends the program as the close of its window does: open dialogs are cancelled,
 // the main window stores the context and posts the settings row, the database is closed after the loop.
-// During the start, the start stops and the program ends with the exit code of an aborted start.
+// During the start, the start stops and the program ends with the exit code of an aborted start. A run
+// in progress stops at its next progress point and rolls back first.
 void endOnSignal() {
+    static bool wartet = false;
+    if (tsys::TAbbrechbarerLauf::Aktiv()) {
+        if (!wartet)
+            tsys::TAbbrechbarerLauf::Danach([] {
+                wartet = false;
+                endOnSignal();
+            });
+        wartet = true;
+        return;
+    }
     const bool gestartet = Main && Main->StartAbgeschlossen();
     if (Main && !gestartet) Main->StartBeenden();
     for (int i = 0; i < 16; ++i) {

@@ -1,5 +1,6 @@
 // Report templates of the reports database: the start-up import of the shipped template files.
 
+#include "Lib/Constants.h"
 #include "core/mEinstellungenDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
@@ -161,8 +162,8 @@ private:
 // The template's own queries read through an attachment of their own, as a user that the schema
 // grants SELECT only (a local file: the embedded engine takes the name as given and applies the
 // grants). They reach neither the program's session nor its generators, and change no table. A
-// server asks for a password the program has only for its own user: there the attachment is its own
-// with the program's credentials.
+// server checks the password of that user, set in the deployment settings; a server set up without
+// one gives the attachment the program's credentials.
 class TLeseVerbindung {
 public:
     TLeseVerbindung(TReportDesignerDialog& dlg, TIBDatabase& daten)
@@ -170,7 +171,12 @@ public:
         if (m_vorher && m_vorher != &daten) return;
         m_leser.DatabaseName = daten.DatabaseName;
         m_leser.LoginPrompt = false;
-        if (daten.DatabaseName.contains(QLatin1Char(':')))
+        const QString sKennwort =
+            daten.DatabaseName.contains(QLatin1Char(':')) ? TConstants::FirebirdReaderPassword() : QString();
+        if (!sKennwort.isEmpty())
+            m_leser.Params = {QStringLiteral("user_name=") + QLatin1String(kBerichtLeser),
+                              QStringLiteral("password=") + sKennwort};
+        else if (daten.DatabaseName.contains(QLatin1Char(':')))
             m_leser.Params = {QStringLiteral("user_name=") + daten.Param(QStringLiteral("user_name")),
                               QStringLiteral("password=") + daten.Param(QStringLiteral("password"))};
         else

@@ -10,6 +10,7 @@
 #include "output/mAbrechnung.h"
 #include "output/uAbrBericht.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/ShutdownSignals.h"
 #include "platform/ui/Entedit.h"
 #include "platform/ui/ListenAuswahl.h"
 #include "statement/mAbrEngine.h"
@@ -344,15 +345,24 @@ void TAbrAuswDlg::mAbrechnungAusfuehren() {
         TAbrAuswDaten aAusw = mAuswDaten();
         mAbrechnungskontenMarkieren(aAusw);
         aAusw.bTeilauswahl = Auswahl->Src().RecordCount() > 0;
-        aAusw.Status = [](const QString& s) { mAbrStatus(s); };
+        aAusw.Status = [](const QString& s) {
+            tsys::TAbbrechbarerLauf::Pruefen();
+            mAbrStatus(s);
+        };
         QString sFehler;
-        const bool bOk = mAbrechnungErstellen(mAbrOptionen(), aAusw, sFehler);
+        bool bOk = false;
+        {
+            // A termination signal stops the run at its next step; the run's transaction is rolled back.
+            const tsys::TAbbrechbarerLauf lauf;
+            bOk = mAbrechnungErstellen(mAbrOptionen(), aAusw, sFehler);
+        }
         mAbrStatus(QString());
         bGesamtAnteileBerechnet = aAusw.bGesamtAnteileBerechnet;
         rGesSonuml = aAusw.rGesSonuml;
         rGesSonuml_Netto = aAusw.rGesSonuml_Netto;
         if (!bOk) {
-            if (!sFehler.isEmpty())
+            // Cut short because the program ends: nobody is there to read the message.
+            if (!sFehler.isEmpty() && !tsys::BeendenAngefordert())
                 melden(QStringLiteral("Die Abrechnung konnte nicht erstellt werden.\r\n") + sFehler);
             return;
         }

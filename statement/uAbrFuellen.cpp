@@ -9,6 +9,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/ShutdownSignals.h"
 #include "statement/mAbrEngine.h"
 #include "statement/mSerienbrSplash.h"
 #include "statement/uAbrZeilen.h"
@@ -102,6 +103,7 @@ public:
     // drawn at most every 100 ms and for the last account (drawing it for each of hundreds of
     // accounts takes longer than settling them).
     void Schritt(const QString& s) {
+        tsys::TAbbrechbarerLauf::Pruefen();
         if (!m_bFenster) return;
         ++m_iPos;
         if (!m_gezeichnet.isValid() || m_gezeichnet.elapsed() >= 100 || m_iPos == m_iMax) {
@@ -111,6 +113,7 @@ public:
             m_gezeichnet.start();
         }
         QApplication::processEvents();
+        tsys::TAbbrechbarerLauf::Pruefen();
     }
 
 private:

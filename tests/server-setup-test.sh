@@ -51,6 +51,11 @@ houses() { # the sample house through the server, as the user of deployment.ini
     tr -d ' \n'
 }
 
+reader() { # password, statement: what the reader gets through the server
+  ISC_USER=TARVION_LESER ISC_PASSWORD=$1 isql-fb -q -bail "127.0.0.1/$port:$prog/Daten/TARVION.FDB" <<<"set heading off; $2" |
+    tr -d ' \n'
+}
+
 for run in 1 2; do
   out=$(TARVION_PROGRAM_DIR=$prog TARVION_FB_ROOT=$root TARVION_FB_PORT=$port TARVION_FB_BIND=127.0.0.1 \
     TARVION_BUILD_DIR=$build bash "$here/../tools/tarvion.sh" server 2>&1)
@@ -63,8 +68,19 @@ for run in 1 2; do
     runuser -u firebird -- test -w "$prog/Daten/TARVION.FDB" -a -w "$prog/Daten"
   check "run $run: port and address in the server's configuration" \
     test "$(grep -cE "^RemoteServicePort = $port$|^RemoteBindAddress = 127.0.0.1$" "$root/firebird.conf")" = 2
-  [ $run = 1 ] && first_pw=$(ini FirebirdPasswordBK) first_pid=$(cat "$root/tarvion-firebird.pid")
+  check "run $run: the reader's password of its own in deployment.ini" \
+    bash -c '[[ $1 =~ ^[0-9a-f]{24}$ ]] && [ "$1" != "$2" ]' _ "$(ini FirebirdReaderPassword)" "$(ini FirebirdPasswordBK)"
+  check "run $run: the reader reads through the server with its password" test "$(reader "$(ini FirebirdReaderPassword)" \
+    "select count(*) from OBJEKTE where ONR = 997;")" = 1
+  [ $run = 1 ] && first_pw=$(ini FirebirdPasswordBK) first_reader_pw=$(ini FirebirdReaderPassword) \
+    first_pid=$(cat "$root/tarvion-firebird.pid")
 done
+check "the second run keeps the reader's password" test "$(ini FirebirdReaderPassword)" = "$first_reader_pw"
+for stmt in "update OBJEKTE set OBEZ = 'x' where ONR = 997; select count(*) from OBJEKTE where OBEZ = 'x';" \
+  "select gen_id(BUCHUNG_BNR_GEN, 1) from rdb\$database;"; do
+  check "the reader cannot: $stmt" test -z "$(reader "$(ini FirebirdReaderPassword)" "$stmt" 2>/dev/null)"
+done
+check "the reader does not get in without its password" test -z "$(reader "" "select 1 from rdb\$database;" 2>/dev/null)"
 check "the second run keeps the user's password" test "$(ini FirebirdPasswordBK)" = "$first_pw"
 check "the second run leaves the running server alone" test "$(cat "$root/tarvion-firebird.pid")" = "$first_pid"
 check "the server runs as the user firebird" test "$(stat -c %U "/proc/$first_pid")" = firebird
@@ -75,6 +91,31 @@ mkdir -p "$home"
 out=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$build/tarvion-drive" --data "$prog/Daten" --home "$home" \
   --deployment "$prog/deployment.ini" close 2>&1)
 check "the program starts on the server PC through the server" test $? -eq 0 || echo "$out" >&2
+
+# A template's query reads as the reader: it cannot move a generator of the data.
+sysdba_sql() { # database, statement
+  ISC_USER=SYSDBA ISC_PASSWORD=$sysdba isql-fb -q -bail "127.0.0.1/$port:$prog/Daten/$1.FDB" <<<"set heading off; $2" |
+    tr -d ' \n'
+}
+template() { # number, query
+  sysdba_sql BERICHTE "insert into QRREPORT (NR, TYP, NAME, REPORT) values ($1, 'Probe', 'Probe', '<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<report name=\"Probe$1\" title=\"Probe\"><page width=\"210\" height=\"297\" left=\"20\" top=\"15\" right=\"15\" bottom=\"15\"/>
+<dataset name=\"Abfrage\"><sql>$2</sql></dataset><band kind=\"title\" name=\"Titel\" height=\"10\">
+<label name=\"T\" left=\"0\" top=\"0\" width=\"50\" height=\"5\" caption=\"Probe\"/></band></report>'); commit;"
+}
+template 951 "select count(*) as N from OBJEKTE"
+template 952 "select gen_id(BUCHUNG_BNR_GEN, -160) as G from rdb\$database"
+generator() { sysdba_sql TARVION "select gen_id(BUCHUNG_BNR_GEN, 0) from rdb\$database;"; }
+before=$(generator)
+preview() { # number
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$build/tarvion-drive" --data "$prog/Daten" --home "$home" \
+    --deployment "$prog/deployment.ini" preview "$1" close 2>&1
+}
+out=$(preview 951)
+check "a template that reads is shown on the server PC" grep -q "WINDOW: Vorschau" <<<"$out" || echo "$out" >&2
+out=$(preview 952)
+check "a template that moves a generator is refused" grep -q "ließ sich nicht zeigen" <<<"$out" || echo "$out" >&2
+check "the generator stays" test "$(generator)" = "$before"
 
 [ $fails -eq 0 ] || { echo "$fails check(s) failed" >&2; exit 1; }
 echo "all checks passed"

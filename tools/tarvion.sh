@@ -4,8 +4,9 @@
 #   tools/tarvion.sh test   install, build, run all tests
 #   tools/tarvion.sh server set this PC up as the server PC of workstations (as root; may run again):
 #                           the system's Firebird 3 server on the program's port for every interface,
-#                           the data folder for its user "firebird", a database user whose password goes
-#                           into the owner-only deployment.ini, and the program switched to server mode.
+#                           the data folder for its user "firebird", a database user and a user that may
+#                           only read (report templates), whose passwords go into the owner-only
+#                           deployment.ini, and the program switched to server mode.
 #     Overrides (for tests and other layouts): TARVION_PROGRAM_DIR (program folder, default the build
 #     folder), TARVION_FB_PORT (default the Port of deployment.ini, else 3060), TARVION_FB_BIND (address
 #     the server listens on, default all), TARVION_FB_ROOT (Firebird configuration root, default
@@ -165,17 +166,25 @@ server_setup() {
     user=TARVION
     pw=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   fi
+  # The user of the report templates' own queries, who may only read, with a password of its own.
+  local reader=TARVION_LESER reader_pw
+  reader_pw=$(ini_get "$ini" Zugang FirebirdReaderPassword)
+  [[ $reader_pw =~ ^[0-9a-f]{24}$ ]] || reader_pw=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   local db sql grants
   for db in TARVION BERICHTE; do
     local name="$host/$port:$prog/Daten/$db.FDB"
     sql="set heading off;
 select 'grant all on ' || trim(rdb\$relation_name) || ' to user $user;' from rdb\$relations where coalesce(rdb\$system_flag, 0) = 0
 union all select 'grant execute on procedure ' || trim(rdb\$procedure_name) || ' to user $user;' from rdb\$procedures where coalesce(rdb\$system_flag, 0) = 0
-union all select 'grant usage on generator ' || trim(rdb\$generator_name) || ' to user $user;' from rdb\$generators where coalesce(rdb\$system_flag, 0) = 0;"
+union all select 'grant usage on generator ' || trim(rdb\$generator_name) || ' to user $user;' from rdb\$generators where coalesce(rdb\$system_flag, 0) = 0"
+    [ $db = TARVION ] && sql="$sql
+union all select 'grant select on ' || trim(rdb\$relation_name) || ' to user $reader;' from rdb\$relations where coalesce(rdb\$system_flag, 0) = 0"
+    sql="$sql;"
     grants=$(ISC_USER=SYSDBA ISC_PASSWORD=$sysdba_pw isql-fb -q -bail "$name" <<<"$sql" | grep '^grant ') ||
       server_fail "keine Verbindung als SYSDBA zu $name."
     {
-      [ $db = TARVION ] && echo "create or alter user $user password '$pw' using plugin Srp; commit;"
+      [ $db = TARVION ] && echo "create or alter user $user password '$pw' using plugin Srp;
+create or alter user $reader password '$reader_pw' using plugin Srp; commit;"
       printf '%s\n' "$grants"
       local kind
       for kind in TABLE VIEW PROCEDURE FUNCTION GENERATOR SEQUENCE DOMAIN EXCEPTION; do
@@ -191,6 +200,7 @@ union all select 'grant usage on generator ' || trim(rdb\$generator_name) || ' t
   ini_set "$ini" Zugang FirebirdUsername "$user"
   ini_set "$ini" Zugang FirebirdPasswordBK "$pw"
   ini_set "$ini" Zugang FirebirdPassword "$pw"
+  ini_set "$ini" Zugang FirebirdReaderPassword "$reader_pw"
   ini_set "$ini" Netzwerk Betrieb Server
   ini_set "$ini" Netzwerk Port "$port"
   chmod 600 "$ini"
@@ -200,7 +210,7 @@ union all select 'grant usage on generator ' || trim(rdb\$generator_name) || ' t
   echo "Dieser PC ist als Server-PC eingerichtet: Firebird-Server auf Port $port, Daten in $prog/Daten."
   echo "Ein Arbeitsplatz verbindet sich so: in Tarvion unter Netzwerkeinstellungen die IP-Adresse dieses PCs"
   echo "(${ips:-siehe 'hostname -I'}), den Installationsordner $prog und den Port $port eintragen;"
-  echo "Benutzer und Kennwort stehen in $ini (Abschnitt [Zugang]) und gehören in die deployment.ini"
+  echo "Benutzer und Kennwörter stehen in $ini (Abschnitt [Zugang]) und gehören in die deployment.ini"
   echo "jedes Arbeitsplatzes. Die Firewall muss TCP-Port $port zulassen."
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sys/ShutdownSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tsys {
 
@@ -14,10 +16,14 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int g_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_beenden = 0;
+int g_laeufe = 0;
+std::vector<std::function<void()>> g_danach;
 
-// Async-signal-safe: one write of one byte; a full pipe already holds a pending signal.
+// Async-signal-safe: a flag and one write of one byte; a full pipe already holds a pending signal.
 void onSignal(int sig) {
     const int saved = errno;
+    g_beenden = 1;
     const unsigned char b = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &b, 1);
     errno = saved;
@@ -74,6 +80,37 @@ void TShutdownSignals::readPipe() {
     while (::read(g_pipe[0], &b, 1) == 1)
         last = b;
     if (last) emit received(last);
+}
+
+bool BeendenAngefordert() {
+    return g_beenden != 0;
+}
+
+ELaufAbgebrochen::ELaufAbgebrochen()
+    : std::runtime_error("Der Lauf wurde abgebrochen, weil Tarvion beendet wird.") {}
+
+TAbbrechbarerLauf::TAbbrechbarerLauf() {
+    ++g_laeufe;
+}
+
+TAbbrechbarerLauf::~TAbbrechbarerLauf() {
+    if (--g_laeufe > 0) return;
+    std::vector<std::function<void()>> danach;
+    danach.swap(g_danach);
+    for (auto& f : danach)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+}
+
+bool TAbbrechbarerLauf::Aktiv() {
+    return g_laeufe > 0;
+}
+
+void TAbbrechbarerLauf::Pruefen() {
+    if (g_laeufe > 0 && g_beenden) throw ELaufAbgebrochen();
+}
+
+void TAbbrechbarerLauf::Danach(std::function<void()> f) {
+    g_danach.push_back(std::move(f));
 }
 
 } // namespace tsys

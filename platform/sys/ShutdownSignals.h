@@ -7,6 +7,9 @@
 
 #include <QObject>
 
+#include <functional>
+#include <stdexcept>
+
 class QSocketNotifier;
 class QTimer;
 
@@ -35,6 +38,34 @@ private:
     void readPipe();
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_watch = nullptr;
+};
+
+// True once a termination signal has arrived (set by the signal handler itself, before the event loop
+// has seen it).
+bool BeendenAngefordert();
+
+// A run stopped at one of its progress points by a termination signal.
+class ELaufAbgebrochen : public std::runtime_error {
+public:
+    ELaufAbgebrochen();
+};
+
+// A long run whose work is rolled back when it does not end (a statement run with its transaction
+// open). While one is active, the end of the program by a signal waits until it has unwound: the run
+// asks at its progress points and stops there, its caller rolls its work back.
+class TAbbrechbarerLauf {
+public:
+    TAbbrechbarerLauf();
+    // Hands what waited for the run to the event loop.
+    ~TAbbrechbarerLauf();
+    TAbbrechbarerLauf(const TAbbrechbarerLauf&) = delete;
+    TAbbrechbarerLauf& operator=(const TAbbrechbarerLauf&) = delete;
+
+    static bool Aktiv();
+    // Throws ELaufAbgebrochen once a termination signal has arrived.
+    static void Pruefen();
+    // f runs from the event loop after the active run has ended.
+    static void Danach(std::function<void()> f);
 };
 
 } // namespace tsys

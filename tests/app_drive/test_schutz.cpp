@@ -1,12 +1,20 @@
 // Nothing changes behind the user's back: numbers of deleted units, report templates that try to write,
-// input that is not a number or cannot be stored, databases that cannot be read at the start.
+// input that is not a number or cannot be stored, databases that cannot be read at the start, a
+// statement run cut short by the end of the program.
 
+#include "bench/BenchHaus.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
+#include "platform/ini/IniFile.h"
 #include "tests/support/DriveOrdner.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +154,132 @@ TEST_F(SchutzTest, ACutOffDatabaseEndsTheStart) {
         ASSERT_EQ(m.size(), 1) << l.out.join('\n').toStdString();
         EXPECT_TRUE(m[0].contains("ist beschädigt oder leer")) << m[0].toStdString();
         EXPECT_FALSE(m[0].contains("Ausnahmefall")) << m[0].toStdString();
+    }
+}
+
+// A termination signal while the statement of a house of 120 flats is being written: the run stops at
+// its next account and is rolled back, the program closes as on a signal, and the results of the
+// earlier run are there as they were.
+TEST_F(SchutzTest, ASignalDuringAStatementRunRollsItBackAndEndsTheProgram) {
+    {
+        // The house and its earlier statement, written as the program's run writes it.
+        bench::Kern kern(daten + "/TARVION.FDB");
+        bench::gONR = 600;
+        bench::gEinheiten = 120;
+        bench::hausAnlegen();
+        bench::einheitenAnlegen();
+        bench::tr().CommitRetaining();
+        bench::abrechnen();
+        bench::tr().Commit();
+        bench::db().Close();
+        ASSERT_TRUE(QFile::remove(daten + "/TARVION.FDB"));
+        ASSERT_TRUE(QFile::copy(kern.dir.path() + "/TARVION.FDB", daten + "/TARVION.FDB"));
+    }
+    ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+    TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 600);
+    // The generated line numbers tell the earlier rows from those of any later run.
+    const auto ergebnisse = [this] {
+        return scalar("select count(*) || '/' || coalesce(sum(NR), 0) from NKDETAIL where ONR = 600")
+                   .toString() +
+               ' ' +
+               scalar("select count(*) || '/' || coalesce(max(ORT_DATUM), '') from NKMASTER where ONR = 600")
+                   .toString() +
+               ' ' + scalar("select count(*) from ABRANTEILE where ONR = 600").toString();
+    };
+    const QString vorher = ergebnisse();
+    ASSERT_TRUE(vorher.contains(" 132/")) << vorher.toStdString(); // 120 flats, 12 former tenants
+    const qint64 nummern = scalar("select gen_id(NKDETAIL_NR_GEN, 0) from rdb$database").toLongLong();
+
+    const auto lauf =
+        starten({"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click", "OKBtn"});
+    QProcess& p = *lauf;
+    QStringList out;
+    bool fortschritt = false;
+    // The progress window opens when the first account is being settled.
+    while (!fortschritt && p.waitForReadyRead(60000)) {
+        while (p.canReadLine()) {
+            out << QString::fromUtf8(p.readLine()).trimmed();
+            if (out.last() == "WINDOW: Bitte warten...") fortschritt = true;
+        }
+    }
+    ASSERT_TRUE(fortschritt) << out.join('\n').toStdString() << p.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "still running after the signal";
+    }
+    out << QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    // Ended by the signal: the driver's steps were done or the run still on the way.
+    EXPECT_TRUE(p.exitCode() == 0 || p.exitCode() == 4) << p.exitCode() << err.toStdString();
+    // Nobody is told of a run that the end of the program cut short.
+    EXPECT_TRUE(meldungen(Lauf{0, out, err}).isEmpty()) << out.join('\n').toStdString();
+    // The run had drawn its line numbers, and nothing of it stays.
+    EXPECT_GT(scalar("select gen_id(NKDETAIL_NR_GEN, 0) from rdb$database").toLongLong(), nummern);
+    EXPECT_EQ(ergebnisse().toStdString(), vorher.toStdString());
+    // Closed as its window's close does: the window's place was stored.
+    QFile ini(home + "/Tarvion/TARVION.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[Main]"));
+}
+
+// A copy left by an update that did not end goes back at the next start, which says where the file
+// before it is kept. Killed after the file got its second name and before the copy took its place, the
+// next start finds the copy still there and does the same.
+TEST_F(SchutzTest, TheStartPutsBackTheCopyOfAnUnfinishedUpdateAndNamesTheKeptFile) {
+    const QString kopie = daten + "/TARVION_vor_Aktualisierung.FDB";
+    const QString frueher = daten + "/TARVION_beschaedigt_20240101_120000.FDB";
+    const auto hausname = [](const QString& datei) {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DatabaseName = datei;
+        db.Params << "user_name=SYSDBA"
+                  << "password="
+                  << "lc_ctype=UTF8";
+        db.DefaultTransaction = &tr;
+        db.Open();
+        TIBQuery q(&db);
+        q.SetSQL("select OBEZ from OBJEKTE where ONR = 997");
+        q.Open();
+        const QString s = q.Fields(0).AsString();
+        q.Close();
+        db.Close();
+        return s;
+    };
+    const QString vorher = hausname(daten + "/TARVION.FDB");
+    for (const bool zwischenDenSchritten : {false, true}) {
+        SCOPED_TRACE(zwischenDenSchritten);
+        for (const QString& f : QDir(daten).entryList({"TARVION_*.FDB"}))
+            QFile::remove(daten + "/" + f);
+        // The copy holds the state before the update; the database a half-done change.
+        ASSERT_TRUE(QFile::copy(daten + "/TARVION.FDB", kopie));
+        QFile::setPermissions(kopie, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        exec("update OBJEKTE set OBEZ = 'Halb aktualisiert' where ONR = 997");
+        if (zwischenDenSchritten)
+            ASSERT_EQ(::link(QFile::encodeName(daten + "/TARVION.FDB").constData(),
+                             QFile::encodeName(frueher).constData()),
+                      0);
+
+        const Lauf l = drive({"close"});
+        ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+        const QStringList m = meldungen(l);
+        ASSERT_EQ(m.size(), 1) << m.join('\n').toStdString();
+        const QRegularExpressionMatch treffer =
+            QRegularExpression("^MSG: Information: Tarvion hat die Kopie der Datenbank von vor der letzten "
+                               "Aktualisierung zurückgespielt\\. Die Datei davor ist als \"(.+)\" "
+                               "aufbewahrt\\.$")
+                .match(m[0]);
+        ASSERT_TRUE(treffer.hasMatch()) << m[0].toStdString();
+        const QString aufbewahrt = treffer.captured(1);
+        EXPECT_TRUE(aufbewahrt.startsWith(daten + "/TARVION_beschaedigt_")) << aufbewahrt.toStdString();
+        EXPECT_NE(aufbewahrt, frueher);
+        EXPECT_EQ(hausname(aufbewahrt), "Halb aktualisiert");
+        EXPECT_EQ(hausname(daten + "/TARVION.FDB"), vorher);
+        EXPECT_FALSE(QFileInfo::exists(kopie));
+        // The name the cut-short start gave stays.
+        EXPECT_EQ(QFileInfo::exists(frueher), zwischenDenSchritten);
     }
 }
 
