@@ -7,6 +7,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
 #include "platform/db/IBQuery.h"
+#include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 
 #include <QApplication>
@@ -519,15 +520,16 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
                              QStringLiteral(" wirklich löschen?"),
                          TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
             return false;
+        TTransaktion loeschen(tr);
         try {
             mDelBewohnerData();
             deleteAddressUnlessUsed(adr);
-            tr.CommitRetaining();
+            loeschen.Commit();
             return true;
         } catch (const std::exception&) {
             MyMessageDlg(QStringLiteral("Bewohner kann nicht gelöscht werden."), TMsgDlgType::mtError,
                          {TMsgDlgBtn::mbOK}, 0);
-            if (tr.InTransaction()) tr.RollbackRetaining();
+            loeschen.Rollback();
             return false;
         }
     }

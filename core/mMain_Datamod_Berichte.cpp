@@ -4,6 +4,7 @@
 #include "core/mEinstellungenDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportExport.h"
@@ -76,6 +77,7 @@ void TMain_DM::mNeueService() {
                 ds.Close();
                 continue;
             }
+            TTransaktion bericht(IBTransactionBerichte);
             QFile f(fi.filePath());
             if (!f.open(QIODevice::ReadOnly)) throw EReportError(f.errorString());
             const QString text = QString::fromUtf8(f.readAll());
@@ -102,12 +104,12 @@ void TMain_DM::mNeueService() {
                 ds.FieldByName(QStringLiteral("REPORT")).SetAsString(text);
                 ds.Post();
             }
-            IBTransactionBerichte.CommitRetaining();
+            bericht.Commit();
             sMeldung += sName + QStringLiteral("\r");
             bGeaendert = true;
         } catch (const std::exception& e) {
+            // The template's row went back with `bericht`.
             if (ds.State() == TDataSetState::Edit || ds.State() == TDataSetState::Insert) ds.Cancel();
-            IBTransactionBerichte.RollbackRetaining();
             const QString why =
                 dynamic_cast<const EReportError*>(&e)     ? static_cast<const EReportError&>(e).Message()
                 : dynamic_cast<const EDatabaseError*>(&e) ? static_cast<const EDatabaseError&>(e).Message()

@@ -3,6 +3,7 @@
 #include "core/mMain_Datamod.h"
 
 #include "core/mGlobvars.h"
+#include "platform/db/TTransaktion.h"
 
 #include <memory>
 
@@ -67,6 +68,7 @@ void TMain_DM::mLeerePKZeilenLoeschen() {
 
 void TMain_DM::mDBBereinigen() {
     try {
+        TTransaktion bereinigen(IBTransaction1);
         mLeerePKZeilenLoeschen();
 
         TIBQuery& q = Temp2IBQuery;
@@ -98,11 +100,10 @@ void TMain_DM::mDBBereinigen() {
         run(QStringLiteral("DELETE FROM BEWOHNER WHERE KNR = :KNR"));
         run(QStringLiteral("DELETE FROM ANTEILE WHERE KNR = :KNR"));
         run(QStringLiteral("DELETE FROM PERSONEN WHERE KNR = :KNR"));
-        IBTransaction1.CommitRetaining();
+        bereinigen.Commit();
         Vars->MyMessageDlg(QStringLiteral("Die Datenbank wurde erfolgreich bereinigt."),
                            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     } catch (const std::exception&) {
-        if (IBTransaction1.InTransaction()) IBTransaction1.RollbackRetaining();
         Vars->MyMessageDlg(QStringLiteral("Beim Bereinigung ist ein Fehler aufgetreten."),
                            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     }

@@ -447,7 +447,8 @@ public:
         } catch (const std::exception& e) {
             try {
                 if (m_eigen.InTransaction()) m_eigen.Rollback();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e2) {
+                qWarning("Strukturaktualisierung: Rücksetzen fehlgeschlagen: %s", e2.what());
             }
             if (mBeschaedigt(e)) {
                 bBeschaedigt = true;
@@ -767,7 +768,9 @@ bool TMain_DM::mKopieZurueckspielen(const QString& sKopie) {
                         QStringLiteral(".FDB");
     try {
         if (IBTransaction1.InTransaction()) IBTransaction1.Rollback();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The file is replaced: what the broken transaction held is given up in any case.
+        qWarning("Rücksetzen vor dem Zurückspielen fehlgeschlagen: %s", e.what());
     }
     IBDatabase1.Close();
     // The file is kept under a second name (a hard link, at once), then the copy takes its place in
@@ -867,6 +870,7 @@ void TSchemaUpkeep::Abbrechen() {
     d->m_q.Close();
     try {
         if (d->m_tr.InTransaction()) d->m_tr.RollbackRetaining();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qWarning("Strukturaktualisierung: Rücksetzen fehlgeschlagen: %s", e.what());
     }
 }

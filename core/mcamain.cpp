@@ -12,6 +12,7 @@
 #include "core/uCrashReport.h"
 #include "core/uDialogAufrufe.h"
 #include "core/uWeb.h"
+#include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -42,6 +43,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <ibase.h>
 
 TMain* Main = nullptr;
 
@@ -1195,16 +1197,14 @@ void TMain::HausLoeschenClick() {
     TIBTransaction& tr = Main_DM->IBTransaction1;
     try {
         if (tr.InTransaction()) tr.CommitRetaining();
+        TTransaktion loeschen(tr);
         mHausZeilenLoeschen(n);
-        tr.CommitRetaining();
+        loeschen.Commit();
     } catch (const std::exception& e) {
+        // The delete went back with `loeschen`.
         Main_DM->TempIBSQL.Close();
         Main_DM->TempIBQuery.Close();
         Main_DM->ObjekteTmpIBDataset.Close();
-        try {
-            if (tr.InTransaction()) tr.RollbackRetaining();
-        } catch (const std::exception&) {
-        }
         const auto* db = dynamic_cast<const EDatabaseError*>(&e);
         const QString sGrund = db ? db->Message() : QString::fromUtf8(e.what());
         QString sText = QStringLiteral("Das Objekt wurde nicht gelöscht.\r\r");
@@ -1294,10 +1294,13 @@ void TMain::mHausZeilenLoeschen(int n) {
             continue;
         execSql(QStringLiteral("update bewohner set bewnr = -1 where onr = ") + QString::number(n) +
                 QStringLiteral(" and BEWNR = ") + QString::number(bewnr));
-        // A failed statement is undone on its own; the address then stays.
+        // An address another user has open stays (the failed statement is undone on its own); any
+        // other failure ends the delete.
         try {
             execSql(QStringLiteral("delete from bewadr where BEWNR = ") + QString::number(bewnr));
-        } catch (const EDatabaseError&) {
+        } catch (const EIBError& e) {
+            if (!e.HasCode(isc_lock_conflict) && !e.HasCode(isc_update_conflict) && !e.HasCode(isc_deadlock))
+                throw;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
+#include "platform/db/TTransaktion.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,7 @@ int mBLZDateiImportieren(TIBDatabase& db, TIBTransaction& tr, const QString& sDa
     QList<TBLZSatz> saetze;
     if (!mBLZDateiLesen(sDatei, saetze, sFehler)) return -1;
     try {
-        if (!tr.InTransaction()) tr.StartTransaction();
+        TTransaktion einlesen(tr);
         TIBQuery q(&db, &tr);
         q.SetSQL(QStringLiteral("delete from ONLBBLZ where LAND = '1'"));
         q.ExecSQL();
@@ -99,12 +100,8 @@ int mBLZDateiImportieren(TIBDatabase& db, TIBTransaction& tr, const QString& sDa
             q.ExecSQL();
         }
         q.Close();
-        tr.CommitRetaining();
+        einlesen.Commit();
     } catch (const EDatabaseError& e) {
-        try {
-            if (tr.InTransaction()) tr.RollbackRetaining();
-        } catch (const std::exception&) {
-        }
         sFehler =
             QStringLiteral("Das Bankleitzahlenverzeichnis konnte nicht eingelesen werden:\r\n") + e.Message();
         return -1;

@@ -178,7 +178,12 @@ void TIAssistentDlg::done(int r) {
     try {
         ImpEx_DM->SetAllUnChecked(1);
         ImpEx_DM->IDataSetsClose();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The marks stay as they are for the next run.
+        ImpVars->impMyMessageDlg(
+            QStringLiteral("Die Auswahl der Objekte konnte nicht zurückgesetzt werden:\r\n\r\n") +
+                ImpFehlerText(e),
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
     }
     ImpVars->impWriteFormPosition(QStringLiteral("ImpAst"), this);
     QDialog::done(r);

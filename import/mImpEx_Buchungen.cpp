@@ -5,6 +5,7 @@
 #include "core/mMain_Datamod.h"
 #include "import/mImpAllg_Datamod.h"
 #include "import/mImpEx_datamod.h"
+#include "platform/db/TTransaktion.h"
 #include "statement/uAbrechnung.h"
 
 namespace {
@@ -26,12 +27,14 @@ public:
         }
         Main_DM->IBTransaction1.EnsureStarted();
     }
+    // The bookings are committed or rolled back by then: ending the transaction keeps nothing else.
     ~Hauptverbindung() {
         if (!m_geoeffnet) return;
         try {
             if (Main_DM->IBTransaction1.InTransaction()) Main_DM->IBTransaction1.Commit();
             Main_DM->IBDatabase1.Close();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            qWarning("Die Verbindung der Buchungen wurde nicht geschlossen: %s", e.what());
         }
     }
 
@@ -94,11 +97,13 @@ void TImpEx_DM::ImportBuchungen(int iONR, int iArt, int iVerwNr, int iBankKNR, i
     ieONR = iONR;
     SetAbrechnungsKonten(dtVon, dtBis);
     Hauptverbindung haupt;
+    // the bookings of a house whole or not at all
+    TTransaktion buchungen(Main_DM->IBTransaction1);
     Vars->iAktObj = iONR;
     Vars->iAktVerw = iVerwNr;
     Vars->iKNR = iBankKNR;
     Vars->mVZArten(iONR);
     AppendJahresendbuchungen(iArt, iBankNr, dtVon, dtBis);
     AppendVorauszahlungen(iBankNr, dtVon, dtBis);
-    Main_DM->IBTransaction1.CommitRetaining();
+    buchungen.Commit();
 }

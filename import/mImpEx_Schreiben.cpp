@@ -3,6 +3,7 @@
 
 #include "import/mImpAllg_Datamod.h"
 #include "import/mImpEx_datamod.h"
+#include "platform/db/TTransaktion.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -628,16 +629,18 @@ bool TImpEx_DM::TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QS
     ObjProcessed = WhgProcessed = 0;
     ImpVars->ieObjektFehler.clear();
     ImpVars->ieWhgFehler.clear();
-    TIBTransaction& tr = ImpAllg_DM->ImpIBTransaction;
-    tr.EnsureStarted();
+    // one transaction: all of it, or with a failure nothing
+    TTransaktion lauf(ImpAllg_DM->ImpIBTransaction);
     try {
-        return importNew(pb, ObjList, WhgList);
+        if (!importNew(pb, ObjList, WhgList)) return false;
+        lauf.Commit();
+        return true;
     } catch (...) {
-        // a failure outside the per-house and per-row handling: what this run wrote is taken back
+        // a failure outside the per-house and per-row handling: what this run wrote goes back with `lauf`
         try {
             IDataSetsClose();
-            tr.RollbackRetaining();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            qWarning("Importtabellen nicht geschlossen: %s", e.what());
         }
         throw;
     }
@@ -747,13 +750,7 @@ bool TImpEx_DM::importNew(QProgressBar* pb, QStringList& ObjList, QStringList& W
         progress(pb, ++pos, max);
     }
     IDataSetsClose();
-    // one transaction: all of it, or with a failure nothing
-    if (!ObjList.isEmpty() || !WhgList.isEmpty()) {
-        tr.RollbackRetaining();
-        return false;
-    }
-    tr.CommitRetaining();
-    return true;
+    return ObjList.isEmpty() && WhgList.isEmpty();
 }
 
 bool TImpEx_DM::ImportRun(QProgressBar* pb) {

@@ -2,6 +2,7 @@
 
 #include "import/mImpAllg_Datamod.h"
 #include "import/uImpQuelle.h"
+#include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 
 #include <QCollator>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <iconv.h>
 #include <locale.h>
+#include <optional>
 
 TImpEx_DM* ImpEx_DM = nullptr;
 
@@ -168,32 +170,8 @@ bool ImpScaledUnits(const TValue& v, int scale, int64_t& units) {
         return true;
     }
     const double d = v.AsFloat();
-    if (!std::isfinite(d)) return false;
-    // the decimal value as 15 significant digits show it, e.g. 1234.5599999999999 -> 1234.56
-    const QString t = QString::number(d, 'e', 14); // "-1.23456789012345e+03"
-    const bool neg = t.startsWith('-');
-    const int e = t.indexOf('e');
-    QString digits = t.mid(neg ? 1 : 0, e - (neg ? 1 : 0)).remove('.');
-    const int exp10 = t.mid(e + 1).toInt() - 14 + scale; // value = digits * 10^exp10 (scaled)
-    __int128 u = 0;
-    for (QChar c : digits)
-        u = u * 10 + (c.unicode() - '0');
-    if (exp10 >= 0) {
-        for (int k = 0; k < exp10; ++k) {
-            u *= 10;
-            if (u > INT64_MAX) return false;
-        }
-    } else if (exp10 > -30) {
-        __int128 f = 1;
-        for (int k = 0; k < -exp10; ++k)
-            f *= 10;
-        const __int128 q = u / f, r = u % f;
-        u = q + (r * 2 >= f ? 1 : 0);
-    } else {
-        u = 0;
-    }
-    if (u > INT64_MAX) return false;
-    units = neg ? -int64_t(u) : int64_t(u);
+    if (!std::isfinite(d) || scale > 18 || std::fabs(d) >= 9.2e18 / std::pow(10.0, scale)) return false;
+    units = ScaledDecimal(d, scale);
     return true;
 }
 
@@ -330,11 +308,13 @@ bool TImpEx_DM::TarvionDatenLoad(const QString& sPath, QStringList* mm, QProgres
         return false;
     }
     if (!OpenConnection(sPath)) return false;
-    TIBTransaction& tr = ImpAllg_DM->ImpIBTransaction;
+    // nothing of a failed load stays: the staging tables keep what they held before
+    std::optional<TTransaktion> laden;
     try {
+        laden.emplace(ImpAllg_DM->ImpIBTransaction);
         if (pb) pb->show();
         load(pb);
-        tr.CommitRetaining();
+        laden->Commit();
     } catch (const ELadeFehler& e) {
         ieLadeFehler = e.Grund;
     } catch (const EJetError& e) {
@@ -347,10 +327,10 @@ bool TImpEx_DM::TarvionDatenLoad(const QString& sPath, QStringList* mm, QProgres
     if (pb) pb->hide();
     CloseConnection();
     if (!ieLadeFehler.isEmpty()) {
-        // nothing of this load stays: the staging tables keep what they held before
         try {
-            tr.RollbackRetaining();
-        } catch (...) {
+            if (laden) laden->Rollback();
+        } catch (const EDatabaseError& e) {
+            ieLadeFehler += QStringLiteral("\r") + e.Message();
         }
         ImpVars->impMyMessageDlg(QStringLiteral("Die Daten konnten nicht geladen werden:\r\r") + ieLadeFehler,
                                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);

@@ -141,6 +141,7 @@ private:
     void commit();
     void progress(QProgressBar* pb, int pos, int max);
     void load(QProgressBar* pb);
+    // False when a house or a row failed; the caller takes the run back.
     bool importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
     std::map<QString, std::unique_ptr<TIBQuery>> m_statements;
 };

@@ -190,7 +190,10 @@ bool TBankEdDlg::mSpeichern() {
     } catch (const EDatabaseError& e) {
         // A failed statement is taken back; after a failed commit the rows stay in the open
         // transaction, so saving again writes them again.
-        if (!bGeschrieben) punkt.Zurueck();
+        if (!bGeschrieben)
+            punkt.Zurueck();
+        else
+            punkt.Freigeben();
         if (b.State() == TDataSetState::Browse) b.Edit();
         Vars->MyMessageDlg(QStringLiteral("Das Bestandskonto konnte nicht gespeichert werden:\r\n\r\n") +
                                e.Message(),

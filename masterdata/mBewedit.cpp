@@ -8,6 +8,7 @@
 #include "masterdata/Eanzpers.h"
 #include "masterdata/mKostenAusnahmen.h"
 #include "masterdata/mLohnKosten.h"
+#include "platform/db/TTransaktion.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/numedit.h"
 
@@ -1557,12 +1558,10 @@ void TBewEditDlg::RueckgangBtnClick() {
     const int iFrueher = Vars->iAktKNR;
     const int iAktuell = 100000 + Vars->iAktEinh * 100;
     mAlleVerwerfen();
-    TIBTransaction& tr = Main_DM->IBTransaction1;
-    try {
+    {
+        TTransaktion rueckgang(Main_DM->IBTransaction1);
         mMieterwechselZuruecknehmen(iAktuell, iFrueher);
-    } catch (...) {
-        if (tr.InTransaction()) tr.RollbackRetaining();
-        throw;
+        rueckgang.Commit();
     }
     const int iBewNr = Vars->iBewNr;
     Vars->iAktKNR = Vars->mGetAktKNR(Vars->iAktObj, iBewNr);
@@ -1607,5 +1606,4 @@ void TBewEditDlg::mMieterwechselZuruecknehmen(int iAktuell, int iFrueher) {
     ausfuehren(QStringLiteral("delete from bewohner where ONR = :IONR and KNR = :IKNR"),
                [&](TIBSQL& q) { nrn(q, iFrueher); });
     Vars->mSetBewKontoBez(iONr, iAktuell, sEBez, sName.left(187 - sEBez.size()));
-    Main_DM->IBTransaction1.CommitRetaining();
 }

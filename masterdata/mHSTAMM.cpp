@@ -11,6 +11,7 @@
 #include "masterdata/mverwlist.h"
 #include "masterdata/uHausKopie.h"
 #include "masterdata/uHausNeu.h"
+#include "platform/db/TTransaktion.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QCheckBox>
@@ -758,6 +759,7 @@ void THStammDlg::cxButton1Click() {
                     Vars->iKNR = hb.FieldByName(QStringLiteral("KNR")).AsInteger();
                 } else if (const int knr = Vars->mGetNewObjBankKNR(iONr, 0); knr > 0) {
                     try {
+                        TTransaktion konto(Main_DM->IBTransaction1);
                         TIBQuery& q = Main_DM->TempIBQuery;
                         q.Close();
                         q.SetSQL(QStringLiteral("select KURZBEZ, IBAN, ART from BANKEN where NR = :NR"));
@@ -790,11 +792,10 @@ void THStammDlg::cxButton1Click() {
                         s.ParamByName(QStringLiteral("KNR")).SetAsInteger(knr);
                         s.ExecQuery();
                         s.Close();
-                        Main_DM->IBTransaction1.CommitRetaining();
+                        konto.Commit();
                         Vars->iAktBank = bankNr;
                         Vars->iKNR = knr;
                     } catch (const EDatabaseError&) {
-                        Main_DM->IBTransaction1.RollbackRetaining();
                         Vars->MyMessageDlg(QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere "
                                                           "Kontonummer eingeben.")
                                                .arg(knr),

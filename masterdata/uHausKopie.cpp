@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/db/TTransaktion.h"
 
 #include <QApplication>
 #include <QHash>
@@ -267,19 +268,18 @@ bool mHausKopieren(int iAltOnr, int& iNeuNr) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         // What is pending belongs to the work before the copy.
-        if (t.InTransaction())
-            t.CommitRetaining();
-        else
-            t.StartTransaction();
+        if (t.InTransaction()) t.CommitRetaining();
+        TTransaktion kopie(t);
         mKopierKennung(true);
         THausKopie(iAltOnr, n).Ausfuehren();
         mKopierKennung(false);
-        t.CommitRetaining();
+        kopie.Commit();
     } catch (const EDatabaseError& e) {
+        // The copy went back with `kopie`; the session mark is no part of the transaction.
         try {
-            if (t.InTransaction()) t.RollbackRetaining();
             mKopierKennung(false);
-        } catch (const EDatabaseError&) {
+        } catch (const EDatabaseError& e2) {
+            qWarning("Kopierkennung nicht zurückgesetzt: %s", e2.what());
         }
         QApplication::restoreOverrideCursor();
         Vars->MyMessageDlg(

@@ -3,6 +3,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/db/TTransaktion.h"
 
 #include <QDate>
 
@@ -258,16 +259,23 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
         o.FieldByName(QStringLiteral("BKBIS")).SetAsDate(QDate(jahr, 12, 31));
         mKontenUndSchluesselAnlegen(nr, iObjektArt);
     } catch (const EDatabaseError& e) {
+        QString sReste;
         try {
             if (o.State() != TDataSetState::Browse && o.State() != TDataSetState::Inactive) o.Cancel();
+            // The half-made house is pending: it goes back, rows committed on the way are removed.
             if (Main_DM->IBTransaction1.InTransaction()) Main_DM->IBTransaction1.RollbackRetaining();
+            TTransaktion entfernen(Main_DM->IBTransaction1);
             mHausEntfernen(nr);
-            Main_DM->IBTransaction1.CommitRetaining();
-        } catch (const EDatabaseError&) {
+            entfernen.Commit();
+        } catch (const EDatabaseError& e2) {
+            sReste = QStringLiteral("\r\n\r\nDie angefangenen Daten des Hauses %1 konnten nicht entfernt "
+                                    "werden:\r\n")
+                         .arg(nr) +
+                     e2.Message();
         }
         Vars->iAktObj = iAltOnr;
         Vars->MyMessageDlg(QStringLiteral("Das neue Haus %1 konnte nicht angelegt werden:\r\n\r\n").arg(nr) +
-                               e.Message(),
+                               e.Message() + sReste,
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return false;
     }

@@ -160,6 +160,7 @@ void TSicherungspunkt::Setzen() {
 bool TSicherungspunkt::Zurueck() {
     if (!m_aktiv) return false;
     m_aktiv = false;
+    if (!Main_DM) return false; // the connection is gone, and the transaction with it
     try {
         TIBSQL& q = Main_DM->Temp4IBSQL;
         q.Close();
@@ -182,6 +183,7 @@ void TSicherungspunkt::Freigeben() {
         q.ExecQuery();
         q.Close();
     } catch (const EDatabaseError&) {
+        // A commit in between ended the point: there is nothing left to release.
     }
 }
 

@@ -73,10 +73,14 @@ private:
     bool m_shown = false;
 };
 
-// A savepoint of the main transaction: Zurueck() undoes what was written since Setzen().
+// A savepoint of the main transaction: Zurueck() undoes what was written since Setzen(). A point that
+// is neither released nor ended by a commit goes back when it dies.
 class TSicherungspunkt {
 public:
     explicit TSicherungspunkt(QString sName) : m_name(std::move(sName)) {}
+    TSicherungspunkt(const TSicherungspunkt&) = delete;
+    TSicherungspunkt& operator=(const TSicherungspunkt&) = delete;
+    ~TSicherungspunkt() { Zurueck(); }
     void Setzen();
     // Back to the savepoint; false when it no longer exists (a commit came in between).
     bool Zurueck();

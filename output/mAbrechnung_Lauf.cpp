@@ -9,6 +9,7 @@
 #include "core/uRunden.h"
 #include "output/mAbrechnung.h"
 #include "output/uAbrBericht.h"
+#include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/ShutdownSignals.h"
 #include "platform/ui/Entedit.h"
@@ -451,17 +452,11 @@ void TAbrAuswDlg::mHDBescheinigungDrucken() {
         return;
     }
     // The certificate rows are written whole or not at all.
-    try {
-        const bool bOk =
-            mHDBescheinigungVorbereiten(iTempAbrTyp, dtBKVon, dtBKBis, rSelbstHeizk, rSelbstHeizkNetto);
-        if (!bOk) {
-            dm.IBTransaction1.RollbackRetaining();
+    {
+        TTransaktion bescheinigung(dm.IBTransaction1);
+        if (!mHDBescheinigungVorbereiten(iTempAbrTyp, dtBKVon, dtBKBis, rSelbstHeizk, rSelbstHeizkNetto))
             return;
-        }
-        mAbrCommit();
-    } catch (...) {
-        dm.IBTransaction1.RollbackRetaining();
-        throw;
+        bescheinigung.Commit();
     }
     dm.NKMasterIBDataSet.Close();
     if (Vars->iAbrTyp == 1) {

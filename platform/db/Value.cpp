@@ -34,29 +34,56 @@ bool parseDecimal(QString s, int scale, int64_t& out);
 
 } // namespace
 
-// The shortest fixed-point text that reads back as v, rounded half away from zero at the digit after
-// `scale`: 0.285 gives 29 at scale 2, 12345678901234.56 keeps every digit.
+TShortestDecimal ShortestDecimal(double v) {
+    TShortestDecimal d;
+    if (!std::isfinite(v) || v == 0) return d;
+    char buf[64];
+    // Scientific form without a precision: the fewest digits that read back as v ("2.6749999999999998e+00").
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const char* p = buf;
+    const char* const end = res.ptr;
+    if (*p == '-') {
+        d.Negative = true;
+        ++p;
+    }
+    int fraction = 0;
+    bool point = false;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        d.Digits = d.Digits * 10 + static_cast<uint64_t>(*p - '0');
+        if (point) ++fraction;
+    }
+    int exponent = 0;
+    if (p < end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    d.Exponent = exponent - fraction;
+    return d;
+}
+
 int64_t ScaledDecimal(double v, int scale) {
     if (!std::isfinite(v))
         throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert (unendlich oder keine Zahl)."));
     if (scale < 0 || scale > 18 || std::fabs(v) >= 9.2e18 / static_cast<double>(pow10i(scale)))
         throw EDatabaseError(QStringLiteral("Der Wert %1 ist zu groß für das Feld.").arg(v));
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    const char* p = buf;
-    const char* const end = res.ptr;
-    const bool neg = p < end && *p == '-';
-    if (neg) ++p;
-    int64_t units = 0;
-    for (; p < end && *p != '.'; ++p)
-        units = units * 10 + (*p - '0');
-    if (p < end) ++p; // the point
-    for (int i = 0; i < scale; ++i) {
-        units = units * 10 + (p < end ? *p - '0' : 0);
-        if (p < end) ++p;
+    const TShortestDecimal d = ShortestDecimal(v);
+    __int128 units = d.Digits;
+    const int shift = d.Exponent + scale;
+    if (shift >= 0) {
+        for (int i = 0; i < shift; ++i)
+            units *= 10;
+    } else if (shift < -19) {
+        units = 0; // below half a unit: at most 17 digits
+    } else {
+        __int128 f = 1;
+        for (int i = 0; i < -shift; ++i)
+            f *= 10;
+        const __int128 r = units % f;
+        units /= f;
+        if (r * 2 >= f) ++units;
     }
-    if (p < end && *p >= '5') ++units;
-    return neg ? -units : units;
+    return static_cast<int64_t>(d.Negative ? -units : units);
 }
 
 double RoundDecimal(double v, int places) {

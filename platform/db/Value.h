@@ -122,8 +122,18 @@ private:
     QDateTime m_dt;     // Date, Time, DateTime
 };
 
-// Decimal rounding of doubles, one rule for every amount: the shortest decimal text that reads back as
-// the double is rounded half away from zero (1.005 -> 1.01, 2.675 -> 2.68, 0.285 -> 0.29).
+// The decimal value of a double, the one conversion of doubles to decimals in the program: the shortest
+// decimal text that reads back as the double, as Digits x 10^Exponent (2.675 -> 2675 x 10^-3; the
+// double just below it -> 26749999999999998 x 10^-16). Zero and values that are not finite give 0.
+struct TShortestDecimal {
+    bool Negative = false;
+    uint64_t Digits = 0; // at most 17 digits
+    int Exponent = 0;
+};
+TShortestDecimal ShortestDecimal(double v);
+
+// Decimal rounding of doubles, one rule for every amount: the decimal value (ShortestDecimal) is rounded
+// half away from zero (1.005 -> 1.01, 2.675 -> 2.68, 0.285 -> 0.29).
 // ScaledDecimal gives units of 10^-scale and throws EDatabaseError on a value that is not finite or
 // too large; RoundDecimal gives the rounded double and returns other values unchanged.
 int64_t ScaledDecimal(double v, int scale);

@@ -35,15 +35,15 @@ QString digits(__int128 v) {
 
 } // namespace
 
-void TDecimal::normalize() {
+void TDecimal::normalize(int cap) {
     while (m_s > 0 && m_m % 10 == 0) {
         m_m /= 10;
         --m_s;
     }
-    if (m_s > MaxScale) {
-        m_m = divRound(m_m, pow10(m_s - MaxScale));
-        m_s = MaxScale;
-        normalize();
+    if (m_s > cap) {
+        m_m = divRound(m_m, pow10(m_s - cap));
+        m_s = cap;
+        normalize(cap);
     }
     if (m_s < 0) {
         m_m *= pow10(-m_s);
@@ -52,10 +52,21 @@ void TDecimal::normalize() {
 }
 
 TDecimal TDecimal::FromDouble(double v) {
-    TDecimal d;
-    if (!std::isfinite(v)) return d;
-    Parse(QString::number(v, 'g', 15), d);
-    return d;
+    const TShortestDecimal d = ShortestDecimal(v);
+    TDecimal out;
+    // Beyond the range of the mantissa, or below half a unit of the last place kept.
+    if (d.Exponent > 20 || -d.Exponent > FromDoubleScale + 17) return out;
+    __int128 m = d.Digits;
+    int scale = -d.Exponent;
+    if (scale < 0) {
+        m *= pow10(-scale);
+        scale = 0;
+    }
+    // Every digit is kept (up to FromDoubleScale places), so that rounding later sees the value itself.
+    out.m_m = d.Negative ? -m : m;
+    out.m_s = scale;
+    out.normalize(FromDoubleScale);
+    return out;
 }
 
 bool TDecimal::Parse(const QString& text, TDecimal& out) {
@@ -134,8 +145,11 @@ QString TDecimal::ToGermanString() const {
 }
 
 TDecimal TDecimal::operator+(const TDecimal& o) const {
-    const int s = std::max(m_s, o.m_s);
-    return TDecimal(m_m * pow10(s - m_s) + o.m_m * pow10(s - o.m_s), s);
+    TDecimal r;
+    r.m_s = std::max(m_s, o.m_s);
+    r.m_m = m_m * pow10(r.m_s - m_s) + o.m_m * pow10(r.m_s - o.m_s);
+    r.normalize(FromDoubleScale);
+    return r;
 }
 
 TDecimal TDecimal::operator-(const TDecimal& o) const {
@@ -143,19 +157,29 @@ TDecimal TDecimal::operator-(const TDecimal& o) const {
 }
 
 TDecimal TDecimal::operator*(const TDecimal& o) const {
-    return TDecimal(m_m * o.m_m, m_s + o.m_s);
+    // Factors with more places than a product keeps are rounded first, so that the product fits.
+    const TDecimal a = m_s > MaxScale ? Round(MaxScale) : *this;
+    const TDecimal b = o.m_s > MaxScale ? o.Round(MaxScale) : o;
+    return TDecimal(a.m_m * b.m_m, a.m_s + b.m_s);
 }
 
 bool TDecimal::Divide(const TDecimal& divisor, TDecimal& out) const {
     if (divisor.m_m == 0) return false;
-    // (a / 10^sa) / (b / 10^sb) = a × 10^(sb + k - sa) / b / 10^k, k = DivScale.
+    // (a / 10^sa) / (b / 10^sb) = a × 10^(sb + k - sa) / b / 10^k, k = DivScale. The digits of the
+    // quotient come one by one, so that a × 10^shift need not fit the mantissa.
     const int shift = divisor.m_s + DivScale - m_s;
-    __int128 num = m_m, den = divisor.m_m;
-    if (shift >= 0)
-        num *= pow10(shift);
-    else
-        den *= pow10(-shift);
-    out = TDecimal(divRound(num, den), DivScale);
+    const bool neg = (m_m < 0) != (divisor.m_m < 0);
+    const __int128 num = m_m < 0 ? -m_m : m_m;
+    __int128 den = divisor.m_m < 0 ? -divisor.m_m : divisor.m_m;
+    if (shift < 0) den *= pow10(-shift);
+    __int128 q = num / den, r = num % den;
+    for (int i = 0; i < shift; ++i) {
+        r *= 10;
+        q = q * 10 + r / den;
+        r %= den;
+    }
+    if (r * 2 >= den) ++q;
+    out = TDecimal(neg ? -q : q, DivScale);
     return true;
 }
 

@@ -18,15 +18,18 @@ private:
     QString m_msg;
 };
 
-// Exact decimal number: mantissa × 10^-scale. Results of division keep `DivScale` decimals.
+// Exact decimal number: mantissa × 10^-scale. Results of division keep `DivScale` decimals, products
+// `MaxScale`; a value from a double and sums keep up to `FromDoubleScale`.
 class TDecimal {
 public:
     static constexpr int MaxScale = 12;
     static constexpr int DivScale = 12;
+    // Places a value from a double keeps (the digits of its decimal value, rounded beyond).
+    static constexpr int FromDoubleScale = 18;
     TDecimal() = default;
     TDecimal(__int128 mantissa, int scale) : m_m(mantissa), m_s(scale) { normalize(); }
     static TDecimal FromInt(int64_t v) { return TDecimal(v, 0); }
-    // The shortest decimal text that reads back as `v` (15 significant digits).
+    // The decimal value of `v` (ShortestDecimal, platform/db/Value.h); 0 when it is not finite.
     static TDecimal FromDouble(double v);
     // "1234.56", "-0,5", "1e3" is not accepted; false when the text is no number.
     static bool Parse(const QString& text, TDecimal& out);
@@ -40,7 +43,7 @@ public:
     int64_t ToInt64() const; // truncates towards zero
     // Rounded half away from zero to `decimals` places.
     TDecimal Round(int decimals) const;
-    TDecimal Abs() const { return TDecimal(m_m < 0 ? -m_m : m_m, m_s); }
+    TDecimal Abs() const { return m_m < 0 ? -*this : *this; }
     // Digits with '.' as decimal point, no trailing zeros ("-12.5", "3").
     QString ToPlainString() const;
     // German form without grouping: "-12,5", "3".
@@ -49,13 +52,18 @@ public:
     TDecimal operator+(const TDecimal& o) const;
     TDecimal operator-(const TDecimal& o) const;
     TDecimal operator*(const TDecimal& o) const;
-    TDecimal operator-() const { return TDecimal(-m_m, m_s); }
+    TDecimal operator-() const {
+        TDecimal r = *this;
+        r.m_m = -r.m_m;
+        return r;
+    }
     // False when the divisor is zero.
     bool Divide(const TDecimal& divisor, TDecimal& out) const;
     static int Compare(const TDecimal& a, const TDecimal& b);
 
 private:
-    void normalize();
+    // Drops trailing zeros; more than `cap` places are rounded away.
+    void normalize(int cap = MaxScale);
     __int128 m_m = 0;
     int m_s = 0;
 };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QWidget>
+#include <cmath>
 
 using namespace jet4;
 
@@ -39,6 +40,7 @@ TEST_F(Load, ObjectsAndTenantsWithMarksAndHouseholdRows) {
                 {"kosten1", 1234.5599999999999},
                 {"kosten2", 2.675},
                 {"kosten3", -0.125},
+                {"kosten4", std::nextafter(2.675, 0.0)}, // 2.6749999999999994
                 {"Gesamtwasserverbrauch", 1.0005}});
     ko.columns[size_t(std::find_if(ko.columns.begin(), ko.columns.end(),
                                    [](const JetColumn& c) { return c.name == "Bemerkung"; }) -
@@ -75,6 +77,8 @@ TEST_F(Load, ObjectsAndTenantsWithMarksAndHouseholdRows) {
         q("select KOSTEN1 || ' ' || KOSTEN2 || ' ' || KOSTEN3 || ' ' || GESAMTWASSERVERBRAUCH from IOBJEKTE "
           "where ONR = 1"),
         "1234.56 2.68 -0.13 1.001");
+    // one ulp below the tie: the lower cent, as when the amount is stored anywhere else
+    EXPECT_EQ(q("select '' || KOSTEN4 from IOBJEKTE where ONR = 1"), "2.67");
     // household-related costs: one row fills the columns, two rows leave them NULL
     EXPECT_EQ(q("select KOSTENTEXT1HD || ' ' || KOSTEN1HD from IOBJEKTE where ONR = 2"), "Reinigung 12.50");
     EXPECT_FALSE(q("select KOSTENTEXT1HD from IOBJEKTE where ONR = 1").isValid());

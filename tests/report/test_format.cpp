@@ -2,6 +2,8 @@
 
 #include "platform/report/ReportExpr.h"
 
+#include "tests/support/DoubleFaelle.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +54,24 @@ TEST(ReportMask, FloatValuesRoundOnTheirDecimalText) {
     EXPECT_EQ(FormatNumberMask("0.00", TDecimal::FromDouble(1.005)), "1,01");
     EXPECT_EQ(FormatNumberMask("0.00", TDecimal::FromDouble(2.675)), "2,68");
     EXPECT_EQ(FormatNumberMask("#,##0.00", TDecimal::FromDouble(1e7 / 3)), "3.333.333,33");
+}
+
+// A double's decimal value is the one stored amounts are rounded from: one ulp below a tie gives the
+// lower cent, also after a sum; the digits beyond a product's places do not overflow a division.
+TEST(ReportMask, FloatValuesRoundLikeStoredAmounts) {
+    for (const auto& f : testsupport::kDoubleFaelle) {
+        const TDecimal d = TDecimal::FromDouble(f.v);
+        EXPECT_EQ(TDecimal::Compare(d.Round(2), TDecimal(f.cent, 2)), 0) << f.v;
+        EXPECT_EQ(TDecimal::Compare((d + TDecimal()).Round(2), TDecimal(f.cent, 2)), 0) << f.v;
+    }
+    EXPECT_EQ(FormatNumberMask("0.00", TDecimal::FromDouble(std::nextafter(2.675, 0.0))), "2,67");
+    EXPECT_EQ(FormatNumberMask("0.00;(0.00)", TDecimal::FromDouble(-std::nextafter(2.675, 0.0))), "(2,67)");
+    EXPECT_EQ(TDecimal::FromDouble(std::nextafter(2.675, 0.0)).ToPlainString(), "2.6749999999999994");
+    // 10^11 / 2.6749999999999994 = 37383177570.09346632893702…
+    TDecimal q;
+    ASSERT_TRUE(TDecimal::FromDouble(1e11).Divide(TDecimal::FromDouble(std::nextafter(2.675, 0.0)), q));
+    EXPECT_EQ(q.ToPlainString(), "37383177570.093466328937");
+    EXPECT_EQ((TDecimal::FromDouble(0.1 + 0.2) * TDecimal::FromInt(3)).ToPlainString(), "0.9");
 }
 
 TEST(ReportMask, DateMasks) {
