@@ -41,7 +41,7 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     const int iONR = Vars->iAktObj;
     const int iKNR = ganz(q, QStringLiteral("KNR"));
     const int iPeriode = hausgeldPeriode(o);
-    const bool bRuecklagen = Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3;
+    const bool bRuecklagen = MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
 
     r.Append();
     bool bAlt = false;
