@@ -531,7 +531,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     mwstUndWaehrung(aLauf, r);
 
     // 14: address block and salutation.
-    mMakeAdresseNKMASTER(q);
+    mMakeAdresseNKMASTER(q, aLauf.Optionen.Adresse);
 
     // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;

@@ -72,7 +72,7 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("NKANTUST"), aLauf.bMwstAusw ? Vars->MyRound(aLauf.rUstAnt) : 0);
     mwstUndWaehrung(aLauf, r);
 
-    mMakeAdresseNKMASTER(q);
+    mMakeAdresseNKMASTER(q, aLauf.Optionen.Adresse);
 
     // The owner's payments: house money and reserves together (HG_IST, HG_SOLL), the reserves per
     // position owed and paid, reserve payments settling earlier results.
