@@ -141,6 +141,8 @@ public:
     void forget() { m_handle = 0; }
 
 private:
+    friend class TTransaktion;
     TIBDatabase* m_db = nullptr;
     unsigned int m_handle = 0;
+    int m_einheiten = 0; // open TTransaktion units on this transaction
 };

@@ -1,0 +1,33 @@
+#pragma once
+// A unit of work on a transaction of the connection, undone unless it is committed.
+
+#include <QString>
+
+class TIBTransaction;
+
+// Starts `tr` when it is not active. Commit() makes the work durable (commit retaining: open data sets
+// stay usable); when the object dies without Commit() (an early return, an exception) the work is
+// rolled back (rollback retaining), with whatever was pending in the transaction before. Inside another
+// TTransaktion on the same transaction the unit is a savepoint: its Commit() only releases the savepoint (the
+// outer unit decides), its end without Commit() goes back to the savepoint and leaves the outer work in
+// place.
+class TTransaktion {
+public:
+    explicit TTransaktion(TIBTransaction& tr);
+    TTransaktion(const TTransaktion&) = delete;
+    TTransaktion& operator=(const TTransaktion&) = delete;
+    ~TTransaktion();
+
+    void Commit();
+    // Undoes the work now; a failure of the engine is thrown (the destructor can only log it).
+    void Rollback();
+    bool Offen() const { return m_offen; }
+    // The unit lies inside another one (a savepoint).
+    bool Verschachtelt() const { return m_tiefe > 0; }
+
+private:
+    void mBeenden(bool bBehalten);
+    TIBTransaction& m_tr;
+    int m_tiefe;
+    bool m_offen = true;
+};
