@@ -18,7 +18,8 @@ const char* const kAufruf =
     "Aufruf: tarvion-drive --data DIR --home DIR [--deployment DATEI] [--answer TEXT]... SCHRITT...\n"
     "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
     "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR |\n"
-    "          cell NAME ZEILE SPALTE=WERT | file PFAD | type NAME TEXT\n";
+    "          cell NAME ZEILE SPALTE=WERT | file PFAD | type NAME TEXT | signal DATEI |\n"
+    "          wait DATEI\n";
 }
 
 int main(int argc, char** argv) {

@@ -494,6 +494,18 @@ void schrittClose(TDrive& d, const QStringList&) {
     fensterVorn(d)->close();
 }
 
+// An empty FILE, for another process that waits for it.
+void schrittSignal(TDrive&, const QStringList& a) {
+    QFile f(a.front());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fehler(
+            QStringLiteral("Die Datei %1 lässt sich nicht anlegen: %2").arg(q(a.front()), f.errorString()));
+}
+
+void schrittWait(TDrive& d, const QStringList& a) {
+    d.WartenAuf(a.front());
+}
+
 } // namespace
 
 const std::vector<TSchrittArt>& SchrittArten() {
@@ -505,6 +517,7 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("close"), 0, 0, schrittClose},     {QStringLiteral("design"), 1, 1, schrittDesign},
         {QStringLiteral("cell"), 3, 3, schrittCell},       {QStringLiteral("key"), 2, -1, schrittKey},
         {QStringLiteral("file"), 1, 1, schrittFile},       {QStringLiteral("type"), 2, 2, schrittType},
+        {QStringLiteral("signal"), 1, 1, schrittSignal},   {QStringLiteral("wait"), 1, 1, schrittWait},
     };
     return arten;
 }
@@ -664,6 +677,12 @@ QWidget* TDrive::Feld(QWidget* fenster, const QString& name, bool auchSpalte) co
     });
 }
 
+void TDrive::WartenAuf(const QString& datei) {
+    m_warteAuf = datei;
+    m_warteSchritt = m_naechster;
+    m_warteSeit.start();
+}
+
 void TDrive::EreignisseVerarbeiten() {
     QCoreApplication::processEvents();
 }
@@ -688,6 +707,23 @@ void TDrive::tick() {
             weiter(20);
             return;
         }
+    }
+    if (!m_warteAuf.isEmpty()) {
+        // The event loop runs on while the file is missing.
+        if (!QFileInfo::exists(m_warteAuf)) {
+            if (m_warteSeit.hasExpired(kWarteGrenzeMs)) {
+                beenden(2,
+                        QStringLiteral("Schritt %1 (%2): Die Datei %3 ist in %4 Sekunden nicht erschienen.")
+                            .arg(m_warteSchritt)
+                            .arg(m_auftrag.Schritte[static_cast<size_t>(m_warteSchritt - 1)].Text(),
+                                 q(m_warteAuf))
+                            .arg(kWarteGrenzeMs / 1000));
+                return;
+            }
+            weiter(20);
+            return;
+        }
+        m_warteAuf.clear();
     }
     if (m_naechster >= static_cast<int>(m_auftrag.Schritte.size())) {
         beenden(0);

@@ -4,6 +4,7 @@
 // steps run inside that dialog's event loop. Message boxes are answered from a list of answers, and
 // every message box and every window that opens is written to standard output.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -77,6 +78,9 @@ public:
     void EreignisseVerarbeiten();
     // The title of a window for messages.
     static QString Titel(const QWidget* fenster);
+    // The next step runs once `datei` exists; the wait fails after kWarteGrenzeMs.
+    void WartenAuf(const QString& datei);
+    static constexpr qint64 kWarteGrenzeMs = 300000;
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -97,4 +101,7 @@ private:
     QList<QPointer<QWidget>> m_laufend;
     bool m_startLaeuft = false;
     QList<QPointer<QWidget>> m_fenster; // shown windows, in the order they were shown
+    QString m_warteAuf;                 // the file a `wait` step waits for
+    int m_warteSchritt = 0;             // its number, counted from 1
+    QElapsedTimer m_warteSeit;
 };

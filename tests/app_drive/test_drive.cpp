@@ -142,6 +142,7 @@ TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
         {{"preview", "12345"}, {}, "Den Bericht 12345 gibt es nicht"},
         {{"export", "x.pdf"}, {}, "wird kein Bericht gezeigt"},
         {{"set", "ComboBox1"}, {}, "set verlangt NAME=WERT"},
+        {{"signal", "/nicht/da/x"}, {}, "Die Datei „/nicht/da/x“ lässt sich nicht anlegen"},
     };
     for (const auto& f : faelle) {
         const Lauf l = drive(f.schritte, f.antworten);
@@ -149,6 +150,28 @@ TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
         EXPECT_NE(l.rc, 0);
         EXPECT_TRUE(l.err.contains(QString::fromUtf8(f.fehler))) << l.err.toStdString();
     }
+}
+
+// "wait" holds the next step until its file exists, inside an open dialog whose input stays; "signal"
+// writes the file another driver waits for.
+TEST_F(DriveTest, WaitHoldsTheNextStepUntilItsFileExists) {
+    const QString bereit = root.path() + "/bereit", los = root.path() + "/los",
+                  fertig = root.path() + "/fertig";
+    auto p = starten({"command", "Hilfe / Service/Einstellungen", "set", "ComboBox1=Caramel", "signal",
+                      bereit, "wait", los, "click", "SpeichernBtn", "signal", fertig});
+    while (!QFile::exists(bereit) && p->state() != QProcess::NotRunning)
+        p->waitForFinished(50);
+    ASSERT_TRUE(QFile::exists(bereit)) << p->readAllStandardError().toStdString();
+    // The driver waits for "los", whatever time passes; nothing after the wait has run.
+    EXPECT_FALSE(QFile::exists(fertig));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    QFile f(los);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const Lauf l = abwarten(*p);
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString();
+    EXPECT_TRUE(QFile::exists(fertig));
+    EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadString("START", "Skin", ""), "Caramel");
 }
 
 // The probe template in the preview, exported to every format by extension and printed to a PDF file:

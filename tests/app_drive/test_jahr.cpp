@@ -1,7 +1,7 @@
 // A landlord's year from a database without own houses, typed into the windows as a user does: the
 // house with its own landlord and costs, four flats (one tenant change on 01.07., one vacancy), the
-// advance payments of each tenancy, the statement, the certificate and a letter. After each part the
-// program still answers a command.
+// advance payments of each tenancy, the statement, the certificate, a letter, a backup and its restore.
+// After each part the program still answers a command.
 
 #include "tests/support/DriveOrdner.h"
 
@@ -216,6 +216,38 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
         scalar("select v.VERWFIRMA from VERWALTER v join OBJEKTE o on o.VERWNR = v.NR where o.ONR = 997")
             .toString(),
         "Hausverwaltung Brandt");
+
+    // The year's end: a backup to a chosen folder, then, in a later session, a restore of that
+    // archive. What was written between the two is gone, the year's house and tenants are there.
+    const QString ziel = root.path() + "/stick";
+    ASSERT_TRUE(QDir().mkpath(ziel));
+    const QString hausZaehlen = "select count(*) from OBJEKTE where OBEZ = 'Ahornhof'";
+    const int bewohner = scalar("select count(*) from BEWOHNER").toInt();
+    const Lauf b = drive(QStringList{"command", "Hilfe / Service/Datensicherung", "click", "DirButton",
+                                     "file", ziel, "click", "OKBtn", "close"} +
+                         antwortet);
+    ASSERT_EQ(b.rc, 0) << b.err.toStdString() << b.out.join('\n').toStdString();
+    const QStringList archive = QDir(ziel).entryList({"Tarvion26_*.zip"}, QDir::Files);
+    ASSERT_EQ(archive.size(), 1);
+    const QString archiv = ziel + "/" + archive[0];
+    EXPECT_TRUE(
+        b.out.contains("MSG: Information: Die Daten wurden erfolgreich gesichert in die Datei: " + archiv))
+        << b.out.join('\n').toStdString();
+    EXPECT_TRUE(b.out.last().startsWith("MSG: Bestätigen: Tarvion Version"))
+        << b.out.join('\n').toStdString();
+    exec("insert into NACHWEIS (NR, BETREFF) values (90002, 'nach der Sicherung')");
+    const Lauf r = drive(QStringList{"command", "Hilfe / Service/Datenwiederherstellung", "click",
+                                     "DirButton", "file", archiv, "click", "OKBtn"} +
+                         antwortet);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString() << r.out.join('\n').toStdString();
+    EXPECT_TRUE(r.out.contains(
+        "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " + archiv))
+        << r.out.join('\n').toStdString();
+    EXPECT_TRUE(r.out.last().startsWith("MSG: Bestätigen: Tarvion Version"))
+        << r.out.join('\n').toStdString();
+    EXPECT_EQ(scalar("select count(*) from NACHWEIS where NR = 90002").toInt(), 0);
+    EXPECT_EQ(scalar(hausZaehlen).toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from BEWOHNER").toInt(), bewohner);
 }
 
 } // namespace

@@ -37,37 +37,6 @@ protected:
             .toInt();
     }
 
-    // A template of its own in the reports database, with one query of its own.
-    void vorlage(int nr, const QString& sql) const {
-        const QString xml =
-            QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<report name=\"Probe%1\" title=\"Probe\">\n"
-                    "  <page width=\"210\" height=\"297\" left=\"20\" top=\"15\" right=\"15\" "
-                    "bottom=\"15\"/>\n"
-                    "  <dataset name=\"Abfrage\"><sql>%2</sql></dataset>\n"
-                    "  <band kind=\"title\" name=\"Titel\" height=\"10\">\n"
-                    "    <label name=\"T\" left=\"0\" top=\"0\" width=\"50\" height=\"5\" "
-                    "caption=\"Probe\"/>\n"
-                    "  </band>\n"
-                    "</report>\n")
-                .arg(nr)
-                .arg(sql.toHtmlEscaped());
-        TIBDatabase db;
-        TIBTransaction tr(&db);
-        db.DatabaseName = daten + "/BERICHTE.FDB";
-        db.Params << "user_name=SYSDBA"
-                  << "password=";
-        db.DefaultTransaction = &tr;
-        db.Open();
-        TIBSQL q(&db, &tr);
-        q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT) values (:NR, 'Probe', 'Probe', :R)");
-        q.ParamByName("NR").SetAsInteger(nr);
-        q.ParamByName("R").SetAsMemo(xml);
-        q.ExecQuery();
-        tr.Commit();
-        db.Close();
-    }
-
     int bnrGenerator() const { return scalar("select gen_id(BUCHUNG_BNR_GEN, 0) from rdb$database").toInt(); }
 };
 

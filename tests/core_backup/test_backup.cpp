@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -240,7 +241,6 @@ TEST_F(BackupTest, CraftedArchivesChangeNothing) {
         QList<TZipEintrag> entries;
         QString password;
         const char* message; // part of the message box or the error
-        bool bServer;        // the server read the archive's backup (the live file's header moves)
     } cases[] = {
         {"entry above the folder",
          {{"../../evil.bak", good}, {"../evil", fremdeIni}},
@@ -255,16 +255,21 @@ TEST_F(BackupTest, CraftedArchivesChangeNothing) {
          {{"TARVION26.bak", good}, {"TARVION.INI", fremdeIni}},
          "Anderes",
          "Falsches Passwort"},
-        // Last: the server reads the live file's header from here on.
         {"truncated backup",
          {{"TARVION26.bak", truncated}, {"TARVION.INI", fremdeIni}},
          kPw,
-         "ERROR|nicht vollständig ausgeführt|Die wiederhergestellte Datenbank lässt sich nicht öffnen",
-         true},
+         "ERROR|nicht vollständig ausgeführt|Die wiederhergestellte Datenbank lässt sich nicht öffnen"},
     };
+    // One booking fewer than in the archives' backup: a restore of it would bring the row back.
+    exec("delete from BUCHUNG where BNR = (select max(BNR) from BUCHUNG)");
     const int buchungen = count("BUCHUNG");
     Main_DM->IBTransaction1.CommitRetaining();
-    const QString dbHash = sha256(live());
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(live()).constData(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t dbFile = inode();
+    ASSERT_NE(dbFile, ino_t{0});
     const QString iniHash = sha256(ini());
     const QStringList homeBefore = filesBelow(home.path());
     for (const Case& c : cases) {
@@ -281,11 +286,10 @@ TEST_F(BackupTest, CraftedArchivesChangeNothing) {
         }
         EXPECT_TRUE((boxes.texts().join('\n') + error).contains(QRegularExpression(c.message)))
             << (boxes.texts().join('\n') + error).toStdString();
-        // Any transaction moves the header page of the live file; its rows are checked instead then.
-        if (c.bServer)
-            EXPECT_EQ(count("BUCHUNG"), buchungen);
-        else
-            EXPECT_EQ(sha256(live()), dbHash);
+        // The engine writes the live file on its own (garbage collection, header page), so the file's
+        // identity and its rows are checked, not its bytes.
+        EXPECT_EQ(inode(), dbFile);
+        EXPECT_EQ(count("BUCHUNG"), buchungen);
         EXPECT_EQ(sha256(ini()), iniHash);
         QFile::remove(archive);
         EXPECT_EQ(filesBelow(home.path()), homeBefore);

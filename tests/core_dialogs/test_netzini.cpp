@@ -118,12 +118,14 @@ TEST_F(NetzIni, WrongAddressPartsAndFoldersAreReportedBeforeAnyConnection) {
 }
 
 TEST_F(NetzIni, ClosedPortIsReportedWithTheCleanedAddress) {
-    dlg->sFBPort = FreierPort();
+    const QString port = FreierPort();
     dlg->show();
     Eintragen({"127", "000", "000", "001"}, "  /srv/tarvion  ");
+    Feld("edPort")->selectAll();
+    QTest::keyClicks(Feld("edPort"), port);
     QTest::mouseClick(Knopf("TestBtn"), Qt::LeftButton);
     const QString erwartet =
-        "Der Server-PC 127.0.0.1 ist auf Port " + dlg->sFBPort +
+        "Der Server-PC 127.0.0.1 ist auf Port " + port +
         " nicht erreichbar.\nBitte prüfen Sie die IP-Adresse, ob der Server-PC eingeschaltet ist "
         "und ob die Firewall den Port freigibt.\n";
     EXPECT_TRUE(Status()->text().startsWith(erwartet)) << Status()->text().toStdString();

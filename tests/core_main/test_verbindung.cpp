@@ -294,24 +294,6 @@ public:
     QString status;
 };
 
-// Grants the server's test user access to every table, procedure and generator of a database.
-void grantAll(const QString& file, const QString& user) {
-    Direct d(file);
-    QStringList grants;
-    TIBQuery q(&d.db);
-    q.SetSQL("select 'grant all on ' || trim(rdb$relation_name) from rdb$relations where "
-             "coalesce(rdb$system_flag, 0) = 0 union all select 'grant execute on procedure ' || "
-             "trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 union all "
-             "select 'grant usage on generator ' || trim(rdb$generator_name) from rdb$generators where "
-             "coalesce(rdb$system_flag, 0) = 0");
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        grants << q.Fields(0).AsString() + " to user " + user;
-    q.Close();
-    for (const QString& g : grants)
-        d.exec(g);
-}
-
 } // namespace
 
 // A workstation: the data lie in the program folder of a server PC, reached through the server.
@@ -325,7 +307,7 @@ TEST_F(MainTest, WorkstationConnectsThroughTheServer) {
     for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
         const QString target = server.path() + "/Daten/" + f;
         QFile::rename(progDir + "Daten/" + f, target);
-        grantAll(target, user);
+        testsupport::GrantAll(target, user);
     }
     WriteDeployment(user, qEnvironmentVariable("TARVION_TEST_FB_PASSWORD"));
     TIniFile(docs.path() + "/Tarvion/TARVION.INI").WriteString("START", "DBIP", host);
@@ -478,7 +460,7 @@ TEST_F(MainTest, ServerPcWorksThroughItsOwnServer) {
     const QString user = qEnvironmentVariable("TARVION_TEST_FB_USER");
     const QString port = qEnvironmentVariable("TARVION_TEST_FB_PORT");
     for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"})
-        grantAll(progDir + "Daten/" + f, user);
+        testsupport::GrantAll(progDir + "Daten/" + f, user);
     WriteDeployment(user, qEnvironmentVariable("TARVION_TEST_FB_PASSWORD"));
     WriteNetwork(progDir, "Server", port);
     {

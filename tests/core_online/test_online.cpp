@@ -72,8 +72,9 @@ TEST_F(OnlineTest, EmptyBaseAddressSendsNoRequestAtAll) {
     ClickNav("Hilfe / Service", "Hilfestellung");
     SetUrlOpener({});
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(
-        boxes.last().Text.startsWith("Die Internetseiten von Tarvion sind auf diesem PC abgeschaltet"));
+    EXPECT_TRUE(boxes.last().Text.startsWith("Die Hilfe zu Tarvion steht online auf den Internetseiten von "
+                                             "Tarvion. Diese sind auf diesem PC abgeschaltet"))
+        << boxes.last().Text.toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(server.RequestCount(), 0);
 }

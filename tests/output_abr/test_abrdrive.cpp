@@ -74,21 +74,22 @@ TEST_F(AbrDrive, StatementOfEveryResidentAndTheCertificate) {
         EXPECT_GT(iErg, iName) << e[1];
         iVon = iErg;
     }
-    // The cost lines of Thomas and Anna Becker (68.50 of 320 m², 1 of 5 units, 1095 of 4137
-    // person-days, 118 of 440 m³, 21.40 %): 840.00 → 179.81, 1380.00 → 276.00, 1126.80 → 298.25,
-    // 186.00 → 37.20, 412.50 → 88.30, 1285.40 → 275.16, 164.20 → 35.15, 2364.60 → 634.14,
-    // 1024.00 → 219.14; together 2043.15.
+    // The cost lines of Thomas and Anna Becker, each with the house's total cost first (68.50 of 320 m², 1 of
+    // 5 units, 1095 of 4137 person-days, 118 of 440 m³, 21.40 %): 840.00 → 179.81, 1380.00 → 276.00, 1126.80
+    // → 298.25, 186.00 → 37.20, 412.50 → 88.30, 1285.40 → 275.16, 164.20 → 35.15, 2364.60 → 634.14, 1024.00 →
+    // 219.14; together 2043.15.
     const QString becker = t.mid(t.indexOf("Thomas und Anna Becker"),
                                  t.indexOf("Elisabeth Wagner") - t.indexOf("Thomas und Anna Becker"));
-    for (const char* z : {"Gartenarbeiten Wohnfläche 320,00 m² 68,50 365 179,81",
-                          "Hausreinigung Wohneinheiten 5,00 Einh. 1,00 365 276,00",
-                          "Müllbeseitigung Personentage 4.137,00 PxT 1.095,00 365 298,25",
-                          "Schornsteinfeger Wohneinheiten 5,00 Einh. 1,00 365 37,20",
-                          "Allgemeinstrom Wohnfläche 320,00 m² 68,50 365 88,30",
-                          "Gebäudeversicherung Wohnfläche 320,00 m² 68,50 365 275,16",
-                          "Haftpflichtversicherung Wohnfläche 320,00 m² 68,50 365 35,15",
-                          "Wasser/Abwasser Verbrauch 440,00 m³ 118,00 365 634,14",
-                          "Grundsteuer Prozent 100,00 % 21,40 365 219,14", "Ihre Kosten: 2.043,15 €"})
+    for (const char* z :
+         {"Gartenarbeiten 840,00 Wohnfläche 320,00 m² 68,50 365 179,81",
+          "Hausreinigung 1.380,00 Wohneinheiten 5,00 Einh. 1,00 365 276,00",
+          "Müllbeseitigung 1.126,80 Personentage 4.137,00 PxT 1.095,00 365 298,25",
+          "Schornsteinfeger 186,00 Wohneinheiten 5,00 Einh. 1,00 365 37,20",
+          "Allgemeinstrom 412,50 Wohnfläche 320,00 m² 68,50 365 88,30",
+          "Gebäudeversicherung 1.285,40 Wohnfläche 320,00 m² 68,50 365 275,16",
+          "Haftpflichtversicherung 164,20 Wohnfläche 320,00 m² 68,50 365 35,15",
+          "Wasser/Abwasser 2.364,60 Verbrauch 440,00 m³ 118,00 365 634,14",
+          "Grundsteuer 1.024,00 Prozent 100,00 % 21,40 365 219,14", "Ihre Kosten: 2.043,15 €"})
         EXPECT_TRUE(becker.contains(QString::fromUtf8(z))) << z;
     // Certificate: labour shares of 620.00 × 68.5 / 320 = 132.72, 1380.00 / 5 = 276.00, 112.00 / 5 = 22.40.
     const QString h = text(c);

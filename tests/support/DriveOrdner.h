@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace testsupport {
 
@@ -48,21 +49,33 @@ public:
     }
 
     DriveLauf drive(const QStringList& schritte, const QStringList& antworten = {}) const {
+        auto p = starten(schritte, antworten);
+        return abwarten(*p);
+    }
+
+    // The driver started without waiting for it: several may run at once.
+    std::unique_ptr<QProcess> starten(const QStringList& schritte, const QStringList& antworten = {}) const {
         QStringList args{"--data", daten, "--home", home};
+        args << optionen;
         for (const QString& a : antworten)
             args << "--answer" << a;
         args << schritte;
-        QProcess p;
+        auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.remove("QT_QPA_PLATFORM"); // the driver runs offscreen by itself
         for (auto it = umgebung.begin(); it != umgebung.end(); ++it)
             env.insert(it.key(), it.value());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(root.path());
-        p.start(TARVION_BUILD_DIR "/tarvion-drive", args);
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(root.path());
+        p->start(TARVION_BUILD_DIR "/tarvion-drive", args);
+        return p;
+    }
+
+    // The end of a driver from starten().
+    static DriveLauf abwarten(QProcess& p, int ms = 180000) {
         DriveLauf l;
-        if (!p.waitForFinished(180000)) {
+        if (!p.waitForFinished(ms)) {
             p.kill();
             p.waitForFinished();
             ADD_FAILURE() << "tarvion-drive did not end";
@@ -98,10 +111,56 @@ public:
         db.Close();
     }
 
+    // A template of its own in the reports database of the data folder, with one query "Abfrage"; each
+    // expression of `zeilen` is a line of its detail band.
+    void vorlage(int nr, const QString& sql, const QStringList& zeilen = {}) const {
+        QString band;
+        for (int i = 0; i < zeilen.size(); ++i)
+            band +=
+                QString(
+                    "    <expression left=\"0\" top=\"%1\" width=\"170\" height=\"5\" expression=\"%2\"/>\n")
+                    .arg(i * 5)
+                    .arg(zeilen[i].toHtmlEscaped());
+        if (!band.isEmpty())
+            band = QString("  <band kind=\"detail\" name=\"Zeilen\" height=\"%1\" dataset=\"Abfrage\">\n%2  "
+                           "</band>\n")
+                       .arg(zeilen.size() * 5)
+                       .arg(band);
+        const QString xml =
+            QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<report name=\"Probe%1\" title=\"Probe\">\n"
+                    "  <page width=\"210\" height=\"297\" left=\"20\" top=\"15\" right=\"15\" "
+                    "bottom=\"15\"/>\n"
+                    "  <dataset name=\"Abfrage\"><sql>%2</sql></dataset>\n"
+                    "  <band kind=\"title\" name=\"Titel\" height=\"10\">\n"
+                    "    <label name=\"T\" left=\"0\" top=\"0\" width=\"50\" height=\"5\" "
+                    "caption=\"Probe\"/>\n"
+                    "  </band>\n%3"
+                    "</report>\n")
+                .arg(nr)
+                .arg(sql.toHtmlEscaped(), band);
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DatabaseName = daten + "/BERICHTE.FDB";
+        db.Params << "user_name=SYSDBA"
+                  << "password=";
+        db.DefaultTransaction = &tr;
+        db.Open();
+        TIBSQL q(&db, &tr);
+        q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT) values (:NR, 'Probe', 'Probe', :R)");
+        q.ParamByName("NR").SetAsInteger(nr);
+        q.ParamByName("R").SetAsMemo(xml);
+        q.ExecQuery();
+        tr.Commit();
+        db.Close();
+    }
+
     QTemporaryDir root;
     QString daten, home, runtime;
     // Variables the driver gets beside the test's own environment.
     QMap<QString, QString> umgebung;
+    // Options after --data and --home, e.g. --deployment FILE.
+    QStringList optionen;
 
 private:
     void verbinden(TIBDatabase& db, TIBTransaction& tr) const {

@@ -2,11 +2,16 @@
 // so that widgets, dialogs and input devices are torn down before the process exits.
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own settings (the file dialog's history among them) go to a folder of this run, not to the
+    // user's: a folder chosen by one test must not be where a later dialog starts.
+    QTemporaryDir qtConfig;
+    if (qtConfig.isValid()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(qtConfig.path()));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

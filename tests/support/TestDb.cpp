@@ -55,6 +55,33 @@ bool TestServerRequired() {
     return !qEnvironmentVariableIsEmpty("TARVION_TEST_FB_REQUIRED");
 }
 
+void GrantAll(const QString& file, const QString& user) {
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.DatabaseName = file;
+    db.Params << "user_name=SYSDBA"
+              << "lc_ctype=UTF8";
+    db.DefaultTransaction = &tr;
+    db.Open();
+    QStringList grants;
+    {
+        TIBQuery q(&db);
+        q.SetSQL("select 'grant all on ' || trim(rdb$relation_name) from rdb$relations where "
+                 "coalesce(rdb$system_flag, 0) = 0 union all select 'grant execute on procedure ' || "
+                 "trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 union "
+                 "all select 'grant usage on generator ' || trim(rdb$generator_name) from rdb$generators "
+                 "where coalesce(rdb$system_flag, 0) = 0");
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            grants << q.Fields(0).AsString() + " to user " + user;
+        q.Close();
+    }
+    for (const QString& g : grants)
+        db.ExecuteImmediate(g, &tr);
+    tr.Commit();
+    db.Close();
+}
+
 QStringList Rows(TIBQuery& q) {
     QStringList out;
     for (; !q.Eof(); q.Next()) {

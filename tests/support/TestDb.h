@@ -26,6 +26,10 @@ QString TestServerMissing();
 // The test command started the server (TARVION_TEST_FB_REQUIRED set): a missing server is a failure.
 bool TestServerRequired();
 
+// Grants `user` (the test server's user) every right on the tables, procedures and generators of the
+// database file, opened through the embedded engine.
+void GrantAll(const QString& file, const QString& user);
+
 // The remaining rows of the open query q as text: each row's columns (AsString) joined by "|".
 QStringList Rows(TIBQuery& q);
 
