@@ -366,7 +366,7 @@ void UschluEinfuegenIn(TIBDataSet& bUschlu, TIBDataSet& eUschlu, const UschlList
             ds.FieldByName(ownerCol).SetAsInteger(iONR);
             ds.FieldByName(QStringLiteral("BEZ")).SetAsString(key.SBez);
             ds.FieldByName(QStringLiteral("EINHEIT")).SetAsString(key.SEinh);
-            ds.FieldByName(QStringLiteral("ART")).SetAsInteger(key.SArt);
+            ds.FieldByName(QStringLiteral("ART")).SetAsInteger(SchlArtCode(key.SArt));
             ds.FieldByName(QStringLiteral("WEG")).SetAsString(flag(key.SWEG));
             ds.FieldByName(QStringLiteral("ZAEHLER")).SetAsString(flag(key.bZaehler));
             ds.FieldByName(QStringLiteral("ZSUMME")).SetAsInteger(key.iZSumme);

@@ -15,9 +15,9 @@ QString DsPfad;
 QString EXEPfad;
 QString DatenPfad;
 QString BackupPfad;
-int iLand = 1;
+TLand iLand = TLand::Deutschland;
 QString sLandKz = QStringLiteral("D");
-int iObjektArt = 0;
+TObjektArt iObjektArt = TObjektArt::Mietshaus;
 int iMieterSortierung = 1;
 QString sSkinName = QStringLiteral("TheBezier");
 QString sSkinPalette = QStringLiteral("Blackberry Shake");
@@ -116,11 +116,12 @@ void TVars::StatusLoad() {
                           ? -1
                           : st.FieldByName("ISTBUCHHALTUNG").AsInteger();
     sGeldSymbol = st.FieldByName(QStringLiteral("GELDSYMBOL")).AsString();
-    iLand = st.FieldByName(QStringLiteral("LAND")).IsNull()
-                ? 0
-                : st.FieldByName(QStringLiteral("LAND")).AsInteger();
-    if (iLand <= 0 || iLand > 3) iLand = 1;
-    sLandKz = iLand == 2 ? QStringLiteral("A") : iLand == 3 ? QStringLiteral("CH") : QStringLiteral("D");
+    iLand = LandAusCode(st.FieldByName(QStringLiteral("LAND")).IsNull()
+                            ? 0
+                            : st.FieldByName(QStringLiteral("LAND")).AsInteger());
+    sLandKz = iLand == TLand::Oesterreich ? QStringLiteral("A")
+              : iLand == TLand::Schweiz   ? QStringLiteral("CH")
+                                          : QStringLiteral("D");
     for (int i = 1; i <= 8; ++i)
         Mwst_Saetze[i] = st.FieldByName(QStringLiteral("MWSTSATZ%1").arg(i)).AsFloat();
     OArtListe = std::make_unique<QStringList>(
@@ -147,7 +148,7 @@ void readKeys(UschlList_Typ& list, const QString& table, int iONR, bool bStamm, 
         e.SNr = nr;
         e.SBez = GlobIBQuery->FieldByName(QStringLiteral("BEZ")).AsString().left(15);
         e.SEinh = GlobIBQuery->FieldByName(QStringLiteral("EINHEIT")).AsString().left(5);
-        e.SArt = GlobIBQuery->FieldByName(QStringLiteral("ART")).AsInteger();
+        e.SArt = SchlArtAusCode(GlobIBQuery->FieldByName(QStringLiteral("ART")).AsInteger());
         e.SWEG = GlobIBQuery->FieldByName(QStringLiteral("WEG")).AsString() == QLatin1String("J");
         e.bZaehler = GlobIBQuery->FieldByName(QStringLiteral("ZAEHLER")).AsString() == QLatin1String("J");
         e.iZSumme = GlobIBQuery->FieldByName(QStringLiteral("ZSUMME")).AsInteger();
@@ -160,7 +161,7 @@ void readKeys(UschlList_Typ& list, const QString& table, int iONR, bool bStamm, 
         e.SNr = 0;
         e.SBez.clear();
         e.SEinh.clear();
-        e.SArt = 0;
+        e.SArt = TSchlArt::Keine;
         e.SWEG = false;
         e.bZaehler = false;
         e.iZSumme = 0;

@@ -7,6 +7,7 @@
 // The shared queries GlobIBQuery/Glob2IBQuery are declared in core/mMain_Datamod.h (created by the
 // main data module), GlobConnection/GlobDataSet in core/mGlobConn.h.
 
+#include "core/uKennungen.h"
 #include "platform/db/DataSet.h"
 #include "platform/memdata/MemData.h"
 #include "platform/ui/MsgDlg.h"
@@ -35,11 +36,11 @@ class TIBSQL;
 
 // One allocation key.
 struct UschlRec_Typ {
-    int SNr = 0;             // key number
-    int iZSumme = 0;         // column ZSUMME
-    QString SBez;            // name, at most 15 characters
-    QString SEinh;           // unit of measure, at most 5 characters
-    int SArt = 0;            // key type 1 to 4
+    int SNr = 0;     // key number
+    int iZSumme = 0; // column ZSUMME
+    QString SBez;    // name, at most 15 characters
+    QString SEinh;   // unit of measure, at most 5 characters
+    TSchlArt SArt = TSchlArt::Keine;
     int KKreis = 0;          // cost group KKSTNR of the last cost account found using the key
     bool SWEG = false;       // column WEG = "J"
     bool bVerwendet = false; // used by a cost account of the house
@@ -453,9 +454,9 @@ extern QString DsPfad;        // IniPfad + "Datensicherungen/"
 extern QString EXEPfad;       // program folder, with trailing separator
 extern QString DatenPfad;     // EXEPfad + "Daten/"
 extern QString BackupPfad;    // DatenPfad + "Backup/"
-extern int iLand;             // 1 Germany, 2 Austria, 3 Switzerland
+extern TLand iLand;           // STATUS.LAND
 extern QString sLandKz;       // "D", "A" or "CH"
-extern int iObjektArt;        // kind of the house last saved in the house dialog
+extern TObjektArt iObjektArt; // kind of the house last saved in the house dialog
 extern int iMieterSortierung; // tenant list by tenant number: 1 ascending, 2 descending
 extern QString sSkinName;     // "TheBezier"
 extern QString sSkinPalette;  // "Blackberry Shake"

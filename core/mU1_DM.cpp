@@ -160,7 +160,7 @@ bool TU1_DM::mGetFillBankName(TField& aBLZ, TField& aBank, TField& aBIC, bool bA
         }
         q.Close();
         if (aBLZ.AsString().isEmpty()) {
-            if (blz.size() == 8 && iLand == 1) blz = blzGruppiert(blz);
+            if (blz.size() == 8 && iLand == TLand::Deutschland) blz = blzGruppiert(blz);
             setzeText(aBLZ, blz);
         }
     }

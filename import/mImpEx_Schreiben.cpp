@@ -191,7 +191,7 @@ void TImpEx_DM::LoadUschlList(int iNr, bool bMuster) {
             k.SNr = IBQuery3.FieldByName("NR").AsInteger();
             k.SBez = IBQuery3.FieldByName("BEZ").AsString().left(15);
             k.SEinh = IBQuery3.FieldByName("EINHEIT").AsString().left(5);
-            k.SArt = IBQuery3.FieldByName("ART").AsInteger();
+            k.SArt = SchlArtAusCode(IBQuery3.FieldByName("ART").AsInteger());
             k.SWEG = IBQuery3.FieldByName("WEG").AsString() == QLatin1String("J");
             k.bZaehler = IBQuery3.FieldByName("ZAEHLER").AsString() == QLatin1String("J");
             k.iZSumme = IBQuery3.FieldByName("ZSUMME").AsInteger();

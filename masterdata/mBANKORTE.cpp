@@ -78,7 +78,8 @@ TBankOrtEDlg::TBankOrtEDlg(QWidget* parent) : TStammDlg(parent), Binder(&DM_2->B
 
 void TBankOrtEDlg::FormShow() {
     // German codes are entered as 3-3-2 digits and kept with their two blanks.
-    DBEditBLZ->setInputMask(iLand == 2 || iLand == 3 ? QString() : QStringLiteral("999 999 99;_"));
+    DBEditBLZ->setInputMask(
+        iLand == TLand::Oesterreich || iLand == TLand::Schweiz ? QString() : QStringLiteral("999 999 99;_"));
     PanelBLZ->setVisible(iArt == 0);
     setWindowTitle(iArt == 1   ? QStringLiteral("Kasse")
                    : iArt == 2 ? QStringLiteral("Anlagekonto")

@@ -652,7 +652,7 @@ bool THStammDlg::mSpeichern() {
             v.Active() && !v.IsEmpty() ? v.FieldByName(QStringLiteral("VERWNAME")).AsString() : QString();
         if (o.State() == TDataSetState::Browse) o.Edit();
         o.FieldByName(QStringLiteral("BSONST")).SetAsInteger(0);
-        iObjektArt = 0;
+        iObjektArt = TObjektArt::Mietshaus;
         bool musterMeldung = false;
         if (nr == 997) {
             const std::pair<const char*, QString> muster[] = {{"OBEZ", QStringLiteral("Muster-Mietshaus")},

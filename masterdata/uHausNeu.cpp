@@ -253,11 +253,11 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
         }
         o.Post();
         o.Edit();
-        iObjektArt = 0;
+        iObjektArt = TObjektArt::Mietshaus;
         const int jahr = QDate::currentDate().year();
         o.FieldByName(QStringLiteral("BKVON")).SetAsDate(QDate(jahr, 1, 1));
         o.FieldByName(QStringLiteral("BKBIS")).SetAsDate(QDate(jahr, 12, 31));
-        mKontenUndSchluesselAnlegen(nr, iObjektArt);
+        mKontenUndSchluesselAnlegen(nr, static_cast<int>(iObjektArt));
     } catch (const EDatabaseError& e) {
         QString sReste;
         try {

@@ -31,7 +31,7 @@ void mStammdatenDialogeAnmelden() {
     a.BewDialog = [](bool bNeu, const QString& sVon, const QString& sBis) {
         TBewEditDlg dlg;
         if (bNeu) {
-            dlg.iTempHausTyp = iObjektArt;
+            dlg.iTempHausTyp = static_cast<int>(iObjektArt);
             dlg.mNeu(sVon, sBis);
         } else {
             dlg.bIsNeu = false;

@@ -553,7 +553,8 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
         Vars->GetAnzEinh();
         SetButtons();
         ListBoxProbleme->clear();
-        if (iObjektArt == 0 || iObjektArt == 2) mZeitraumLueckenPruefen();
+        if (iObjektArt == TObjektArt::Mietshaus || iObjektArt == TObjektArt::Sondereigentum)
+            mZeitraumLueckenPruefen();
         SetupTabSheetProbleme();
         return true;
     }

@@ -128,7 +128,8 @@ void TAbrAuswDlg::mWohnungenOhneMieterEintragen(QListWidget* pListBox) {
 void TAbrAuswDlg::SetupTabSheetProbleme() {
     ListBoxKontenOhneUmlageschluessel->clear();
     Vars->CheckUmlageschluessel(ListBoxKontenOhneUmlageschluessel);
-    if (iObjektArt == 0 || iObjektArt == 2) mWohnungenOhneMieterEintragen(ListBoxKontenOhneUmlageschluessel);
+    if (iObjektArt == TObjektArt::Mietshaus || iObjektArt == TObjektArt::Sondereigentum)
+        mWohnungenOhneMieterEintragen(ListBoxKontenOhneUmlageschluessel);
 
     QListWidget* listen[3] = {ListBoxProbleme, ListBoxKontenOhneUmlageschluessel, ListBoxKeinePersonenzahl};
     QWidget* panels[3] = {PanelLuecken, PanelKonten, PanelPersonen};

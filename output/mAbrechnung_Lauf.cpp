@@ -1,6 +1,7 @@
 // The statement run from the confirmation to the preview, and the household-services certificate.
 
 #include "core/mDM_2.h"
+#include "core/mEinstellungenDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mU1_DM.h"
@@ -183,6 +184,12 @@ AbrOptionen_Typ TAbrAuswDlg::mAbrOptionen() const {
     o.bHeizSelbst = bHeizSelbst;
     o.rSelbstHeizk = rSelbstHeizk;
     o.rSelbstHeizkNetto = rSelbstHeizkNetto;
+    // The settings' choices for the Zusatz texts of the address block.
+    const auto an = [](QCheckBox* TEinstellungenDlg::*box) {
+        return EinstellungenDlg && EinstellungenDlg->*box && (EinstellungenDlg->*box)->isChecked();
+    };
+    o.Adresse.bZusatzUebernehmen = an(&TEinstellungenDlg::cxCheckBoxFeldZusatzUebernehmen);
+    o.Adresse.bZusatzNeueZeile = an(&TEinstellungenDlg::cxCheckBoxFeldZusatzNeueZeile);
     o.HeuteMEdit = datum(HeuteMEdit->date());
     o.BEinlMemo = zeilen(BEinlMemo);
     o.BNachzMemo = zeilen(BNachzMemo);

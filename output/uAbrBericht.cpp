@@ -288,7 +288,7 @@ void TAbrBerichtAnpassung::AfterReportLoaded(TReport& r) {
                                            : d.BKRButton ? QStringLiteral("Betriebskostenabrechnung")
                                                          : QStringLiteral("Heizkostenabrechnung"));
     // 8
-    if (iLand == 1 && (iTyp == 4 || iTyp == 5))
+    if (iLand == TLand::Deutschland && (iTyp == 4 || iTyp == 5))
         setCaption(QStringLiteral("GESKLABEL"),
                    QStringLiteral("Gesamtausgaben ") + d.sOTyp +
                        QStringLiteral(" - sonstige Einnahmen + Zuführungen Erhaltungsrücklagen: "));
@@ -498,7 +498,7 @@ void TAbrBerichtAnpassung::NKBAND3BeforePrint(TReportBand&, bool& bPrint) {
 
 void TAbrBerichtAnpassung::NKBAND4BeforePrint(TReportBand&, bool&) {
     const bool bOhneUst = zahl(master(), "NKANTUST").IsZero();
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         TReportElement* e = Element(QStringLiteral("GESKLABEL"));
         if (e && !e->caption.isEmpty())
             e->SetCaption(
@@ -514,7 +514,7 @@ void TAbrBerichtAnpassung::NKBAND4BeforePrint(TReportBand&, bool&) {
 
 void TAbrBerichtAnpassung::NKBAND5BeforePrint(TReportBand&, bool& bPrint) {
     TDataSet& m = master();
-    const TDecimal r = iLand == 2 ? zahl(m, "MWSTAUS") : zahl(m, "NKANTUST");
+    const TDecimal r = iLand == TLand::Oesterreich ? zahl(m, "MWSTAUS") : zahl(m, "NKANTUST");
     struct Art {
         const char *label, *altVer;
         bool bAus;         // the other cost kind alone is settled
@@ -540,7 +540,7 @@ void TAbrBerichtAnpassung::NKBAND5BeforePrint(TReportBand&, bool& bPrint) {
             sText = QStringLiteral("Ihre ") + sArt +
                     QStringLiteral("-Vorauszahlungen für den Abrechnungszeitraum:");
             sTextAlt = sText;
-        } else if (iLand == 2) {
+        } else if (iLand == TLand::Oesterreich) {
             TDecimal rSatz;
             if (a.iPos == 11)
                 zahl(m, "MWSTAUS").Divide(TDecimal::FromInt(100), rSatz);

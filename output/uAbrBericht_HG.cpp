@@ -32,7 +32,7 @@ int abrnr() {
 
 // Types 3 and 4 of a house of kind 1 settle only the owners' costs: no shares, no sums.
 bool nurEigOhneSummen(const TAbrAuswDaten& d) {
-    return (typ() == 3 || typ() == 4) && iObjektArt == 1 && d.bNurEig;
+    return (typ() == 3 || typ() == 4) && iObjektArt == TObjektArt::Eigentuemergemeinschaft && d.bNurEig;
 }
 
 void setEnabled(TAbrBerichtAnpassung& a, const char* sName, bool b) {
@@ -429,8 +429,9 @@ void BAND3BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
         return;
     }
     const bool bKU = a.d.CheckBoxKeineUnterteilung;
-    if ((iObjektArt == 1 && bKU) || (iObjektArt == 2 && (t == 3 || t == 5) && bKU) ||
-        (iObjektArt == 2 && (t == 2 || t == 4))) {
+    if ((iObjektArt == TObjektArt::Eigentuemergemeinschaft && bKU) ||
+        (iObjektArt == TObjektArt::Sondereigentum && (t == 3 || t == 5) && bKU) ||
+        (iObjektArt == TObjektArt::Sondereigentum && (t == 2 || t == 4))) {
         bPrint = false;
         return;
     }
@@ -465,12 +466,13 @@ void mAbrBerichtHGAnmelden() {
         binden("HGBAND_HAUPTNR", &hgband::HGBANDHAUPTNRBeforePrint);
         binden("HGBANDBANKEN", &hgband::HGBANDBANKENBeforePrint);
         binden("HGBAND_BGHHEIZK", &hgband::HGBANDBGHHEIZKBeforePrint);
-        if (b235 || (t == 4 && iObjektArt == 1))
+        if (b235 || (t == 4 && iObjektArt == TObjektArt::Eigentuemergemeinschaft))
             if (TReportBand* b = r.FindBand(QStringLiteral("HGBAND2")))
                 b->AfterPrint = [self, roh](TReportBand& band) { hgband::HGBAND2AfterPrint(*roh, band); };
         if (b235) binden("HGBAND9", &hgband::HGBAND9BeforePrint);
-        if (b235 || ((t == 3 || t == 4) && iObjektArt == 1)) binden("HGBAND10", &hgband::HGBAND10BeforePrint);
-        if (hgband::BAND3Gebunden(t, iObjektArt, a.d.CheckBoxKeineUnterteilung))
+        if (b235 || ((t == 3 || t == 4) && iObjektArt == TObjektArt::Eigentuemergemeinschaft))
+            binden("HGBAND10", &hgband::HGBAND10BeforePrint);
+        if (hgband::BAND3Gebunden(t, static_cast<int>(iObjektArt), a.d.CheckBoxKeineUnterteilung))
             binden("BAND3", &hgband::BAND3BeforePrint);
     });
 }

@@ -74,7 +74,7 @@ int personenTyp(int k) {
 
 // Business-plan statement types.
 bool istWipl() {
-    return Vars->iAbrTyp == 4 || Vars->iAbrTyp == 5;
+    return IstWirtschaftsplan(AbrTypAusCode(Vars->iAbrTyp));
 }
 
 QString sp(int k) {
@@ -241,7 +241,7 @@ void TAbrEngine::mStaffelVergessen() {
 double TAbrEngine::mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
                                      const QDate& dtSollDatum, double rTeiler) {
     std::array<bool, 49> zaehlt{};
-    const VZArten_Typ& arten = iKNR < 200000 ? Vars->BewVZArten : Vars->EigVZArten;
+    const VZArten_Typ& arten = iKNR < kEigentuemerKontenVon ? Vars->BewVZArten : Vars->EigVZArten;
     for (int i = 1; i <= 48; ++i) {
         rZ[i] = 0;
         rZDatum[i] = QDate();
@@ -289,26 +289,26 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
         return r;
     };
     auto gerundet = [&](double r) { return nk == 2 ? Vars->MyRound(r) : r; };
-    auto inPass = [&list](int k, int art) { return list[k].bVerwendet && list[k].SArt == art; };
+    auto inPass = [&list](int k, TSchlArt art) { return list[k].bVerwendet && list[k].SArt == art; };
 
     for (int k = 1; k <= 99; ++k)
         list[k].rGesamt = 0;
 
     // Fixed shares: the base accounts of the key's side.
     for (int k = 1; k <= 99; ++k) {
-        if (!inPass(k, 1)) continue;
+        if (!inPass(k, TSchlArt::Festanteil)) continue;
         setSql(q, {QStringLiteral("select Sum(S%1) As Erg from anteile where ONR=:IONR").arg(k),
                    QStringLiteral("and (KNR>=:IKNR1 and KNR<=:IKNR2)"),
-                   QStringLiteral("and KNR - 100000 - ((KNR - 100000) /100) * 100 = 0")});
+                   QStringLiteral("and ") + SqlBasiskonto(QStringLiteral("KNR"))});
         setInt(q, QStringLiteral("IONR"), iONR);
-        setInt(q, QStringLiteral("IKNR1"), k <= 49 ? 100000 : 200000);
-        setInt(q, QStringLiteral("IKNR2"), k <= 49 ? 199999 : 299999);
+        setInt(q, QStringLiteral("IKNR1"), k <= 49 ? kBewohnerKontenVon : kEigentuemerKontenVon);
+        setInt(q, QStringLiteral("IKNR2"), (k <= 49 ? kEigentuemerKontenVon : kPersonenKontenBis) - 1);
         list[k].rGesamt = static_cast<double>(Vars->RoundX(summe(), nk));
     }
 
     // Values per account: all marked accounts of the key's side.
     for (int k = 1; k <= 99; ++k) {
-        if (!inPass(k, 3)) continue;
+        if (!inPass(k, TSchlArt::Festbetrag)) continue;
         setSql(q, {QStringLiteral("select Sum(S%1) As Erg from anteile where ONR=:IONR").arg(k),
                    QStringLiteral("and KNR IN (select KNR from konten where ONR=:IONR1 and (KABRECHNEN=1 or "
                                   "KABRECHNEN=2 or KABRECHNEN=3) and KNR%1)")
@@ -321,7 +321,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
     // Meters in place during the period, readings of accounts marked 1 or 3.
     bool bZaehlerVorbereitet = false;
     for (int k = 1; k <= 99; ++k) {
-        if (!inPass(k, 4)) continue;
+        if (!inPass(k, TSchlArt::Zaehler)) continue;
         if (!bZaehlerVorbereitet) {
             setSql(q,
                    {QStringLiteral(
@@ -345,7 +345,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
 
     // Time-weighted keys.
     for (int k = 1; k <= 99; ++k) {
-        if (!inPass(k, 2)) continue;
+        if (!inPass(k, TSchlArt::Zeitanteil)) continue;
         double rTotal = 0;
         if (istPersonenTageSchluessel(k)) {
             QStringList sql{
@@ -372,9 +372,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
                 const bool bLetzte = q.Eof() || q.FieldByName(QStringLiteral("KNR")).AsInteger() != iKNR;
                 if (bWipl) {
                     // Business plans: the last row of a base account over the account's whole period.
-                    const int iBasis = k <= 49 ? 100000 : 200000;
-                    if (bLetzte && (iKNR - iBasis) % 100 == 0)
-                        rTotal += tageInklusive(dtIhrVon, dtIhrBis) * rAnz;
+                    if (bLetzte && IstBasiskonto(iKNR)) rTotal += tageInklusive(dtIhrVon, dtIhrBis) * rAnz;
                     continue;
                 }
                 QDate dtVon = dtAb;
@@ -386,14 +384,18 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
         } else if (bWipl) {
             setSql(q, {QStringLiteral(
                            "select sum(s%1) as SCHL, wibegin, wiende from anteile, objekte where "
-                           "anteile.onr=:onr and objekte.onr=anteile.onr and knr<200000 and (KNR - 100000 - "
-                           "(((KNR - 100000) /100) * 100)) = 0 group by wibegin, wiende union")
-                           .arg(k),
+                           "anteile.onr=:onr and objekte.onr=anteile.onr and knr<%2 and %3 group by wibegin, "
+                           "wiende union")
+                           .arg(k)
+                           .arg(kEigentuemerKontenVon)
+                           .arg(SqlBasiskonto(QStringLiteral("KNR"))),
                        QStringLiteral(
                            "select sum(s%1) as SCHL, wibegin, wiende from anteile, objekte where "
-                           "anteile.onr=:onr and objekte.onr=anteile.onr and knr>200000 and (KNR - 200000 - "
-                           "(((KNR - 200000) /100) * 100)) = 0 group by wibegin, wiende")
-                           .arg(k)});
+                           "anteile.onr=:onr and objekte.onr=anteile.onr and knr>%2 and %3 group by wibegin, "
+                           "wiende")
+                           .arg(k)
+                           .arg(kEigentuemerKontenVon)
+                           .arg(SqlBasiskonto(QStringLiteral("KNR")))});
             setInt(q, QStringLiteral("onr"), iONR);
             q.Open();
             for (q.First(); !q.Eof(); q.Next())
@@ -480,7 +482,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
     const int iONR = Vars->iAktObj;
     const int nk = Vars->iAbrNachkommastellen;
     const bool bWipl = istWipl();
-    const bool bEigZeitraum = bNurAktuelleEig && (Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3);
+    const bool bEigZeitraum = bNurAktuelleEig && MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
     TIBQuery& q = Main_DM->TempIBQuery;
     TIBQuery& q2 = Main_DM->Temp2IBQuery;
     TIBSQL& cmd = Main_DM->TempIBSQL;
@@ -504,7 +506,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
     // Copy of the fixed shares from each unit's base account to its further accounts.
     QList<int> festeSchl;
     for (int k = 1; k <= 99; ++k)
-        if (list[k].bVerwendet && list[k].SArt == 1) festeSchl << k;
+        if (list[k].bVerwendet && list[k].SArt == TSchlArt::Festanteil) festeSchl << k;
     if (!festeSchl.isEmpty() && !einheiten.isEmpty()) {
         // One statement: every further account (suffix 01 to 99) of a base account (suffix 00) of
         // the run's units takes the base account's fixed shares.
@@ -532,7 +534,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
     // Share query over the used keys of types 1 to 4.
     QList<int> schl;
     for (int k = 1; k <= 99; ++k)
-        if (list[k].bVerwendet && list[k].SArt >= 1 && list[k].SArt <= 4) schl << k;
+        if (list[k].bVerwendet && SchlArtCode(list[k].SArt) >= 1 && SchlArtCode(list[k].SArt) <= 4) schl << k;
     QStringList spalten;
     for (int k : schl)
         spalten << sp(k);
@@ -603,7 +605,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
         int iTage = tageInklusive(dtIhrVon, dtIhrBis);
         if (bEigZeitraum) {
             // The own period from the tenancy or the ownership.
-            setSql(q2, {iKNR <= 200000
+            setSql(q2, {iKNR <= kEigentuemerKontenVon
                             ? QStringLiteral("select VBEGINN as ANF, VENDE as ENDE from bewohner where "
                                              "onr=:onr and knr=:knr")
                             : QStringLiteral("select ezbeginn as ANF, ezende as ENDE from eigentuemer "
@@ -620,18 +622,18 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
             }
             q2.Close();
         }
-        const bool bEigenesKonto = iKNR < 200000;
+        const bool bEigenesKonto = iKNR < kEigentuemerKontenVon;
         for (int k : schl) {
             UschlRec_Typ& e = list[k];
-            const bool bEigeneSeite = (k <= 49 && bEigenesKonto) || (k >= 50 && iKNR > 200000);
-            if (e.SArt == 4) {
+            const bool bEigeneSeite = (k <= 49 && bEigenesKonto) || (k >= 50 && iKNR > kEigentuemerKontenVon);
+            if (e.SArt == TSchlArt::Zaehler) {
                 e.rAnteil = zaehlerAnteil(k, iKNR);
-                if (Vars->iAbrTyp == 5)
+                if (AbrTypAusCode(Vars->iAbrTyp) == TAbrTyp::WirtschaftsplanUndMieter)
                     e.rAnteil = bEigeneSeite ? static_cast<double>(Vars->RoundX(e.rAnteil, nk)) : 0;
                 continue;
             }
             e.rAnteil = q.FieldByName(sp(k)).AsFloat();
-            if (e.SArt == 2 && bEigeneSeite) {
+            if (e.SArt == TSchlArt::Zeitanteil && bEigeneSeite) {
                 if (istPersonenTageSchluessel(k))
                     e.rAnteil = mPersonenTage(k, iONR, iKNR, dtIhrVon, dtIhrBis, dtAbrBis, dtWiplBis, bWipl);
                 else
@@ -664,7 +666,8 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
         QList<int> summenSchl;
         for (int k = 1; k <= 99; ++k)
             if (list[k].bVerwendet &&
-                (list[k].SArt == 3 || list[k].SArt == 4 || (bNurAktuelleEig && list[k].SArt == 2)))
+                (list[k].SArt == TSchlArt::Festbetrag || list[k].SArt == TSchlArt::Zaehler ||
+                 (bNurAktuelleEig && list[k].SArt == TSchlArt::Zeitanteil)))
                 summenSchl << k;
         if (!summenSchl.isEmpty()) {
             QList<int> iEinheiten;
@@ -717,9 +720,12 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
     vz.ParamByName(QStringLiteral("DTBIS")).SetAsDateTime(dtAbrBis.startOfDay());
     // Owner statements (types 2 to 5) read the owner accounts as well: their housing money and
     // reserve payments are booked there.
-    const bool bEigentuemer = Vars->iAbrTyp >= 2 && Vars->iAbrTyp <= 5;
-    const int iVon = iObjektArt == 0 ? 100000 : iObjektArt == 1 ? 200000 : 100000;
-    const int iBis = iObjektArt == 0 && !bEigentuemer ? 199999 : 299999;
+    const bool bEigentuemer = IstEigentuemerTyp(AbrTypAusCode(Vars->iAbrTyp));
+    const int iVon =
+        iObjektArt == TObjektArt::Eigentuemergemeinschaft ? kEigentuemerKontenVon : kBewohnerKontenVon;
+    const int iBis =
+        (iObjektArt == TObjektArt::Mietshaus && !bEigentuemer ? kEigentuemerKontenVon : kPersonenKontenBis) -
+        1;
     vz.ParamByName(QStringLiteral("VONKTO")).SetAsInteger(iVon);
     vz.ParamByName(QStringLiteral("BISKTO")).SetAsInteger(iBis);
     vz.ParamByName(QStringLiteral("BWOHNEINHEIT"))
@@ -758,7 +764,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         }
     }
 
-    const int iAbrTyp = Vars->iAbrTyp;
+    const TAbrTyp eAbrTyp = AbrTypAusCode(Vars->iAbrTyp);
     auto plus = [&md](const QString& feld, Currency c) {
         TField& f = md.FieldByName(feld);
         f.SetAsCurrency(f.AsCurrency() + c);
@@ -777,7 +783,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         const double rSoll = cSoll.ToDouble();
         auto addVZ = [&](const QString& feld) {
             if (bIstVZ) {
-                const bool bZaehlt = iAbrTyp == 1 ? iGN == 0 : iAbrTyp > 1;
+                const bool bZaehlt = eAbrTyp == TAbrTyp::Mieter ? iGN == 0 : IstEigentuemerTyp(eAbrTyp);
                 if (!bZaehlt) return;
                 plus(feld, cVZ);
                 plus(feld + QStringLiteral("_NETTO"), cVZNetto);
@@ -790,7 +796,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         md.FieldByName(QStringLiteral("ENR")).SetAsInteger(vz.FieldByName(QStringLiteral("ENR")).AsInteger());
         if (iVZPos == 11 || iVZPos == 12) {
             addVZ(iVZPos == 11 ? QStringLiteral("BK") : QStringLiteral("HK"));
-            if (iAbrTyp > 1 && aAbrAusw.HGBVZCheckBoxVisible && aAbrAusw.HGBVZCheckBox)
+            if (IstEigentuemerTyp(eAbrTyp) && aAbrAusw.HGBVZCheckBoxVisible && aAbrAusw.HGBVZCheckBox)
                 rEigHGIstGesamt += rVZ;
         } else if (iVZPos == 15) {
             if (iGN == 0) {
@@ -825,7 +831,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
     }
 
     // Owner statements: the reserve figures of the house.
-    if (iAbrTyp == 2 || iAbrTyp == 3) mRuecklagenPruefen(dtAbrVon, dtAbrBis);
+    if (MitRuecklagen(eAbrTyp)) mRuecklagenPruefen(dtAbrVon, dtAbrBis);
 }
 
 // ---- progress ---------------------------------------------------------------------------------------------

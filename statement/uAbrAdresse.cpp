@@ -2,11 +2,9 @@
 
 #include "statement/uAbrAdresse.h"
 
-#include "core/mEinstellungenDlg.h"
 #include "core/mMain_Datamod.h"
 #include "statement/uAbrZeilen_intern.h"
 
-#include <QCheckBox>
 #include <QRegularExpression>
 
 using namespace abrzeilen;
@@ -44,14 +42,10 @@ QString lf(const QString& s) {
     return s.left(1).toLower() + s.mid(1);
 }
 
-bool boxAn(QCheckBox* TEinstellungenDlg::*box) {
-    return EinstellungenDlg && EinstellungenDlg->*box && (EinstellungenDlg->*box)->isChecked();
-}
-
-// The addition of a Zusatz text to the address block, as the settings ask for it.
-QString z(const QString& x) {
-    if (!boxAn(&TEinstellungenDlg::cxCheckBoxFeldZusatzUebernehmen) || x.isEmpty()) return QString();
-    return (boxAn(&TEinstellungenDlg::cxCheckBoxFeldZusatzNeueZeile) ? NL : QStringLiteral(" ")) + x;
+// The addition of a Zusatz text to the address block, as the options ask for it.
+QString z(const TAdressOptionen& o, const QString& x) {
+    if (!o.bZusatzUebernehmen || x.isEmpty()) return QString();
+    return (o.bZusatzNeueZeile ? NL : QStringLiteral(" ")) + x;
 }
 
 // Every "Herr " as "Herrn ", ignoring case.
@@ -78,7 +72,7 @@ void postanschriftSchreiben(TDataSet& r, const QString& adr1, const QString& z1,
 }
 
 // Resident or owner address liNR (prefix "B" or "E") as postal address.
-void ausPersonenListe(int liNR, TDataSet& r, const QString& sql, const QChar p) {
+void ausPersonenListe(int liNR, TDataSet& r, const QString& sql, const QChar p, const TAdressOptionen& o) {
     TIBQuery& q = Main_DM->Temp6IBQuery;
     q.Close();
     q.SetSQL(sql);
@@ -104,20 +98,20 @@ void ausPersonenListe(int liNR, TDataSet& r, const QString& sql, const QChar p) 
     if (!istLeer(sAnrede2)) {
         if (T(sAnrede2) == QStringLiteral("Frau")) {
             adr1 = zeile(2);
-            z1 = z(txt(q, QStringLiteral("Zusatz2")));
+            z1 = z(o, txt(q, QStringLiteral("Zusatz2")));
             adr2 = zeile(1);
-            z2 = z(txt(q, QStringLiteral("Zusatz")));
+            z2 = z(o, txt(q, QStringLiteral("Zusatz")));
         } else {
             adr1 = zeile(1);
-            z1 = z(txt(q, QStringLiteral("Zusatz")));
+            z1 = z(o, txt(q, QStringLiteral("Zusatz")));
             adr2 = zeile(2);
-            z2 = z(txt(q, QStringLiteral("Zusatz2")));
+            z2 = z(o, txt(q, QStringLiteral("Zusatz2")));
         }
     } else {
         adr1 = (f("Anrede") + QLatin1Char(' ')).left(120);
         if (!f("Titel").isEmpty()) adr1 = (adr1 + f("Titel") + QLatin1Char(' ')).left(120);
         adr2 = (f("VName").isEmpty() ? f("Name") : f("VName") + QLatin1Char(' ') + f("Name")).left(120);
-        z2 = z(txt(q, QStringLiteral("Zusatz")));
+        z2 = z(o, txt(q, QStringLiteral("Zusatz")));
     }
     const QString sStrasse = f("Str");
     const QString sPlzOrt = Main_DM->mCheckLand(f("PLZOrt"), T(f("Land")));
@@ -134,25 +128,25 @@ QString mAnredeMitTitel(const QString& sBriefAn, const QString& sTitel, const QS
     return sBriefAn;
 }
 
-void mMakeAdresseNKMASTER_AusBewList(int liNR, TDataSet& aIBDataSet) {
+void mMakeAdresseNKMASTER_AusBewList(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o) {
     ausPersonenListe(
         liNR, aIBDataSet,
         QStringLiteral("select BAnrede, BTitel, BName, BVname, BZusatz as Zusatz, BAnrede2, BTitel2, "
                        "BName2, BVname2, BZusatz2 as Zusatz2, BStr, BPLZOrt, BLand  from bewadr where "
                        "bewnr=:NR"),
-        QLatin1Char('B'));
+        QLatin1Char('B'), o);
 }
 
-void mMakeAdresseNKMASTER_AusEigList(int liNR, TDataSet& aIBDataSet) {
+void mMakeAdresseNKMASTER_AusEigList(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o) {
     ausPersonenListe(
         liNR, aIBDataSet,
         QStringLiteral("select EAnrede, ETitel, EName, EVname, EZusatz as Zusatz, EAnrede2, ETitel2, "
                        "EName2, EVname2, EZusatz2 as Zusatz2, EStr, EPLZOrt, ELand  from eigAdr where "
                        "eignr=:NR"),
-        QLatin1Char('E'));
+        QLatin1Char('E'), o);
 }
 
-void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet) {
+void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o) {
     TIBQuery& q = Main_DM->Temp6IBQuery;
     q.Close();
     q.SetSQL(QStringLiteral("select Anrede, Titel, Name, Strasse, PLZ, Ort, Land, Zusatz, Firma, Vorname "
@@ -186,7 +180,7 @@ void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet) {
             ->mCheckLand(txt(q, QStringLiteral("PLZ")) + QLatin1Char(' ') + T(txt(q, QStringLiteral("Ort"))),
                          T(txt(q, QStringLiteral("Land"))))
             .left(40);
-    const QString sZusatz = z(txt(q, QStringLiteral("Zusatz")));
+    const QString sZusatz = z(o, txt(q, QStringLiteral("Zusatz")));
     q.Close();
     postanschriftSchreiben(aIBDataSet, adr1, QString(), adr2, sZusatz, sStrasse, sPlzOrt);
 }
@@ -221,7 +215,7 @@ QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, c
     return teile.join(QLatin1Char(' '));
 }
 
-void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
+void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
     TDataSet& q = aIBQuery;
     TDataSet& r = Main_DM->NKMasterIBDataSet;
     auto f = [&q](const char* name) { return txt(q, QString::fromLatin1(name)); };
@@ -268,7 +262,7 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
         if (!istFrau(sAnrede2) || sAnrede == kFirma) {
             adr1 = T(sAnrede + NL + T(names({sTitel, sVName})));
             adr2 = T(sAnrede2 + names({sTitel2, sName}));
-            z2 = z(sZusatz2);
+            z2 = z(o, sZusatz2);
             QString s = !istLeer(sBriefAn2) ? mAnredeMitTitel(sBriefAn2, sTitel2, sAnrede2) : sAnrede2;
             s = lf(s) + QLatin1Char(' ') + sName + QLatin1Char(',');
             if (sAnrede == kFirma)
@@ -281,9 +275,9 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
         } else if (istFrau(sAnrede)) {
             // Two women: person 1 first.
             adr2 = T(sAnrede2 + names({sTitel2, sVName2, sName2}));
-            z2 = z(sZusatz2);
+            z2 = z(o, sZusatz2);
             adr1 = T(sAnrede + NL + names({sTitel, sVName, sName}));
-            z1 = z(sZusatz);
+            z1 = z(o, sZusatz);
             QString s = !istLeer(sBriefAn2) ? T(mAnredeMitTitel(sBriefAn2, sTitel2, sAnrede2)) : sAnrede2;
             if (!s.isEmpty()) s = lf(s) + QLatin1Char(' ') + sName2 + QLatin1Char(',');
             sBriefAnrede = mAnredeMitTitel(sBriefAn, sTitel, sAnrede) + QLatin1Char(' ') + sName +
@@ -291,7 +285,7 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
         } else {
             // The woman (person 2) first.
             adr1 = T(sAnrede2 + names({sTitel2, sVName2, sName2}));
-            z1 = z(sZusatz2);
+            z1 = z(o, sZusatz2);
             adr2 = T(sAnrede + names({sTitel, sVName, sName}));
             QString s = !istLeer(sBriefAn) ? T(mAnredeMitTitel(sBriefAn, sTitel, sAnrede)) : sAnrede;
             if (!s.isEmpty()) s = lf(s) + QLatin1Char(' ') + sName + QLatin1Char(',');
@@ -324,12 +318,12 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
                 adr1 = f("FirmaName").left(120);
                 adr2 = (sRAnrede + QLatin1Char(' ') + sVName).left(120);
             }
-            z2 = z(sZusatz);
+            z2 = z(o, sZusatz);
         } else {
             // Private person.
             adr1 = T(sAnrede + names({sTitel})).left(120);
             adr2 = T(sVName).left(120);
-            z2 = z(sZusatz);
+            z2 = z(o, sZusatz);
             setText(r, QStringLiteral("ANREDE"), T(sAnrede + QLatin1Char(' ') + sTitel), 40);
             if (!sVName.isEmpty()) setText(r, QStringLiteral("NAME"), sVName, 40);
             if (sBriefAn == kDamenHerren) {
@@ -378,11 +372,11 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery) {
     if (iPost > 0) {
         const QString sArt = f("POSTANSCHRIFT_ART");
         if (sArt == QStringLiteral("K"))
-            mMakeAdresseNKMASTER_AusKontakt(iPost, r);
+            mMakeAdresseNKMASTER_AusKontakt(iPost, r, o);
         else if (sArt == QStringLiteral("B"))
-            mMakeAdresseNKMASTER_AusBewList(iPost, r);
+            mMakeAdresseNKMASTER_AusBewList(iPost, r, o);
         else if (sArt == QStringLiteral("E"))
-            mMakeAdresseNKMASTER_AusEigList(iPost, r);
+            mMakeAdresseNKMASTER_AusEigList(iPost, r, o);
     }
 
     // 13.

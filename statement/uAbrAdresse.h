@@ -8,18 +8,25 @@
 
 class TDataSet;
 
+// How the Zusatz texts of an address enter the address block: taken over at all, and on a line of
+// their own (else after a blank). The statement run takes them from its options.
+struct TAdressOptionen {
+    bool bZusatzUebernehmen = false;
+    bool bZusatzNeueZeile = false;
+};
+
 // Fills the address fields of Main_DM->NKMasterIBDataSet (in insert or edit state, ONR and KNR set)
 // from the current row of aIBQuery, the account query of the statement run (read by column name:
 // Str, PLZOrt, LAND, VName, Name, Anrede, ..., ADR_NR_POSTANSCHRIFT, POSTANSCHRIFT_ART, AnredeBK; a
 // tenant query also has BEWSTATUS). Does not post.
-void mMakeAdresseNKMASTER(TDataSet& aIBQuery);
+void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o);
 
 // Overwrite ADR_1, ADR_2, Strasse, PLZ_Ort and ADR of aIBDataSet with resident address liNR (BEWADR),
 // owner address liNR (EIGADR) or contact liNR (LIEFERAN). An address that does not exist leaves the
 // fields as they are. They read through Main_DM->Temp6IBQuery.
-void mMakeAdresseNKMASTER_AusBewList(int liNR, TDataSet& aIBDataSet);
-void mMakeAdresseNKMASTER_AusEigList(int liNR, TDataSet& aIBDataSet);
-void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet);
+void mMakeAdresseNKMASTER_AusBewList(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o);
+void mMakeAdresseNKMASTER_AusEigList(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o);
+void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o);
 
 // Letter salutation with the title: sBriefAn + " " + sTitel when a title is given, the salutation is
 // not "Firma" and sBriefAn addresses a man or woman ("Herr", "Herrn", "Frau"); else sBriefAn.

@@ -125,7 +125,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
               "delete from ABRANTEILE where ONR = :IONR"})
             ausfuehren(QString::fromLatin1(sql), iONR);
         // A business plan replaces the house's earlier plan (its master rows are keyed by account).
-        if (Vars->iAbrTyp == 4 || Vars->iAbrTyp == 5)
+        if (IstWirtschaftsplan(AbrTypAusCode(Vars->iAbrTyp)))
             for (const char* sql : {"delete from NKMASTER_WIPL where ONR = :IONR",
                                     "delete from NKDETAIL_WIPL where ONR = :IONR"})
                 ausfuehren(QString::fromLatin1(sql), iONR);

@@ -40,7 +40,7 @@ int tage(const QDate& dtVon, const QDate& dtBis) {
 int zeilenSlots(TDataSet& k, bool bBewohner) {
     int iSchl1 = k.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
     const int iSollInNK = k.FieldByName(QStringLiteral("SOLL_IN_NK")).AsInteger();
-    if (iObjektArt == 2 && bBewohner && iSollInNK >= 1) iSchl1 = iSollInNK;
+    if (iObjektArt == TObjektArt::Sondereigentum && bBewohner && iSollInNK >= 1) iSchl1 = iSollInNK;
     int n = 0;
     if (k.FieldByName(QStringLiteral("KUSCHLPROZ1")).AsInteger() > 0 && AbrEngine->misKUSchlNrValid(iSchl1))
         ++n;
@@ -179,8 +179,8 @@ void naechsteNr(AbrLauf_Typ& aLauf) {
 
 bool mNurAnteilSchluessel(TDataSet& k) {
     auto anteilSchluessel = [](int i) {
-        return AbrEngine->misKUSchlNrValid(i) &&
-               (Vars->USchlList[i].SArt == 1 || Vars->USchlList[i].SArt == 2);
+        return AbrEngine->misKUSchlNrValid(i) && (Vars->USchlList[i].SArt == TSchlArt::Festanteil ||
+                                                  Vars->USchlList[i].SArt == TSchlArt::Zeitanteil);
     };
     const int iProz1 = k.FieldByName(QStringLiteral("KUSCHLPROZ1")).AsInteger();
     const int iProz2 = k.FieldByName(QStringLiteral("KUSCHLPROZ2")).AsInteger();
@@ -221,9 +221,9 @@ std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(bool bWipl, int iSchlV
 void mLaufIniWerte(int iONR, const QDate& dtHeute, double& rMAW, double& rIntHKUstSatz) {
     const TIniFile ini(TarvionIniDatei());
     rMAW = ini.ReadFloat(QStringLiteral("MAWagnis"), QStringLiteral("MAW"), IniDefaults::MAWagnis_MAW);
-    const bool bHalbjahr = dtHeute >= QDate(2020, 7, 1) && dtHeute <= QDate(2020, 12, 31);
+    const bool bHeuteImHalbjahr16 = mImHalbjahr16(dtHeute);
     const QString sText = ini.ReadString(QStringLiteral("INTHK"), QString::number(iONR),
-                                         bHalbjahr ? IniDefaults::INTHK_16 : IniDefaults::INTHK_19);
+                                         bHeuteImHalbjahr16 ? IniDefaults::INTHK_16 : IniDefaults::INTHK_19);
     double r = 0;
     rIntHKUstSatz = TIniFile::StrToFloat(sText, r) ? r : 0;
 }
@@ -238,7 +238,7 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
 
     mLaufIniWerte(iONR, QDate::currentDate(), lauf.rMAW, lauf.rIntHKUstSatz);
 
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         TIBQuery& q = dm.Temp4IBQuery;
         q.Close();
         q.SetSQL(
@@ -276,7 +276,7 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
     nachz.SetSelectSQL(QStringLiteral("select * from NKGUTNA where ONR =:IONR"));
     nachz.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
 
-    lauf.bWipl = Vars->iAbrTyp == 4 || Vars->iAbrTyp == 5;
+    lauf.bWipl = IstWirtschaftsplan(AbrTypAusCode(Vars->iAbrTyp));
     lauf.iAbrTage = tage(Optionen.dtAbrVon, Optionen.dtAbrBis);
     lauf.iAbrNr = 1;
 
@@ -284,31 +284,32 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
     dm.dxMemDataAusnahmen.Open();
 
     // The passes of the statement type; another type runs none.
-    switch (Vars->iAbrTyp) {
-    case 1:
+    switch (AbrTypAusCode(Vars->iAbrTyp)) {
+    case TAbrTyp::Mieter:
         mKontenAbrechnen(lauf, true);
         break;
-    case 2:
+    case TAbrTyp::EigentuemerUndMieter:
         mKontenAbrechnen(lauf, false);
         mKontenAbrechnen(lauf, true);
         break;
-    case 3:
-        if (iObjektArt == 2 && !Optionen.bIstVZ && Optionen.bVZSUM) mBewohnerVZZumHausgeld(Optionen);
+    case TAbrTyp::Eigentuemer:
+        if (iObjektArt == TObjektArt::Sondereigentum && !Optionen.bIstVZ && Optionen.bVZSUM)
+            mBewohnerVZZumHausgeld(Optionen);
         mKontenAbrechnen(lauf, false);
-        if (iObjektArt == 2) {
+        if (iObjektArt == TObjektArt::Sondereigentum) {
             naechsteNr(lauf);
             mKontenAbrechnen(lauf, true);
         }
         break;
-    case 4:
+    case TAbrTyp::Wirtschaftsplan:
         mKontenAbrechnen(lauf, false);
         break;
-    case 5:
+    case TAbrTyp::WirtschaftsplanUndMieter:
         mKontenAbrechnen(lauf, false);
         naechsteNr(lauf);
         mKontenAbrechnen(lauf, true);
         break;
-    default:
+    case TAbrTyp::Keiner:
         break;
     }
 
@@ -324,14 +325,15 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
 bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     TMain_DM& dm = *Main_DM;
     const int iONR = Vars->iAktObj;
-    const int iTyp = Vars->iAbrTyp;
+    const TAbrTyp eTyp = AbrTypAusCode(Vars->iAbrTyp);
     const AbrOptionen_Typ& opt = aLauf.Optionen;
     aLauf.bBewohner = bBewohner;
     // The owner pass settles the owner accounts on the owners' keys 50..99; the resident pass of an
     // owners' association and of a business plan with residents settles them too, on the resident
     // keys with the shares of their units' residents.
     const bool bEigentuemer = !bBewohner;
-    const bool bProEigentuemer = bBewohner && (iTyp == 3 || iTyp == 5);
+    const bool bProEigentuemer =
+        bBewohner && (eTyp == TAbrTyp::Eigentuemer || eTyp == TAbrTyp::WirtschaftsplanUndMieter);
     const int iSchlVon = bEigentuemer ? 50 : 1;
     const int iSchlBis = bEigentuemer ? 99 : 49;
 
@@ -428,7 +430,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
     fortschritt.Beginn(QStringLiteral("Abrechnung wird erstellt..."), bew.RecordCount());
 
-    const QDate dtHalbVon(2020, 7, 1), dtHalbBis(2020, 12, 31);
+    const QDate dtHalbVon = mHalbjahr16Von(), dtHalbBis = mHalbjahr16Bis();
     while (!bew.Eof()) {
         const int iKNR = bew.FieldByName(QStringLiteral("KNR")).AsInteger();
         fortschritt.Schritt(QStringLiteral("Abrechnung wird erstellt für ") +
@@ -438,7 +440,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         aLauf.bMwstAusw = bew.FieldByName(QStringLiteral("MWSTAUSW")).AsString() == QStringLiteral("J");
         if (!aLauf.bMwstAusw) {
             aLauf.rMwstSatz = 0;
-        } else if (iLand == 2) {
+        } else if (iLand == TLand::Oesterreich) {
             aLauf.rMwstSatz = opt.iBKHK == 2 ? Vars->rMwstSatzAustria_HK : Vars->rMwstSatzAustria_BK;
         } else {
             const int i = bew.FieldByName(QStringLiteral("MWSTSATZ")).AsInteger();
@@ -458,7 +460,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
         aLauf.iAbrTage16Proz = 0;
         aLauf.iIhrAbrTage16Proz = 0;
-        if (iLand == 1 && aLauf.bMwstAusw) {
+        if (iLand == TLand::Deutschland && aLauf.bMwstAusw) {
             aLauf.dtVon16 = opt.dtAbrVon;
             aLauf.dtBis16 = opt.dtAbrBis;
             AbrEngine->mImZeitraum(dtHalbVon, dtHalbBis, aLauf.dtVon16, aLauf.dtBis16, aLauf.iAbrTage16Proz);
@@ -519,13 +521,13 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 // reserves, payments, bank heading, credit or arrears (not for business plans: they write their
 // own tables only).
 void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, const QDate& dtEigBis) {
-    const int iTyp = Vars->iAbrTyp;
-    const bool bWEG = iTyp == 2 || iTyp == 3;
+    const TAbrTyp eTyp = AbrTypAusCode(Vars->iAbrTyp);
+    const bool bWEG = MitRuecklagen(eTyp);
     TDataSet& konten = *aLauf.Kostenkonto;
     for (konten.First(); !konten.Eof(); konten.Next())
         mKostenkontoUmlegen(aLauf);
     if (bWEG) FuelLines(aLauf);
-    if (iTyp == 4 || iTyp == 5) WiplAdditions(aLauf);
+    if (IstWirtschaftsplan(eTyp)) WiplAdditions(aLauf);
     mHeizkostenZeileSchreiben(aLauf);
     mNKMasterZeileSchreiben(aLauf);
     if (aLauf.bWipl) mHausgeldNeuSchreiben(aLauf, iKNR, 0);
@@ -583,10 +585,10 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
 
     auto betrag = [](double r) { return Currency::FromDouble(MyRound(r)); };
     QDate dtVon16, dtBis16;
-    const bool bHalbjahr =
-        iLand == 1 && mSechzehnProzentFenster(dtVon16, dtBis16, opt.dtAbrVon, opt.dtAbrBis);
+    const bool bMitHalbjahr16 =
+        iLand == TLand::Deutschland && mSechzehnProzentFenster(dtVon16, dtBis16, opt.dtAbrVon, opt.dtAbrBis);
     // The resident passes of the owner and tenant statement and of the business plan with residents.
-    const bool bEigTyp = Vars->iAbrTyp == 2 || Vars->iAbrTyp == 5;
+    const bool bEigTyp = MitMieterDurchgang(AbrTypAusCode(Vars->iAbrTyp));
 
     for (; !konten.Eof(); konten.Next()) {
         const int iKNR = konten.FieldByName(QStringLiteral("KNR")).AsInteger();
@@ -609,7 +611,7 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
                 rGesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesNetto);
                 if (bKlasse19) rGesamt = -rGesamt;
             }
-            if (bHalbjahr) DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, rHalb);
+            if (bMitHalbjahr16) DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, rHalb);
             updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(betrag(rBrutto));
             updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(betrag(rNetto));
             updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(Currency::FromDouble(rGesamt));
@@ -690,7 +692,7 @@ void mNKDetailPunkteRohWerteSchreiben(int iONR) {
     int k = 0;
     for (int i = 1; i <= 99 && k == 0; ++i) {
         const UschlRec_Typ& s = Vars->USchlList[i];
-        if (s.bVerwendet && s.SArt == 2 && s.SBez == QStringLiteral("Punkte")) k = i;
+        if (s.bVerwendet && s.SArt == TSchlArt::Zeitanteil && s.SBez == QStringLiteral("Punkte")) k = i;
     }
     if (k == 0) return;
     TMain_DM& dm = *Main_DM;

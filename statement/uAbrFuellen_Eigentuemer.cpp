@@ -36,7 +36,7 @@ bool mEigenerZeitraum(TDataSet& q, const QDate& dtVon, const QDate& dtBis, QDate
 void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
     TMain_DM& dm = *Main_DM;
     const int iONR = Vars->iAktObj;
-    const int iTyp = Vars->iAbrTyp;
+    const TAbrTyp eTyp = AbrTypAusCode(Vars->iAbrTyp);
     const AbrOptionen_Typ& opt = aLauf.Optionen;
 
     // The owners' rates: one row of USTSAETZE, and the rates the balance split matches against.
@@ -63,9 +63,10 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
     grid.Open();
 
     TIBQuery& konten = dm.TempIBQuery;
-    const QString sOrder = iTyp == 4   ? QStringLiteral("order by KKLASSE, KVERTEILUNG desc, KNR")
-                           : iTyp == 5 ? QStringLiteral("order by KKLASSE, KNR")
-                                       : QStringLiteral("order by KNR");
+    const QString sOrder =
+        eTyp == TAbrTyp::Wirtschaftsplan ? QStringLiteral("order by KKLASSE, KVERTEILUNG desc, KNR")
+        : eTyp == TAbrTyp::WirtschaftsplanUndMieter ? QStringLiteral("order by KKLASSE, KNR")
+                                                    : QStringLiteral("order by KNR");
     auto oeffnen = [&] {
         konten.Close();
         konten.SetSQL(QStringLiteral("select * from Konten where ONr=:ONR\n"
@@ -135,8 +136,8 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
         q.SetSQL(QStringLiteral("select sum(OPBETRAG) as Brutto, Sum(MAW) as Netto, SUM(KGESAMTMITNUML) as "
                                 "GESBRUTTO, SUM(KGESAMTMITNUMLNETTO) as GESNETTO, SUM(KWBRUTTO) as PLANSUMME "
                                 "from Konten where ONr=:ONR\nand KNr<100000\nand KKLASSE in (1, 19)\n") +
-                 (iObjektArt == 2 ? QStringLiteral("and KKstNr in (1, 2)")
-                                  : QStringLiteral("and KKstNr=1\nand (KBEW='N')")));
+                 (iObjektArt == TObjektArt::Sondereigentum ? QStringLiteral("and KKstNr in (1, 2)")
+                                                           : QStringLiteral("and KKstNr=1\nand (KBEW='N')")));
         q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         q.Open();
         aLauf.rBKGes = zahl(q, QStringLiteral("Brutto"));
@@ -225,7 +226,8 @@ std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate
         for (const Bewohner& b : it->second) {
             if (!ueberlappen(b.von, b.bis, von, bis)) continue;
             for (int k = 1; k <= 49; ++k)
-                e.s[k] = schl[k].SArt == 1 ? std::max(e.s[k], b.a.s[k]) : e.s[k] + b.a.s[k];
+                e.s[k] =
+                    schl[k].SArt == TSchlArt::Festanteil ? std::max(e.s[k], b.a.s[k]) : e.s[k] + b.a.s[k];
             e.rHeizK += b.a.rHeizK;
         }
     }

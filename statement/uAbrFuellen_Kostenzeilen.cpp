@@ -9,6 +9,7 @@
 #include "core/uRunden.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrZeilen_intern.h"
+#include "statement/uAbrechnung.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -67,13 +68,14 @@ void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
     const int iFestbNetto = kontoFeld(k, "FESTB_NETTO").AsInteger();
 
     aLauf.iFestbNettoKey = -1;
-    if (iProz1 > 0 && AbrEngine->misKUSchlNrValid(iFestbNetto) && Vars->USchlList[iFestbNetto].SArt == 3)
+    if (iProz1 > 0 && AbrEngine->misKUSchlNrValid(iFestbNetto) &&
+        Vars->USchlList[iFestbNetto].SArt == TSchlArt::Festbetrag)
         aLauf.iFestbNettoKey = iFestbNetto;
 
     if (iProz1 > 0) {
         int iSchl = kontoFeld(k, "KUSCHLNR1").AsInteger();
         const int iSollInNK = kontoFeld(k, "SOLL_IN_NK").AsInteger();
-        if (iObjektArt == 2 && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
+        if (iObjektArt == TObjektArt::Sondereigentum && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
         if (AbrEngine->misKUSchlNrValid(iSchl)) mKostenzeileSchreiben(aLauf, iSchl, 1, iProz1 / 100.0);
     }
     const int iSchl2 = kontoFeld(k, "KUSCHLNR2").AsInteger();
@@ -127,7 +129,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
         setBetrag("SANTEIL", r);
     } else {
         double rG = rGesamt, rA = aLauf.rKontoAnteil[k];
-        if (bMwst && s.SArt == 3 && !bHeizSchl) {
+        if (bMwst && s.SArt == TSchlArt::Festbetrag && !bHeizSchl) {
             rG /= 1.19;
             rA /= 1.19;
         }
@@ -140,7 +142,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     // Line totals.
     double rKGesamt = 0, rKGesamtMitUml = 0;
     bool bMitUmlGesetzt = true;
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         const bool bUst = opt.bWEGUST && kf("OSI_STFREI").AsString() != QStringLiteral("J");
         if (!bUst) {
             df("MWST1").SetAsFloat(0);
@@ -166,7 +168,8 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
         if (bUst) df("MWST1").SetAsFloat(endlich(aLauf.rMwstSatz * 100));
         bMitUmlGesetzt = false;
     } else {
-        const bool bA = (s.SArt == 1 || s.SArt == 2) && iObjektArt == 0;
+        const bool bA = (s.SArt == TSchlArt::Festanteil || s.SArt == TSchlArt::Zeitanteil) &&
+                        iObjektArt == TObjektArt::Mietshaus;
         if (bMwst) {
             if (bA) {
                 rKGesamt = anteil("MAW");
@@ -174,58 +177,62 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
             } else {
                 if (bSonder2)
                     rKGesamt = kf("KWBRUTTO").AsFloat();
-                else if (s.SArt == 3 && !bHeizSchl)
+                else if (s.SArt == TSchlArt::Festbetrag && !bHeizSchl)
                     rKGesamt = MyRound(rProz * (kf("MAW").AsFloat() / 1.19) / 100);
                 else
                     rKGesamt = anteil("MAW");
-                rKGesamtMitUml = iObjektArt == 0 ? anteil("KGESAMTMITNUMLNETTO") : anteil("MAW");
+                rKGesamtMitUml =
+                    iObjektArt == TObjektArt::Mietshaus ? anteil("KGESAMTMITNUMLNETTO") : anteil("MAW");
             }
         } else if (bA) {
             rKGesamt = anteil("OPBETRAG");
             rKGesamtMitUml = anteil("KGESAMTMITNUML");
         } else {
-            rKGesamtMitUml = iObjektArt == 0 ? anteil("KGESAMTMITNUML") : anteil("OPBETRAG");
+            rKGesamtMitUml =
+                iObjektArt == TObjektArt::Mietshaus ? anteil("KGESAMTMITNUML") : anteil("OPBETRAG");
             rKGesamt = bSonder2 ? kf("KWBRUTTOALT").AsFloat() : anteil("OPBETRAG");
         }
     }
     double rKBruttoGesamt = bSonder2 ? kf("KWBRUTTOALT").AsFloat() : anteil("OPBETRAG");
-    if (s.SArt == 3 && (!bMitUmlGesetzt || rKGesamtMitUml == 0)) {
+    if (s.SArt == TSchlArt::Festbetrag && (!bMitUmlGesetzt || rKGesamtMitUml == 0)) {
         rKGesamtMitUml = rKGesamt;
         bMitUmlGesetzt = true;
     }
 
     // The resident's share. A house total of 0 charges nothing, also for the special key.
     const double rNBK16 = anteil("NBK_16KOSTEN");
-    const bool bHalbjahr =
-        aLauf.Optionen.dtAbrVon == QDate(2020, 7, 1) && aLauf.Optionen.dtAbrBis == QDate(2020, 12, 31);
+    const bool bZeitraumIstHalbjahr16 =
+        aLauf.Optionen.dtAbrVon == mHalbjahr16Von() && aLauf.Optionen.dtAbrBis == mHalbjahr16Bis();
     double rKAnteil = 0, rKBruttoAnteil = 0;
     if (rGesamt == 0 && !bSonder2) {
         rKBruttoGesamt = 0;
     } else {
         double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
-        if (s.SArt == 1) {
+        if (s.SArt == TSchlArt::Festanteil) {
             rQuote =
                 aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
-            if (iLand == 3) {
+            if (iLand == TLand::Schweiz) {
                 rKAnteil = MyCHRound(rKGesamt * rQuote);
                 rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
             } else {
                 rKAnteil = MyRound(rKGesamt * rQuote);
-                if (iLand == 1) r16 = bHalbjahr ? MyRound(rNBK16 * rQuote) : 0;
+                if (iLand == TLand::Deutschland) r16 = bZeitraumIstHalbjahr16 ? MyRound(rNBK16 * rQuote) : 0;
                 rKBruttoAnteil = MyRound(rKBruttoGesamt * rQuote);
             }
-        } else if (iLand == 3) {
+        } else if (iLand == TLand::Schweiz) {
             rKAnteil = MyCHRound(rKGesamt * rQuote);
             rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
         } else {
-            const bool bSonderFest = bSonder2 && s.SArt == 3;
+            const bool bSonderFest = bSonder2 && s.SArt == TSchlArt::Festbetrag;
             rKAnteil = bSonderFest ? rKGesamt : MyRound(rKGesamt * rQuote);
-            if (iLand == 1) r16 = (s.SArt != 2 || bHalbjahr) ? MyRound(rNBK16 * rQuote) : 0;
+            if (iLand == TLand::Deutschland)
+                r16 =
+                    (s.SArt != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? MyRound(rNBK16 * rQuote) : 0;
             rKBruttoAnteil = bSonderFest ? rKBruttoGesamt : MyRound(rKBruttoGesamt * rQuote);
             const int n = aLauf.iFestbNettoKey;
             if (bMwst && n > 0 && aLauf.rKontoAnteil[n] != 0) {
                 rKAnteil = MyRound(AbrEngine->mAnteilQuote(rKBruttoGesamt, rGesamt) * aLauf.rKontoAnteil[n]);
-                if (iLand == 1)
+                if (iLand == TLand::Deutschland)
                     r16 = MyRound(AbrEngine->mAnteilQuote(rNBK16, rGesamt) * aLauf.rKontoAnteil[n]);
             }
         }
@@ -233,20 +240,20 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 
     // Owner pass of the owners' statements: a reserve account is settled in the reserve section.
     const bool bEigentuemer = !aLauf.bBewohner;
-    const bool bOhneAnteil = bEigentuemer && bRuecklage && (Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3);
+    const bool bOhneAnteil = bEigentuemer && bRuecklage && MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
     if (bOhneAnteil) rKAnteil = rKBruttoAnteil = r16 = 0;
     // The line's fraction of the cost account (key share, days, percentage) for its VAT split.
     double rZeilenQuote = 0;
     if (bEigentuemer && !bOhneAnteil && rGesamt != 0) {
         rZeilenQuote = rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
-        if (s.SArt == 1 && aLauf.iAbrTage != 0)
+        if (s.SArt == TSchlArt::Festanteil && aLauf.iAbrTage != 0)
             rZeilenQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
     }
 
     // Value-added tax.
-    const double f16 = std::trunc(aLauf.rMwstSatz * 100) == 7 ? 1.05 : 1.16;
+    const double f16 = mFaktor16(aLauf.rMwstSatz);
     double* pUst = nullptr; // Austria: the tax sum the line's VAT went to
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         rKBruttoAnteil = MyRound(rKAnteil * (1 + aLauf.rMwstSatz));
         if (aLauf.rMwstSatz != 0) {
             pUst = std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK
@@ -254,7 +261,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
             *pUst += rKBruttoAnteil - rKAnteil;
         }
     } else if (bMwst) {
-        if (iLand == 3) {
+        if (iLand == TLand::Schweiz) {
             rKAnteil = MyCHRound(rKAnteil * (1 + aLauf.rMwstSatz));
         } else {
             setBetrag("NETTO6", rKAnteil);
@@ -275,7 +282,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
         df("EAR").SetAsInteger(bNichtUml ? 2 : 1);
     else if (iKKlasse == 19)
         df("EAR").SetAsInteger(bNichtUml ? 30 : 3);
-    if (iLand == 1 && (bRuecklage || kf("ZU_RL").AsString() == QStringLiteral("J"))) {
+    if (iLand == TLand::Deutschland && (bRuecklage || kf("ZU_RL").AsString() == QStringLiteral("J"))) {
         df("ABRNR").SetAsInteger(4);
         df("EAR").SetAsInteger(4);
     } else {
@@ -284,7 +291,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 
     // Running sums.
     const double r16Brutto = MyRound(r16 * f16);
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         if (iKKst == 1) {
             aLauf.rBKAnt += rKBruttoAnteil;
             aLauf.rBKAntNetto += rKAnteil;
@@ -296,12 +303,12 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
         aLauf.rHausgAnt += endlich(rKAnteil); // the owner's cost shares are house money
     } else {
         (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += endlich(rKAnteil);
-        if (iLand == 1) (iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += endlich(r16Brutto);
+        if (iLand == TLand::Deutschland) (iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += endlich(r16Brutto);
     }
 
     df("KBEW").SetAsString(kf("KBEW").AsString());
-    df("SART").SetAsInteger(s.SArt);
-    df("SNAME").SetAsString(s.SArt == 3 && s.SBez != QStringLiteral("Verwalterabr.")
+    df("SART").SetAsInteger(SchlArtCode(s.SArt));
+    df("SNAME").SetAsString(s.SArt == TSchlArt::Festbetrag && s.SBez != QStringLiteral("Verwalterabr.")
                                 ? QStringLiteral("Festbetrag")
                                 : s.SBez.left(15));
 
@@ -313,16 +320,16 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     if (aLauf.bAusnahmenMenge ? aLauf.Ausnahmen.count({iKNR, iKostenKNR}) > 0
                               : aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
                                                            QVariantList{Vars->iAktObj, iKNR, iKostenKNR})) {
-        if (iLand == 2) {
+        if (iLand == TLand::Oesterreich) {
             (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= rKBruttoAnteil;
             (iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= rKAnteil;
             if (pUst) *pUst -= rKBruttoAnteil - rKAnteil;
         } else if (iKKst == 1) {
             aLauf.rBKAnt -= endlich(rKAnteil);
-            if (iLand == 1) aLauf.rBKAnt16 -= endlich(r16Brutto);
+            if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= endlich(r16Brutto);
         } else {
             aLauf.rHKAnt -= endlich(rKAnteil);
-            if (iLand == 1) aLauf.rHKAnt16 -= endlich(r16Brutto);
+            if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= endlich(r16Brutto);
         }
         rNichtUml = rKBruttoAnteil;
         rKAnteil = 0;

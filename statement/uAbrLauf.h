@@ -4,6 +4,8 @@
 // writer: the run values, the values of the current statement account, the running sums of its
 // shares, and the current rows of the resident query and of the cost-account query.
 
+#include "statement/uAbrAdresse.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,7 @@ struct AbrOptionen_Typ {
     double rSelbstHeizkNetto = 0;
 
     // Taken over from the statement dialog for the row writers.
+    TAdressOptionen Adresse;                      // Zusatz texts in the address block (settings)
     QString HeuteMEdit;                           // date of the statements ("Abr. erstellt am:")
     QStringList BEinlMemo, BNachzMemo, BGuthMemo; // introduction, closing text arrears, credit
     QString sHausBericht;

@@ -352,7 +352,7 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
         AbrEngine->mImZeitraum(dtVon, dtBis, v, b, D);
     }
     const double f = D > 0 ? static_cast<double>(d) / D : 0;
-    const int iENR = (iKNR % 100000) / 100;
+    const int iENR = EinheitAusKonto(iKNR);
 
     auto eigeneZahlungen = [&](int knr, double& rSoll, double& rIst) {
         const Zahlungen vorher = zahlungen(vzAB, iVZPos, knr);
@@ -383,7 +383,7 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
         vz.ParamByName(QStringLiteral("BWOHNEINHEIT")).AsString().trimmed().toUpper() == QStringLiteral("J");
     TIBQuery eig(&db(), &tr());
     if (bProEinheit) {
-        if (iKNR % 100 != 0) return r; // a former owner's account: the unit's account carries it
+        if (!IstBasiskonto(iKNR)) return r; // a former owner's account: the unit's account carries it
         r.rAB_Soll = r.rAB_IST = anteil(T.r840er_AB_ohne_RL);
         r.rRAP_Soll = anteil(T.rRAP_Soll_ohneEIG);
         r.rRAP_Ist = anteil(T.rRAP_Ist_ohneEIG);

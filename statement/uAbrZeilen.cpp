@@ -10,6 +10,7 @@
 #include "statement/uAbrAdresse.h"
 #include "statement/uAbrZeilen_Master.h"
 #include "statement/uAbrZeilen_intern.h"
+#include "statement/uAbrechnung.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -27,8 +28,6 @@ QString mBankZeile(std::initializer_list<std::pair<QString, QString>> teile) {
 
 namespace {
 
-const QDate kHalbjahrVon(2020, 7, 1);
-const QDate kHalbjahrBis(2020, 12, 31);
 const QString kCRLF = QStringLiteral("\r\n");
 
 // Degree days per month (per mille of a year) and their labels.
@@ -45,16 +44,6 @@ QString zahlText(double r) {
     QLocale l(QLocale::German, QLocale::Germany);
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(r, 'f', 2);
-}
-
-// The rate is the reduced one of 7 % (rates are kept with four decimals).
-bool istSieben(double rMwstSatz) {
-    return std::trunc(std::round(rMwstSatz * 10000.0) / 100.0) == 7;
-}
-
-// Factor of the rates of 01.07.–31.12.2020: 1.05 in place of 7 %, else 1.16.
-double faktor16(double rMwstSatz) {
-    return istSieben(rMwstSatz) ? 1.05 : 1.16;
 }
 
 // Line n (1..3) of a memo, at most 120 characters.
@@ -153,7 +142,7 @@ QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, double rHKA
 
 // VAT in an advance payment rBrutto: Austria by the rate of the cost kind, elsewhere gross − net.
 double vzUst(double rBrutto, double rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         if (rBrutto == 0) return 0;
         return rBrutto - rBrutto / (1 + (bMwstAusw ? rSatz : rSatzPrivat));
     }
@@ -251,7 +240,7 @@ void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
     setZahl(r, QStringLiteral("HAUSGES_NETTO"), aLauf.rNettoGes);
     double rMwstAus = 0;
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         if (o.bWEGUST) {
             if (o.iBKHK == 2)
                 rMwstAus =
@@ -317,7 +306,7 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
 
     double rKGesamt = 0;
     double rKAnteil = Vars->MyRound(H);
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         if (o.bWEGUST) {
             const double rSatz = Vars->rMwstSatzAustria_HK;
             rKGesamt = Vars->MyRound(o.rSelbstHeizk / (1 + rSatz));
@@ -343,13 +332,13 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
         rKGesamt = aLauf.bMwstAusw ? Vars->MyRound(o.rSelbstHeizkNetto) : rGesamt;
         setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
         setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
-        if (aLauf.bMwstAusw && iLand == 1) {
-            const bool b7 = istSieben(aLauf.rMwstSatz);
-            if (o.dtAbrBis >= kHalbjahrVon && o.dtAbrBis <= kHalbjahrBis) {
+        if (aLauf.bMwstAusw && iLand == TLand::Deutschland) {
+            if (mImHalbjahr16(o.dtAbrBis)) {
                 aLauf.rHKAnt16 += H;
-                setZahl(d, QStringLiteral("NETTO6"), rKAnteil / (b7 ? 1.05 : 1.16));
+                setZahl(d, QStringLiteral("NETTO6"), rKAnteil / mFaktor16(aLauf.rMwstSatz));
             } else {
-                setZahl(d, QStringLiteral("NETTO6"), rKAnteil / (b7 ? 1.07 : 1.19));
+                setZahl(d, QStringLiteral("NETTO6"),
+                        rKAnteil / (mIstSiebenProzent(aLauf.rMwstSatz) ? 1.07 : 1.19));
             }
         }
     }
@@ -380,7 +369,7 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     else
         d.Post();
 
-    if (iLand != 2 && H != 0) aLauf.rHKAnt += rKAnteil;
+    if (iLand != TLand::Oesterreich && H != 0) aLauf.rHKAnt += rKAnteil;
 }
 
 // ---- adjustments of advance payments ----------------------------------------------------------------
@@ -426,7 +415,7 @@ void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, doubl
 // ---- special levy ---------------------------------------------------------------------------------
 
 void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
-    if (Vars->iAbrTyp != 2 && Vars->iAbrTyp != 3) return;
+    if (!MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp))) return;
     const AbrOptionen_Typ& o = aLauf.Optionen;
     const bool bAusZahlungen = o.rIstSonUmlageBetrag[0] == -1;
     double rGesamt = 0;
@@ -452,7 +441,7 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
             const double rBetrag = o.rIstSonUmlageBetrag[i];
             if (!AbrEngine->misKUSchlNrValid(k) || Vars->USchlList[k].rGesamt == 0 || rBetrag <= 0) continue;
             double rTeil = Vars->MyRound(teile(aLauf.rKontoAnteil[k], Vars->USchlList[k].rGesamt) * rBetrag);
-            if (Vars->USchlList[k].SArt == 1)
+            if (Vars->USchlList[k].SArt == TSchlArt::Festanteil)
                 rTeil = Vars->MyRound(teile(rTeil * aLauf.iIhrAbrTage, aLauf.iAbrTage));
             rAnteil += rTeil;
         }
@@ -508,10 +497,10 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("HKANT"), rHKAnt);
     for (int i = 4; i <= 8; ++i)
         setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
-    if (iLand == 1 && aLauf.bMwstAusw) {
+    if (iLand == TLand::Deutschland && aLauf.bMwstAusw) {
         QDate von = dtIhrVon, bis = dtIhrBis;
         int iTage = 0;
-        if (AbrEngine->mImZeitraum(kHalbjahrVon, kHalbjahrBis, von, bis, iTage))
+        if (AbrEngine->mImZeitraum(mHalbjahr16Von(), mHalbjahr16Bis(), von, bis, iTage))
             setZahl(r, QStringLiteral("NEUVZ4"), iTage);
     }
     setZahl(r, QStringLiteral("BKVZ"), 0);
@@ -520,13 +509,13 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 10: VAT in the shares.
     const double S = rBKAnt + rHKAnt;
     double rNKAntUst = 0;
-    if (iLand == 2) {
+    if (iLand == TLand::Oesterreich) {
         rNKAntUst = S - Vars->MyRound(aLauf.rBKAntNetto + aLauf.rHKAntNetto);
-    } else if (aLauf.bMwstAusw && iLand == 1) {
+    } else if (aLauf.bMwstAusw && iLand == TLand::Deutschland) {
         // The half-year part A in cents, split into net (NEUVZ7) and tax (NEUVZ8) that add up to A.
         const double A = Vars->MyRound(aLauf.rBKAnt16 + aLauf.rHKAnt16);
         const double X = S - A;
-        const double f = faktor16(aLauf.rMwstSatz);
+        const double f = mFaktor16(aLauf.rMwstSatz);
         const double rNetto16 = Vars->MyRound(A / f);
         rNKAntUst = X - X / (1 + aLauf.rMwstSatz) + (A - rNetto16);
         setZahl(r, QStringLiteral("NEUVZ8"), Vars->MyRound(A - rNetto16));
@@ -542,7 +531,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     mwstUndWaehrung(aLauf, r);
 
     // 14: address block and salutation.
-    mMakeAdresseNKMASTER(q);
+    mMakeAdresseNKMASTER(q, aLauf.Optionen.Adresse);
 
     // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
@@ -552,8 +541,8 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     };
 
     // New monthly advance: share / own days × 365 / 12, exact, then rounded up to the step.
-    const bool bMwst2006 =
-        iLand == 1 && o.dtAbrBis == QDate(2006, 12, 31) && std::fabs(aLauf.rMwstSatz) > 0.00001;
+    const bool bMwst2006 = iLand == TLand::Deutschland && o.dtAbrBis == QDate(2006, 12, 31) &&
+                           std::fabs(aLauf.rMwstSatz) > 0.00001;
     auto neueVZ = [&](double rAnteil) {
         TBruch rMonat = TBruch::Dezimal(rAnteil) / aLauf.iIhrAbrTage * 365 / 12;
         if (bMwst2006) rMonat = rMonat * TBruch::Dezimal(1.025862);
@@ -586,7 +575,8 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         rHKErg = Vars->MyRound(o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - rHKAnt : rHKVZ - rMAWagnis - rHKAnt);
         setZahl(r, QStringLiteral("HKERG"), rHKErg);
         double rHKNeuVZ = 0;
-        if (iLand != 1 || o.dtAbrBis == QDate(2006, 12, 31) || bAlt || aLauf.iAbrTage == aLauf.iIhrAbrTage) {
+        if (iLand != TLand::Deutschland || o.dtAbrBis == QDate(2006, 12, 31) || bAlt ||
+            aLauf.iAbrTage == aLauf.iIhrAbrTage) {
             rHKNeuVZ = neueVZ(rHKAnt);
         } else {
             const int m1 = dtIhrVon.month(), m2 = dtIhrBis.month();
@@ -683,7 +673,7 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     }
     const bool bNeu = g.State() == TDataSetState::Insert;
 
-    const bool bEig = iKNR > 200000;
+    const bool bEig = iKNR > kEigentuemerKontenVon;
     const double rBKAnt = zahl(m, QStringLiteral("BKANT")), rHKAnt = zahl(m, QStringLiteral("HKANT"));
     const double rBKVZ = zahl(m, QStringLiteral("BKVZ")), rHKVZ = zahl(m, QStringLiteral("HKVZ"));
     // Payments and costs are both gross amounts, also for a resident who shows VAT; an owner's
@@ -710,10 +700,10 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     if (bEig) {
         mNKGutNaEigRLSchreiben(aLauf, g, iKNR);
     } else {
-        if (iLand == 2) {
+        if (iLand == TLand::Oesterreich) {
             g.FieldByName(QStringLiteral("RL1")).Assign(m.FieldByName(QStringLiteral("BKERG")).value());
             g.FieldByName(QStringLiteral("RL2")).Assign(m.FieldByName(QStringLiteral("HKERG")).value());
-        } else if (iLand == 1 && zahl(m, QStringLiteral("NEUVZ8")) != 0) {
+        } else if (iLand == TLand::Deutschland && zahl(m, QStringLiteral("NEUVZ8")) != 0) {
             const double v5 = zahl(m, QStringLiteral("NEUVZ5")), v6 = zahl(m, QStringLiteral("NEUVZ6"));
             const double v7 = zahl(m, QStringLiteral("NEUVZ7")), v8 = zahl(m, QStringLiteral("NEUVZ8"));
             setZahl(g, QStringLiteral("RL1"), Vars->MyRound(v5 + v6 - v7 - v8));

@@ -41,7 +41,7 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     const int iONR = Vars->iAktObj;
     const int iKNR = ganz(q, QStringLiteral("KNR"));
     const int iPeriode = hausgeldPeriode(o);
-    const bool bRuecklagen = Vars->iAbrTyp == 2 || Vars->iAbrTyp == 3;
+    const bool bRuecklagen = MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
 
     r.Append();
     bool bAlt = false;
@@ -72,7 +72,7 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("NKANTUST"), aLauf.bMwstAusw ? Vars->MyRound(aLauf.rUstAnt) : 0);
     mwstUndWaehrung(aLauf, r);
 
-    mMakeAdresseNKMASTER(q);
+    mMakeAdresseNKMASTER(q, aLauf.Optionen.Adresse);
 
     // The owner's payments: house money and reserves together (HG_IST, HG_SOLL), the reserves per
     // position owed and paid, reserve payments settling earlier results.

@@ -188,7 +188,7 @@ void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QD
         const double rOffen = Vars->MyRound(summe.rZuf_Soll - summe.rZuf_Ist);
         if (rOffen >= 0.01) OpenRLLine(aLauf, rOffen);
     }
-    const double rEntn = iLand == 3 ? MyCHRound(summe.rEntn) : summe.rEntn;
+    const double rEntn = iLand == TLand::Schweiz ? MyCHRound(summe.rEntn) : summe.rEntn;
     ReserveLine(aLauf, QStringLiteral("Entnahmen"), AbrEngine->recRLSumme.rEntn, rEntn);
     ReserveLine(aLauf, QStringLiteral("Zuführung lt. Wirtschaftsplan"),
                 nachBuchungsdatum(o) ? AbrEngine->rEigRLSollGesamt : AbrEngine->recRLSumme.rZuf_Soll,
@@ -204,7 +204,8 @@ void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QD
     const double rErg = Vars->MyRound(zahl(m, QStringLiteral("HAUSGERG")) - summe.rEntn - summe.rZuf_Soll);
     setZahl(m, QStringLiteral("HAUSGERG"), rErg);
     setZahl(m, QStringLiteral("GESERG"), rErg);
-    if (Vars->iAbrTyp == 3 || (Vars->iAbrTyp == 2 && iKNR > 199999)) {
+    if (const TAbrTyp t = AbrTypAusCode(Vars->iAbrTyp);
+        t == TAbrTyp::Eigentuemer || (t == TAbrTyp::EigentuemerUndMieter && iKNR >= kEigentuemerKontenVon)) {
         const QStringList& memo = rErg < 0 ? o.ENachzMemo : o.EGuthMemo;
         for (int i = 1; i <= 3; ++i)
             setText(m, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memo.value(i - 1), 120);
@@ -269,13 +270,13 @@ void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag) {
         setGanz(d, QString::fromLatin1(f), 1);
     setZahl(d, QStringLiteral("FESTBPROZ"), 0);
     setText(d, QStringLiteral("KANRS"), QStringLiteral("99999"));
-    setGanz(d, QStringLiteral("ABRNR"), iObjektArt == 1 ? 1 : aLauf.iAbrNr);
+    setGanz(d, QStringLiteral("ABRNR"), iObjektArt == TObjektArt::Eigentuemergemeinschaft ? 1 : aLauf.iAbrNr);
     kostenzeileEnde(aLauf, d, rAnteil, rBetrag);
 }
 
 void FuelLines(AbrLauf_Typ& aLauf) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    if (iLand != 1 || !o.cbBGHHeiz) return;
+    if (iLand != TLand::Deutschland || !o.cbBGHHeiz) return;
     if (o.NumberEditHEIZKOSTEN_WEG_DIFF != 0)
         FuelLine(aLauf, QStringLiteral("Nicht verbrauchte Brennstoffe"), o.NumberEditHEIZKOSTEN_WEG_DIFF);
     if (o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT != 0)

@@ -176,7 +176,17 @@ void mFestbetragProzentNeu(const QDate& dtVon, const QDate& dtBis);
 // MAW of every row of Main_DM->IBDataSetFestBKonten and, for German tenant statements touching the
 // half year, KONTEN.NBK_16KOSTEN; always True.
 bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis);
-// 01.07.2020..31.12.2020 clipped to the period; True when at least one end of it lies in the period.
+// The half year of the reduced VAT rates, 01.07.2020 to 31.12.2020: 16 % in place of 19 %, 5 % in
+// place of 7 %.
+QDate mHalbjahr16Von();
+QDate mHalbjahr16Bis();
+bool mImHalbjahr16(const QDate& d);
+// The rate (a fraction, kept with four decimals) is the reduced one of 7 %.
+bool mIstSiebenProzent(double rMwstSatz);
+// The gross factor of a rate in the half year: 1.05 for 7 %, else 1.16.
+double mFaktor16(double rMwstSatz);
+
+// The half year clipped to the period; True when at least one end of it lies in the period.
 bool mSechzehnProzentFenster(QDate& dtVon16, QDate& dtBis16, const QDate& dtVon, const QDate& dtBis);
 
 // ==== texts of the statement report (uAbrechnung_Texte.cpp) =====================================

@@ -13,9 +13,29 @@
 
 using namespace abr_intern;
 
+QDate mHalbjahr16Von() {
+    return QDate(2020, 7, 1);
+}
+
+QDate mHalbjahr16Bis() {
+    return QDate(2020, 12, 31);
+}
+
+bool mImHalbjahr16(const QDate& d) {
+    return d >= mHalbjahr16Von() && d <= mHalbjahr16Bis();
+}
+
+bool mIstSiebenProzent(double rMwstSatz) {
+    return std::trunc(std::round(rMwstSatz * 10000.0) / 100.0) == 7;
+}
+
+double mFaktor16(double rMwstSatz) {
+    return mIstSiebenProzent(rMwstSatz) ? 1.05 : 1.16;
+}
+
 bool mSechzehnProzentFenster(QDate& dtVon16, QDate& dtBis16, const QDate& dtVon, const QDate& dtBis) {
-    dtVon16 = QDate::fromString(QStringLiteral("01.07.2020"), QStringLiteral("dd.MM.yyyy"));
-    dtBis16 = QDate::fromString(QStringLiteral("31.12.2020"), QStringLiteral("dd.MM.yyyy"));
+    dtVon16 = mHalbjahr16Von();
+    dtBis16 = mHalbjahr16Bis();
     bool bErgebnis = false;
     if (dtVon <= dtVon16 && dtVon16 <= dtBis)
         bErgebnis = true;
@@ -44,7 +64,8 @@ bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis) {
             ds.FieldByName(QStringLiteral("MAW")).SetAsFloat(rMAW);
 
             QDate dtVon16, dtBis16;
-            if (Vars->iAbrTyp == 1 && iLand == 1 && mSechzehnProzentFenster(dtVon16, dtBis16, dtVon, dtBis)) {
+            if (AbrTypAusCode(Vars->iAbrTyp) == TAbrTyp::Mieter && iLand == TLand::Deutschland &&
+                mSechzehnProzentFenster(dtVon16, dtBis16, dtVon, dtBis)) {
                 const int iONR = ds.FieldByName(QStringLiteral("ONR")).AsInteger();
                 const int iKNR = ds.FieldByName(QStringLiteral("KNR")).AsInteger();
                 double r = 0;
@@ -106,7 +127,7 @@ void mFestbetragProzentNeu(const QDate& dtVon, const QDate& dtBis) {
 }
 
 bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, const QDate& dtBis) {
-    if (Vars->iAbrTyp >= 4) return true;
+    if (IstWirtschaftsplan(AbrTypAusCode(Vars->iAbrTyp))) return true;
 
     auto auswahl = [](const char* uschlu, const char* kbew) {
         return QStringList{
@@ -135,7 +156,7 @@ bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, cons
     ds.Open();
 
     bool bMwstAusw = false;
-    if (Vars->iAbrTyp >= 1 && Vars->iAbrTyp <= 3) {
+    if (const TAbrTyp t = AbrTypAusCode(Vars->iAbrTyp); t == TAbrTyp::Mieter || MitRuecklagen(t)) {
         QStringList m;
         if (bMieter)
             m << QStringLiteral("select bmwstausw as anz from bewohner where ONR=:IONR and bmwstausw='J'");

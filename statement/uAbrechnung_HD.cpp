@@ -116,7 +116,8 @@ double schluesselAnteil(int iSchl, int iProz, double rH, double rB, int iAbrTage
     const UschlRec_Typ& s = Vars->USchlList[iSchl];
     if (s.rGesamt == 0) return 0;
     double o = rB * rH / s.rGesamt;
-    if (s.SArt == 1 && iAbrTage >= 1 && iAbrTage != iIhrAbrTage) o = o * iIhrAbrTage / iAbrTage;
+    if (s.SArt == TSchlArt::Festanteil && iAbrTage >= 1 && iAbrTage != iIhrAbrTage)
+        o = o * iIhrAbrTage / iAbrTage;
     const double p = iProz / 100.0;
     if (p != 100) o = o * p / 100.0;
     return endlich(o);

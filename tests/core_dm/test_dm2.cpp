@@ -184,7 +184,7 @@ TEST_F(Dm2, NewHouseKeysAreCopiesOfTheTemplateKeys) {
         k.SNr = t.FieldByName("NR").AsInteger();
         k.SBez = t.FieldByName("BEZ").AsString();
         k.SEinh = t.FieldByName("EINHEIT").AsString();
-        k.SArt = t.FieldByName("ART").AsInteger();
+        k.SArt = SchlArtAusCode(t.FieldByName("ART").AsInteger());
         k.SWEG = t.FieldByName("WEG").AsString() == "J";
         k.bZaehler = t.FieldByName("ZAEHLER").AsString() == "J";
         k.iZSumme = t.FieldByName("ZSUMME").AsInteger();

@@ -20,7 +20,9 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace varstest {
 
 // The test program's main() creates the application object (tests/support/QtTestMain.cpp).
-inline QApplication& app() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
+inline QApplication& app() {
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
 
 class VarsTest : public ::testing::Test {
 protected:
@@ -35,7 +37,7 @@ protected:
     void TearDown() override {
         env.reset();
         IniPfad.clear();
-        iLand = 1;
+        iLand = TLand::Deutschland;
         sLandKz = QStringLiteral("D");
         sSkinName = QStringLiteral("TheBezier");
         sSkinPalette = QStringLiteral("Blackberry Shake");

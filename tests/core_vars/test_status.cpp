@@ -13,7 +13,7 @@ using AdvanceKinds = VarsTest;
 
 TEST_F(StatusRow, LoadsCountryCurrencyBookkeepingAndRates) {
     Vars->StatusLoad();
-    EXPECT_EQ(iLand, 1);
+    EXPECT_EQ(iLand, TLand::Deutschland);
     EXPECT_EQ(sLandKz, QStringLiteral("D"));
     EXPECT_EQ(Vars->sGeldSymbol, QStringLiteral("€"));
     EXPECT_EQ(Vars->iIstBuchhaltung, 0);
@@ -35,7 +35,7 @@ TEST_F(StatusRow, CountryOutsideOneToThreeIsGermany) {
     for (const Case& c : cases) {
         exec(QStringLiteral("update STATUS set LAND=%1 where NR=1").arg(QString::fromLatin1(c.land)));
         Vars->StatusLoad();
-        EXPECT_EQ(iLand, c.iLand) << c.land;
+        EXPECT_EQ(iLand, LandAusCode(c.iLand)) << c.land;
         EXPECT_EQ(sLandKz, QString::fromLatin1(c.kz)) << c.land;
     }
 }
@@ -75,7 +75,7 @@ TEST_F(KeyList, ReadsTheHouseKeysByTheirNumbersAlsoAcrossAGap) {
     EXPECT_EQ(k[6].SNr, 6);
     EXPECT_EQ(k[6].SBez, QStringLiteral("Prozent"));
     EXPECT_EQ(k[6].SEinh, QStringLiteral("%"));
-    EXPECT_EQ(k[7].SArt, 4);
+    EXPECT_EQ(k[7].SArt, TSchlArt::Zaehler);
     EXPECT_TRUE(k[7].bZaehler);
     EXPECT_FALSE(k[6].bZaehler);
     EXPECT_EQ(k[8].iZSumme, 4);

@@ -37,7 +37,7 @@ protected:
         env = std::make_unique<testsupport::CoreEnv>(true);
         mStammdatenDialogeAnmelden();
         Vars->iAlleObjekteZeigen = 1;
-        iLand = 1;
+        iLand = TLand::Deutschland;
     }
     void TearDown() override {
         // A dialog left open by a failed step must not outlive the data modules.

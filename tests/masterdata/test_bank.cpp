@@ -265,11 +265,11 @@ TEST_F(Bank, RecordIsFilledFromCodeOrBic) {
     U1_DM->mGetFillBankName(F("BLZ"), F("BANK"), F("BIC"), false);
     EXPECT_EQ(Feld("BANK"), QStringLiteral("Sparkasse Aachen"));
     // Outside Germany the code keeps its digits.
-    iLand = 2;
+    iLand = TLand::Oesterreich;
     Setze("BLZ", QString());
     U1_DM->mGetFillBankName(F("BLZ"), F("BANK"), F("BIC"), false);
     EXPECT_EQ(Feld("BLZ"), QStringLiteral("39050000"));
-    iLand = 1;
+    iLand = TLand::Deutschland;
     // A BIC of many banks: the choice decides, its code is written 3-3-2.
     Setze("BLZ", QString());
     Setze("BANK", QString());

@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         anpassung.reset();
         report.reset();
-        iObjektArt = 0;
+        iObjektArt = TObjektArt::Mietshaus;
         WegFixture::TearDown();
     }
     // The statement rows of the house as the run opens them for the preview (bWipl: the business

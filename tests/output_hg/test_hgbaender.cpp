@@ -242,7 +242,7 @@ TEST_F(HgBaender, LinesAndTheirSums) {
     EXPECT_FALSE(drucken("HGBAND10"));
     // Types 3 and 4 of a house of kind 1 for the owners only print no sums.
     Vars->iAbrTyp = 3;
-    iObjektArt = 1;
+    iObjektArt = TObjektArt::Eigentuemergemeinschaft;
     daten.bNurEig = true;
     laden(sMini);
     anpassung->rTeilSum = rSumme;
@@ -334,7 +334,7 @@ TEST_F(HgBaender, Band3Conditions) {
     };
     for (const Fall& f : faelle) {
         Vars->iAbrTyp = f.typ;
-        iObjektArt = f.art;
+        iObjektArt = static_cast<TObjektArt>(f.art);
         daten.CheckBoxKeineUnterteilung = f.bKU;
         laden(vorlage(110));
         const bool bGebunden = static_cast<bool>(report->FindBand("BAND3")->BeforePrint);
@@ -347,7 +347,7 @@ TEST_F(HgBaender, Band3Conditions) {
     }
     // Not for reserve lines, another owner's line, nor for the owners only of types 3/4 of kind 1.
     Vars->iAbrTyp = 3;
-    iObjektArt = 1;
+    iObjektArt = TObjektArt::Eigentuemergemeinschaft;
     daten.CheckBoxKeineUnterteilung = false;
     laden(vorlage(110));
     zeile(200100, 2);

@@ -32,7 +32,7 @@ protected:
     void TearDown() override {
         delete AbrEngine;
         AbrEngine = nullptr;
-        iObjektArt = 0;
+        iObjektArt = TObjektArt::Mietshaus;
         env.reset();
     }
     void exec(const QString& sql) { env->data().exec(sql); }

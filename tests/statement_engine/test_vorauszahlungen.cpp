@@ -95,7 +95,7 @@ TEST_F(VorauszahlungTest, AusgleichVorjahrZaehltAbStatementTyp2) {
 
 TEST_F(VorauszahlungTest, HausgeldSonderumlageUndRuecklagenDerEigentuemer) {
     eigentuemerArten();
-    iObjektArt = 1; // owner accounts 200000..299999
+    iObjektArt = TObjektArt::Eigentuemergemeinschaft; // owner accounts 200000..299999
     Vars->iAbrTyp = 4;
     fuellen(true);
     const int k = 200100;
@@ -135,7 +135,7 @@ TEST_F(VorauszahlungTest, BewohnerVorauszahlungenImHausgeldNurMitHaken) {
     // heating payments join the housing-money total: 150.00 + A's 1200.00 + 600.00.
     eigentuemerArten();
     AbrFixture::Mark(env->data(), 1);
-    iObjektArt = 2;
+    iObjektArt = TObjektArt::Sondereigentum;
     Vars->iAbrTyp = 4;
     dlg.HGBVZCheckBoxVisible = true;
     dlg.HGBVZCheckBox = true;

@@ -194,9 +194,9 @@ namespace filltest {
 // A 300.00 stays. C's operating costs: 316.45 + 734.00 (person-days) + 150.00 (water 30 of 100) = 1200.45.
 TEST_F(FillTest, SchweizRundetAufFuenfRappen) {
     aufbauen([](TestDatabase& db) { db.exec(QStringLiteral("update STATUS set LAND = 3")); });
-    ASSERT_EQ(iLand, 3);
+    ASSERT_EQ(iLand, TLand::Schweiz);
     abrechnen(optionen());
-    iLand = 1;
+    iLand = TLand::Deutschland;
     const struct {
         int knr;
         double kanteil;
@@ -223,11 +223,11 @@ TEST_F(FillTest, OesterreichAusnahmeBruttoUndNetto) {
         db.exec(QStringLiteral("update STATUS set LAND = 2"));
         db.exec(QStringLiteral("insert into UMLAGEAUSNAHME (ONR, BEKNR, KNR) values (500, 100100, 40000)"));
     });
-    ASSERT_EQ(iLand, 2);
+    ASSERT_EQ(iLand, TLand::Oesterreich);
     AbrOptionen_Typ o = optionen();
     o.bWEGUST = true;
     abrechnen(o);
-    iLand = 1;
+    iLand = TLand::Deutschland;
     auto spalte = [&](const char* col) {
         return zahl(
             QStringLiteral("select %1 from NKDETAIL where ONR = 500 and KNR = 100100 and KANRS = '40000'")

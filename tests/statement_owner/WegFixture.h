@@ -133,7 +133,7 @@ protected:
         delete AbrEngine;
         AbrEngine = nullptr;
         Vars->iAbrTyp = 1;
-        iObjektArt = 0;
+        iObjektArt = TObjektArt::Mietshaus;
         if (iniDir) IniPfad.clear();
         iniDir.reset();
         env.reset();

@@ -97,7 +97,7 @@ protected:
         lauf.Optionen.EGuthMemo = QStringList{"Wir erstatten den Betrag."};
         lauf.rKontoAnteil[51] = 0;
         Vars->USchlList[51].rGesamt = 1000;
-        Vars->USchlList[51].SArt = 2;
+        Vars->USchlList[51].SArt = TSchlArt::Zeitanteil;
     }
     void TearDown() override {
         eig.reset();

@@ -254,7 +254,7 @@ TEST_F(LaufTest, BusinessPlansWriteTheirOwnTables) {
 TEST_F(LaufTest, HouseKindTwoSettlesTenantsPerOwner) {
     exec("insert into VORAUSZ (ONR, BEZ, KKLASSE, KNR, SOLL) values (700, 'Betriebskosten', 11, 60100, 1)");
     book(50, D, 60100, "600", "2023-02-01");
-    iObjektArt = 2;
+    iObjektArt = TObjektArt::Sondereigentum;
     ASSERT_NO_FATAL_FAILURE(ganzerLauf(3, 2023, [](AbrOptionen_Typ& o) {
         o.bIstVZ = false;
         o.bVZSUM = true;

@@ -35,7 +35,7 @@ protected:
         AbrFixture::SetContext();
         Vars->iAbrTyp = 1;
         Vars->sGeldSymbol = QStringLiteral("€");
-        iLand = 1;
+        iLand = TLand::Deutschland;
         sLandKz = QStringLiteral("D");
         AbrEngine = new TAbrEngine();
         oeffnen();
@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         delete AbrEngine;
         AbrEngine = nullptr;
-        iLand = 1;
+        iLand = TLand::Deutschland;
         sLandKz = QStringLiteral("D");
         env.reset();
     }

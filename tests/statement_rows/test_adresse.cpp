@@ -37,8 +37,9 @@ protected:
         r.Append();
         r.FieldByName(QStringLiteral("ONR")).SetAsInteger(AbrFixture::ONR);
         r.FieldByName(QStringLiteral("KNR")).SetAsInteger(knr);
-        mMakeAdresseNKMASTER(bew);
+        mMakeAdresseNKMASTER(bew, optionen);
     }
+    TAdressOptionen optionen;
     QString feld(const QString& name) { return Main_DM->NKMasterIBDataSet.FieldByName(name).AsString(); }
     void pruefen(const Erwartet& e) {
         for (const auto& [name, wert] : e)
@@ -233,19 +234,18 @@ TEST_F(AdresseTest, Leerstand) {
 
 // The Zusatz text in the address block, as the settings ask for it.
 TEST_F(AdresseTest, Zusatz) {
-    EinstellungenDlg = new TEinstellungenDlg();
     const Werte w = plus(person("Herr", "Sehr geehrter Herr", "Paul Post"),
                          {{QStringLiteral("Zusatz"), QStringLiteral("c/o Hausmeister")}});
     adresse(w);
     EXPECT_EQ(feld(QStringLiteral("ADR")), QStringLiteral("Herr") + NL + QStringLiteral("Paul Post") + NL +
                                                QStringLiteral("Lindenallee 3") + NL +
                                                QStringLiteral("12345 Beispielstadt"));
-    EinstellungenDlg->cxCheckBoxFeldZusatzUebernehmen->setChecked(true);
+    optionen.bZusatzUebernehmen = true;
     adresse(w);
     EXPECT_EQ(feld(QStringLiteral("ADR")),
               QStringLiteral("Herr") + NL + QStringLiteral("Paul Post c/o Hausmeister") + NL +
                   QStringLiteral("Lindenallee 3") + NL + QStringLiteral("12345 Beispielstadt"));
-    EinstellungenDlg->cxCheckBoxFeldZusatzNeueZeile->setChecked(true);
+    optionen.bZusatzNeueZeile = true;
     adresse(w);
     EXPECT_EQ(feld(QStringLiteral("ADR")), QStringLiteral("Herr") + NL + QStringLiteral("Paul Post") + NL +
                                                QStringLiteral("c/o Hausmeister") + NL +

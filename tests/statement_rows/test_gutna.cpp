@@ -106,7 +106,7 @@ TEST_F(GutNaTest, Halbjahr2020Aufteilung) {
 
 // Austria: RL1 and RL2 hold the operating-cost and the heating result.
 TEST_F(GutNaTest, OesterreichErgebnisse) {
-    iLand = 2;
+    iLand = TLand::Oesterreich;
     sLandKz = QStringLiteral("A");
     Vars->rMwstSatzAustria_BK_Privat = 0.1;
     Vars->rMwstSatzAustria_HK_Privat = 0.2;

@@ -85,7 +85,7 @@ TEST_F(HeizungTest, OhneUmsatzsteuer) {
 
 // Austria with VAT charged: net share, gross share and the tax of the heating rate.
 TEST_F(HeizungTest, OesterreichMitUmsatzsteuer) {
-    iLand = 2;
+    iLand = TLand::Oesterreich;
     Vars->rMwstSatzAustria_HK = 0.2;
     lauf.Optionen.bWEGUST = true;
     lauf.Optionen.rSelbstHeizk = 1200;

@@ -300,7 +300,7 @@ TEST_F(MasterTest, UmsatzsteuerImAnteil) {
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
         leeren();
-        iLand = f.land;
+        iLand = LandAusCode(f.land);
         sLandKz = f.land == 2   ? QStringLiteral("A")
                   : f.land == 3 ? QStringLiteral("CH")
                                 : QStringLiteral("D");

@@ -18,7 +18,7 @@ protected:
             double gesamt, anteil;
         } keys[] = {{50, 1, 1000, 100}, {51, 2, 400, 40}, {52, 2, 0, 10}};
         for (const auto& s : keys) {
-            Vars->USchlList[s.k].SArt = s.art;
+            Vars->USchlList[s.k].SArt = SchlArtAusCode(s.art);
             Vars->USchlList[s.k].rGesamt = s.gesamt;
             lauf.rKontoAnteil[s.k] = s.anteil;
         }
