@@ -18,15 +18,6 @@ class JahrTest : public ::testing::Test, protected testsupport::TDriveOrdner {
 protected:
     void SetUp() override { ASSERT_TRUE(Anlegen(true)); }
 
-    static QString pdfText(const QString& pdf) {
-        QProcess p;
-        p.start("pdftotext", {"-layout", pdf, "-"});
-        p.waitForFinished(60000);
-        QStringList zeilen;
-        for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-            zeilen << z.simplified();
-        return zeilen.join('\n');
-    }
     // The statement of one recipient: from its account line to the next one's.
     static QString brief(const QString& text, const QString& konto, const QString& naechstes = {}) {
         const qsizetype a = text.indexOf(konto);
@@ -154,7 +145,7 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
         if (z.startsWith("MSG: Bestätigen: Tarvion Version")) antworten << z;
     EXPECT_EQ(antworten.size(), 8) << l.out.join('\n').toStdString();
 
-    const QString text = pdfText(s);
+    const QString text = testsupport::PdfZeilen(s);
     const struct {
         const char *konto, *naechstes;
         QStringList zeilen;
@@ -193,7 +184,7 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
     EXPECT_FALSE(text.contains("Brandt"));
     // The certificate: the labour share of the garden work, 1500.00 by living area:
     // Schmidt 1500 × 60/200 = 450.00; Meier 300 × 181/365 = 148.767… → 148.77.
-    const QString hd = pdfText(c);
+    const QString hd = testsupport::PdfZeilen(c);
     const QString hdSchmidt = brief(hd, "Anna Schmidt", "Karl Meier"), hdMeier = brief(hd, "Karl Meier");
     EXPECT_TRUE(hdSchmidt.contains("Gartenarbeiten Wohnfläche 2.000,00 1.500,00 450,00")) << hd.toStdString();
     EXPECT_TRUE(hdSchmidt.contains("Summe Ihres Anteils 450,00 €"));

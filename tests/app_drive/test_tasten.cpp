@@ -55,15 +55,6 @@ protected:
              "VERWNR) select 5, 'Lindenhof', 'Lindenweg 3', '80331 München', 'Haus', 0, 'N', BKVON, BKBIS, "
              "VERWNR from OBJEKTE where ONR = 997");
     }
-    static QString pdfText(const QString& pdf) {
-        QProcess p;
-        p.start("pdftotext", {"-layout", pdf, "-"});
-        p.waitForFinished(60000);
-        QStringList zeilen;
-        for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-            zeilen << z.simplified();
-        return zeilen.join('\n');
-    }
 };
 
 // "Löschen" of a tenant deletes the unit of the row moved to by key, also after a house switch by key.
@@ -144,7 +135,7 @@ TEST_F(TastenTest, CommandsOnTheCurrentRowFollowTheKeys) {
     const Lauf liste = drive({"key", "cxGridDBTableViewObjekte", "Up", "command",
                               "Objektdaten/Objektdaten Ausdruck", "export", pdf, "close"});
     ASSERT_EQ(liste.rc, 0) << text(liste);
-    const QString t = pdfText(pdf);
+    const QString t = testsupport::PdfZeilen(pdf);
     EXPECT_TRUE(t.contains("Kopie Ulmenhof")) << t.toStdString();
     EXPECT_FALSE(t.contains("Muster-Mietshaus")) << t.toStdString();
 
@@ -154,7 +145,7 @@ TEST_F(TastenTest, CommandsOnTheCurrentRowFollowTheKeys) {
     const Lauf z = drive({"command", "Mieter", "key", "cxGridDBTableViewMieter", "Down", "Down", "command",
                           "Mieter/Zählerauswertungsbogen", "export", bogen, "close"});
     ASSERT_EQ(z.rc, 0) << text(z);
-    const QString b = pdfText(bogen);
+    const QString b = testsupport::PdfZeilen(bogen);
     EXPECT_TRUE(b.contains("Yilmaz")) << b.toStdString();
     EXPECT_FALSE(b.contains("Becker")) << b.toStdString();
 }
@@ -278,7 +269,7 @@ TEST_F(TastenTest, SampleStatementShowsTheTotalCostsOfEachCostType) {
     const Lauf l = drive({"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click",
                           "OKBtn", "export", pdf});
     ASSERT_EQ(l.rc, 0) << text(l);
-    const QString t = pdfText(pdf);
+    const QString t = testsupport::PdfZeilen(pdf);
     const QStringList zeilen = t.split('\n');
     const struct {
         const char* name;

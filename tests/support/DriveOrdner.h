@@ -23,6 +23,17 @@ struct DriveLauf {
     QString err;
 };
 
+// The text of a PDF as pdftotext lays it out, each line with its blanks simplified.
+inline QString PdfZeilen(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(60000);
+    QStringList zeilen;
+    for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        zeilen << z.simplified();
+    return zeilen.join('\n');
+}
+
 class TDriveOrdner {
 public:
     // The folders and the database copies; with bSkripte the built templates go into the data folder.
