@@ -5,6 +5,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/db/TTransaktion.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAuswDaten.h"
 #include "statement/uAbrFuellen.h"
@@ -78,6 +79,8 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         return false;
     }
 
+    // The run is one unit: rolled back whole when it fails or stops early.
+    TTransaktion lauf(tr);
     try {
         // The accounts of an earlier run (2) belong to the target list again: the key totals count
         // the accounts of the list.
@@ -136,7 +139,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         aAusw.bGesamtAnteileBerechnet = true;
         if (!mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis)) {
             dm.dxMemDataVZ.Close();
-            tr.RollbackRetaining();
+            lauf.Rollback();
             return false;
         }
         if (aAusw.iGewaehltKNRList.isEmpty()) {
@@ -163,7 +166,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         mFuelle_Abrechnung(o);
         mNKDetailPunkteRohWerteSchreiben(iONR);
         dm.dxMemDataVZ.Close();
-        tr.CommitRetaining();
+        lauf.Commit();
         return true;
     } catch (const std::exception& e) {
         const EDatabaseError* db = dynamic_cast<const EDatabaseError*>(&e);
@@ -176,7 +179,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
          {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet})
         if (ds->Active()) ds->Cancel();
     dm.dxMemDataVZ.Close();
-    tr.RollbackRetaining();
+    lauf.Rollback();
     for (TIBDataSet* ds :
          {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet})
         ds->Close();

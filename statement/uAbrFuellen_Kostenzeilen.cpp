@@ -83,277 +83,354 @@ void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
         mKostenzeileSchreiben(aLauf, iSchl2, 2, iProz2 / 100.0);
 }
 
-void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rProz) {
-    TMain_DM& dm = *Main_DM;
-    TDataSet& kk = *aLauf.Kostenkonto;
-    TDataSet& bw = *aLauf.Bewohner;
-    TIBDataSet& d = dm.NKDetailIBDataSet;
-    const AbrOptionen_Typ& opt = aLauf.Optionen;
+namespace {
 
-    auto kf = [&](const char* name) -> TField& { return kontoFeld(kk, name); };
-    auto df = [&](const char* name) -> TField& { return zeileFeld(d, name); };
+// One cost line in the making: what the steps below read and the figures they hand on.
+struct TKostenzeile {
+    TDataSet& kk;
+    TIBDataSet& d;
+    double rProz;
+    int k = 1; // key slot of Vars->USchlList
+    const UschlRec_Typ* s = nullptr;
+    bool bSonder2 = false, bHeizSchl = false, bRuecklage = false, bEigentuemer = false;
+    int iKKst = 0, iKKlasse = 0;
+    double rGesamt = 0;
+    double rKGesamt = 0, rKGesamtMitUml = 0, rKBruttoGesamt = 0;
+    bool bMitUmlGesetzt = true;
+    double rKAnteil = 0, rKBruttoAnteil = 0, r16 = 0, rNichtUml = 0;
+    double rZeilenQuote = 0;
+    double* pUst = nullptr; // Austria: the tax sum the line's VAT went to
+
+    TField& kf(const char* name) const { return kontoFeld(kk, name); }
+    TField& df(const char* name) const { return zeileFeld(d, name); }
     // rProz percent of a column of the cost account, rounded to cents.
-    auto anteil = [&](const char* name) { return MyRound(rProz * kf(name).AsFloat() / 100); };
-    auto setBetrag = [&](const char* name, double r) { df(name).SetAsFloat(endlich(r)); };
+    double anteil(const char* name) const { return MyRound(rProz * kf(name).AsFloat() / 100); }
+    void setBetrag(const char* name, double r) const { df(name).SetAsFloat(endlich(r)); }
+};
 
-    const bool bRuecklage = !kf("RLPOS").IsNull();
-    const int iKKst = kf("KKSTNR").AsInteger();
-    const int iKKlasse = kf("KKLASSE").AsInteger();
-    const bool bMwst = aLauf.bMwstAusw;
-
-    d.Append();
-    double r16 = 0;
-    df("ONR").SetAsInteger(Vars->iAktObj);
-    df("HAUPT_NR").SetAsInteger(1);
-
-    QString sName = kf("KBEZ").AsString();
-    if (rProz < 100)
+void mZeilenkopfSchreiben(const TKostenzeile& z, int iNr) {
+    z.df("ONR").SetAsInteger(Vars->iAktObj);
+    z.df("HAUPT_NR").SetAsInteger(1);
+    QString sName = z.kf("KBEZ").AsString();
+    if (z.rProz < 100)
         sName += QStringLiteral(" (") + QString::number(iNr) + QStringLiteral(") ") +
-                 QLocale(QLocale::German).toString(rProz, 'f', 2) + QLatin1Char('%');
-    df("KNAME").SetAsString(sName.left(80));
-    df("FESTBPROZ").Assign(kf("FESTBPROZ").value());
-    df("KANRS").SetAsString(kf("KNRSTR").AsString().left(8));
+                 QLocale(QLocale::German).toString(z.rProz, 'f', 2) + QLatin1Char('%');
+    z.df("KNAME").SetAsString(sName.left(80));
+    z.df("FESTBPROZ").Assign(z.kf("FESTBPROZ").value());
+    z.df("KANRS").SetAsString(z.kf("KNRSTR").AsString().left(8));
+}
 
-    const int k = (iSchlNr == 0 || iSchlNr == -1) ? 1 : iSchlNr;
-    const UschlRec_Typ& s = Vars->USchlList[k];
-    const bool bSonder2 = s.SBez == kVerwalterabr2;
-    const bool bHeizSchl = s.SBez == kHeizkosten;
-    const double rGesamt = s.rGesamt;
+// House total and share of the key; with VAT a fixed amount (not heating) counts net.
+void mSchluesselwerteSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z) {
     const int iNK = Vars->iAbrNachkommastellen;
-
-    // Key values.
-    if (bSonder2) {
-        const double r =
-            static_cast<double>(RoundX(bMwst ? kf("KWBRUTTO").AsFloat() : kf("KWBRUTTOALT").AsFloat(), iNK));
-        setBetrag("SGESAMT", r);
-        setBetrag("SANTEIL", r);
+    if (z.bSonder2) {
+        const double r = static_cast<double>(
+            RoundX(aLauf.bMwstAusw ? z.kf("KWBRUTTO").AsFloat() : z.kf("KWBRUTTOALT").AsFloat(), iNK));
+        z.setBetrag("SGESAMT", r);
+        z.setBetrag("SANTEIL", r);
     } else {
-        double rG = rGesamt, rA = aLauf.rKontoAnteil[k];
-        if (bMwst && s.SArt == TSchlArt::Festbetrag && !bHeizSchl) {
+        double rG = z.rGesamt, rA = aLauf.rKontoAnteil[z.k];
+        if (aLauf.bMwstAusw && z.s->SArt == TSchlArt::Festbetrag && !z.bHeizSchl) {
             rG /= 1.19;
             rA /= 1.19;
         }
-        setBetrag("SGESAMT", static_cast<double>(RoundX(rG, iNK)));
-        setBetrag("SANTEIL", static_cast<double>(RoundX(rA, iNK)));
+        z.setBetrag("SGESAMT", static_cast<double>(RoundX(rG, iNK)));
+        z.setBetrag("SANTEIL", static_cast<double>(RoundX(rA, iNK)));
     }
-    df("KKLASSE").SetAsInteger(iKKlasse);
-    df("SEINH").SetAsString(s.SEinh.left(5));
+    z.df("KKLASSE").SetAsInteger(z.iKKlasse);
+    z.df("SEINH").SetAsString(z.s->SEinh.left(5));
+}
 
-    // Line totals.
-    double rKGesamt = 0, rKGesamtMitUml = 0;
-    bool bMitUmlGesetzt = true;
-    if (iLand == TLand::Oesterreich) {
-        const bool bUst = opt.bWEGUST && kf("OSI_STFREI").AsString() != QStringLiteral("J");
-        if (!bUst) {
-            df("MWST1").SetAsFloat(0);
-            aLauf.rMwstSatz = 0;
-            rKGesamt = anteil("OPBETRAG");
-        } else if (bRuecklage) {
-            aLauf.rMwstSatz = 0;
-            rKGesamt = anteil("OPBETRAG");
-        } else {
-            const QString sKBew = kf("KBEW").AsString();
-            const bool bBetrieb =
-                (sKBew != QStringLiteral("N") && iKKst == 1) ||
-                (sKBew == QStringLiteral("N") && kf("BHEIZ").AsString() != QStringLiteral("J") &&
-                 kf("IHEIZK").AsInteger() <= 0 && kf("IHEIZEXT").AsInteger() <= 0);
-            if (bMwst)
-                aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_HK;
-            else
-                aLauf.rMwstSatz =
-                    bBetrieb ? Vars->rMwstSatzAustria_BK_Privat : Vars->rMwstSatzAustria_HK_Privat;
-            rKGesamt = anteil("MAW");
-        }
-        aLauf.rKGesamtSumme += rKGesamt;
-        if (bUst) df("MWST1").SetAsFloat(endlich(aLauf.rMwstSatz * 100));
-        bMitUmlGesetzt = false;
+// Austria: the line total is net (MAW) under VAT, else the paid amount; the rate follows operating
+// or heating costs and whether the statement shows VAT.
+void mZeilensummeOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
+    const bool bUst = aLauf.Optionen.bWEGUST && z.kf("OSI_STFREI").AsString() != QStringLiteral("J");
+    if (!bUst) {
+        z.df("MWST1").SetAsFloat(0);
+        aLauf.rMwstSatz = 0;
+        z.rKGesamt = z.anteil("OPBETRAG");
+    } else if (z.bRuecklage) {
+        aLauf.rMwstSatz = 0;
+        z.rKGesamt = z.anteil("OPBETRAG");
     } else {
-        const bool bA = (s.SArt == TSchlArt::Festanteil || s.SArt == TSchlArt::Zeitanteil) &&
-                        iObjektArt == TObjektArt::Mietshaus;
-        if (bMwst) {
-            if (bA) {
-                rKGesamt = anteil("MAW");
-                rKGesamtMitUml = anteil("KGESAMTMITNUMLNETTO");
-            } else {
-                if (bSonder2)
-                    rKGesamt = kf("KWBRUTTO").AsFloat();
-                else if (s.SArt == TSchlArt::Festbetrag && !bHeizSchl)
-                    rKGesamt = MyRound(rProz * (kf("MAW").AsFloat() / 1.19) / 100);
-                else
-                    rKGesamt = anteil("MAW");
-                rKGesamtMitUml =
-                    iObjektArt == TObjektArt::Mietshaus ? anteil("KGESAMTMITNUMLNETTO") : anteil("MAW");
-            }
-        } else if (bA) {
-            rKGesamt = anteil("OPBETRAG");
-            rKGesamtMitUml = anteil("KGESAMTMITNUML");
-        } else {
-            rKGesamtMitUml =
-                iObjektArt == TObjektArt::Mietshaus ? anteil("KGESAMTMITNUML") : anteil("OPBETRAG");
-            rKGesamt = bSonder2 ? kf("KWBRUTTOALT").AsFloat() : anteil("OPBETRAG");
-        }
+        const QString sKBew = z.kf("KBEW").AsString();
+        const bool bBetrieb =
+            (sKBew != QStringLiteral("N") && z.iKKst == 1) ||
+            (sKBew == QStringLiteral("N") && z.kf("BHEIZ").AsString() != QStringLiteral("J") &&
+             z.kf("IHEIZK").AsInteger() <= 0 && z.kf("IHEIZEXT").AsInteger() <= 0);
+        if (aLauf.bMwstAusw)
+            aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_HK;
+        else
+            aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK_Privat : Vars->rMwstSatzAustria_HK_Privat;
+        z.rKGesamt = z.anteil("MAW");
     }
-    double rKBruttoGesamt = bSonder2 ? kf("KWBRUTTOALT").AsFloat() : anteil("OPBETRAG");
-    if (s.SArt == TSchlArt::Festbetrag && (!bMitUmlGesetzt || rKGesamtMitUml == 0)) {
-        rKGesamtMitUml = rKGesamt;
-        bMitUmlGesetzt = true;
-    }
+    aLauf.rKGesamtSumme += z.rKGesamt;
+    if (bUst) z.df("MWST1").SetAsFloat(endlich(aLauf.rMwstSatz * 100));
+    z.bMitUmlGesetzt = false;
+}
 
-    // The resident's share. A house total of 0 charges nothing, also for the special key.
-    const double rNBK16 = anteil("NBK_16KOSTEN");
+// Germany and Switzerland: line total and total with allocated extras, net under VAT.
+void mZeilensummeNetto(TKostenzeile& z) {
+    const TSchlArt art = z.s->SArt;
+    const bool bA =
+        (art == TSchlArt::Festanteil || art == TSchlArt::Zeitanteil) && iObjektArt == TObjektArt::Mietshaus;
+    if (bA) {
+        z.rKGesamt = z.anteil("MAW");
+        z.rKGesamtMitUml = z.anteil("KGESAMTMITNUMLNETTO");
+        return;
+    }
+    if (z.bSonder2)
+        z.rKGesamt = z.kf("KWBRUTTO").AsFloat();
+    else if (art == TSchlArt::Festbetrag && !z.bHeizSchl)
+        z.rKGesamt = MyRound(z.rProz * (z.kf("MAW").AsFloat() / 1.19) / 100);
+    else
+        z.rKGesamt = z.anteil("MAW");
+    z.rKGesamtMitUml =
+        iObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUMLNETTO") : z.anteil("MAW");
+}
+
+void mZeilensummeBrutto(TKostenzeile& z) {
+    const TSchlArt art = z.s->SArt;
+    const bool bA =
+        (art == TSchlArt::Festanteil || art == TSchlArt::Zeitanteil) && iObjektArt == TObjektArt::Mietshaus;
+    if (bA) {
+        z.rKGesamt = z.anteil("OPBETRAG");
+        z.rKGesamtMitUml = z.anteil("KGESAMTMITNUML");
+        return;
+    }
+    z.rKGesamtMitUml =
+        iObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUML") : z.anteil("OPBETRAG");
+    z.rKGesamt = z.bSonder2 ? z.kf("KWBRUTTOALT").AsFloat() : z.anteil("OPBETRAG");
+}
+
+void mZeilensummenBerechnen(AbrLauf_Typ& aLauf, TKostenzeile& z) {
+    if (iLand == TLand::Oesterreich)
+        mZeilensummeOesterreich(aLauf, z);
+    else if (aLauf.bMwstAusw)
+        mZeilensummeNetto(z);
+    else
+        mZeilensummeBrutto(z);
+    z.rKBruttoGesamt = z.bSonder2 ? z.kf("KWBRUTTOALT").AsFloat() : z.anteil("OPBETRAG");
+    if (z.s->SArt == TSchlArt::Festbetrag && (!z.bMitUmlGesetzt || z.rKGesamtMitUml == 0)) {
+        z.rKGesamtMitUml = z.rKGesamt;
+        z.bMitUmlGesetzt = true;
+    }
+}
+
+// Switzerland rounds the resident's share to 5 cents.
+void mAnteilSchweiz(TKostenzeile& z, double rQuote) {
+    z.rKAnteil = MyCHRound(z.rKGesamt * rQuote);
+    z.rKBruttoAnteil = MyCHRound(z.rKBruttoGesamt * rQuote);
+}
+
+// Germany and Austria; Germany also takes the share of the costs of the 16 % half year: a time share
+// only when the statement covers exactly that half year.
+void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, double rQuote) {
+    const double rNBK16 = z.anteil("NBK_16KOSTEN");
     const bool bZeitraumIstHalbjahr16 =
         aLauf.Optionen.dtAbrVon == mHalbjahr16Von() && aLauf.Optionen.dtAbrBis == mHalbjahr16Bis();
-    double rKAnteil = 0, rKBruttoAnteil = 0;
-    if (rGesamt == 0 && !bSonder2) {
-        rKBruttoGesamt = 0;
-    } else {
-        double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
-        if (s.SArt == TSchlArt::Festanteil) {
-            rQuote =
-                aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
-            if (iLand == TLand::Schweiz) {
-                rKAnteil = MyCHRound(rKGesamt * rQuote);
-                rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
-            } else {
-                rKAnteil = MyRound(rKGesamt * rQuote);
-                if (iLand == TLand::Deutschland) r16 = bZeitraumIstHalbjahr16 ? MyRound(rNBK16 * rQuote) : 0;
-                rKBruttoAnteil = MyRound(rKBruttoGesamt * rQuote);
-            }
-        } else if (iLand == TLand::Schweiz) {
-            rKAnteil = MyCHRound(rKGesamt * rQuote);
-            rKBruttoAnteil = MyCHRound(rKBruttoGesamt * rQuote);
-        } else {
-            const bool bSonderFest = bSonder2 && s.SArt == TSchlArt::Festbetrag;
-            rKAnteil = bSonderFest ? rKGesamt : MyRound(rKGesamt * rQuote);
-            if (iLand == TLand::Deutschland)
-                r16 =
-                    (s.SArt != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? MyRound(rNBK16 * rQuote) : 0;
-            rKBruttoAnteil = bSonderFest ? rKBruttoGesamt : MyRound(rKBruttoGesamt * rQuote);
-            const int n = aLauf.iFestbNettoKey;
-            if (bMwst && n > 0 && aLauf.rKontoAnteil[n] != 0) {
-                rKAnteil = MyRound(AbrEngine->mAnteilQuote(rKBruttoGesamt, rGesamt) * aLauf.rKontoAnteil[n]);
-                if (iLand == TLand::Deutschland)
-                    r16 = MyRound(AbrEngine->mAnteilQuote(rNBK16, rGesamt) * aLauf.rKontoAnteil[n]);
-            }
-        }
+    const bool bDeutschland = iLand == TLand::Deutschland;
+    const TSchlArt art = z.s->SArt;
+    if (art == TSchlArt::Festanteil) {
+        z.rKAnteil = MyRound(z.rKGesamt * rQuote);
+        if (bDeutschland) z.r16 = bZeitraumIstHalbjahr16 ? MyRound(rNBK16 * rQuote) : 0;
+        z.rKBruttoAnteil = MyRound(z.rKBruttoGesamt * rQuote);
+        return;
     }
-
-    // Owner pass of the owners' statements: a reserve account is settled in the reserve section.
-    const bool bEigentuemer = !aLauf.bBewohner;
-    const bool bOhneAnteil = bEigentuemer && bRuecklage && MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
-    if (bOhneAnteil) rKAnteil = rKBruttoAnteil = r16 = 0;
-    // The line's fraction of the cost account (key share, days, percentage) for its VAT split.
-    double rZeilenQuote = 0;
-    if (bEigentuemer && !bOhneAnteil && rGesamt != 0) {
-        rZeilenQuote = rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[k], rGesamt);
-        if (s.SArt == TSchlArt::Festanteil && aLauf.iAbrTage != 0)
-            rZeilenQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
+    const bool bSonderFest = z.bSonder2 && art == TSchlArt::Festbetrag;
+    z.rKAnteil = bSonderFest ? z.rKGesamt : MyRound(z.rKGesamt * rQuote);
+    if (bDeutschland)
+        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? MyRound(rNBK16 * rQuote) : 0;
+    z.rKBruttoAnteil = bSonderFest ? z.rKBruttoGesamt : MyRound(z.rKBruttoGesamt * rQuote);
+    // Under VAT a net fixed amount of the account replaces the key share.
+    const int n = aLauf.iFestbNettoKey;
+    if (aLauf.bMwstAusw && n > 0 && aLauf.rKontoAnteil[n] != 0) {
+        z.rKAnteil = MyRound(AbrEngine->mAnteilQuote(z.rKBruttoGesamt, z.rGesamt) * aLauf.rKontoAnteil[n]);
+        if (bDeutschland) z.r16 = MyRound(AbrEngine->mAnteilQuote(rNBK16, z.rGesamt) * aLauf.rKontoAnteil[n]);
     }
+}
 
-    // Value-added tax.
-    const double f16 = mFaktor16(aLauf.rMwstSatz);
-    double* pUst = nullptr; // Austria: the tax sum the line's VAT went to
-    if (iLand == TLand::Oesterreich) {
-        rKBruttoAnteil = MyRound(rKAnteil * (1 + aLauf.rMwstSatz));
-        if (aLauf.rMwstSatz != 0) {
-            pUst = std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK
-                                                                                   : &aLauf.rUstBK;
-            *pUst += rKBruttoAnteil - rKAnteil;
-        }
-    } else if (bMwst) {
-        if (iLand == TLand::Schweiz) {
-            rKAnteil = MyCHRound(rKAnteil * (1 + aLauf.rMwstSatz));
-        } else {
-            setBetrag("NETTO6", rKAnteil);
-            rKAnteil = MyRound((rKAnteil - r16) * (1 + aLauf.rMwstSatz)) + MyRound(r16 * f16);
-        }
+// The resident's share. A house total of 0 charges nothing, also for the special key; a fixed share
+// counts the resident's days of the statement's days.
+void mAnteilBerechnen(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
+    if (z.rGesamt == 0 && !z.bSonder2) {
+        z.rKBruttoGesamt = 0;
+        return;
     }
-
-    // Identification.
-    const int iKNR = bewohnerFeld(bw, "KNR").AsInteger();
-    df("KNR").SetAsInteger(iKNR);
-    const QString sKBez = bewohnerFeld(bw, "KBEZ").AsString();
-    df("KBBEZ").SetAsString(sKBez.isEmpty() ? QStringLiteral("Unbelegt") : sKBez.left(30));
-    df("KBNRS").SetAsString(bewohnerFeld(bw, "KNRSTR").AsString().left(8));
-    df("KKST").SetAsInteger(iKKst);
-    // Owner pass: costs not to be passed on to residents (KVERTEILUNG 'N') in sections of their own.
-    const bool bNichtUml = bEigentuemer && kf("KVERTEILUNG").AsString() == QStringLiteral("N");
-    if (iKKlasse == 1)
-        df("EAR").SetAsInteger(bNichtUml ? 2 : 1);
-    else if (iKKlasse == 19)
-        df("EAR").SetAsInteger(bNichtUml ? 30 : 3);
-    if (iLand == TLand::Deutschland && (bRuecklage || kf("ZU_RL").AsString() == QStringLiteral("J"))) {
-        df("ABRNR").SetAsInteger(4);
-        df("EAR").SetAsInteger(4);
-    } else {
-        df("ABRNR").SetAsInteger(aLauf.iAbrNr);
-    }
-
-    // Running sums.
-    const double r16Brutto = MyRound(r16 * f16);
-    if (iLand == TLand::Oesterreich) {
-        if (iKKst == 1) {
-            aLauf.rBKAnt += rKBruttoAnteil;
-            aLauf.rBKAntNetto += rKAnteil;
-        } else {
-            aLauf.rHKAnt += rKBruttoAnteil;
-            aLauf.rHKAntNetto += rKAnteil;
-        }
-    } else if (bEigentuemer) {
-        aLauf.rHausgAnt += endlich(rKAnteil); // the owner's cost shares are house money
-    } else {
-        (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += endlich(rKAnteil);
-        if (iLand == TLand::Deutschland) (iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += endlich(r16Brutto);
-    }
-
-    df("KBEW").SetAsString(kf("KBEW").AsString());
-    df("SART").SetAsInteger(SchlArtCode(s.SArt));
-    df("SNAME").SetAsString(s.SArt == TSchlArt::Festbetrag && s.SBez != QStringLiteral("Verwalterabr.")
-                                ? QStringLiteral("Festbetrag")
-                                : s.SBez.left(15));
-
-    // Allocation exception: the line is shown, not charged. Austria sums gross and net apart: each
-    // takes its own share out again.
-    double rNichtUml = 0;
-    TdxMemData& aus = dm.dxMemDataAusnahmen;
-    const int iKostenKNR = kf("KNR").AsInteger();
-    if (aLauf.bAusnahmenMenge ? aLauf.Ausnahmen.count({iKNR, iKostenKNR}) > 0
-                              : aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
-                                                           QVariantList{Vars->iAktObj, iKNR, iKostenKNR})) {
-        if (iLand == TLand::Oesterreich) {
-            (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= rKBruttoAnteil;
-            (iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= rKAnteil;
-            if (pUst) *pUst -= rKBruttoAnteil - rKAnteil;
-        } else if (iKKst == 1) {
-            aLauf.rBKAnt -= endlich(rKAnteil);
-            if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= endlich(r16Brutto);
-        } else {
-            aLauf.rHKAnt -= endlich(rKAnteil);
-            if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= endlich(r16Brutto);
-        }
-        rNichtUml = rKBruttoAnteil;
-        rKAnteil = 0;
-        rKBruttoAnteil = 0;
-        if (!df("NETTO6").IsNull()) setBetrag("NETTO6", 0);
-    }
-
-    if (bEigentuemer) mUstSpaltenSchreiben(d, iKostenKNR, rZeilenQuote);
-
-    setBetrag("KGESAMT", rKGesamt);
-    if (bMitUmlGesetzt) setBetrag("KGESAMTMITUML", rKGesamtMitUml);
-    setBetrag("KBRUTTOGESAMT", rKBruttoGesamt);
-    setBetrag("KANTEIL", rKAnteil);
-    setBetrag("KBRUTTOANTEIL", rKBruttoAnteil);
-    setBetrag("KANTEIL_NICHTUML", rNichtUml);
-
-    df("NR").SetAsInteger(aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
-                              ? aLauf.iDetailNrNaechste++
-                              : dm.mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
-    const double rGespeichert = MyRound(endlich(rKAnteil));
-    const bool bNull = rGespeichert == 0 && MyRound(rNichtUml) == 0;
-    if ((opt.bNullWerteUnterdr && bNull) ||
-        (!opt.bNullWerteUnterdr && opt.bNullWertGeskUnterdr && bNull && MyRound(endlich(rKGesamt)) == 0))
-        d.Cancel();
+    double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[z.k], z.rGesamt);
+    if (z.s->SArt == TSchlArt::Festanteil)
+        rQuote = aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
+    if (iLand == TLand::Schweiz)
+        mAnteilSchweiz(z, rQuote);
     else
-        d.Post();
+        mAnteilInCent(aLauf, z, rQuote);
+}
+
+// Owner pass of the owners' statements: a reserve account is settled in the reserve section. Else
+// the line's fraction of the cost account (key share, days, percentage) for its VAT split.
+void mEigentuemerAnteil(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
+    const bool bOhneAnteil = z.bEigentuemer && z.bRuecklage && MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
+    if (bOhneAnteil) z.rKAnteil = z.rKBruttoAnteil = z.r16 = 0;
+    if (z.bEigentuemer && !bOhneAnteil && z.rGesamt != 0) {
+        z.rZeilenQuote = z.rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[z.k], z.rGesamt);
+        if (z.s->SArt == TSchlArt::Festanteil && aLauf.iAbrTage != 0)
+            z.rZeilenQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
+    }
+}
+
+// Austria: gross from net at the line's rate; the tax goes to the operating or heating tax sum.
+void mUstOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
+    z.rKBruttoAnteil = MyRound(z.rKAnteil * (1 + aLauf.rMwstSatz));
+    if (aLauf.rMwstSatz == 0) return;
+    z.pUst = std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK : &aLauf.rUstBK;
+    *z.pUst += z.rKBruttoAnteil - z.rKAnteil;
+}
+
+// Under VAT the share becomes gross: Switzerland at its rate, Germany the half-year part at 16 %.
+void mUstAufschlagen(const AbrLauf_Typ& aLauf, TKostenzeile& z, double f16) {
+    if (iLand == TLand::Schweiz) {
+        z.rKAnteil = MyCHRound(z.rKAnteil * (1 + aLauf.rMwstSatz));
+        return;
+    }
+    z.setBetrag("NETTO6", z.rKAnteil);
+    z.rKAnteil = MyRound((z.rKAnteil - z.r16) * (1 + aLauf.rMwstSatz)) + MyRound(z.r16 * f16);
+}
+
+// Resident, cost centre, section (EAR) and statement number of the line.
+void mZuordnungSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z, int iKNR) {
+    TDataSet& bw = *aLauf.Bewohner;
+    z.df("KNR").SetAsInteger(iKNR);
+    const QString sKBez = bewohnerFeld(bw, "KBEZ").AsString();
+    z.df("KBBEZ").SetAsString(sKBez.isEmpty() ? QStringLiteral("Unbelegt") : sKBez.left(30));
+    z.df("KBNRS").SetAsString(bewohnerFeld(bw, "KNRSTR").AsString().left(8));
+    z.df("KKST").SetAsInteger(z.iKKst);
+    // Owner pass: costs not to be passed on to residents (KVERTEILUNG 'N') in sections of their own.
+    const bool bNichtUml = z.bEigentuemer && z.kf("KVERTEILUNG").AsString() == QStringLiteral("N");
+    if (z.iKKlasse == 1)
+        z.df("EAR").SetAsInteger(bNichtUml ? 2 : 1);
+    else if (z.iKKlasse == 19)
+        z.df("EAR").SetAsInteger(bNichtUml ? 30 : 3);
+    if (iLand == TLand::Deutschland && (z.bRuecklage || z.kf("ZU_RL").AsString() == QStringLiteral("J"))) {
+        z.df("ABRNR").SetAsInteger(4);
+        z.df("EAR").SetAsInteger(4);
+    } else {
+        z.df("ABRNR").SetAsInteger(aLauf.iAbrNr);
+    }
+}
+
+// Running sums: Austria gross and net apart, the owner's shares as house money, else operating or
+// heating costs (Germany with their half-year part).
+void mLaufsummenAddieren(AbrLauf_Typ& aLauf, const TKostenzeile& z, double r16Brutto) {
+    if (iLand == TLand::Oesterreich) {
+        if (z.iKKst == 1) {
+            aLauf.rBKAnt += z.rKBruttoAnteil;
+            aLauf.rBKAntNetto += z.rKAnteil;
+        } else {
+            aLauf.rHKAnt += z.rKBruttoAnteil;
+            aLauf.rHKAntNetto += z.rKAnteil;
+        }
+    } else if (z.bEigentuemer) {
+        aLauf.rHausgAnt += endlich(z.rKAnteil); // the owner's cost shares are house money
+    } else {
+        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += endlich(z.rKAnteil);
+        if (iLand == TLand::Deutschland)
+            (z.iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += endlich(r16Brutto);
+    }
+}
+
+void mSchluesselartSchreiben(const TKostenzeile& z) {
+    z.df("KBEW").SetAsString(z.kf("KBEW").AsString());
+    z.df("SART").SetAsInteger(SchlArtCode(z.s->SArt));
+    z.df("SNAME").SetAsString(z.s->SArt == TSchlArt::Festbetrag &&
+                                      z.s->SBez != QStringLiteral("Verwalterabr.")
+                                  ? QStringLiteral("Festbetrag")
+                                  : z.s->SBez.left(15));
+}
+
+bool mIstAusnahme(const AbrLauf_Typ& aLauf, int iKNR, int iKostenKNR) {
+    TdxMemData& aus = Main_DM->dxMemDataAusnahmen;
+    return aLauf.bAusnahmenMenge ? aLauf.Ausnahmen.count({iKNR, iKostenKNR}) > 0
+                                 : aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
+                                                              QVariantList{Vars->iAktObj, iKNR, iKostenKNR});
+}
+
+// Allocation exception: the line is shown, not charged; its share leaves the running sums again
+// (Austria gross and net apart).
+void mAusnahmeAbziehen(AbrLauf_Typ& aLauf, TKostenzeile& z, double r16Brutto) {
+    if (iLand == TLand::Oesterreich) {
+        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= z.rKBruttoAnteil;
+        (z.iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= z.rKAnteil;
+        if (z.pUst) *z.pUst -= z.rKBruttoAnteil - z.rKAnteil;
+    } else if (z.iKKst == 1) {
+        aLauf.rBKAnt -= endlich(z.rKAnteil);
+        if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= endlich(r16Brutto);
+    } else {
+        aLauf.rHKAnt -= endlich(z.rKAnteil);
+        if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= endlich(r16Brutto);
+    }
+    z.rNichtUml = z.rKBruttoAnteil;
+    z.rKAnteil = 0;
+    z.rKBruttoAnteil = 0;
+    if (!z.df("NETTO6").IsNull()) z.setBetrag("NETTO6", 0);
+}
+
+// The amounts, the line number and Post, or Cancel for a line the options suppress.
+void mBetraegeSchreibenUndBuchen(AbrLauf_Typ& aLauf, const TKostenzeile& z) {
+    const AbrOptionen_Typ& opt = aLauf.Optionen;
+    z.setBetrag("KGESAMT", z.rKGesamt);
+    if (z.bMitUmlGesetzt) z.setBetrag("KGESAMTMITUML", z.rKGesamtMitUml);
+    z.setBetrag("KBRUTTOGESAMT", z.rKBruttoGesamt);
+    z.setBetrag("KANTEIL", z.rKAnteil);
+    z.setBetrag("KBRUTTOANTEIL", z.rKBruttoAnteil);
+    z.setBetrag("KANTEIL_NICHTUML", z.rNichtUml);
+
+    z.df("NR").SetAsInteger(aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
+                                ? aLauf.iDetailNrNaechste++
+                                : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+    const double rGespeichert = MyRound(endlich(z.rKAnteil));
+    const bool bNull = rGespeichert == 0 && MyRound(z.rNichtUml) == 0;
+    if ((opt.bNullWerteUnterdr && bNull) ||
+        (!opt.bNullWerteUnterdr && opt.bNullWertGeskUnterdr && bNull && MyRound(endlich(z.rKGesamt)) == 0))
+        z.d.Cancel();
+    else
+        z.d.Post();
+}
+
+} // namespace
+
+void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rProz) {
+    TKostenzeile z{*aLauf.Kostenkonto, Main_DM->NKDetailIBDataSet, rProz};
+    z.bRuecklage = !z.kf("RLPOS").IsNull();
+    z.iKKst = z.kf("KKSTNR").AsInteger();
+    z.iKKlasse = z.kf("KKLASSE").AsInteger();
+    z.bEigentuemer = !aLauf.bBewohner;
+    z.k = (iSchlNr == 0 || iSchlNr == -1) ? 1 : iSchlNr;
+    z.s = &Vars->USchlList[z.k];
+    z.bSonder2 = z.s->SBez == kVerwalterabr2;
+    z.bHeizSchl = z.s->SBez == kHeizkosten;
+    z.rGesamt = z.s->rGesamt;
+
+    z.d.Append();
+    mZeilenkopfSchreiben(z, iNr);
+    mSchluesselwerteSchreiben(aLauf, z);
+    mZeilensummenBerechnen(aLauf, z);
+    mAnteilBerechnen(aLauf, z);
+    mEigentuemerAnteil(aLauf, z);
+
+    const double f16 = mFaktor16(aLauf.rMwstSatz);
+    if (iLand == TLand::Oesterreich)
+        mUstOesterreich(aLauf, z);
+    else if (aLauf.bMwstAusw)
+        mUstAufschlagen(aLauf, z, f16);
+
+    const int iKNR = bewohnerFeld(*aLauf.Bewohner, "KNR").AsInteger();
+    mZuordnungSchreiben(aLauf, z, iKNR);
+    const double r16Brutto = MyRound(z.r16 * f16);
+    mLaufsummenAddieren(aLauf, z, r16Brutto);
+    mSchluesselartSchreiben(z);
+
+    const int iKostenKNR = z.kf("KNR").AsInteger();
+    if (mIstAusnahme(aLauf, iKNR, iKostenKNR)) mAusnahmeAbziehen(aLauf, z, r16Brutto);
+    if (z.bEigentuemer) mUstSpaltenSchreiben(z.d, iKostenKNR, z.rZeilenQuote);
+    mBetraegeSchreibenUndBuchen(aLauf, z);
 }

@@ -657,20 +657,18 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     if (!bMasterDa && (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR}))) return;
     static TSchluesselMenge schluessel;
     TIBDataSet& g = DM_2->NKNachzIBDataSet;
-    try {
-        if (!g.Active()) {
-            g.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-            g.Open();
-        }
-        g.First();
-        if (schluessel.Enthaelt(g, {"ONR", "KNR"}, {iONR, iKNR, 0}) &&
-            g.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR}))
-            g.Edit();
-        else
-            g.Append();
-    } catch (const EDatabaseError&) {
-        return;
+    // A failure here ends the run (its caller rolls back and reports): a missing row would lose the
+    // resident's credit or arrears.
+    if (!g.Active()) {
+        g.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        g.Open();
     }
+    g.First();
+    if (schluessel.Enthaelt(g, {"ONR", "KNR"}, {iONR, iKNR, 0}) &&
+        g.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR}))
+        g.Edit();
+    else
+        g.Append();
     const bool bNeu = g.State() == TDataSetState::Insert;
 
     const bool bEig = iKNR > kEigentuemerKontenVon;

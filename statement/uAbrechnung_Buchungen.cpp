@@ -6,6 +6,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/db/TTransaktion.h"
 #include "statement/uAbrechnung_intern.h"
 
 #include <QRegularExpression>
@@ -340,6 +341,8 @@ int mBuchungSchreiben(int iArt, const QDate& dtDatum, double rBetrag, double rMw
 bool mBuchungLoeschen(int iBNR) {
     TIBDataSet& ds = DM_2->BuchIBDataSet;
     try {
+        // The booking and its split parts go together or not at all.
+        TTransaktion schritt(Main_DM->IBTransaction1);
         ds.Close();
         ds.ParamByName(QStringLiteral("IBNR")).SetAsInteger(iBNR);
         ds.Open();
@@ -353,10 +356,17 @@ bool mBuchungLoeschen(int iBNR) {
             mDatensaetzeLoeschen(QStringLiteral("BUCHUNG"), QStringLiteral("OPNR"), iOPNR);
             mDatensaetzeLoeschen(QStringLiteral("SPLITBUCH"), QStringLiteral("BNR"), iOPNR);
         }
+        schritt.Commit();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
         if (ds.State() == TDataSetState::Insert || ds.State() == TDataSetState::Edit) ds.Cancel();
         ds.Close();
+        const EDatabaseError* db = dynamic_cast<const EDatabaseError*>(&e);
+        Vars->MyMessageDlg(
+            QStringLiteral("Die Buchung %1 konnte nicht gelöscht werden; sie bleibt, wie sie war.\r\n")
+                    .arg(iBNR) +
+                (db ? db->Message() : QString::fromLocal8Bit(e.what())),
+            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return false;
     }
 }
@@ -366,10 +376,11 @@ void mDatensaetzeLoeschen(const QString& sTabelle, const QString& sFeld, int iWe
     if (!name.match(sTabelle).hasMatch() || !name.match(sFeld).hasMatch())
         throw EDatabaseError(
             QStringLiteral("Ungültiger Tabellen- oder Feldname: %1.%2").arg(sTabelle, sFeld));
+    TTransaktion schritt(Main_DM->IBTransaction1);
     TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     sql.objectName = QStringLiteral("DatensaetzeLoeschenSQL");
     sql.SetSQL(QStringLiteral("delete from %1 where %2 = :IWERT").arg(sTabelle, sFeld));
     sql.ParamByName(QStringLiteral("IWERT")).SetAsInteger(iWert);
     sql.ExecQuery();
-    Main_DM->IBTransaction1.CommitRetaining();
+    schritt.Commit();
 }

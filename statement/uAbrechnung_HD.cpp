@@ -7,6 +7,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
+#include "platform/db/TTransaktion.h"
 #include "statement/uAbrechnung_intern.h"
 
 using namespace abr_intern;
@@ -212,7 +213,6 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
             .SetAsInteger(Main_DM->mGetGenValue(QStringLiteral("HDDETAIL_NR_GEN"), 1));
         hd.Post();
     }
-    Main_DM->IBTransaction1.CommitRetaining();
     return true;
 }
 
@@ -256,6 +256,8 @@ bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& d
     Q_UNUSED(iAbrTyp);
     Q_UNUSED(rSelbstHeizkNetto);
     const int iONR = Vars->iAktObj;
+    // The rows of the certificate in one unit: a failure leaves the earlier rows.
+    TTransaktion schritt(Main_DM->IBTransaction1);
     {
         TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         sql.objectName = QStringLiteral("HDDetailLoeschenSQL");
@@ -315,6 +317,6 @@ bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& d
     lauf.gruppen.Close();
     lauf.details.Close();
     lauf.hd.Close();
-    Main_DM->IBTransaction1.CommitRetaining();
+    schritt.Commit();
     return bOk;
 }

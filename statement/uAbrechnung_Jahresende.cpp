@@ -5,6 +5,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/db/TTransaktion.h"
 #include "statement/uAbrechnung_intern.h"
 
 using namespace abr_intern;
@@ -15,36 +16,6 @@ double mProzentAusBruttoNetto(double rBrutto, double rNetto) {
 }
 
 namespace {
-
-// The booking step runs inside a savepoint of the main transaction: committed once when it ends, taken
-// back whole when it fails, so the bookings stay as they were.
-class TBuchungsschritt {
-public:
-    TBuchungsschritt() { ausfuehren("SAVEPOINT ABR_BUCHUNGEN"); }
-    ~TBuchungsschritt() {
-        if (m_fertig) return;
-        try {
-            ausfuehren("ROLLBACK TO SAVEPOINT ABR_BUCHUNGEN");
-        } catch (const EDatabaseError&) {
-            Main_DM->IBTransaction1.RollbackRetaining();
-        }
-    }
-    TBuchungsschritt(const TBuchungsschritt&) = delete;
-    TBuchungsschritt& operator=(const TBuchungsschritt&) = delete;
-    void Fertig() {
-        Main_DM->IBTransaction1.CommitRetaining();
-        m_fertig = true;
-    }
-
-private:
-    static void ausfuehren(const char* sql) {
-        TIBSQL q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        q.objectName = QStringLiteral("AbrBuchungsschrittSQL");
-        q.SetSQL(QString::fromLatin1(sql));
-        q.ExecQuery();
-    }
-    bool m_fertig = false;
-};
 
 // A block with the parameters house, account or -1 (the cost accounts 40000..40036), from, to.
 void blockBinden(TIBSQL& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis) {
@@ -121,12 +92,14 @@ void kontoLoeschenVorbereiten(TIBSQL& q) {
         "end");
 }
 
-bool kontoBuchungenLoeschen(TIBSQL& q, int iKNR, const QDate& dtVon, const QDate& dtBis) {
+// False with the database's reason in sGrund when it refuses.
+bool kontoBuchungenLoeschen(TIBSQL& q, int iKNR, const QDate& dtVon, const QDate& dtBis, QString& sGrund) {
     try {
         blockBinden(q, Vars->iAktObj, iKNR, dtVon, dtBis);
         return true;
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
         q.Close();
+        sGrund = e.Message();
         return false;
     }
 }
@@ -148,15 +121,18 @@ bool vorauszahlungenSchreiben(const QList<int>& iKNRList, int iLEVBankNr, const 
     Vars->mVZArten(Vars->iAktObj);
 
     for (const int iKNR : iKNRList) {
-        if (!kontoBuchungenLoeschen(loeschen, iKNR, dtVon, dtBis)) {
+        QString sGrund;
+        if (!kontoBuchungenLoeschen(loeschen, iKNR, dtVon, dtBis, sGrund)) {
             // Writing the advance payments again would book them twice beside the old ones.
-            Vars->MyMessageDlg(QStringLiteral("Die bisherigen Buchungen des Kontos %1 im Abrechnungszeitraum "
-                                              "konnten nicht gelöscht werden.\r\nDie Vorauszahlungen werden "
-                                              "nicht neu gebucht, damit sie nicht doppelt erscheinen; alle "
-                                              "Buchungen bleiben, wie sie waren. Bitte prüfen Sie die "
-                                              "Buchungen des Kontos und öffnen Sie die Abrechnung erneut.")
-                                   .arg(Vars->mGetKontoStr(iKNR)),
-                               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+            Vars->MyMessageDlg(
+                QStringLiteral("Die bisherigen Buchungen des Kontos %1 im Abrechnungszeitraum "
+                               "konnten nicht gelöscht werden.\r\nDie Vorauszahlungen werden "
+                               "nicht neu gebucht, damit sie nicht doppelt erscheinen; alle "
+                               "Buchungen bleiben, wie sie waren. Bitte prüfen Sie die "
+                               "Buchungen des Kontos und öffnen Sie die Abrechnung erneut.\r\n")
+                        .arg(Vars->mGetKontoStr(iKNR)) +
+                    sGrund,
+                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
             return false;
         }
 
@@ -200,9 +176,10 @@ bool vorauszahlungenSchreiben(const QList<int>& iKNRList, int iLEVBankNr, const 
 } // namespace
 
 void mJahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis) {
-    TBuchungsschritt schritt;
+    // One unit on the main transaction: committed when it ends, taken back whole when it fails.
+    TTransaktion schritt(Main_DM->IBTransaction1);
     jahresendbuchungenLoeschen(dtVon, dtBis);
-    schritt.Fertig();
+    schritt.Commit();
 }
 
 int mJahresendbuchung(int iInklGew, int iKNR, const QDate& dtDatum, double rKosten, double rNetto) {
@@ -248,9 +225,9 @@ bool mJahresendbuchungenErstellen(int iInklGew, const QDate& dtVon, const QDate&
         meldeUngueltigePeriode();
         return false;
     }
-    TBuchungsschritt schritt;
+    TTransaktion schritt(Main_DM->IBTransaction1);
     jahresendbuchungenSchreiben(iInklGew, dtVon, dtBis);
-    schritt.Fertig();
+    schritt.Commit();
     return true;
 }
 
@@ -269,11 +246,19 @@ void mHoleVorauszahlungen(double& rZ3, double& rZ4, int iONR, int iKNR) {
 }
 
 bool mKontoBuchungenLoeschen(int iKNR, const QDate& dtVon, const QDate& dtBis) {
-    TBuchungsschritt schritt;
+    TTransaktion schritt(Main_DM->IBTransaction1);
     TIBSQL q;
     kontoLoeschenVorbereiten(q);
-    if (!kontoBuchungenLoeschen(q, iKNR, dtVon, dtBis)) return false;
-    schritt.Fertig();
+    QString sGrund;
+    if (!kontoBuchungenLoeschen(q, iKNR, dtVon, dtBis, sGrund)) {
+        Vars->MyMessageDlg(QStringLiteral("Die Buchungen des Kontos %1 im Abrechnungszeitraum konnten nicht "
+                                          "gelöscht werden; alle Buchungen bleiben, wie sie waren.\r\n")
+                                   .arg(Vars->mGetKontoStr(iKNR)) +
+                               sGrund,
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
+    schritt.Commit();
     return true;
 }
 
@@ -283,9 +268,9 @@ bool mVorauszahlungenBuchen(const QList<int>& iKNRList, int iLEVBankNr, const QD
         meldeUngueltigePeriode();
         return false;
     }
-    TBuchungsschritt schritt;
+    TTransaktion schritt(Main_DM->IBTransaction1);
     if (!vorauszahlungenSchreiben(iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
-    schritt.Fertig();
+    schritt.Commit();
     return true;
 }
 
@@ -295,9 +280,9 @@ bool mAbrBuchungenErstellen(int iInklGew, const QList<int>& iKNRList, int iLEVBa
         meldeUngueltigePeriode();
         return false;
     }
-    TBuchungsschritt schritt;
+    TTransaktion schritt(Main_DM->IBTransaction1);
     jahresendbuchungenSchreiben(iInklGew, dtVon, dtBis);
     if (!vorauszahlungenSchreiben(iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
-    schritt.Fertig();
+    schritt.Commit();
     return true;
 }

@@ -90,3 +90,22 @@ TEST_F(Buchungsschritt, AFailureInsideLeavesTheEarlierBookingsAndResults) {
         SetUp();
     }
 }
+
+// Deleting an account's bookings of the period, refused by the database: the user is told why, and
+// every booking stays.
+TEST_F(Buchungsschritt, ARefusedDeleteOfAnAccountsBookingsIsReported) {
+    aufbauen();
+    ASSERT_FALSE(HasFatalFailure());
+    programm(QStringLiteral("create exception E_ABR_GESPERRT 'Buchung gesperrt'"));
+    mAbrCommit();
+    programm(QStringLiteral("create trigger T_ABR_GESPERRT for BUCHUNG before delete as begin "
+                            "if (old.KSOLL = 100301) then exception E_ABR_GESPERRT; end"));
+    mAbrCommit();
+    const QStringList vorher = stand();
+    meldungen.clear();
+    EXPECT_FALSE(mKontoBuchungenLoeschen(100301, daten.dtBKVon, daten.dtBKBis));
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen.first().contains(QStringLiteral("nicht gelöscht")));
+    EXPECT_TRUE(meldungen.first().contains(QStringLiteral("Buchung gesperrt")));
+    EXPECT_EQ(stand(), vorher);
+}
