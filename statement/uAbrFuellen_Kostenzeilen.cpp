@@ -164,7 +164,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
                     bBetrieb ? Vars->rMwstSatzAustria_BK_Privat : Vars->rMwstSatzAustria_HK_Privat;
             rKGesamt = anteil("MAW");
         }
-        aLauf.rKGesamtSumme += rKGesamt;
+        aLauf.rKGesamtSumme += Currency::FromDouble(rKGesamt);
         if (bUst) df("MWST1").SetAsFloat(endlich(aLauf.rMwstSatz * 100));
         bMitUmlGesetzt = false;
     } else {
@@ -252,13 +252,13 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 
     // Value-added tax.
     const double f16 = mFaktor16(aLauf.rMwstSatz);
-    double* pUst = nullptr; // Austria: the tax sum the line's VAT went to
+    Currency* pUst = nullptr; // Austria: the tax sum the line's VAT went to
     if (iLand == TLand::Oesterreich) {
         rKBruttoAnteil = MyRound(rKAnteil * (1 + aLauf.rMwstSatz));
         if (aLauf.rMwstSatz != 0) {
             pUst = std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK
                                                                                    : &aLauf.rUstBK;
-            *pUst += rKBruttoAnteil - rKAnteil;
+            *pUst += Currency::FromDouble(rKBruttoAnteil) - Currency::FromDouble(rKAnteil);
         }
     } else if (bMwst) {
         if (iLand == TLand::Schweiz) {
@@ -293,17 +293,18 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     const double r16Brutto = MyRound(r16 * f16);
     if (iLand == TLand::Oesterreich) {
         if (iKKst == 1) {
-            aLauf.rBKAnt += rKBruttoAnteil;
-            aLauf.rBKAntNetto += rKAnteil;
+            aLauf.rBKAnt += Currency::FromDouble(rKBruttoAnteil);
+            aLauf.rBKAntNetto += Currency::FromDouble(rKAnteil);
         } else {
-            aLauf.rHKAnt += rKBruttoAnteil;
-            aLauf.rHKAntNetto += rKAnteil;
+            aLauf.rHKAnt += Currency::FromDouble(rKBruttoAnteil);
+            aLauf.rHKAntNetto += Currency::FromDouble(rKAnteil);
         }
     } else if (bEigentuemer) {
-        aLauf.rHausgAnt += endlich(rKAnteil); // the owner's cost shares are house money
+        aLauf.rHausgAnt += Currency::FromDouble(endlich(rKAnteil)); // the owner's cost shares are house money
     } else {
-        (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += endlich(rKAnteil);
-        if (iLand == TLand::Deutschland) (iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += endlich(r16Brutto);
+        (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += Currency::FromDouble(endlich(rKAnteil));
+        if (iLand == TLand::Deutschland)
+            (iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += Currency::FromDouble(endlich(r16Brutto));
     }
 
     df("KBEW").SetAsString(kf("KBEW").AsString());
@@ -321,15 +322,15 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
                               : aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
                                                            QVariantList{Vars->iAktObj, iKNR, iKostenKNR})) {
         if (iLand == TLand::Oesterreich) {
-            (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= rKBruttoAnteil;
-            (iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= rKAnteil;
-            if (pUst) *pUst -= rKBruttoAnteil - rKAnteil;
+            (iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= Currency::FromDouble(rKBruttoAnteil);
+            (iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= Currency::FromDouble(rKAnteil);
+            if (pUst) *pUst -= Currency::FromDouble(rKBruttoAnteil) - Currency::FromDouble(rKAnteil);
         } else if (iKKst == 1) {
-            aLauf.rBKAnt -= endlich(rKAnteil);
-            if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= endlich(r16Brutto);
+            aLauf.rBKAnt -= Currency::FromDouble(endlich(rKAnteil));
+            if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
         } else {
-            aLauf.rHKAnt -= endlich(rKAnteil);
-            if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= endlich(r16Brutto);
+            aLauf.rHKAnt -= Currency::FromDouble(endlich(rKAnteil));
+            if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
         }
         rNichtUml = rKBruttoAnteil;
         rKAnteil = 0;
