@@ -491,7 +491,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
                 mKostenkontoUmlegen(aLauf);
             mHeizkostenZeileSchreiben(aLauf);
             if (bProEigentuemer) {
-                mHausgeldNeuSchreiben(aLauf, iKNR, Vars->MyRound(aLauf.rBKAnt + aLauf.rHKAnt));
+                mHausgeldNeuSchreiben(aLauf, iKNR, (aLauf.rBKAnt + aLauf.rHKAnt).Rounded(2).ToDouble());
             } else {
                 mNKMasterZeileSchreiben(aLauf);
                 if (!aLauf.bWipl) mNKGutNaZeileSchreiben(aLauf, iKNR);

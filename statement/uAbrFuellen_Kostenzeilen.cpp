@@ -99,7 +99,7 @@ struct TKostenzeile {
     bool bMitUmlGesetzt = true;
     double rKAnteil = 0, rKBruttoAnteil = 0, r16 = 0, rNichtUml = 0;
     double rZeilenQuote = 0;
-    double* pUst = nullptr; // Austria: the tax sum the line's VAT went to
+    Currency* pUst = nullptr; // Austria: the tax sum the line's VAT went to
 
     TField& kf(const char* name) const { return kontoFeld(kk, name); }
     TField& df(const char* name) const { return zeileFeld(d, name); }
@@ -164,7 +164,7 @@ void mZeilensummeOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
             aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK_Privat : Vars->rMwstSatzAustria_HK_Privat;
         z.rKGesamt = z.anteil("MAW");
     }
-    aLauf.rKGesamtSumme += z.rKGesamt;
+    aLauf.rKGesamtSumme += Currency::FromDouble(z.rKGesamt);
     if (bUst) z.df("MWST1").SetAsFloat(endlich(aLauf.rMwstSatz * 100));
     z.bMitUmlGesetzt = false;
 }
@@ -283,7 +283,7 @@ void mUstOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
     z.rKBruttoAnteil = MyRound(z.rKAnteil * (1 + aLauf.rMwstSatz));
     if (aLauf.rMwstSatz == 0) return;
     z.pUst = std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK : &aLauf.rUstBK;
-    *z.pUst += z.rKBruttoAnteil - z.rKAnteil;
+    *z.pUst += Currency::FromDouble(z.rKBruttoAnteil) - Currency::FromDouble(z.rKAnteil);
 }
 
 // Under VAT the share becomes gross: Switzerland at its rate, Germany the half-year part at 16 %.
@@ -323,18 +323,19 @@ void mZuordnungSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z, int iK
 void mLaufsummenAddieren(AbrLauf_Typ& aLauf, const TKostenzeile& z, double r16Brutto) {
     if (iLand == TLand::Oesterreich) {
         if (z.iKKst == 1) {
-            aLauf.rBKAnt += z.rKBruttoAnteil;
-            aLauf.rBKAntNetto += z.rKAnteil;
+            aLauf.rBKAnt += Currency::FromDouble(z.rKBruttoAnteil);
+            aLauf.rBKAntNetto += Currency::FromDouble(z.rKAnteil);
         } else {
-            aLauf.rHKAnt += z.rKBruttoAnteil;
-            aLauf.rHKAntNetto += z.rKAnteil;
+            aLauf.rHKAnt += Currency::FromDouble(z.rKBruttoAnteil);
+            aLauf.rHKAntNetto += Currency::FromDouble(z.rKAnteil);
         }
     } else if (z.bEigentuemer) {
-        aLauf.rHausgAnt += endlich(z.rKAnteil); // the owner's cost shares are house money
+        aLauf.rHausgAnt +=
+            Currency::FromDouble(endlich(z.rKAnteil)); // the owner's cost shares are house money
     } else {
-        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += endlich(z.rKAnteil);
+        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += Currency::FromDouble(endlich(z.rKAnteil));
         if (iLand == TLand::Deutschland)
-            (z.iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += endlich(r16Brutto);
+            (z.iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += Currency::FromDouble(endlich(r16Brutto));
     }
 }
 
@@ -358,15 +359,15 @@ bool mIstAusnahme(const AbrLauf_Typ& aLauf, int iKNR, int iKostenKNR) {
 // (Austria gross and net apart).
 void mAusnahmeAbziehen(AbrLauf_Typ& aLauf, TKostenzeile& z, double r16Brutto) {
     if (iLand == TLand::Oesterreich) {
-        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= z.rKBruttoAnteil;
-        (z.iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= z.rKAnteil;
-        if (z.pUst) *z.pUst -= z.rKBruttoAnteil - z.rKAnteil;
+        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= Currency::FromDouble(z.rKBruttoAnteil);
+        (z.iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= Currency::FromDouble(z.rKAnteil);
+        if (z.pUst) *z.pUst -= Currency::FromDouble(z.rKBruttoAnteil) - Currency::FromDouble(z.rKAnteil);
     } else if (z.iKKst == 1) {
-        aLauf.rBKAnt -= endlich(z.rKAnteil);
-        if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= endlich(r16Brutto);
+        aLauf.rBKAnt -= Currency::FromDouble(endlich(z.rKAnteil));
+        if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
     } else {
-        aLauf.rHKAnt -= endlich(z.rKAnteil);
-        if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= endlich(r16Brutto);
+        aLauf.rHKAnt -= Currency::FromDouble(endlich(z.rKAnteil));
+        if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
     }
     z.rNichtUml = z.rKBruttoAnteil;
     z.rKAnteil = 0;

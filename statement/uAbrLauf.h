@@ -4,6 +4,7 @@
 // writer: the run values, the values of the current statement account, the running sums of its
 // shares, and the current rows of the resident query and of the cost-account query.
 
+#include "platform/db/Value.h"
 #include "statement/uAbrAdresse.h"
 
 #include <QDate>
@@ -127,23 +128,23 @@ struct AbrLauf_Typ {
     // master row of the run.
     mutable QStringList Verwalter;
 
-    // ---- running sums of the statement account (reset per account) -------------------------------
-    double rBKAnt = 0;        // operating-cost share, gross
-    double rBKAntNetto = 0;   // net (Austria)
-    double rHKAnt = 0;        // heating share, gross
-    double rHKAntNetto = 0;   // net (Austria)
-    double rHausgAnt = 0;     // house-money share (HAUSGANT); 0 for residents
-    double rUstAnt = 0;       // VAT of the lines
-    double rBKAnt16 = 0;      // gross part of the 16 % half-year in the operating-cost share
-    double rHKAnt16 = 0;      // the same in the heating share
-    double rKGesamtSumme = 0; // sum of the line totals (Austria)
-    double rUstBK = 0;        // VAT of the shares by operating-cost and heating rate (Austria)
-    double rUstHK = 0;
+    // ---- running sums of the statement account (reset per account; rounded where stored) ---------
+    Currency rBKAnt;        // operating-cost share, gross
+    Currency rBKAntNetto;   // net (Austria)
+    Currency rHKAnt;        // heating share, gross
+    Currency rHKAntNetto;   // net (Austria)
+    Currency rHausgAnt;     // house-money share (HAUSGANT); 0 for residents
+    Currency rUstAnt;       // VAT of the lines
+    Currency rBKAnt16;      // gross part of the 16 % half-year in the operating-cost share
+    Currency rHKAnt16;      // the same in the heating share
+    Currency rKGesamtSumme; // sum of the line totals (Austria)
+    Currency rUstBK;        // VAT of the shares by operating-cost and heating rate (Austria)
+    Currency rUstHK;
 
     // Resets the running sums before the lines of a statement account.
     void mKontoSummenLoeschen() {
-        rBKAnt = rBKAntNetto = rHKAnt = rHKAntNetto = rHausgAnt = rUstAnt = 0;
-        rBKAnt16 = rHKAnt16 = rKGesamtSumme = rUstBK = rUstHK = 0;
+        rBKAnt = rBKAntNetto = rHKAnt = rHKAntNetto = rHausgAnt = rUstAnt = Currency();
+        rBKAnt16 = rHKAnt16 = rKGesamtSumme = rUstBK = rUstHK = Currency();
     }
 };
 

@@ -233,7 +233,7 @@ void hausSummen(const AbrLauf_Typ& aLauf, TDataSet& r) {
     setZahl(r, QStringLiteral("HKGES"), aLauf.rHKGes);
     setZahl(r, QStringLiteral("GESAMTMITNUML"), aLauf.rGesMitUml);
     setZahl(r, QStringLiteral("GESAMTMITNUMLNETTO"), aLauf.rGesMitUmlNetto);
-    setZahl(r, QStringLiteral("HAUSGANT"), Vars->MyRound(aLauf.rHausgAnt));
+    setZahl(r, QStringLiteral("HAUSGANT"), aLauf.rHausgAnt.Rounded(2).ToDouble());
 }
 
 void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
@@ -316,25 +316,25 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
             const double rBrutto = Vars->MyRound(H);
             setZahl(d, QStringLiteral("SANTEIL"), rBrutto);
             setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rBrutto);
-            aLauf.rUstHK += rBrutto - rKAnteil;
-            aLauf.rHKAnt += rBrutto;
+            aLauf.rUstHK += Currency::FromDouble(rBrutto) - Currency::FromDouble(rKAnteil);
+            aLauf.rHKAnt += Currency::FromDouble(rBrutto);
         } else {
             setZahl(d, QStringLiteral("MWST1"), 0);
             aLauf.rMwstSatz = 0;
             rKGesamt = rGesamt;
             setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
             setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
-            aLauf.rHKAnt += rKAnteil;
+            aLauf.rHKAnt += Currency::FromDouble(rKAnteil);
         }
-        aLauf.rKGesamtSumme += rKGesamt;
-        aLauf.rHKAntNetto += rKAnteil;
+        aLauf.rKGesamtSumme += Currency::FromDouble(rKGesamt);
+        aLauf.rHKAntNetto += Currency::FromDouble(rKAnteil);
     } else {
         rKGesamt = aLauf.bMwstAusw ? Vars->MyRound(o.rSelbstHeizkNetto) : rGesamt;
         setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
         setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
         if (aLauf.bMwstAusw && iLand == TLand::Deutschland) {
             if (mImHalbjahr16(o.dtAbrBis)) {
-                aLauf.rHKAnt16 += H;
+                aLauf.rHKAnt16 += Currency::FromDouble(H);
                 setZahl(d, QStringLiteral("NETTO6"), rKAnteil / mFaktor16(aLauf.rMwstSatz));
             } else {
                 setZahl(d, QStringLiteral("NETTO6"),
@@ -369,7 +369,7 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     else
         d.Post();
 
-    if (iLand != TLand::Oesterreich && H != 0) aLauf.rHKAnt += rKAnteil;
+    if (iLand != TLand::Oesterreich && H != 0) aLauf.rHKAnt += Currency::FromDouble(rKAnteil);
 }
 
 // ---- adjustments of advance payments ----------------------------------------------------------------
@@ -484,7 +484,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
 
     // 6: rent-loss risk, on the operating-cost share only. Shares and risk are stored in cents and
     // every result below is formed from the stored figures, so the printed figures add up.
-    const double rBKAnt = Vars->MyRound(aLauf.rBKAnt), rHKAnt = Vars->MyRound(aLauf.rHKAnt);
+    const double rBKAnt = aLauf.rBKAnt.Rounded(2).ToDouble(), rHKAnt = aLauf.rHKAnt.Rounded(2).ToDouble();
     const double rMAWagnis =
         txt(q, QStringLiteral("MAWAGNIS")) == QStringLiteral("J") && iKNR < 200000 && aLauf.bMAWagnis
             ? Vars->MyRound(rBKAnt * aLauf.rMAW / 100)
@@ -510,10 +510,10 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     const double S = rBKAnt + rHKAnt;
     double rNKAntUst = 0;
     if (iLand == TLand::Oesterreich) {
-        rNKAntUst = S - Vars->MyRound(aLauf.rBKAntNetto + aLauf.rHKAntNetto);
+        rNKAntUst = S - (aLauf.rBKAntNetto + aLauf.rHKAntNetto).Rounded(2).ToDouble();
     } else if (aLauf.bMwstAusw && iLand == TLand::Deutschland) {
         // The half-year part A in cents, split into net (NEUVZ7) and tax (NEUVZ8) that add up to A.
-        const double A = Vars->MyRound(aLauf.rBKAnt16 + aLauf.rHKAnt16);
+        const double A = (aLauf.rBKAnt16 + aLauf.rHKAnt16).Rounded(2).ToDouble();
         const double X = S - A;
         const double f = mFaktor16(aLauf.rMwstSatz);
         const double rNetto16 = Vars->MyRound(A / f);

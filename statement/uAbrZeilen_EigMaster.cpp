@@ -60,16 +60,16 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
                 iONR, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(), iPeriode)));
 
     // House totals and shares; no rent-loss risk and no tenants' advance payments.
-    const double rHausgAnt = Vars->MyRound(aLauf.rHausgAnt);
+    const double rHausgAnt = aLauf.rHausgAnt.Rounded(2).ToDouble();
     setZahl(r, QStringLiteral("MAWAGNIS"), 0);
     hausSummen(aLauf, r);
-    setZahl(r, QStringLiteral("BKANT"), Vars->MyRound(aLauf.rBKAnt));
-    setZahl(r, QStringLiteral("HKANT"), Vars->MyRound(aLauf.rHKAnt));
+    setZahl(r, QStringLiteral("BKANT"), aLauf.rBKAnt.Rounded(2).ToDouble());
+    setZahl(r, QStringLiteral("HKANT"), aLauf.rHKAnt.Rounded(2).ToDouble());
     for (int i = 4; i <= 8; ++i)
         setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
     setZahl(r, QStringLiteral("BKVZ"), 0);
     setZahl(r, QStringLiteral("HKVZ"), 0);
-    setZahl(r, QStringLiteral("NKANTUST"), aLauf.bMwstAusw ? Vars->MyRound(aLauf.rUstAnt) : 0);
+    setZahl(r, QStringLiteral("NKANTUST"), aLauf.bMwstAusw ? aLauf.rUstAnt.Rounded(2).ToDouble() : 0);
     mwstUndWaehrung(aLauf, r);
 
     mMakeAdresseNKMASTER(q, aLauf.Optionen.Adresse);

@@ -245,7 +245,7 @@ void kostenzeileEnde(AbrLauf_Typ& aLauf, TIBDataSet& d, double rKAnteil, double 
         return;
     }
     d.Post();
-    aLauf.rHausgAnt += rKAnteil;
+    aLauf.rHausgAnt += Currency::FromDouble(rKAnteil);
 }
 
 } // namespace
@@ -305,7 +305,7 @@ void WiplAdditions(AbrLauf_Typ& aLauf) {
         const double rAnteil = rSGesamt != 0 && rSAnteil != 0 ? rKW * rSAnteil / rSGesamt : 0;
         setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
         d.Post();
-        aLauf.rHausgAnt += rAnteil;
+        aLauf.rHausgAnt += Currency::FromDouble(rAnteil);
     }
     q.Close();
 }

@@ -41,6 +41,8 @@ public:
     double ToDouble() const { return static_cast<double>(m_raw) / Scale; }
     // Value scaled to `scale` decimals, rounded half away from zero.
     int64_t ToScaled(int scale) const;
+    // The value rounded half away from zero to `decimals` places (at most 4).
+    Currency Rounded(int decimals) const { return FromScaled(ToScaled(decimals), decimals); }
     // German form with the given decimals: "1234,50".
     QString ToString(int decimals = 2) const;
 

@@ -125,6 +125,25 @@ TEST_F(FirebirdTest, DoublesRoundOnTheirDecimalValue) {
     }
 }
 
+// Sums of amounts stay exact at four places; rounding to fewer places takes ties away from zero.
+TEST(CurrencyTest, SumsAreExactAndRoundHalfAwayFromZero) {
+    Currency s;
+    for (int i = 0; i < 10; ++i)
+        s += Currency::FromDouble(0.1);
+    EXPECT_EQ(s, Currency::FromInt(1)); // ten times 0.1 in doubles is 0.9999999999999999
+    const struct {
+        const char* in;
+        int places;
+        const char* out;
+    } cases[] = {{"2,675", 2, "2,6800"},    {"-2,675", 2, "-2,6800"}, {"0,0049", 2, "0,0000"},
+                 {"-0,0050", 2, "-0,0100"}, {"1,23456", 3, "1,2350"}, {"7,5", 0, "8,0000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Currency::FromString(QString::fromLatin1(c.in)).Rounded(c.places).ToString(4),
+                  QString::fromLatin1(c.out))
+            << c.in << " " << c.places;
+    EXPECT_EQ((Currency::FromString("100,005") - Currency::FromString("0,01")).Rounded(2).ToDouble(), 100.0);
+}
+
 TEST_F(FirebirdTest, ValuesThatDoNotFitAreRefused) {
     TIBQuery ins(&t->db());
     ins.SetSQL("insert into T (ID, BETRAG, KLEIN) values (:ID, :B, :K)");

@@ -136,7 +136,7 @@ protected:
         eig->Open();
         lauf.Bewohner = eig.get();
         lauf.mKontoSummenLoeschen();
-        lauf.rHausgAnt = rHausgAnt;
+        lauf.rHausgAnt = Currency::FromDouble(rHausgAnt);
         lauf.rKontoAnteil[51] = knr / 100 % 1000 == 1 ? 600 : 400;
         const QDate dtVon = eig->FieldByName("IHRABRVON").AsDate();
         const QDate dtBis = eig->FieldByName("IHRABRBIS").AsDate();

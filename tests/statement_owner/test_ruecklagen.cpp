@@ -209,7 +209,7 @@ TEST_F(RuecklagenTest, FuelAndBusinessPlanLines) {
     EXPECT_EQ(z.value("Abger. nicht verbr. Brennst. VJ"), "30,25|600,00|100,00|1000,00");
     EXPECT_EQ(z.value("Zuführung Rücklage"), "1440,00|600,00|2400,00|1000,00");
     EXPECT_EQ(z.size(), 3);
-    EXPECT_NEAR(lauf.rHausgAnt, 362.96 + 30.25 + 1440.00, 1e-6);
+    EXPECT_NEAR(lauf.rHausgAnt.ToDouble(), 362.96 + 30.25 + 1440.00, 1e-6);
 }
 
 // B's advance payments: owed 600.00 of reserves and no further housing money; paid 300.00 on

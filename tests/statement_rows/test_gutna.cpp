@@ -17,8 +17,8 @@ protected:
     // Master row and credit/arrears row of the account as the loop writes them.
     void schreiben(double bkant, double hkant, double bkvz, double hkvz) {
         vorauszahlung(ganzFeld("KNR"), bkvz, bkvz, hkvz, hkvz);
-        lauf.rBKAnt = bkant;
-        lauf.rHKAnt = hkant;
+        lauf.rBKAnt = Currency::FromDouble(bkant);
+        lauf.rHKAnt = Currency::FromDouble(hkant);
         mNKMasterZeileSchreiben(lauf);
         mNKGutNaZeileSchreiben(lauf, ganzFeld("KNR"));
     }
@@ -93,8 +93,8 @@ TEST_F(GutNaTest, Halbjahr2020Aufteilung) {
               {QStringLiteral("IHRABRBIS"), QDate(2020, 12, 31)}});
     lauf.bMwstAusw = true;
     lauf.rMwstSatz = 0.19;
-    lauf.rBKAnt16 = 348;
-    lauf.rHKAnt16 = 116;
+    lauf.rBKAnt16 = Currency::FromDouble(348);
+    lauf.rHKAnt16 = Currency::FromDouble(116);
     schreiben(1000, 500, 1000, 400);
     // NEUVZ7 = 464.00 / 1.16 = 400.00, NEUVZ8 = 64.00, no payments at other rates (NEUVZ5/6 0):
     // RL1 = 0 − 400.00 − 64.00 = −464.00; RL2 = 1400.00 − 0 − (1500.00 − 464.00) = 364.00;

@@ -53,8 +53,8 @@ TEST_F(HeizungTest, DeutschlandMitUmsatzsteuer) {
         EXPECT_DOUBLE_EQ(detail("KBRUTTOANTEIL").toDouble(), f.H);
         EXPECT_DOUBLE_EQ(detail("SANTEIL").toDouble(), f.H);
         EXPECT_DOUBLE_EQ(detail("KGESAMT").toDouble(), 1500); // the net total
-        EXPECT_DOUBLE_EQ(lauf.rHKAnt16, f.hkant16);
-        EXPECT_DOUBLE_EQ(lauf.rHKAnt, f.H);
+        EXPECT_DOUBLE_EQ(lauf.rHKAnt16.ToDouble(), f.hkant16);
+        EXPECT_DOUBLE_EQ(lauf.rHKAnt.ToDouble(), f.H);
     }
     EXPECT_EQ(detail("KNAME").toString(), QStringLiteral("Heizkosten siehe Heizk.-Abr."));
     EXPECT_EQ(detail("SNAME").toString(), QStringLiteral("Heizk. Abr."));
@@ -80,7 +80,7 @@ TEST_F(HeizungTest, OhneUmsatzsteuer) {
     EXPECT_DOUBLE_EQ(detail("KGESAMT").toDouble(), 1785);
     EXPECT_DOUBLE_EQ(detail("KANTEIL").toDouble(), 300);
     EXPECT_FALSE(detail("NETTO6").isValid());
-    EXPECT_DOUBLE_EQ(lauf.rHKAnt, 300);
+    EXPECT_DOUBLE_EQ(lauf.rHKAnt.ToDouble(), 300);
 }
 
 // Austria with VAT charged: net share, gross share and the tax of the heating rate.
@@ -97,10 +97,10 @@ TEST_F(HeizungTest, OesterreichMitUmsatzsteuer) {
     EXPECT_DOUBLE_EQ(detail("SANTEIL").toDouble(), 120);
     EXPECT_DOUBLE_EQ(detail("KGESAMT").toDouble(), 1000);
     EXPECT_DOUBLE_EQ(detail("MWST1").toDouble(), 20);
-    EXPECT_DOUBLE_EQ(lauf.rUstHK, 20);
-    EXPECT_DOUBLE_EQ(lauf.rHKAnt, 120);
-    EXPECT_DOUBLE_EQ(lauf.rHKAntNetto, 100);
-    EXPECT_DOUBLE_EQ(lauf.rKGesamtSumme, 1000);
+    EXPECT_DOUBLE_EQ(lauf.rUstHK.ToDouble(), 20);
+    EXPECT_DOUBLE_EQ(lauf.rHKAnt.ToDouble(), 120);
+    EXPECT_DOUBLE_EQ(lauf.rHKAntNetto.ToDouble(), 100);
+    EXPECT_DOUBLE_EQ(lauf.rKGesamtSumme.ToDouble(), 1000);
     EXPECT_DOUBLE_EQ(lauf.rMwstSatz, 0.2);
 }
 
@@ -134,7 +134,7 @@ TEST_F(HeizungTest, NullzeilenUndKeineZeile) {
         lauf.rHeizK = f.H;
         mHeizkostenZeileSchreiben(lauf);
         EXPECT_EQ(zeilen(), f.zeilen);
-        EXPECT_DOUBLE_EQ(lauf.rHKAnt, f.hkant);
+        EXPECT_DOUBLE_EQ(lauf.rHKAnt.ToDouble(), f.hkant);
     }
 }
 

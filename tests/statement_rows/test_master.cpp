@@ -42,8 +42,8 @@ TEST_F(MasterTest, NeueVorauszahlungenNachRundung) {
         bewohner();
         vorauszahlung(AbrFixture::KNR_A, 1200, 1200, 600, 600);
         lauf.Optionen.iRunden = f.iRunden;
-        lauf.rBKAnt = 610;
-        lauf.rHKAnt = 301;
+        lauf.rBKAnt = Currency::FromDouble(610);
+        lauf.rHKAnt = Currency::FromDouble(301);
         mNKMasterZeileSchreiben(lauf);
         EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), f.bk);
         EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), f.hk);
@@ -76,8 +76,8 @@ TEST_F(MasterTest, NeueVorauszahlungenExakt) {
         bewohner();
         vorauszahlung(AbrFixture::KNR_A, 3000, 3000, 1200, 1200);
         lauf.Optionen.iRunden = f.iRunden;
-        lauf.rBKAnt = 3000;
-        lauf.rHKAnt = 1234.56;
+        lauf.rBKAnt = Currency::FromDouble(3000);
+        lauf.rHKAnt = Currency::FromDouble(1234.56);
         mNKMasterZeileSchreiben(lauf);
         EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), f.bk);
         EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), f.hk);
@@ -96,8 +96,8 @@ TEST_F(MasterTest, GedruckteZahlenGehenAuf) {
     vorauszahlung(AbrFixture::KNR_A, 1200, 1200, 400, 400);
     lauf.bMAWagnis = true;
     lauf.rMAW = 2.0;
-    lauf.rBKAnt = 1000.25;
-    lauf.rHKAnt = 300.10 + 0.20;
+    lauf.rBKAnt = Currency::FromDouble(1000.25);
+    lauf.rHKAnt = Currency::FromDouble(300.10 + 0.20);
     mNKMasterZeileSchreiben(lauf);
     mNKGutNaZeileSchreiben(lauf, AbrFixture::KNR_A);
     EXPECT_DOUBLE_EQ(betrag("MAWAGNIS"), 20.01);
@@ -135,8 +135,8 @@ TEST_F(MasterTest, StammzeileEinesMieters) {
               {QStringLiteral("Z3"), 100.0},
               {QStringLiteral("Z4"), 50.0}});
     vorauszahlung(AbrFixture::KNR_A, 1200, 1200, 600, 600);
-    lauf.rBKAnt = 1300;
-    lauf.rHKAnt = 300;
+    lauf.rBKAnt = Currency::FromDouble(1300);
+    lauf.rHKAnt = Currency::FromDouble(300);
     lauf.rBKGes = 3619;
     lauf.rHKGes = 800;
     lauf.rNettoGes = 4419;
@@ -214,8 +214,8 @@ TEST_F(MasterTest, NurEineKostenart) {
     exec(QStringLiteral("insert into STAFFELVZ (ONR, KNR, ZPOS, DATUM1, BETRAG1) values (500, 100100, 4, "
                         "'2023-01-01', 50)"));
     AbrFixture::SetContext();
-    lauf.rBKAnt = 1300;
-    lauf.rHKAnt = 300;
+    lauf.rBKAnt = Currency::FromDouble(1300);
+    lauf.rHKAnt = Currency::FromDouble(300);
 
     lauf.Optionen.iBKHK = 1;
     bewohner();
@@ -262,8 +262,8 @@ TEST_F(MasterTest, Mietausfallwagnis) {
         vorauszahlung(AbrFixture::KNR_A, 1500, 1500, 600, 600);
         lauf.bMAWagnis = f.bMAWagnis;
         lauf.rMAW = 2.0;
-        lauf.rBKAnt = 1000;
-        lauf.rHKAnt = 500;
+        lauf.rBKAnt = Currency::FromDouble(1000);
+        lauf.rHKAnt = Currency::FromDouble(500);
         mNKMasterZeileSchreiben(lauf);
         EXPECT_DOUBLE_EQ(betrag("MAWAGNIS"), f.maw);
         EXPECT_DOUBLE_EQ(betrag("BKERG"), f.bkerg);
@@ -309,10 +309,10 @@ TEST_F(MasterTest, UmsatzsteuerImAnteil) {
         lauf.Optionen.bWEGUST = f.land == 2;
         lauf.bMwstAusw = f.ausw;
         lauf.rMwstSatz = f.satz;
-        lauf.rBKAnt = f.bkant;
-        lauf.rHKAnt = f.hkant;
-        lauf.rBKAntNetto = f.bkantNetto;
-        lauf.rHKAntNetto = f.hkantNetto;
+        lauf.rBKAnt = Currency::FromDouble(f.bkant);
+        lauf.rHKAnt = Currency::FromDouble(f.hkant);
+        lauf.rBKAntNetto = Currency::FromDouble(f.bkantNetto);
+        lauf.rHKAntNetto = Currency::FromDouble(f.hkantNetto);
         mNKMasterZeileSchreiben(lauf);
         EXPECT_NEAR(betrag("NKANTUST"), f.nkantust, 1e-9);
         EXPECT_NEAR(betrag("MWSTAUS"), f.mwstaus, 1e-9);
@@ -331,10 +331,10 @@ TEST_F(MasterTest, Halbjahr2020) {
     vorauszahlung(AbrFixture::KNR_A, 1000, 840.34, 400, 336.13);
     lauf.bMwstAusw = true;
     lauf.rMwstSatz = 0.19;
-    lauf.rBKAnt = 1000;
-    lauf.rHKAnt = 500;
-    lauf.rBKAnt16 = 348;
-    lauf.rHKAnt16 = 116;
+    lauf.rBKAnt = Currency::FromDouble(1000);
+    lauf.rHKAnt = Currency::FromDouble(500);
+    lauf.rBKAnt16 = Currency::FromDouble(348);
+    lauf.rHKAnt16 = Currency::FromDouble(116);
     mNKMasterZeileSchreiben(lauf);
     // A = 348.00 + 116.00 = 464.00, X = 1500.00 − 464.00 = 1036.00:
     // 1036.00 − 1036.00 / 1.19 + (464.00 − 464.00 / 1.16) = 165.41 + 64.00 = 229.41.
@@ -354,8 +354,8 @@ TEST_F(MasterTest, Zeitraum2006) {
     vorauszahlung(AbrFixture::KNR_A, 0, 0, 0, 0);
     lauf.bMwstAusw = true;
     lauf.rMwstSatz = 0.16;
-    lauf.rBKAnt = 1200;
-    lauf.rHKAnt = 600;
+    lauf.rBKAnt = Currency::FromDouble(1200);
+    lauf.rHKAnt = Currency::FromDouble(600);
     lauf.Optionen.iRunden = 1;
     mNKMasterZeileSchreiben(lauf);
     // 1200.00 / 12 × 1.025862 = 102.59 → 103; 600.00 / 12 × 1.025862 = 51.29 → 52.
@@ -369,8 +369,8 @@ TEST_F(MasterTest, Gradtage) {
     bewohner({{QStringLiteral("IHRABRVON"), QDate(2023, 10, 1)}});
     vorauszahlung(AbrFixture::KNR_A, 0, 0, 0, 0);
     lauf.iIhrAbrTage = 92;
-    lauf.rBKAnt = 230;
-    lauf.rHKAnt = 400;
+    lauf.rBKAnt = Currency::FromDouble(230);
+    lauf.rHKAnt = Currency::FromDouble(400);
     mNKMasterZeileSchreiben(lauf);
     // G = 80 + 120 + 160 = 360; 400.00 / 360 × 1000 / 12 = 92.59 → 100.
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), 100);
@@ -400,8 +400,8 @@ TEST_F(MasterTest, Gradtage) {
               {QStringLiteral("IHRABRBIS"), QDate(2023, 3, 31)}});
     vorauszahlung(AbrFixture::KNR_B, 0, 0, 0, 0);
     lauf.iIhrAbrTage = 90;
-    lauf.rBKAnt = 90;
-    lauf.rHKAnt = 90;
+    lauf.rBKAnt = Currency::FromDouble(90);
+    lauf.rHKAnt = Currency::FromDouble(90);
     mNKMasterZeileSchreiben(lauf);
     // 90.00 / 90 × 365 / 12 = 30.42 → 40.
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ", AbrFixture::KNR_B), 40);
@@ -416,8 +416,8 @@ TEST_F(MasterTest, KeineTageKeineDivision) {
     bewohner();
     vorauszahlung(AbrFixture::KNR_A, 100, 100, 50, 50);
     lauf.iAbrTage = lauf.iIhrAbrTage = 0;
-    lauf.rBKAnt = 120;
-    lauf.rHKAnt = 60;
+    lauf.rBKAnt = Currency::FromDouble(120);
+    lauf.rHKAnt = Currency::FromDouble(60);
     ASSERT_NO_THROW(mNKMasterZeileSchreiben(lauf));
     EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), 0);
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), 0);
@@ -428,8 +428,8 @@ TEST_F(MasterTest, KeineTageKeineDivision) {
 TEST_F(MasterTest, ZweiterLaufErsetztAnpassung) {
     bewohner();
     vorauszahlung(AbrFixture::KNR_A, 0, 0, 0, 0);
-    lauf.rBKAnt = 1200;
-    lauf.rHKAnt = 600;
+    lauf.rBKAnt = Currency::FromDouble(1200);
+    lauf.rHKAnt = Currency::FromDouble(600);
     mNKMasterZeileSchreiben(lauf);
     EXPECT_DOUBLE_EQ(anpassung(AbrFixture::KNR_A, 1).toDouble(), 100);
 
@@ -439,7 +439,7 @@ TEST_F(MasterTest, ZweiterLaufErsetztAnpassung) {
     q.ExecSQL();
     Main_DM->NKMasterIBDataSet.Close();
     Main_DM->NKMasterIBDataSet.Open();
-    lauf.rBKAnt = 2400;
+    lauf.rBKAnt = Currency::FromDouble(2400);
     mNKMasterZeileSchreiben(lauf);
     EXPECT_DOUBLE_EQ(anpassung(AbrFixture::KNR_A, 1).toDouble(), 200);
     EXPECT_EQ(anpassungen(), 2);
