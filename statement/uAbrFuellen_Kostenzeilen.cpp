@@ -169,19 +169,23 @@ void mZeilensummeOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
     z.bMitUmlGesetzt = false;
 }
 
+// A fixed or time share of a rented house: its totals come from the account's own columns.
+bool mFesterAnteilImMietshaus(const TKostenzeile& z) {
+    const TSchlArt art = z.s->SArt;
+    return (art == TSchlArt::Festanteil || art == TSchlArt::Zeitanteil) &&
+           iObjektArt == TObjektArt::Mietshaus;
+}
+
 // Germany and Switzerland: line total and total with allocated extras, net under VAT.
 void mZeilensummeNetto(TKostenzeile& z) {
-    const TSchlArt art = z.s->SArt;
-    const bool bA =
-        (art == TSchlArt::Festanteil || art == TSchlArt::Zeitanteil) && iObjektArt == TObjektArt::Mietshaus;
-    if (bA) {
+    if (mFesterAnteilImMietshaus(z)) {
         z.rKGesamt = z.anteil("MAW");
         z.rKGesamtMitUml = z.anteil("KGESAMTMITNUMLNETTO");
         return;
     }
     if (z.bSonder2)
         z.rKGesamt = z.kf("KWBRUTTO").AsFloat();
-    else if (art == TSchlArt::Festbetrag && !z.bHeizSchl)
+    else if (z.s->SArt == TSchlArt::Festbetrag && !z.bHeizSchl)
         z.rKGesamt = MyRound(z.rProz * (z.kf("MAW").AsFloat() / 1.19) / 100);
     else
         z.rKGesamt = z.anteil("MAW");
@@ -190,10 +194,7 @@ void mZeilensummeNetto(TKostenzeile& z) {
 }
 
 void mZeilensummeBrutto(TKostenzeile& z) {
-    const TSchlArt art = z.s->SArt;
-    const bool bA =
-        (art == TSchlArt::Festanteil || art == TSchlArt::Zeitanteil) && iObjektArt == TObjektArt::Mietshaus;
-    if (bA) {
+    if (mFesterAnteilImMietshaus(z)) {
         z.rKGesamt = z.anteil("OPBETRAG");
         z.rKGesamtMitUml = z.anteil("KGESAMTMITNUML");
         return;

@@ -967,14 +967,20 @@ void TIBQuery::generateUpdateSQL() {
 
 // The generated update sets only the columns whose values the row changed: what others wrote into the
 // other columns since the row was read stays.
+namespace {
+// Two values of one column are the same stored value (blobs byte for byte).
+bool gleicherWert(const TValue& a, const TValue& b) {
+    if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull();
+    if (a.Type() == TFieldType::Blob || b.Type() == TFieldType::Blob) return a.RawBytes() == b.RawBytes();
+    return a == b;
+}
+} // namespace
+
 QString TIBQuery::changedColumnsSQL(const Row& oldRow, const Row& row) const {
     QStringList sets, where;
     for (const QString& c : m_modColumns) {
-        const int fi = indexOf(c);
-        const TValue &a = oldRow[static_cast<size_t>(fi)], &b = row[static_cast<size_t>(fi)];
-        const bool binaer = a.Type() == TFieldType::Blob || b.Type() == TFieldType::Blob;
-        if (a.IsNull() != b.IsNull() || (!a.IsNull() && (binaer ? a.RawBytes() != b.RawBytes() : !(a == b))))
-            sets << QStringLiteral("%1 = :%1").arg(c);
+        const auto fi = static_cast<size_t>(indexOf(c));
+        if (!gleicherWert(oldRow[fi], row[fi])) sets << QStringLiteral("%1 = :%1").arg(c);
     }
     if (sets.isEmpty()) return QString();
     for (const QString& k : m_keyFields)
@@ -1045,10 +1051,10 @@ void TIBQuery::mitGespeichertemAbgleichen(Row& row) {
         if (fi < 0) continue;
         const TValue gespeichert = m_lock->Fields(i).value();
         const TValue& alt = m_oldRow[fi];
-        if (gespeichert == alt) continue;
-        if (row[fi] == alt) {
+        if (gleicherWert(gespeichert, alt)) continue;
+        if (gleicherWert(row[fi], alt)) {
             row[fi] = gespeichert;
-        } else if (!(row[fi] == gespeichert)) {
+        } else if (!gleicherWert(row[fi], gespeichert)) {
             konflikt = true;
             // the next post knowingly replaces the other user's value
             m_oldRow[fi] = gespeichert;

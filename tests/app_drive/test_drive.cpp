@@ -537,13 +537,7 @@ TEST_F(DriveTest, StatementOfANewHouseMatchesTheFiguresWorkedOutByHand) {
     ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
     EXPECT_EQ(starting(l.out, "MSG: ").size(), 2) << l.out.join('\n').toStdString();
 
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    QStringList zeilen;
-    for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-        zeilen << z.simplified();
-    const QString text = zeilen.join('\n');
+    const QString text = testsupport::PdfZeilen(pdf);
     // One statement per tenant, in account order.
     const qsizetype b = text.indexOf("Mietkonto: B.002.00");
     ASSERT_GT(b, 0) << text.toStdString();
