@@ -470,7 +470,7 @@ void TAbrAuswDlg::FormShow() {
         mBewohnerListeFuellen();
         // Without a statement period nothing is booked (the message said why).
         if (bZeitraum) {
-            mAbrBuchungenErstellen(iInklGew, iKNRList, iLEVIndex, dtBKVon, dtBKBis);
+            mAbrBuchungenErstellen(mBuchungsKontextAusVars(), iInklGew, iKNRList, iLEVIndex, dtBKVon, dtBKBis);
         }
     } catch (...) {
         Vars->ReadFormPosition(QStringLiteral("Abr"), this);
