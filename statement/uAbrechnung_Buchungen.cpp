@@ -132,10 +132,8 @@ int mSollstellungBuchen(const TAbrKontext& K, int iONR, int iKNR, const QString&
         if (n >= 2) {
             if (iKopf == 0) {
                 iKopf = iBNR;
-                TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-                sql.objectName = QStringLiteral("SplitBuchInsertSQL");
-                sql.SetSQL(QStringLiteral(
-                    "insert into splitbuch (BNR, Betrag, OPBetrag) Values (:BNR, :Betrag, :OPBetrag)"));
+                TIBSQL& sql = DM_2->SplitBuchInsertSQL;
+                sql.Close();
                 sql.ParamByName(QStringLiteral("BNR")).SetAsInteger(iKopf);
                 sql.ParamByName(QStringLiteral("Betrag")).SetAsCurrency(rGesamt);
                 sql.ParamByName(QStringLiteral("OPBetrag")).SetAsCurrency(rGesamt);
@@ -304,13 +302,7 @@ int mBuchungSchreiben(const TAbrKontext& K, int iArt, const QDate& dtDatum, Curr
 
     if (iOPNr != -1) {
         const bool bPlus = z.iKlasseSoll == 71 || (z.iKlasseHaben >= 60 && z.iKlasseHaben <= 64);
-        TIBSQL split(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        if (z.bSplit) {
-            split.objectName = QStringLiteral("OPBetragSQL");
-            split.SetSQL(
-                QStringLiteral("update splitbuch set OPBetrag = OPBetrag - :RBETRAG where BNR = :BNR"));
-        }
-        TIBSQL& sql = z.bSplit ? split : DM_2->OPBetragUpdateSQL;
+        TIBSQL& sql = z.bSplit ? DM_2->SplitOPBetragUpdateSQL : DM_2->OPBetragUpdateSQL;
         sql.Close();
         sql.ParamByName(QStringLiteral("RBETRAG")).SetAsCurrency(bPlus ? rBetrag : -rBetrag);
         sql.ParamByName(QStringLiteral("BNR")).SetAsInteger(iOPNr);
