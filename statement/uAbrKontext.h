@@ -51,6 +51,11 @@ struct TAbrKontext {
     // ---- the house's keys (totals are written by the key-total step) -----------------------------
     UschlList_Typ* USchlList = nullptr;
 
+    // ---- engine steps and preparation: house kind, advance-payment kinds ---------------------------
+    TObjektArt ObjektArt = TObjektArt::Mietshaus; // iObjektArt
+    VZArten_Typ BewVZArten{};                     // residents' advance-payment kinds
+    VZArten_Typ EigVZArten{};                     // owners'
+
     // ---- callbacks -------------------------------------------------------------------------------
     TAbrMeldungen Meldungen;
 };

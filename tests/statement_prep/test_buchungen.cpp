@@ -197,7 +197,7 @@ TEST(Vorauszahlungsbuchungen, AHouseWithoutDirectDebitBankStopsWithAMessage) {
 
     int iLEV = -5, iLEV2 = -5, iInklGew = -5;
     QDate dtVon(2000, 1, 1), dtBis(2000, 1, 1);
-    EXPECT_FALSE(mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis));
+    EXPECT_FALSE(mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEV, iLEV2, iInklGew, dtVon, dtBis));
     EXPECT_EQ(iLEV, 0);
     EXPECT_FALSE(dtVon.isValid());
     EXPECT_FALSE(dtBis.isValid());
