@@ -434,7 +434,7 @@ void TAbrAuswDlg::FormShow() {
             ini.ReadString(QStringLiteral("ABRAUSW"), QStringLiteral("ORT"), QStringLiteral("München")));
 
         QStringList einl, guth, nachz;
-        mLadeAbrTexte(einl, guth, nachz);
+        mLadeAbrTexte(Vars->iAktObj, einl, guth, nachz);
         BEinlMemo->setPlainText(einl.join(QLatin1Char('\n')));
         BGuthMemo->setPlainText(guth.join(QLatin1Char('\n')));
         BNachzMemo->setPlainText(nachz.join(QLatin1Char('\n')));
@@ -460,7 +460,8 @@ void TAbrAuswDlg::FormShow() {
         setWindowTitle(QStringLiteral("NK-Abrechnung Bewohner"));
         Auswahl->SetCaptions(QStringLiteral("Bewohner"), QStringLiteral("Ausgewählte Bewohner"));
 
-        const bool bZeitraum = mHoleObjektBankZeitraum(iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
+        const bool bZeitraum =
+            mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
         BKZeitLabel->setText(datum(dtBKVon) + QStringLiteral(" bis ") + datum(dtBKBis));
         dtAbrVon = dtBKVon;
         dtAbrBis = dtBKBis;
@@ -660,7 +661,8 @@ void TAbrAuswDlg::done(int r) {
 }
 
 void TAbrAuswDlg::FormClose() {
-    mSpeichereAbrTexte(BEinlMemo->toPlainText(), BGuthMemo->toPlainText(), BNachzMemo->toPlainText());
+    mSpeichereAbrTexte(Vars->iAktObj, BEinlMemo->toPlainText(), BGuthMemo->toPlainText(),
+                       BNachzMemo->toPlainText());
     TIniFile(TarvionIniDatei())
         .WriteInteger(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"), SendenCBox->currentIndex());
     Vars->WriteFormPosition(QStringLiteral("Abr"), this);

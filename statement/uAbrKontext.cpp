@@ -27,7 +27,9 @@ TAbrKontext mAbrKontextAusVars() {
     k.rMwstSatzAustria_HK_Privat = Vars->rMwstSatzAustria_HK_Privat;
     k.USchlList = &Vars->USchlList;
     k.iKNR = Vars->iKNR;
+    k.ObjektArt = iObjektArt;
     k.BewVZArten = Vars->BewVZArten;
+    k.EigVZArten = Vars->EigVZArten;
     k.Meldungen.Hinweis = [](const QString& s) { box(s, TMsgDlgType::mtInformation); };
     k.Meldungen.Warnung = [](const QString& s) { box(s, TMsgDlgType::mtWarning); };
     k.Meldungen.Fehler = [](const QString& s) { box(s, TMsgDlgType::mtError); };

@@ -51,9 +51,13 @@ struct TAbrKontext {
     // ---- the house's keys (totals are written by the key-total step) -----------------------------
     UschlList_Typ* USchlList = nullptr;
 
+    // ---- engine steps and preparation: house kind, advance-payment kinds ---------------------------
+    TObjektArt ObjektArt = TObjektArt::Mietshaus; // iObjektArt
+    VZArten_Typ BewVZArten{};                     // residents' advance-payment kinds
+    VZArten_Typ EigVZArten{};                     // owners'
+
     // ---- the dialog's booking step (year-end and advance-payment bookings) -----------------------
-    int iKNR = 0;             // the house's bank account, credit side of the year-end bookings
-    VZArten_Typ BewVZArten{}; // the residents' advance-payment kinds of the house
+    int iKNR = 0; // the house's bank account, credit side of the year-end bookings
 
     // ---- callbacks -------------------------------------------------------------------------------
     TAbrMeldungen Meldungen;

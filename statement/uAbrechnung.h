@@ -5,9 +5,10 @@
 // household-services tables; the fixed amounts and their part in the 16 % half year of 2020; and the
 // persons, meter and wage-cost texts that the statement report prints.
 //
-// Everything works on the main connection and transaction of Main_DM and the context of Vars
-// (current house iAktObj, bank account iKNR, bank iAktBank, manager iAktVerw, statement type).
-// Dates are calendar days; an empty date is a null QDate. Messages go through Vars->MyMessageDlg.
+// Everything works on the main connection and transaction of Main_DM. The steps of a statement run take
+// its context (TAbrKontext: house, statement type, keys, messages) or the house number; the booking
+// steps read the current house, bank and manager of Vars. Dates are calendar days; an empty date is a
+// null QDate.
 
 #include "platform/db/Value.h"
 #include "statement/uAbrKontext.h"
@@ -19,6 +20,8 @@
 
 #include <array>
 
+class Currency;
+struct TAbrKontext;
 struct VZArten_Typ;
 class TDataSet;
 class TIBQuery;
@@ -43,18 +46,18 @@ void mAbrCommit();
 bool mAbrImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAbrVon, QDate& dtIhrAbrBis,
                     int& iIhrAbrTage);
 
-// Direct-debit banks, INKLGEW and statement period of the current house. A house without a
-// direct-debit bank (or without its OBJBANKEN row) has no statement period: all values are 0 or
-// null, a message says so and the result is False; the dialog then books nothing.
-bool mHoleObjektBankZeitraum(int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew, QDate& dtBKVon,
-                             QDate& dtBKBis);
+// Direct-debit banks, INKLGEW and statement period of house K.iONR. A house without a direct-debit
+// bank (or without its OBJBANKEN row) has no statement period: all values are 0 or null, a warning
+// through K says so and the result is False; the dialog then books nothing.
+bool mHoleObjektBankZeitraum(const TAbrKontext& K, int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew,
+                             QDate& dtBKVon, QDate& dtBKBis);
 
-// The three letter texts of the current house as memo lines, and the four options from ABRCBWERTE
-// (a missing item leaves its option as it was).
-void mLadeAbrTexte(QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo);
+// The three letter texts of house iONR as memo lines, and the four options from ABRCBWERTE (a missing
+// item leaves its option as it was).
+void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo);
 
-// Stores the three texts and the four options (joined by ";") into the current house; commits.
-void mSpeichereAbrTexte(const QString& sEinl, const QString& sGuth, const QString& sNachz);
+// Stores the three texts and the four options (joined by ";") into house iONR; commits.
+void mSpeichereAbrTexte(int iONR, const QString& sEinl, const QString& sGuth, const QString& sNachz);
 
 // ==== booking primitives (uAbrechnung_Buchungen.cpp) ============================================
 
@@ -169,31 +172,33 @@ bool mKontoBuchungenLoeschen(const TAbrKontext& K, int iKNR, const QDate& dtVon,
 // Replaces the HDBUCH row of booking iBNR (labour part rLohn of the whole amount rGesamt).
 void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLohn);
 
-// Rebuilds HDDETAIL of the current house from its household-services bookings in the period, the
+// Rebuilds HDDETAIL of house K.iONR from its household-services bookings in the period, the
 // statement rows (NKMASTER) and the key shares (ABRANTEILE) of the last run. Heating costs are shared
-// by ABRANTEILE.HEIZK against rSelbstHeizk; rSelbstHeizkNetto is not used. False when a booking's
-// cost account has no allocation mark (a message explains it and nothing further is written).
-bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& dtBis, double rSelbstHeizk,
-                                 double rSelbstHeizkNetto);
+// by ABRANTEILE.HEIZK against rSelbstHeizk (the separate heating statement's gross total). False when
+// a booking's cost account has no allocation mark (a message through K explains it and nothing further
+// is written).
+bool mHDBescheinigungVorbereiten(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis,
+                                 Currency rSelbstHeizk);
 
 // The residents' household-services bookings of house iONR in the period, summed per kind, text and
 // keys (U1_DM->HDBuchBewIBQuery's statement and parameters); not opened.
 void mHDBuchBewSetzen(TIBQuery& q, int iONR, const QDate& dtVon, const QDate& dtBis);
 
-// Names of keys 1 and 2 ("name1/name2"; "Heizkostenabr." when there is none).
-void mUmlageschluesselBez(int iKUSchlNr1, int iKUSchlNr2, QString& sBez);
+// Names of keys 1 and 2 of house iONR ("name1/name2"; "Heizkostenabr." when there is none).
+void mUmlageschluesselBez(int iONR, int iKUSchlNr1, int iKUSchlNr2, QString& sBez);
 
 // ==== fixed amounts and the 16 % half year (uAbrechnung_Festbetraege.cpp) =======================
 
 // The gate before a statement run: brings OPBETRAG, FESTBPROZ, MAW and NBK_16KOSTEN of the cost
 // accounts with a key of type 3 or 4 up to date (iStatusAusgabeKonten 7 tenant, 8 owner, 9 both
 // accounts). True unless a database error is raised; does nothing for statement types 4 and above.
-bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, const QDate& dtBis);
+bool mFestbetraegeVorbereiten(const TAbrKontext& K, int iStatusAusgabeKonten, const QDate& dtVon,
+                              const QDate& dtBis);
 // FESTBPROZ of every row of Main_DM->IBDataSetFestBKonten from the period's gross and net balance.
-void mFestbetragProzentNeu(const QDate& dtVon, const QDate& dtBis);
+void mFestbetragProzentNeu(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis);
 // MAW of every row of Main_DM->IBDataSetFestBKonten and, for German tenant statements touching the
 // half year, KONTEN.NBK_16KOSTEN; always True.
-bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis);
+bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis);
 // The half year of the reduced VAT rates, 01.07.2020 to 31.12.2020: 16 % in place of 19 %, 5 % in
 // place of 7 %.
 QDate mHalbjahr16Von();

@@ -100,7 +100,8 @@ protected:
         verbinden(vorher);
         if (HasFatalFailure()) return;
         int iLev = 0, iLev2 = 0, iInkl = 0;
-        ASSERT_TRUE(mHoleObjektBankZeitraum(iLev, iLev2, iInkl, daten.dtBKVon, daten.dtBKBis));
+        ASSERT_TRUE(
+            mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLev, iLev2, iInkl, daten.dtBKVon, daten.dtBKBis));
         daten.iLEVIndex = iLev;
         daten.iLEVIndex2 = iLev2;
         daten.iInklGew = iInkl;

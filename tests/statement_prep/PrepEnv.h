@@ -59,7 +59,7 @@ struct PrepEnv {
     bool vorbereiten() {
         int iLEV = 0, iLEV2 = 0, iInklGew = 0;
         QDate dtVon, dtBis;
-        if (!mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
+        if (!mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
         const bool bJahresende =
             mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), iInklGew, dtVon, dtBis);
         const bool bVZ = mVorauszahlungenBuchen(
@@ -72,7 +72,7 @@ struct PrepEnv {
     bool buchungsschritt() {
         int iLEV = 0, iLEV2 = 0, iInklGew = 0;
         QDate dtVon, dtBis;
-        if (!mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
+        if (!mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
         return mAbrBuchungenErstellen(
             mBuchungsKontextAusVars(), iInklGew,
             {AbrFixture::KNR_A, AbrFixture::KNR_B, AbrFixture::KNR_C, AbrFixture::KNR_D}, iLEV, dtVon, dtBis);

@@ -199,7 +199,7 @@ TEST(Vorauszahlungsbuchungen, AHouseWithoutDirectDebitBankStopsWithAMessage) {
 
     int iLEV = -5, iLEV2 = -5, iInklGew = -5;
     QDate dtVon(2000, 1, 1), dtBis(2000, 1, 1);
-    EXPECT_FALSE(mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis));
+    EXPECT_FALSE(mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEV, iLEV2, iInklGew, dtVon, dtBis));
     EXPECT_EQ(iLEV, 0);
     EXPECT_FALSE(dtVon.isValid());
     EXPECT_FALSE(dtBis.isValid());
@@ -252,4 +252,31 @@ TEST(Vorauszahlungsbuchungen, AFailedDeleteStopsBeforeTheAdvancesAreBookedAgain)
             "select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100100 and TEXT = 'Zahlung'")),
         0);
     EXPECT_EQ(e.rows(kJeKonto), vorher);
+}
+
+// The house and the warning come from the context the caller hands down, not from the global state:
+// the current house of the program is another one, and the warning reaches the callback, no box.
+TEST(Vorauszahlungsbuchungen, TheHouseBankStepReadsItsContext) {
+    PrepEnv e;
+    const int iAktObj = Vars->iAktObj;
+    Vars->iAktObj = 999;
+    const struct {
+        int iONR;
+        bool bGefunden;
+        int iWarnungen;
+    } faelle[] = {{500, true, 0}, {999, false, 1}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.iONR);
+        TAbrKontext K = mAbrKontextAusVars();
+        K.iONR = f.iONR;
+        QStringList warnungen;
+        K.Meldungen.Warnung = [&warnungen](const QString& s) { warnungen << s; };
+        int iLEV = -5, iLEV2 = -5, iInklGew = -5;
+        QDate dtVon, dtBis;
+        EXPECT_EQ(mHoleObjektBankZeitraum(K, iLEV, iLEV2, iInklGew, dtVon, dtBis), f.bGefunden);
+        EXPECT_EQ(dtVon.isValid(), f.bGefunden);
+        EXPECT_EQ(warnungen.size(), f.iWarnungen);
+        EXPECT_EQ(e.msgs.count(), 0);
+    }
+    Vars->iAktObj = iAktObj;
 }

@@ -96,8 +96,8 @@ TEST(Haushaltsnahe, SharesOfTwoRecipients) {
                    .arg(f.bDirektAnB ? QStringLiteral("100201") : QStringLiteral("null")));
         Vars->USchlList[3].rGesamt = f.rGesamtS3;
         Vars->USchlList[2].rGesamt = 1919;
-        ASSERT_TRUE(
-            mHDBescheinigungVorbereiten(1, AbrFixture::AbrVon(), AbrFixture::AbrBis(), f.rSelbstHeizk, 0));
+        ASSERT_TRUE(mHDBescheinigungVorbereiten(mAbrKontextAusVars(), AbrFixture::AbrVon(),
+                                                AbrFixture::AbrBis(), Currency::FromDouble(f.rSelbstHeizk)));
         EXPECT_EQ(e.rows(kHDDetail), f.erwartet);
     }
     EXPECT_EQ(e.msgs.count(), 0);
@@ -111,7 +111,8 @@ TEST(Haushaltsnahe, ABookingWithoutAllocationMarkStopsWithTheMessage) {
     Vars->USchlList[3].rGesamt = 200;
     Vars->USchlList[2].rGesamt = 1919;
 
-    EXPECT_FALSE(mHDBescheinigungVorbereiten(1, AbrFixture::AbrVon(), AbrFixture::AbrBis(), 800, 0));
+    EXPECT_FALSE(mHDBescheinigungVorbereiten(mAbrKontextAusVars(), AbrFixture::AbrVon(), AbrFixture::AbrBis(),
+                                             Currency::FromInt(800)));
     ASSERT_EQ(e.msgs.count(), 1);
     EXPECT_EQ(e.msgs.last().Type, TMsgDlgType::mtInformation);
     EXPECT_TRUE(e.msgs.last().Text.startsWith(
