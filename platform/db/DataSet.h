@@ -177,6 +177,7 @@ protected:
     friend class TField;
     std::vector<TFieldDef> m_defs;
     QHash<QString, int> m_nameIndex; // upper-case name -> field index
+    mutable QHash<QString, int> m_spellings; // other spellings looked up -> field index or -1
     unsigned m_fieldsGen = 0;        // this field list among all of the process (see FieldsGeneration)
     std::vector<TFieldDef> m_calcDefs;
     QHash<QString, std::pair<QString, bool>> m_display; // upper-case name -> label, visible
