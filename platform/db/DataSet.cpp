@@ -240,6 +240,7 @@ void TDataSet::Close() {
     m_rows.clear();
     m_editRow.clear();
     m_oldRow.clear();
+    m_postRow.clear();
     m_cur = -1;
     m_eof = m_bof = true;
     fire(AfterClose, *this);
@@ -387,7 +388,8 @@ void TDataSet::Post() {
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) return;
     fire(BeforePost, *this);
     const bool inserting = m_state == TDataSetState::Insert;
-    Row row = m_editRow;
+    Row& row = m_postRow;
+    row = m_editRow;
     DoPost(inserting, m_oldRow, row);
     calc(row);
     if (inserting && UniDirectional) {
@@ -403,9 +405,10 @@ void TDataSet::Post() {
     } else if (inserting) {
         const int at = std::clamp(m_insertAt, 0, RecordCount());
         m_rows.insert(m_rows.begin() + at, std::move(row));
+        row.clear();
         m_cur = at;
     } else {
-        m_rows[m_cur] = std::move(row);
+        std::swap(m_rows[m_cur], row);
     }
     m_state = TDataSetState::Browse;
     m_modified = false;
