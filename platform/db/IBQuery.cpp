@@ -123,6 +123,10 @@ struct TIBStatementBase::Impl {
     XSQLDA* out = nullptr;
     std::vector<DescribedVar> inDesc, outDesc;
     std::vector<TFieldDef> outDefs; // the result columns as fields, described at prepare
+    // Values bound in place of the parameters' own for one run (a dataset's row being posted).
+    std::vector<const TValue*> lent;
+
+    const TValue& value(int k) const { return lent.empty() ? params[k]->value() : *lent[k]; }
     std::vector<QByteArray> inBuf, outBuf;
     std::vector<short> inInd, outInd;
     int rowsAffected = 0;
@@ -327,7 +331,7 @@ struct TIBStatementBase::Impl {
             XSQLVAR& v = in->sqlvar[i];
             const DescribedVar& dv = inDesc[i];
             const TParam& p = *params[posParam[i]];
-            const TValue& val = p.value();
+            const TValue& val = value(posParam[i]);
             QByteArray& buf = inBuf[i];
             short& ind = inInd[i];
             v.sqlind = &ind;
@@ -630,9 +634,9 @@ struct TIBStatementBase::Impl {
             EIBError::Check(st);
         } catch (const EIBError& e) {
             if (!e.HasCode(isc_transliteration_failed)) throw;
-            for (const auto& p : params) {
-                if (p->IsNull()) continue;
-                const QString text = p->AsString();
+            for (size_t k = 0; k < params.size(); ++k) {
+                if (value(static_cast<int>(k)).IsNull()) continue;
+                const QString text = value(static_cast<int>(k)).AsString();
                 for (char32_t c : text.toUcs4()) {
                     if (IstWin1252Zeichen(c)) continue;
                     const QString zeichen = QString::fromUcs4(&c, 1);
@@ -883,12 +887,21 @@ void TIBQuery::runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, co
         map.gen = m_fieldsGen;
         map.sql = sql;
     }
-    for (int i = 0; i < static_cast<int>(map.idx.size()); ++i) {
+    // The row's values are bound as they are, without copies into the parameters.
+    std::vector<const TValue*>& lent = stmt->d->lent;
+    lent.resize(map.idx.size());
+    for (size_t i = 0; i < map.idx.size(); ++i) {
         const int k = map.idx[i];
         const Row* src = k < 0 && oldRow ? oldRow : newRow;
-        stmt->Param(i).Assign((*src)[k < 0 ? -1 - k : k]);
+        lent[i] = &(*src)[k < 0 ? -1 - k : k];
     }
-    stmt->ExecSQL();
+    try {
+        stmt->ExecSQL();
+    } catch (...) {
+        lent.clear();
+        throw;
+    }
+    lent.clear();
 }
 
 void TIBQuery::refreshRow(Row& row) {
