@@ -26,6 +26,12 @@ TAbrKontext mAbrKontextAusVars() {
     k.rMwstSatzAustria_BK_Privat = Vars->rMwstSatzAustria_BK_Privat;
     k.rMwstSatzAustria_HK_Privat = Vars->rMwstSatzAustria_HK_Privat;
     k.USchlList = &Vars->USchlList;
+    k.ObjektArt = iObjektArt;
+    k.sUstId = Vars->sUstId;
+    k.sObjFinanzamt = Vars->sObjFinanzamt;
+    k.sObjSteuerNr = Vars->sObjSteuerNr;
+    k.sRechNr = Vars->sRechNr;
+    k.piRechNr = &Vars->iRechNr;
     k.Meldungen.Hinweis = [](const QString& s) { box(s, TMsgDlgType::mtInformation); };
     k.Meldungen.Warnung = [](const QString& s) { box(s, TMsgDlgType::mtWarning); };
     k.Meldungen.Fehler = [](const QString& s) { box(s, TMsgDlgType::mtError); };

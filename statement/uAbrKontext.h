@@ -51,6 +51,12 @@ struct TAbrKontext {
     // ---- the house's keys (totals are written by the key-total step) -----------------------------
     UschlList_Typ* USchlList = nullptr;
 
+    // ---- the statement rows: kind of house, tax data and invoice numbers of the sender ----------
+    TObjektArt ObjektArt = TObjektArt::Mietshaus;
+    QString sUstId, sObjFinanzamt, sObjSteuerNr;
+    QString sRechNr;         // prefix of the invoice numbers
+    int* piRechNr = nullptr; // the last invoice number given; each master row with a number counts on
+
     // ---- callbacks -------------------------------------------------------------------------------
     TAbrMeldungen Meldungen;
 };
