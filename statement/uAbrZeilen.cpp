@@ -671,15 +671,17 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     const bool bNeu = g.State() == TDataSetState::Insert;
 
     const bool bEig = iKNR > kEigentuemerKontenVon;
-    const double rBKAnt = zahl(m, QStringLiteral("BKANT")), rHKAnt = zahl(m, QStringLiteral("HKANT"));
-    const double rBKVZ = zahl(m, QStringLiteral("BKVZ")), rHKVZ = zahl(m, QStringLiteral("HKVZ"));
+    const Currency rBKAnt = betrag(m, QStringLiteral("BKANT")), rHKAnt = betrag(m, QStringLiteral("HKANT"));
+    const Currency rBKVZ = betrag(m, QStringLiteral("BKVZ")), rHKVZ = betrag(m, QStringLiteral("HKVZ"));
     // Payments and costs are both gross amounts, also for a resident who shows VAT; an owner's
     // costs are the house-money share, the payments house money, reserves and special levy.
-    const double rKosten = bEig ? MyRound(zahl(m, QStringLiteral("HAUSGANT")))
-                                : MyRound(rBKAnt + rHKAnt + zahl(m, QStringLiteral("MAWAGNIS")));
-    const double rVZ =
-        bEig ? MyRound(zahl(m, QStringLiteral("HAUSGVZ")) + zahl(m, QStringLiteral("SONUML_ANTEIL")))
-             : MyRound(rBKVZ + rHKVZ);
+    const Currency rKosten = (bEig ? betrag(m, QStringLiteral("HAUSGANT"))
+                                   : rBKAnt + rHKAnt + betrag(m, QStringLiteral("MAWAGNIS")))
+                                 .Rounded(2);
+    const Currency rVZ =
+        (bEig ? betrag(m, QStringLiteral("HAUSGVZ")) + betrag(m, QStringLiteral("SONUML_ANTEIL"))
+              : rBKVZ + rHKVZ)
+            .Rounded(2);
     setGanz(g, QStringLiteral("KNR"), iKNR);
     setGanz(g, QStringLiteral("ONR"), iONR);
     setDatum(g, QStringLiteral("ABRVON"), datum(m, QStringLiteral("IHRABRVON")));
@@ -700,17 +702,17 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
         if (aLauf.K.Land == TLand::Oesterreich) {
             g.FieldByName(QStringLiteral("RL1")).Assign(m.FieldByName(QStringLiteral("BKERG")).value());
             g.FieldByName(QStringLiteral("RL2")).Assign(m.FieldByName(QStringLiteral("HKERG")).value());
-        } else if (aLauf.K.Land == TLand::Deutschland && zahl(m, QStringLiteral("NEUVZ8")) != 0) {
-            const double v5 = zahl(m, QStringLiteral("NEUVZ5")), v6 = zahl(m, QStringLiteral("NEUVZ6"));
-            const double v7 = zahl(m, QStringLiteral("NEUVZ7")), v8 = zahl(m, QStringLiteral("NEUVZ8"));
-            setZahl(g, QStringLiteral("RL1"), MyRound(v5 + v6 - v7 - v8));
+        } else if (aLauf.K.Land == TLand::Deutschland && betrag(m, QStringLiteral("NEUVZ8")) != Currency()) {
+            const Currency v5 = betrag(m, QStringLiteral("NEUVZ5")), v6 = betrag(m, QStringLiteral("NEUVZ6"));
+            const Currency v7 = betrag(m, QStringLiteral("NEUVZ7")), v8 = betrag(m, QStringLiteral("NEUVZ8"));
+            setZahl(g, QStringLiteral("RL1"), (v5 + v6 - v7 - v8).Rounded(2));
             setZahl(g, QStringLiteral("RL2"),
-                    MyRound((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))));
+                    ((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))).Rounded(2));
         }
     }
-    const double rGesErg = MyRound(rVZ - rKosten);
+    const Currency rGesErg = (rVZ - rKosten).Rounded(2);
     setZahl(g, QStringLiteral("GESERG"), rGesErg);
-    if (rGesErg != 0) {
+    if (rGesErg != Currency()) {
         g.Post();
         schluessel.Neu({iONR, iKNR, 0});
     } else if (bNeu) {

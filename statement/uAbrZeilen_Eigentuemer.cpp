@@ -329,7 +329,7 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
     if (!vz.Active() || !vz.Locate(QStringLiteral("KNR"), iKNR)) return;
     const bool bA = umgekehrt(o);
     int c = 1;
-    auto zeile = [&](const QString& sText, int iAbrNr, int iNr, double rSAnteil, double rKGesamt) {
+    auto zeile = [&](const QString& sText, int iAbrNr, int iNr, Currency rSAnteil, Currency rKGesamt) {
         TIBDataSet& d = neueZeile(aLauf, 4, sText);
         setGanz(d, QStringLiteral("EAR"), 1);
         setGanz(d, QStringLiteral("ABRNR"), iAbrNr);
@@ -339,16 +339,16 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
         setZahl(d, QStringLiteral("SANTEIL"), rSAnteil);
         setZahl(d, QStringLiteral("KGESAMT"), rKGesamt);
         setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKGesamt);
-        setZahl(d, QStringLiteral("KANTEIL"), MyRound(rSAnteil + rKGesamt));
+        setZahl(d, QStringLiteral("KANTEIL"), (rSAnteil + rKGesamt).Rounded(2));
         return &d;
     };
 
     // 1. Owed by the business plan: reserves and the rest of the housing money.
-    double rRLSoll = 0;
+    Currency rRLSoll;
     for (int n = 1; n <= 49; ++n)
-        rRLSoll += zahl(vz, QStringLiteral("RL%1_SOLL").arg(n));
-    rRLSoll = MyRound(rRLSoll);
-    const double rHGSoll = MyRound(zahl(vz, QStringLiteral("HG_SOLL")) - rRLSoll);
+        rRLSoll += betrag(vz, QStringLiteral("RL%1_SOLL").arg(n));
+    rRLSoll = rRLSoll.Rounded(2);
+    const Currency rHGSoll = (betrag(vz, QStringLiteral("HG_SOLL")) - rRLSoll).Rounded(2);
     TIBDataSet* d = zeile(QStringLiteral("Gefordert lt. Wirtschaftsplan"), bA ? 5 : 1, c, rHGSoll, rRLSoll);
     setText(*d, QStringLiteral("SEINH"), QString());
     d->Post();
@@ -364,12 +364,12 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
     q.ParamByName(QStringLiteral("WDATUM")).SetAsString(sWDatum);
     q.ParamByName(QStringLiteral("OHNESOLL")).SetAsString(QStringLiteral("J"));
     q.Open();
-    double rMiete = 0, rBK = 0, rSonderumlage = 0;
+    Currency rMiete, rBK, rSonderumlage;
     for (; !q.Eof(); q.Next()) {
-        const double rM = zahl(q, QStringLiteral("MIETE")), rB = zahl(q, QStringLiteral("BK"));
+        const Currency rM = betrag(q, QStringLiteral("MIETE")), rB = betrag(q, QStringLiteral("BK"));
         if (txt(q, QStringLiteral("ISGN")).trimmed().toUpper() == QStringLiteral("J") ||
-            (rM == 0 && rB == 0)) {
-            rSonderumlage += zahl(q, QStringLiteral("HK"));
+            (rM == Currency() && rB == Currency())) {
+            rSonderumlage += betrag(q, QStringLiteral("HK"));
             continue;
         }
         rMiete += rM;
@@ -385,23 +385,24 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
 
     // 3. Payments of former owners (statements of the current owners only).
     if (o.CheckBoxWEGAktuelleEig && o.CheckBoxWEGAktuelleEigVisible) {
-        double rRL = 0;
+        Currency rRL;
         for (int n = 1; n <= 49; ++n)
-            rRL += zahl(vz, QStringLiteral("RL%1").arg(n));
-        const double d1 = MyRound(zahl(vz, QStringLiteral("HG_IST")) - rMiete - rRL);
-        const double d2 = MyRound(rRL - rBK);
+            rRL += betrag(vz, QStringLiteral("RL%1").arg(n));
+        const Currency d1 = (betrag(vz, QStringLiteral("HG_IST")) - rMiete - rRL).Rounded(2);
+        const Currency d2 = (rRL - rBK).Rounded(2);
         zeile(QStringLiteral("Zahlungen früherer Eigentümer"), 2, c + 1, d1, d2)->Post();
         ++c;
         rMiete += d1;
         rBK += d2;
     }
     // 4.-6.
-    zeile(QStringLiteral("Summe Bezahlt"), bA ? 2 : 3, c + 1, MyRound(rMiete), MyRound(rBK))->Post();
+    zeile(QStringLiteral("Summe Bezahlt"), bA ? 2 : 3, c + 1, rMiete.Rounded(2), rBK.Rounded(2))->Post();
     zeile(QStringLiteral("Summe \"Gefordert lt. Wirtschaftsplan\" abzüglich \"Summe Bezahlt\""), bA ? 1 : 4,
-          c + 2, MyRound(rHGSoll - rMiete), MyRound(rRLSoll - rBK))
+          c + 2, (rHGSoll - rMiete).Rounded(2), (rRLSoll - rBK).Rounded(2))
         ->Post();
-    if (rSonderumlage != 0) {
-        TIBDataSet* s = zeile(QStringLiteral("Summe gezahlte Sonderumlage"), bA ? 1 : 5, c + 2, 0, 0);
+    if (rSonderumlage != Currency()) {
+        TIBDataSet* s =
+            zeile(QStringLiteral("Summe gezahlte Sonderumlage"), bA ? 1 : 5, c + 2, Currency(), Currency());
         setZahl(*s, QStringLiteral("KANTEIL"), rSonderumlage);
         s->Post();
     }
