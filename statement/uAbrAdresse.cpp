@@ -223,13 +223,13 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
     QString sPlzOrt = Main_DM->mCheckLand(T(f("PLZOrt")), T(f("LAND")));
     bool bLeer = false;
     if (feld(q, QStringLiteral("BEWSTATUS"))) {
-        TIBQuery t(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         if (feld(q, QStringLiteral("KNR")) && feld(q, QStringLiteral("ONR")) &&
             ganz(q, QStringLiteral("KNR")) == ganz(r, QStringLiteral("KNR")) &&
             ganz(q, QStringLiteral("ONR")) == ganz(r, QStringLiteral("ONR"))) {
             // The tenant query's row is the tenancy of the master row.
             bLeer = ganz(q, QStringLiteral("BEWSTATUS")) == 1;
         } else {
+            TIBQuery t(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
             t.SetSQL(QStringLiteral("select BEWSTATUS from bewohner where onr=:onr and knr=:knr"));
             t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
             t.ParamByName(QStringLiteral("knr")).SetAsInteger(ganz(r, QStringLiteral("KNR")));
@@ -238,6 +238,7 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
             t.Close();
         }
         if (bLeer) {
+            TIBQuery t(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
             t.SetSQL(QStringLiteral("select OSTRASSE, OPLZORT from objekte where onr=:onr"));
             t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
             t.Open();
