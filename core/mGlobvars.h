@@ -72,30 +72,33 @@ struct VZArten_Typ {
     std::array<double, 50> rMwstAustria_G{}; // column MWSTSATZ_G
 };
 
-// The figures of one reserve position.
+// The figures of one reserve position (amounts, exact).
 struct TRuecklagen_Abrechnung {
-    double rAB_IST = 0;
-    double rAB_Soll = 0;
-    double rZuf_Ist = 0;
-    double rZuf_Soll = 0;
-    double rEntn = 0;
-    double rSonderZuf = 0;
-    double rSumZinsenZastSoli = 0;
-    double rGN_Ist = 0;
-    double rGN_Soll = 0;
-    double rRAP_Ist = 0;
-    double rRAP_Soll = 0;
-    double rEndstand_Ist = 0;
-    double rEndStand_Soll = 0;
-    double rSonderEntn = 0;
-    std::array<double, 11> rZinsenZastSoliPos{}; // positions 1..10 (index 0 unused)
-    double r840er_AB_ohne_RL = 0;
-    double rRAP_Ist_ohneEIG = 0;
-    double rRAP_Soll_ohneEIG = 0;
+    Currency rAB_IST;
+    Currency rAB_Soll;
+    Currency rZuf_Ist;
+    Currency rZuf_Soll;
+    Currency rEntn;
+    Currency rSonderZuf;
+    Currency rSumZinsenZastSoli;
+    Currency rGN_Ist;
+    Currency rGN_Soll;
+    Currency rRAP_Ist;
+    Currency rRAP_Soll;
+    Currency rEndstand_Ist;
+    Currency rEndStand_Soll;
+    Currency rSonderEntn;
+    std::array<Currency, 11> rZinsenZastSoliPos{}; // positions 1..10 (index 0 unused)
+    Currency r840er_AB_ohne_RL;
+    Currency rRAP_Ist_ohneEIG;
+    Currency rRAP_Soll_ohneEIG;
 
     // Sets all 27 values to 0.
     void Clear();
 };
+
+// Adds every figure of recPos to recSum.
+void mSumRLRec(TRuecklagen_Abrechnung& recSum, const TRuecklagen_Abrechnung& recPos);
 
 // Positions 1..49 (index 0 unused).
 using TRuecklagen_Abrechnung_Alle_Positionen = std::array<TRuecklagen_Abrechnung, 50>;
@@ -351,7 +354,6 @@ public:
     bool mKostenpositionLoeschen(int pOnr, int pKnr);
     void pSetNKDataSetTable(TIBDataSet& aIBDataSet, bool bMaster, bool bWipl);
     bool CheckKostenHD();
-    void mSumRLRec(TRuecklagen_Abrechnung& recSum, const TRuecklagen_Abrechnung& recPos);
     void mSetZeroRLRec(TRuecklagen_Abrechnung_Alle_Positionen& recRL);
     // Grid helpers over a dataset shown in a grid (the columns are field names).
     void SetKNRSTR(TDataSet& tv, const QString& BewNrCol, const QString& KNRSTRCol);

@@ -612,7 +612,7 @@ bool TVars::CheckKostenHD() {
     return n == 0;
 }
 
-void TVars::mSumRLRec(TRuecklagen_Abrechnung& s, const TRuecklagen_Abrechnung& p) {
+void mSumRLRec(TRuecklagen_Abrechnung& s, const TRuecklagen_Abrechnung& p) {
     s.rAB_IST += p.rAB_IST;
     s.rAB_Soll += p.rAB_Soll;
     s.rZuf_Ist += p.rZuf_Ist;

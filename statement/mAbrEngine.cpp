@@ -157,6 +157,18 @@ TBruch TBruch::Dezimal(double v) {
     return TBruch(neg ? -z : z, n);
 }
 
+TBruch TBruch::Betrag(Currency c) {
+    return TBruch(c.Raw(), Currency::Scale);
+}
+
+Currency TBruch::Gerundet(int iStellen) const {
+    __int128 f = 1;
+    for (int i = 0; i < iStellen; ++i)
+        f *= 10;
+    const __int128 z = (m_z < 0 ? -m_z : m_z) * f * 2 + m_n, q = z / (2 * m_n); // half away from zero
+    return Currency::FromScaled(static_cast<int64_t>(m_z < 0 ? -q : q), iStellen);
+}
+
 TBruch TBruch::operator*(const TBruch& o) const {
     // Cross-reduce first; the amounts of a statement stay far below the range.
     const __int128 g1 = ggT(m_z, o.m_n), g2 = ggT(o.m_z, m_n);
@@ -740,7 +752,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(const TAbrKontext& K, TAbrAuswDat
     rEigHGSollGesamt = Currency();
     rEigRLIstGesamt = Currency();
     rEigRLSollGesamt = Currency();
-    rGesamtEntRL = 0;
+    rGesamtEntRL = Currency();
     aAbrAusw.rGesSonuml = Currency();
     aAbrAusw.rGesSonuml_Netto = Currency();
 
@@ -831,7 +843,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(const TAbrKontext& K, TAbrAuswDat
     }
 
     // Owner statements: the reserve figures of the house.
-    if (MitRuecklagen(eAbrTyp)) mRuecklagenPruefen(dtAbrVon, dtAbrBis);
+    if (MitRuecklagen(eAbrTyp)) mRuecklagenPruefen(iONR, dtAbrVon, dtAbrBis);
 }
 
 // ---- progress ---------------------------------------------------------------------------------------------

@@ -42,12 +42,15 @@ public:
     TBruch() = default;
     TBruch(int v) : m_z(v) {} // NOLINT: whole numbers read as fractions
     static TBruch Dezimal(double v);
+    static TBruch Betrag(Currency c);
     TBruch operator*(const TBruch& o) const;
     // Division by 0 gives 0 (a total nobody carries, no days).
     TBruch operator/(const TBruch& o) const;
     double ToDouble() const;
     // The smallest whole number not below the fraction.
     __int128 Aufgerundet() const;
+    // The fraction as an amount rounded half away from zero to `iStellen` places (at most 4).
+    Currency Gerundet(int iStellen = 2) const;
 
 private:
     TBruch(__int128 z, __int128 n);
@@ -116,7 +119,7 @@ public:
     Currency rEigHGSollGesamt;
     Currency rEigRLIstGesamt;
     Currency rEigRLSollGesamt;
-    double rGesamtEntRL = 0;
+    Currency rGesamtEntRL;
     // House figures of the reserve positions of the last owner run and their sum.
     TRuecklagen_Abrechnung_Alle_Positionen recRLPositionen{};
     TRuecklagen_Abrechnung recRLSumme;

@@ -73,8 +73,7 @@ void postanschriftSchreiben(TDataSet& r, const QString& adr1, const QString& z1,
 
 // Resident or owner address liNR (prefix "B" or "E") as postal address.
 void ausPersonenListe(int liNR, TDataSet& r, const QString& sql, const QChar p, const TAdressOptionen& o) {
-    TIBQuery& q = Main_DM->Temp6IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(sql);
     q.ParamByName(QStringLiteral("NR")).SetAsInteger(liNR);
     q.Open();
@@ -147,8 +146,7 @@ void mMakeAdresseNKMASTER_AusEigList(int liNR, TDataSet& aIBDataSet, const TAdre
 }
 
 void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o) {
-    TIBQuery& q = Main_DM->Temp6IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select Anrede, Titel, Name, Strasse, PLZ, Ort, Land, Zusatz, Firma, Vorname "
                             "from lieferan where KNR=:NR"));
     q.ParamByName(QStringLiteral("NR")).SetAsInteger(liNR);
@@ -225,14 +223,14 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
     QString sPlzOrt = Main_DM->mCheckLand(T(f("PLZOrt")), T(f("LAND")));
     bool bLeer = false;
     if (feld(q, QStringLiteral("BEWSTATUS"))) {
-        TIBQuery& t = Main_DM->Temp6IBQuery;
         if (feld(q, QStringLiteral("KNR")) && feld(q, QStringLiteral("ONR")) &&
             ganz(q, QStringLiteral("KNR")) == ganz(r, QStringLiteral("KNR")) &&
             ganz(q, QStringLiteral("ONR")) == ganz(r, QStringLiteral("ONR"))) {
             // The tenant query's row is the tenancy of the master row.
             bLeer = ganz(q, QStringLiteral("BEWSTATUS")) == 1;
         } else {
-            t.SetSQLIfChanged(QStringLiteral("select BEWSTATUS from bewohner where onr=:onr and knr=:knr"));
+            TIBQuery t(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+            t.SetSQL(QStringLiteral("select BEWSTATUS from bewohner where onr=:onr and knr=:knr"));
             t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
             t.ParamByName(QStringLiteral("knr")).SetAsInteger(ganz(r, QStringLiteral("KNR")));
             t.Open();
@@ -240,6 +238,7 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
             t.Close();
         }
         if (bLeer) {
+            TIBQuery t(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
             t.SetSQL(QStringLiteral("select OSTRASSE, OPLZORT from objekte where onr=:onr"));
             t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
             t.Open();

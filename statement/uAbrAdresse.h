@@ -23,7 +23,7 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o);
 
 // Overwrite ADR_1, ADR_2, Strasse, PLZ_Ort and ADR of aIBDataSet with resident address liNR (BEWADR),
 // owner address liNR (EIGADR) or contact liNR (LIEFERAN). An address that does not exist leaves the
-// fields as they are. They read through Main_DM->Temp6IBQuery.
+// fields as they are. Each reads through a query of its own.
 void mMakeAdresseNKMASTER_AusBewList(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o);
 void mMakeAdresseNKMASTER_AusEigList(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o);
 void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet, const TAdressOptionen& o);

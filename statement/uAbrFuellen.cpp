@@ -259,6 +259,7 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
               std::pair{&Vars->rMwstSatzAustria_HK, 0.2}, std::pair{&Vars->rMwstSatzAustria_HK_Privat, 0.2}})
             if (*r == 0) *r = rStandard;
     }
+    lauf.K = mAbrKontextAusVars();
 
     // The settings row may be open for the main window; then it stays open.
     TIBDataSet& st = dm.StatusTableIBDataSet;

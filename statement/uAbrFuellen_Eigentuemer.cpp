@@ -155,7 +155,7 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
             aLauf.rHausgGes = MyRound(rPlan + zahl(q, QStringLiteral("PLANSUMME")));
             q.Close();
         } else {
-            aLauf.rHausgGes = MyRound(aLauf.rBKGes + AbrEngine->recRLSumme.rZuf_Soll);
+            aLauf.rHausgGes = MyRound(aLauf.rBKGes + AbrEngine->recRLSumme.rZuf_Soll.ToDouble());
         }
     }
 

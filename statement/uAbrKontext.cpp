@@ -30,6 +30,11 @@ TAbrKontext mAbrKontextAusVars() {
     k.ObjektArt = iObjektArt;
     k.BewVZArten = Vars->BewVZArten;
     k.EigVZArten = Vars->EigVZArten;
+    k.sUstId = Vars->sUstId;
+    k.sObjFinanzamt = Vars->sObjFinanzamt;
+    k.sObjSteuerNr = Vars->sObjSteuerNr;
+    k.sRechNr = Vars->sRechNr;
+    k.piRechNr = &Vars->iRechNr;
     k.Meldungen.Hinweis = [](const QString& s) { box(s, TMsgDlgType::mtInformation); };
     k.Meldungen.Warnung = [](const QString& s) { box(s, TMsgDlgType::mtWarning); };
     k.Meldungen.Fehler = [](const QString& s) { box(s, TMsgDlgType::mtError); };

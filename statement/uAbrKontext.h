@@ -59,6 +59,11 @@ struct TAbrKontext {
     // ---- the dialog's booking step (year-end and advance-payment bookings) -----------------------
     int iKNR = 0; // the house's bank account, credit side of the year-end bookings
 
+    // ---- the statement rows: tax data and invoice numbers of the sender --------------------------
+    QString sUstId, sObjFinanzamt, sObjSteuerNr;
+    QString sRechNr;         // prefix of the invoice numbers
+    int* piRechNr = nullptr; // the last invoice number given; each master row with a number counts on
+
     // ---- callbacks -------------------------------------------------------------------------------
     TAbrMeldungen Meldungen;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/db/Value.h"
 #include "statement/uAbrAdresse.h"
+#include "statement/uAbrKontext.h"
 
 #include <QDate>
 #include <QString>
@@ -77,6 +78,7 @@ struct AbrOptionen_Typ {
 // Run context of one fill run.
 struct AbrLauf_Typ {
     AbrOptionen_Typ Optionen;
+    TAbrKontext K; // the run context the row writers read
 
     // ---- run values ----------------------------------------------------------------------------
     double rMAW = 2.0;               // rent-loss risk rate in percent (INI "MAWagnis"/"MAW")

@@ -24,9 +24,9 @@ int ganzWert(TDataSet& ds, const QString& name) {
     return f && !f->IsNull() ? f->AsInteger() : 0;
 }
 
-double zahlWert(TDataSet& ds, const QString& name) {
+Currency betrag(TDataSet& ds, const QString& name) {
     TField* f = ds.FindField(name);
-    return f && !f->IsNull() ? f->AsFloat() : 0;
+    return f && !f->IsNull() ? f->AsCurrency() : Currency();
 }
 
 bool istJ(TDataSet& ds, const QString& name) {
@@ -41,10 +41,10 @@ int vzPos(int n) {
 // Sums of the payment rows of q with kind VZPOS (and account KNR when iKNR is not 0) per flag GN
 // 0, 1 and 2: owed and paid.
 struct Zahlungen {
-    std::array<double, 3> rSoll{};
-    std::array<double, 3> rIst{};
-    double soll() const { return rSoll[0] + rSoll[1] + rSoll[2]; }
-    double ist() const { return rIst[0] + rIst[1] + rIst[2]; }
+    std::array<Currency, 3> rSoll{};
+    std::array<Currency, 3> rIst{};
+    Currency soll() const { return rSoll[0] + rSoll[1] + rSoll[2]; }
+    Currency ist() const { return rIst[0] + rIst[1] + rIst[2]; }
 };
 
 Zahlungen zahlungen(TIBQuery& q, int iVZPos, int iKNR) {
@@ -54,8 +54,8 @@ Zahlungen zahlungen(TIBQuery& q, int iVZPos, int iKNR) {
         if (iKNR != 0 && ganzWert(q, QStringLiteral("KNR")) != iKNR) continue;
         const int gn = ganzWert(q, QStringLiteral("GN"));
         if (gn < 0 || gn > 2) continue;
-        z.rSoll[gn] += zahlWert(q, QStringLiteral("SUM_VZ_SOLL"));
-        z.rIst[gn] += zahlWert(q, QStringLiteral("SUM_VZ"));
+        z.rSoll[gn] += betrag(q, QStringLiteral("SUM_VZ_SOLL"));
+        z.rIst[gn] += betrag(q, QStringLiteral("SUM_VZ"));
     }
     return z;
 }
@@ -73,8 +73,8 @@ void schliessen(TRuecklagen_Abrechnung& r) {
 
 // Sum of BETRAG of the house's bookings (plain ones with bEinfach) from soll to haben booked in the
 // period with a value date outside it, minus those with value date inside and booking date outside.
-double abgrenzung(int iONR, int iSoll, int iHaben, const QDate& dtVon, const QDate& dtBis,
-                  bool bEinfach = true) {
+Currency abgrenzung(int iONR, int iSoll, int iHaben, const QDate& dtVon, const QDate& dtBis,
+                    bool bEinfach = true) {
     TIBQuery q(&db(), &tr());
     q.SetSQL(
         QStringLiteral(
@@ -92,7 +92,7 @@ double abgrenzung(int iONR, int iSoll, int iHaben, const QDate& dtVon, const QDa
     q.ParamByName(QStringLiteral("KS")).SetAsInteger(iSoll);
     q.ParamByName(QStringLiteral("KH")).SetAsInteger(iHaben);
     q.Open();
-    return zahlWert(q, QStringLiteral("A"));
+    return betrag(q, QStringLiteral("A"));
 }
 
 } // namespace
@@ -103,11 +103,10 @@ int mRuecklagenPosition(int iKontoVZ) {
 }
 
 TRuecklagen_Abrechnung_Alle_Positionen
-mAktualisiereRuecklagenPositionGesamtSummen(const QDate& dtVon, const QDate& dtBis, bool bSpeichern,
+mAktualisiereRuecklagenPositionGesamtSummen(int iONR, const QDate& dtVon, const QDate& dtBis, bool bSpeichern,
                                             TIBQuery& vz, TIBQuery& vzAB, TIBDataSet& rueckPos) {
     TRuecklagen_Abrechnung_Alle_Positionen erg{};
     const bool bW = wertDatum(vz);
-    const int iONR = Vars->iAktObj;
     for (rueckPos.First(); !rueckPos.Eof(); rueckPos.Next()) {
         const int n = mRuecklagenPosition(ganzWert(rueckPos, QStringLiteral("KONTO_VZ")));
         if (n == 0) continue;
@@ -132,10 +131,10 @@ mAktualisiereRuecklagenPositionGesamtSummen(const QDate& dtVon, const QDate& dtB
             q.ParamByName(QStringLiteral("dtvon")).SetAsDate(dtVon);
             q.ParamByName(QStringLiteral("dtbis")).SetAsDate(dtBis);
             q.Open();
-            double rEntn = 0;
+            Currency rEntn;
             for (; !q.Eof(); q.Next()) {
                 const int s = ganzWert(q, QStringLiteral("KSOLL")), h = ganzWert(q, QStringLiteral("KHABEN"));
-                const double b = zahlWert(q, QStringLiteral("BETRAG"));
+                const Currency b = betrag(q, QStringLiteral("BETRAG"));
                 if (s == iSonderZuf && h == iKNRP)
                     r.rSonderZuf += b;
                 else if (s == iKNRP && h == iSonderZuf)
@@ -154,9 +153,9 @@ mAktualisiereRuecklagenPositionGesamtSummen(const QDate& dtVon, const QDate& dtB
 
         // 2. Accruals of the counter-account bookings.
         if (bW) {
-            const double a = abgrenzung(iONR, iSonderZuf, iKNRP, dtVon, dtBis) -
-                             abgrenzung(iONR, iKNRP, iEntn, dtVon, dtBis) -
-                             abgrenzung(iONR, iKNRP, iSonderEntn, dtVon, dtBis);
+            const Currency a = abgrenzung(iONR, iSonderZuf, iKNRP, dtVon, dtBis) -
+                               abgrenzung(iONR, iKNRP, iEntn, dtVon, dtBis) -
+                               abgrenzung(iONR, iKNRP, iSonderEntn, dtVon, dtBis);
             r.rRAP_Soll += a;
             r.rRAP_Ist += a;
         }
@@ -164,11 +163,12 @@ mAktualisiereRuecklagenPositionGesamtSummen(const QDate& dtVon, const QDate& dtB
         r.rRAP_Soll_ohneEIG = r.rRAP_Soll;
         r.rRAP_Ist_ohneEIG = r.rRAP_Ist;
         // 4. Bank accounts, interest and taxes.
-        pAktPos500erKonten(bW, dtVon, dtBis, rueckPos, erg, n);
+        pAktPos500erKonten(iONR, bW, dtVon, dtBis, rueckPos, erg, n);
 
         // 5. Opening balance: owners' payments before the period and the reserve account's balance
         // (credits minus debits) by booking date.
-        const double rKonto = -DM_2->mGetKontoSaldo_Alt(iONR, iKNRP, dtVon, false, false);
+        const Currency rKonto =
+            -Currency::FromDouble(DM_2->mGetKontoSaldo_Alt(iONR, iKNRP, dtVon, false, false));
         const Zahlungen vorher = zahlungen(vzAB, vzPos(n), 0);
         r.rAB_Soll = vorher.soll() + rKonto;
         r.rAB_IST = vorher.ist() + rKonto;
@@ -192,9 +192,8 @@ mAktualisiereRuecklagenPositionGesamtSummen(const QDate& dtVon, const QDate& dtB
         // 8.
         if (bSpeichern) {
             rueckPos.Edit();
-            auto setz = [&](const char* feld, double v) {
-                rueckPos.FieldByName(QString::fromLatin1(feld))
-                    .SetAsCurrency(Currency::FromDouble(Vars->MyRound(v)));
+            auto setz = [&](const char* feld, Currency v) {
+                rueckPos.FieldByName(QString::fromLatin1(feld)).SetAsCurrency(v.Rounded(2));
             };
             setz("ANFSTAND_SOLL", r.rAB_Soll);
             setz("ANFSTAND", r.rAB_IST);
@@ -213,31 +212,28 @@ mAktualisiereRuecklagenPositionGesamtSummen(const QDate& dtVon, const QDate& dtB
             rueckPos.FieldByName(QStringLiteral("DTBIS")).SetAsDate(dtBis);
             for (int i = 1; i <= 10; ++i)
                 rueckPos.FieldByName(QStringLiteral("POS%1").arg(i))
-                    .SetAsCurrency(Currency::FromDouble(Vars->MyRound(r.rZinsenZastSoliPos[i])));
+                    .SetAsCurrency(r.rZinsenZastSoliPos[i].Rounded(2));
             rueckPos.Post();
         }
     }
     return erg;
 }
 
-void pAktPos500erKonten(bool bW, const QDate& dtVon, const QDate& dtBis, TIBDataSet& rueckPos,
+void pAktPos500erKonten(int iONR, bool bW, const QDate& dtVon, const QDate& dtBis, TIBDataSet& rueckPos,
                         TRuecklagen_Abrechnung_Alle_Positionen& recRLGesamt, int iRueckPosNr) {
-    const int iONR = Vars->iAktObj;
     const int iNR = ganzWert(rueckPos, QStringLiteral("NR"));
     const int iKNRP = ganzWert(rueckPos, QStringLiteral("KNRP"));
     std::array<bool, 11> zaehlt{};
     for (int i = 1; i <= 10; ++i)
         zaehlt[i] = istJ(rueckPos, QStringLiteral("POS%1CHECK").arg(i));
 
-    TIBQuery& arten = Main_DM->Temp2IBQuery;
-    arten.Close();
+    TIBQuery arten(&db(), &tr());
     arten.SetSQL(
         QStringLiteral("select sum(Betrag) as betrag, artop from buchzahl where bnr in (select bnr from "
                        "buchung where onrsoll=:ONR and ksoll=:RLA and khaben=:RLP and (%1>=:DTVON and "
                        "%1<=:DTBIS)) group by artop")
             .arg(bW ? QStringLiteral("wdatum") : QStringLiteral("datum")));
-    TIBQuery& buch = Main_DM->Temp3IBQuery;
-    buch.Close();
+    TIBQuery buch(&db(), &tr());
     buch.SetSQL(
         QStringLiteral("select betrag, ksoll, khaben from buchung where (ONRSOLL=:ONR1 or ONRHABEN=:ONR2) "
                        "and (KSOLL=:KNR1 OR KHABEN=:KNR2) and (Datum>=:DTVON and Datum<=:DTBIS) and "
@@ -248,12 +244,12 @@ void pAktPos500erKonten(bool bW, const QDate& dtVon, const QDate& dtBis, TIBData
     konten.ParamByName(QStringLiteral("PONR")).SetAsInteger(iONR);
     konten.ParamByName(QStringLiteral("PRUECK")).SetAsInteger(iNR);
     konten.Open();
-    double rKorrektur = 0;
+    Currency rKorrektur;
     for (konten.First(); !konten.Eof(); konten.Next()) {
         const int iKNR = ganzWert(konten, QStringLiteral("KNR"));
         konten.Edit();
-        std::array<double, 11> pos{};
-        double rPosSumme = 0;
+        std::array<Currency, 11> pos{};
+        Currency rPosSumme;
         arten.Close();
         arten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         arten.ParamByName(QStringLiteral("RLA")).SetAsInteger(iKNR);
@@ -267,15 +263,14 @@ void pAktPos500erKonten(bool bW, const QDate& dtVon, const QDate& dtBis, TIBData
             if (!zaehlt[a]) continue;
             // Kinds 0 and above 10 count as kind 1: every group adds to its column, so the columns
             // add up to the position sum.
-            const double b = zahlWert(arten, QStringLiteral("BETRAG"));
+            const Currency b = betrag(arten, QStringLiteral("BETRAG"));
             pos[a] += b;
             rPosSumme += b;
         }
         arten.Close();
         for (int i = 1; i <= 10; ++i)
-            konten.FieldByName(QStringLiteral("POS%1").arg(i))
-                .SetAsCurrency(Currency::FromDouble(Vars->MyRound(pos[i])));
-        const double rAnf = DM_2->mGetKontoAnfSaldoRueckl(iONR, iKNR, dtVon, false);
+            konten.FieldByName(QStringLiteral("POS%1").arg(i)).SetAsCurrency(pos[i].Rounded(2));
+        const Currency rAnf = Currency::FromDouble(DM_2->mGetKontoAnfSaldoRueckl(iONR, iKNR, dtVon, false));
 
         buch.Close();
         buch.ParamByName(QStringLiteral("ONR1")).SetAsInteger(iONR);
@@ -285,21 +280,20 @@ void pAktPos500erKonten(bool bW, const QDate& dtVon, const QDate& dtBis, TIBData
         buch.ParamByName(QStringLiteral("DTVON")).SetAsDate(dtVon);
         buch.ParamByName(QStringLiteral("DTBIS")).SetAsDate(dtBis);
         buch.Open();
-        double rZuf = 0, rEntn = 0;
+        Currency rZuf, rEntn;
         for (; !buch.Eof(); buch.Next()) {
             const int s = ganzWert(buch, QStringLiteral("KSOLL")),
                       h = ganzWert(buch, QStringLiteral("KHABEN"));
             if (s == 98000 || h == 98000) continue;
-            const double b = zahlWert(buch, QStringLiteral("BETRAG"));
+            const Currency b = betrag(buch, QStringLiteral("BETRAG"));
             if (h == iKNR)
                 rEntn -= b;
             else if (s == iKNR)
                 rZuf += b;
         }
         buch.Close();
-        auto setz = [&](const char* feld, double v) {
-            konten.FieldByName(QString::fromLatin1(feld))
-                .SetAsCurrency(Currency::FromDouble(Vars->MyRound(v)));
+        auto setz = [&](const char* feld, Currency v) {
+            konten.FieldByName(QString::fromLatin1(feld)).SetAsCurrency(v.Rounded(2));
         };
         setz("ANFSTAND", rAnf);
         setz("ZUF", rZuf);
@@ -322,9 +316,9 @@ void pAktPos500erKonten(bool bW, const QDate& dtVon, const QDate& dtBis, TIBData
                   QStringLiteral(" from rueckbkt where RUECKPOS=:INR"));
     summen.ParamByName(QStringLiteral("INR")).SetAsInteger(iNR);
     summen.Open();
-    r.rSumZinsenZastSoli = 0;
+    r.rSumZinsenZastSoli = Currency();
     for (int i = 1; i <= 10; ++i) {
-        const double v = zahlWert(summen, QStringLiteral("POS%1").arg(i));
+        const Currency v = betrag(summen, QStringLiteral("POS%1").arg(i));
         if (zaehlt[i]) r.rSumZinsenZastSoli += v;
         r.rZinsenZastSoliPos[i] = v;
     }
@@ -338,9 +332,11 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
     TRuecklagen_Abrechnung r;
     const int iVZPos = vzPos(iRueckPosNr);
     const bool bTeilen = rAnteil != 0 && rGesAnteil != 0;
-    // The account's share of a house figure, times f, rounded once; 0 without share or total.
-    auto anteil = [&](double x, double f = 1) {
-        return bTeilen ? Vars->MyRound(rAnteil * x / rGesAnteil * f) : 0.0;
+    // The account's share of a house figure, times the time weight fak, exact and rounded once to
+    // cents; 0 without share or total.
+    const TBruch quote = bTeilen ? TBruch::Dezimal(rAnteil) / TBruch::Dezimal(rGesAnteil) : TBruch();
+    auto anteil = [&](Currency x, const TBruch& fak = 1) {
+        return bTeilen ? (TBruch::Betrag(x) * quote * fak).Gerundet() : Currency();
     };
 
     QDate dtEigVon = dtIhrAbrVon, dtEigBis = dtIhrAbrBis;
@@ -351,10 +347,10 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
         QDate v = dtVon, b = dtBis;
         AbrEngine->mImZeitraum(dtVon, dtBis, v, b, D);
     }
-    const double f = D > 0 ? static_cast<double>(d) / D : 0;
+    const TBruch f = TBruch(d) / D; // 0 without days
     const int iENR = EinheitAusKonto(iKNR);
 
-    auto eigeneZahlungen = [&](int knr, double& rSoll, double& rIst) {
+    auto eigeneZahlungen = [&](int knr, Currency& rSoll, Currency& rIst) {
         const Zahlungen vorher = zahlungen(vzAB, iVZPos, knr);
         rSoll += vorher.soll();
         rIst += vorher.ist();
@@ -368,11 +364,11 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
         r.rRAP_Soll += z.rSoll[2];
         r.rRAP_Ist += z.rIst[2];
     };
-    auto zeitanteile = [&](double fak) {
+    auto zeitanteile = [&](const TBruch& fak) {
         r.rEntn = anteil(T.rEntn, fak);
         r.rSonderZuf = anteil(T.rSonderZuf, fak);
         r.rSonderEntn = anteil(T.rSonderEntn, fak);
-        r.rSumZinsenZastSoli = 0;
+        r.rSumZinsenZastSoli = Currency();
         for (int i = 1; i <= 10; ++i) {
             r.rZinsenZastSoliPos[i] = anteil(T.rZinsenZastSoliPos[i], fak);
             r.rSumZinsenZastSoli += r.rZinsenZastSoliPos[i];
@@ -440,9 +436,9 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
         int dP = 0;
         const bool bImZeitraum = AbrEngine->mImZeitraum(dtVon, dtBis, dtPVon, dtPBis, dP);
         if (!bImZeitraum) dP = 0;
-        const double fP = D > 0 ? static_cast<double>(dP) / D : 0;
+        const TBruch fP = TBruch(dP) / D;
         const int knr = ganzWert(eig, QStringLiteral("KNR"));
-        double K = 0, L = 0, M = 0;
+        Currency K, L, M;
         if (bImZeitraum && dtPVon == dtVon) K = L = anteil(T.r840er_AB_ohne_RL);
         const Zahlungen z = zahlungen(alle, iVZPos, knr);
         K += z.soll();
@@ -462,9 +458,8 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
     return r;
 }
 
-void mRuecklagenPruefen(const QDate& dtAbrVon, const QDate& dtAbrBis) {
+void mRuecklagenPruefen(int iONR, const QDate& dtAbrVon, const QDate& dtAbrBis) {
     TMain_DM& dm = *Main_DM;
-    const int iONR = Vars->iAktObj;
     TIBQuery& ab = dm.AbrVZ_ABIBQuery;
     ab.Close();
     ab.SetSQL(QStringLiteral(
@@ -486,11 +481,11 @@ void mRuecklagenPruefen(const QDate& dtAbrVon, const QDate& dtAbrBis) {
     pos.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
     pos.Open();
     AbrEngine->recRLPositionen =
-        mAktualisiereRuecklagenPositionGesamtSummen(dtAbrVon, dtAbrBis, true, dm.AbrVZIBQuery, ab, pos);
+        mAktualisiereRuecklagenPositionGesamtSummen(iONR, dtAbrVon, dtAbrBis, true, dm.AbrVZIBQuery, ab, pos);
     AbrEngine->recRLSumme.Clear();
     for (int n = 1; n <= 49; ++n) {
         AbrEngine->rGesamtEntRL += AbrEngine->recRLPositionen[n].rEntn;
-        Vars->mSumRLRec(AbrEngine->recRLSumme, AbrEngine->recRLPositionen[n]);
+        mSumRLRec(AbrEngine->recRLSumme, AbrEngine->recRLPositionen[n]);
     }
     pos.Close();
     pos.SetSelectSQL(QStringLiteral("select * from rueckpos where NR=:NR"));

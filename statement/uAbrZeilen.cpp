@@ -6,13 +6,13 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAdresse.h"
 #include "statement/uAbrZeilen_Master.h"
 #include "statement/uAbrZeilen_intern.h"
 #include "statement/uAbrechnung.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -63,7 +63,7 @@ QString personName(const QString& sTitel, const QString& sVName, const QString& 
 bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
     TIBQuery& eig = Main_DM->Temp7IBQuery;
     eig.Close();
-    eig.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    eig.ParamByName(QStringLiteral("IONR")).SetAsInteger(aLauf.K.iONR);
     eig.ParamByName(QStringLiteral("IENR")).SetAsInteger(iENr);
     eig.Open();
     const QDate dtIhrVon = datum(r, QStringLiteral("IHRABRVON"));
@@ -141,8 +141,8 @@ QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, double rHKA
 }
 
 // VAT in an advance payment rBrutto: Austria by the rate of the cost kind, elsewhere gross − net.
-double vzUst(double rBrutto, double rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
-    if (iLand == TLand::Oesterreich) {
+double vzUst(TLand land, double rBrutto, double rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
+    if (land == TLand::Oesterreich) {
         if (rBrutto == 0) return 0;
         return rBrutto - rBrutto / (1 + (bMwstAusw ? rSatz : rSatzPrivat));
     }
@@ -166,10 +166,10 @@ QDate heuteDatum(const AbrOptionen_Typ& o) {
 void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     QStringList& v = aLauf.Verwalter;
     if (v.isEmpty()) {
-        TIBQuery& q = Main_DM->Temp8IBQuery;
-        q.SetSQLIfChanged(QStringLiteral("select verwalter.* from verwalter, objekte where "
-                                         "verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
-        q.ParamByName(QStringLiteral("onr")).SetAsInteger(Vars->iAktObj);
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL(QStringLiteral("select verwalter.* from verwalter, objekte where "
+                                "verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
+        q.ParamByName(QStringLiteral("onr")).SetAsInteger(aLauf.K.iONR);
         q.Open();
         for (const char* f : {"VerwName", "VerwFirma", "VerwStr", "VerwOrt", "VerwTel", "VerwFax"})
             v << txt(q, QString::fromLatin1(f));
@@ -181,13 +181,14 @@ void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     setText(r, QStringLiteral("VERW_PLZ_ORT"), v[3], 40);
     setText(r, QStringLiteral("VERW_TEL"), v[4]);
     setText(r, QStringLiteral("VERW_FAX"), v[5]);
-    setText(r, QStringLiteral("UST_ID"), Vars->sUstId);
-    setText(r, QStringLiteral("FINANZAMT"), Vars->sObjFinanzamt, 40);
-    setText(r, QStringLiteral("STEUERNUMMER"), Vars->sObjSteuerNr, 20);
+    setText(r, QStringLiteral("UST_ID"), aLauf.K.sUstId);
+    setText(r, QStringLiteral("FINANZAMT"), aLauf.K.sObjFinanzamt, 40);
+    setText(r, QStringLiteral("STEUERNUMMER"), aLauf.K.sObjSteuerNr, 20);
     setText(r, QStringLiteral("VERW_BANK"), aLauf.Optionen.sLEVBank, 100);
     if (aLauf.Optionen.RechNrCheckBox && aLauf.Optionen.RechNrCheckBoxVisible) {
-        ++Vars->iRechNr;
-        setText(r, QStringLiteral("RECHNR"), Vars->sRechNr + QString::number(Vars->iRechNr));
+        int iRechNr = 0;
+        if (aLauf.K.piRechNr) iRechNr = ++*aLauf.K.piRechNr;
+        setText(r, QStringLiteral("RECHNR"), aLauf.K.sRechNr + QString::number(iRechNr));
     }
 }
 
@@ -195,14 +196,14 @@ void masterKopf(const AbrLauf_Typ& aLauf, TDataSet& q, TDataSet& r, bool& bAlt, 
     const AbrOptionen_Typ& o = aLauf.Optionen;
     const int iKNR = ganz(q, QStringLiteral("KNR"));
     // 1–2: keys, former resident, vacancy.
-    setGanz(r, QStringLiteral("ONR"), Vars->iAktObj);
+    setGanz(r, QStringLiteral("ONR"), aLauf.K.iONR);
     setGanz(r, QStringLiteral("KNR"), iKNR);
     setText(r, QStringLiteral("ABRMNR"), txt(q, QStringLiteral("ABRMNR")));
     setZahl(r, QStringLiteral("SONUML_ANTEIL"), 0);
     setText(r, QStringLiteral("HKNEUVZ_INFO"), QString());
     bAlt = false;
     iENr = 0;
-    Vars->mGetWhgNr(iKNR, bAlt, iENr);
+    mGetWhgNr(iKNR, bAlt, iENr);
     const bool bLeer =
         iKNR < 200000 && feld(q, QStringLiteral("BEWSTATUS")) && ganz(q, QStringLiteral("BEWSTATUS")) == 1;
     setText(r, QStringLiteral("ALT"), bAlt || bLeer ? QStringLiteral("J") : QStringLiteral("N"));
@@ -240,20 +241,20 @@ void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
     setZahl(r, QStringLiteral("HAUSGES_NETTO"), aLauf.rNettoGes);
     double rMwstAus = 0;
-    if (iLand == TLand::Oesterreich) {
+    if (aLauf.K.Land == TLand::Oesterreich) {
         if (o.bWEGUST) {
             if (o.iBKHK == 2)
-                rMwstAus =
-                    100 * (aLauf.bMwstAusw ? Vars->rMwstSatzAustria_HK : Vars->rMwstSatzAustria_HK_Privat);
+                rMwstAus = 100 * (aLauf.bMwstAusw ? aLauf.K.rMwstSatzAustria_HK
+                                                  : aLauf.K.rMwstSatzAustria_HK_Privat);
             else
-                rMwstAus =
-                    100 * (aLauf.bMwstAusw ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_BK_Privat);
+                rMwstAus = 100 * (aLauf.bMwstAusw ? aLauf.K.rMwstSatzAustria_BK
+                                                  : aLauf.K.rMwstSatzAustria_BK_Privat);
         }
     } else if (aLauf.bMwstAusw) {
         rMwstAus = 100 * aLauf.rMwstSatz;
     }
     setZahl(r, QStringLiteral("MWSTAUS"), rMwstAus);
-    setText(r, QStringLiteral("WSYMBOL"), Vars->sGeldSymbol.trimmed(), 3);
+    setText(r, QStringLiteral("WSYMBOL"), aLauf.K.sGeldSymbol.trimmed(), 3);
 }
 
 void briefZeilen(TDataSet& r, const QStringList& einl, const QStringList& abschluss) {
@@ -295,25 +296,25 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     TDataSet& q = *aLauf.Bewohner;
     TIBDataSet& d = Main_DM->NKDetailIBDataSet;
     const double H = aLauf.rHeizK;
-    const double rGesamt = Vars->MyRound(o.rSelbstHeizk);
+    const double rGesamt = MyRound(o.rSelbstHeizk);
 
     d.Append();
-    setGanz(d, QStringLiteral("ONR"), Vars->iAktObj);
+    setGanz(d, QStringLiteral("ONR"), aLauf.K.iONR);
     setGanz(d, QStringLiteral("HAUPT_NR"), 1);
     setText(d, QStringLiteral("KNAME"), QStringLiteral("Heizkosten siehe Heizk.-Abr."));
     setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rGesamt);
     setZahl(d, QStringLiteral("SGESAMT"), rGesamt);
 
     double rKGesamt = 0;
-    double rKAnteil = Vars->MyRound(H);
-    if (iLand == TLand::Oesterreich) {
+    double rKAnteil = MyRound(H);
+    if (aLauf.K.Land == TLand::Oesterreich) {
         if (o.bWEGUST) {
-            const double rSatz = Vars->rMwstSatzAustria_HK;
-            rKGesamt = Vars->MyRound(o.rSelbstHeizk / (1 + rSatz));
+            const double rSatz = aLauf.K.rMwstSatzAustria_HK;
+            rKGesamt = MyRound(o.rSelbstHeizk / (1 + rSatz));
             setZahl(d, QStringLiteral("MWST1"), 100 * rSatz);
             aLauf.rMwstSatz = rSatz;
-            rKAnteil = Vars->MyRound(H / (1 + rSatz));
-            const double rBrutto = Vars->MyRound(H);
+            rKAnteil = MyRound(H / (1 + rSatz));
+            const double rBrutto = MyRound(H);
             setZahl(d, QStringLiteral("SANTEIL"), rBrutto);
             setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rBrutto);
             aLauf.rUstHK += Currency::FromDouble(rBrutto) - Currency::FromDouble(rKAnteil);
@@ -329,10 +330,10 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
         aLauf.rKGesamtSumme += Currency::FromDouble(rKGesamt);
         aLauf.rHKAntNetto += Currency::FromDouble(rKAnteil);
     } else {
-        rKGesamt = aLauf.bMwstAusw ? Vars->MyRound(o.rSelbstHeizkNetto) : rGesamt;
+        rKGesamt = aLauf.bMwstAusw ? MyRound(o.rSelbstHeizkNetto) : rGesamt;
         setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
         setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
-        if (aLauf.bMwstAusw && iLand == TLand::Deutschland) {
+        if (aLauf.bMwstAusw && aLauf.K.Land == TLand::Deutschland) {
             if (mImHalbjahr16(o.dtAbrBis)) {
                 aLauf.rHKAnt16 += Currency::FromDouble(H);
                 setZahl(d, QStringLiteral("NETTO6"), rKAnteil / mFaktor16(aLauf.rMwstSatz));
@@ -346,7 +347,7 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(d, QStringLiteral("KANTEIL"), rKAnteil);
 
     setText(d, QStringLiteral("SNAME"), QStringLiteral("Heizk. Abr."));
-    setText(d, QStringLiteral("SEINH"), Vars->sGeldSymbol);
+    setText(d, QStringLiteral("SEINH"), aLauf.K.sGeldSymbol);
     setText(d, QStringLiteral("KBEW"), aLauf.sLetztesKBEW);
     setGanz(d, QStringLiteral("KKST"), 2);
     setGanz(d, QStringLiteral("SART"), 3);
@@ -369,7 +370,7 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     else
         d.Post();
 
-    if (iLand != TLand::Oesterreich && H != 0) aLauf.rHKAnt += Currency::FromDouble(rKAnteil);
+    if (aLauf.K.Land != TLand::Oesterreich && H != 0) aLauf.rHKAnt += Currency::FromDouble(rKAnteil);
 }
 
 // ---- adjustments of advance payments ----------------------------------------------------------------
@@ -377,8 +378,8 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
 void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag,
                              const QString& sRuecklBez) {
     // Business plans write their own tables only.
-    if (aLauf.bWipl || !Vars->CheckWechsel(iKNR)) return;
-    const int iONR = Vars->iAktObj;
+    if (aLauf.bWipl || !CheckWechsel(iKNR)) return;
+    const int iONR = aLauf.K.iONR;
     TIBDataSet& a = Main_DM->NKAnpassIBDataSet;
     if (!a.Active()) {
         a.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
@@ -415,7 +416,7 @@ void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, doubl
 // ---- special levy ---------------------------------------------------------------------------------
 
 void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
-    if (!MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp))) return;
+    if (!MitRuecklagen(aLauf.K.AbrTyp)) return;
     const AbrOptionen_Typ& o = aLauf.Optionen;
     const bool bAusZahlungen = o.rIstSonUmlageBetrag[0] == -1;
     double rGesamt = 0;
@@ -439,10 +440,11 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
         for (int i = 0; i < 5; ++i) {
             const int k = o.iSonderUmlageSchl[i];
             const double rBetrag = o.rIstSonUmlageBetrag[i];
-            if (!AbrEngine->misKUSchlNrValid(k) || Vars->USchlList[k].rGesamt == 0 || rBetrag <= 0) continue;
-            double rTeil = Vars->MyRound(teile(aLauf.rKontoAnteil[k], Vars->USchlList[k].rGesamt) * rBetrag);
-            if (Vars->USchlList[k].SArt == TSchlArt::Festanteil)
-                rTeil = Vars->MyRound(teile(rTeil * aLauf.iIhrAbrTage, aLauf.iAbrTage));
+            if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 || rBetrag <= 0)
+                continue;
+            double rTeil = MyRound(teile(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt) * rBetrag);
+            if ((*aLauf.K.USchlList)[k].SArt == TSchlArt::Festanteil)
+                rTeil = MyRound(teile(rTeil * aLauf.iIhrAbrTage, aLauf.iAbrTage));
             rAnteil += rTeil;
         }
         rNetto = rAnteil / (1 + aLauf.rMwstSatz);
@@ -459,11 +461,10 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         mNKMasterEigZeileSchreiben(aLauf);
         return;
     }
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
     const AbrOptionen_Typ& o = aLauf.Optionen;
     TDataSet& q = *aLauf.Bewohner;
     TIBDataSet& r = Main_DM->NKMasterIBDataSet;
-    const int iONR = Vars->iAktObj;
+    const int iONR = aLauf.K.iONR;
     const int iKNR = ganz(q, QStringLiteral("KNR"));
     const bool bBK = o.iBKHK == 1 || o.iBKHK == 3;
     const bool bHK = o.iBKHK == 2 || o.iBKHK == 3;
@@ -487,7 +488,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     const double rBKAnt = aLauf.rBKAnt.Rounded(2).ToDouble(), rHKAnt = aLauf.rHKAnt.Rounded(2).ToDouble();
     const double rMAWagnis =
         txt(q, QStringLiteral("MAWAGNIS")) == QStringLiteral("J") && iKNR < 200000 && aLauf.bMAWagnis
-            ? Vars->MyRound(rBKAnt * aLauf.rMAW / 100)
+            ? MyRound(rBKAnt * aLauf.rMAW / 100)
             : 0;
     setZahl(r, QStringLiteral("MAWAGNIS"), rMAWagnis);
 
@@ -497,7 +498,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("HKANT"), rHKAnt);
     for (int i = 4; i <= 8; ++i)
         setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
-    if (iLand == TLand::Deutschland && aLauf.bMwstAusw) {
+    if (aLauf.K.Land == TLand::Deutschland && aLauf.bMwstAusw) {
         QDate von = dtIhrVon, bis = dtIhrBis;
         int iTage = 0;
         if (AbrEngine->mImZeitraum(mHalbjahr16Von(), mHalbjahr16Bis(), von, bis, iTage))
@@ -509,23 +510,23 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 10: VAT in the shares.
     const double S = rBKAnt + rHKAnt;
     double rNKAntUst = 0;
-    if (iLand == TLand::Oesterreich) {
+    if (aLauf.K.Land == TLand::Oesterreich) {
         rNKAntUst = S - (aLauf.rBKAntNetto + aLauf.rHKAntNetto).Rounded(2).ToDouble();
-    } else if (aLauf.bMwstAusw && iLand == TLand::Deutschland) {
+    } else if (aLauf.bMwstAusw && aLauf.K.Land == TLand::Deutschland) {
         // The half-year part A in cents, split into net (NEUVZ7) and tax (NEUVZ8) that add up to A.
         const double A = (aLauf.rBKAnt16 + aLauf.rHKAnt16).Rounded(2).ToDouble();
         const double X = S - A;
         const double f = mFaktor16(aLauf.rMwstSatz);
-        const double rNetto16 = Vars->MyRound(A / f);
+        const double rNetto16 = MyRound(A / f);
         rNKAntUst = X - X / (1 + aLauf.rMwstSatz) + (A - rNetto16);
-        setZahl(r, QStringLiteral("NEUVZ8"), Vars->MyRound(A - rNetto16));
+        setZahl(r, QStringLiteral("NEUVZ8"), MyRound(A - rNetto16));
         setZahl(r, QStringLiteral("NEUVZ7"), rNetto16);
         if (bBK) mZahlungenNettoUst(aLauf, 11);
         if (bHK) mZahlungenNettoUst(aLauf, 12);
     } else if (aLauf.bMwstAusw) {
         rNKAntUst = S - S / (1 + aLauf.rMwstSatz);
     }
-    setZahl(r, QStringLiteral("NKANTUST"), Vars->MyRound(rNKAntUst));
+    setZahl(r, QStringLiteral("NKANTUST"), MyRound(rNKAntUst));
 
     // 11–13: net total, rate shown, currency.
     mwstUndWaehrung(aLauf, r);
@@ -536,17 +537,15 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vzZeile(iKNR);
-    auto vzWert = [&](const char* name) {
-        return bVZ ? Vars->MyRound(zahl(vz, QString::fromLatin1(name))) : 0.0;
-    };
+    auto vzWert = [&](const char* name) { return bVZ ? MyRound(zahl(vz, QString::fromLatin1(name))) : 0.0; };
 
     // New monthly advance: share / own days × 365 / 12, exact, then rounded up to the step.
-    const bool bMwst2006 = iLand == TLand::Deutschland && o.dtAbrBis == QDate(2006, 12, 31) &&
+    const bool bMwst2006 = aLauf.K.Land == TLand::Deutschland && o.dtAbrBis == QDate(2006, 12, 31) &&
                            std::fabs(aLauf.rMwstSatz) > 0.00001;
     auto neueVZ = [&](double rAnteil) {
         TBruch rMonat = TBruch::Dezimal(rAnteil) / aLauf.iIhrAbrTage * 365 / 12;
         if (bMwst2006) rMonat = rMonat * TBruch::Dezimal(1.025862);
-        return Vars->MyRound(AbrEngine->mRundenAuf(o.iRunden, rMonat));
+        return MyRound(AbrEngine->mRundenAuf(o.iRunden, rMonat));
     };
 
     // 16: operating costs.
@@ -555,9 +554,9 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         rBKVZ = vzWert("BK");
         setZahl(r, QStringLiteral("BKVZ"), rBKVZ);
         setZahl(r, QStringLiteral("BKVZUST"),
-                vzUst(rBKVZ, vzWert("BK_NETTO"), aLauf.bMwstAusw, Vars->rMwstSatzAustria_BK,
-                      Vars->rMwstSatzAustria_BK_Privat));
-        rBKErg = Vars->MyRound(rBKVZ - rMAWagnis - rBKAnt);
+                vzUst(aLauf.K.Land, rBKVZ, vzWert("BK_NETTO"), aLauf.bMwstAusw, aLauf.K.rMwstSatzAustria_BK,
+                      aLauf.K.rMwstSatzAustria_BK_Privat));
+        rBKErg = MyRound(rBKVZ - rMAWagnis - rBKAnt);
         setZahl(r, QStringLiteral("BKERG"), rBKErg);
         const double rBKNeuVZ = neueVZ(rBKAnt);
         setZahl(r, QStringLiteral("BKNEUVZ"), rBKNeuVZ);
@@ -570,18 +569,18 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         rHKVZ = vzWert("HK");
         setZahl(r, QStringLiteral("HKVZ"), rHKVZ);
         setZahl(r, QStringLiteral("HKVZUST"),
-                vzUst(rHKVZ, vzWert("HK_NETTO"), aLauf.bMwstAusw, Vars->rMwstSatzAustria_HK,
-                      Vars->rMwstSatzAustria_HK_Privat));
-        rHKErg = Vars->MyRound(o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - rHKAnt : rHKVZ - rMAWagnis - rHKAnt);
+                vzUst(aLauf.K.Land, rHKVZ, vzWert("HK_NETTO"), aLauf.bMwstAusw, aLauf.K.rMwstSatzAustria_HK,
+                      aLauf.K.rMwstSatzAustria_HK_Privat));
+        rHKErg = MyRound(o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - rHKAnt : rHKVZ - rMAWagnis - rHKAnt);
         setZahl(r, QStringLiteral("HKERG"), rHKErg);
         double rHKNeuVZ = 0;
-        if (iLand != TLand::Deutschland || o.dtAbrBis == QDate(2006, 12, 31) || bAlt ||
+        if (aLauf.K.Land != TLand::Deutschland || o.dtAbrBis == QDate(2006, 12, 31) || bAlt ||
             aLauf.iAbrTage == aLauf.iIhrAbrTage) {
             rHKNeuVZ = neueVZ(rHKAnt);
         } else {
             const int m1 = dtIhrVon.month(), m2 = dtIhrBis.month();
             const double G = mGradtage(m1, m2);
-            rHKNeuVZ = Vars->MyRound(
+            rHKNeuVZ = MyRound(
                 AbrEngine->mRundenAuf(o.iRunden, TBruch::Dezimal(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12));
             setText(r, QStringLiteral("HKNEUVZ_INFO"),
                     gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, rHKAnt, rHKNeuVZ));
@@ -591,7 +590,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     }
 
     // 18: result (positive: credit).
-    const double rGesErg = Vars->MyRound(rBKErg + rHKErg);
+    const double rGesErg = MyRound(rBKErg + rHKErg);
     setZahl(r, QStringLiteral("GESERG"), rGesErg);
 
     mSonderumlageSchreiben(aLauf);
@@ -624,7 +623,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
             rMiete += rZ[i];
             if (rZ[i] > 0) {
                 sMiete += txt(arten, QStringLiteral("BEZ")).trimmed() + QStringLiteral(" (") +
-                          betragText(rZ[i]) + QLatin1Char(' ') + Vars->sGeldSymbol + QStringLiteral(") ");
+                          betragText(rZ[i]) + QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
                 ++iMietTeile;
             }
         } else if (iKlasse == 11) {
@@ -649,7 +648,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
 // ---- credit and arrears ---------------------------------------------------------------------------
 
 void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
-    const int iONR = Vars->iAktObj;
+    const int iONR = aLauf.K.iONR;
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
     // The master row is usually the one just posted.
     const bool bMasterDa = m.Active() && !m.Eof() && ganz(m, QStringLiteral("ONR")) == iONR &&
@@ -672,15 +671,17 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     const bool bNeu = g.State() == TDataSetState::Insert;
 
     const bool bEig = iKNR > kEigentuemerKontenVon;
-    const double rBKAnt = zahl(m, QStringLiteral("BKANT")), rHKAnt = zahl(m, QStringLiteral("HKANT"));
-    const double rBKVZ = zahl(m, QStringLiteral("BKVZ")), rHKVZ = zahl(m, QStringLiteral("HKVZ"));
+    const Currency rBKAnt = betrag(m, QStringLiteral("BKANT")), rHKAnt = betrag(m, QStringLiteral("HKANT"));
+    const Currency rBKVZ = betrag(m, QStringLiteral("BKVZ")), rHKVZ = betrag(m, QStringLiteral("HKVZ"));
     // Payments and costs are both gross amounts, also for a resident who shows VAT; an owner's
     // costs are the house-money share, the payments house money, reserves and special levy.
-    const double rKosten = bEig ? Vars->MyRound(zahl(m, QStringLiteral("HAUSGANT")))
-                                : Vars->MyRound(rBKAnt + rHKAnt + zahl(m, QStringLiteral("MAWAGNIS")));
-    const double rVZ =
-        bEig ? Vars->MyRound(zahl(m, QStringLiteral("HAUSGVZ")) + zahl(m, QStringLiteral("SONUML_ANTEIL")))
-             : Vars->MyRound(rBKVZ + rHKVZ);
+    const Currency rKosten = (bEig ? betrag(m, QStringLiteral("HAUSGANT"))
+                                   : rBKAnt + rHKAnt + betrag(m, QStringLiteral("MAWAGNIS")))
+                                 .Rounded(2);
+    const Currency rVZ =
+        (bEig ? betrag(m, QStringLiteral("HAUSGVZ")) + betrag(m, QStringLiteral("SONUML_ANTEIL"))
+              : rBKVZ + rHKVZ)
+            .Rounded(2);
     setGanz(g, QStringLiteral("KNR"), iKNR);
     setGanz(g, QStringLiteral("ONR"), iONR);
     setDatum(g, QStringLiteral("ABRVON"), datum(m, QStringLiteral("IHRABRVON")));
@@ -698,20 +699,20 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     if (bEig) {
         mNKGutNaEigRLSchreiben(aLauf, g, iKNR);
     } else {
-        if (iLand == TLand::Oesterreich) {
+        if (aLauf.K.Land == TLand::Oesterreich) {
             g.FieldByName(QStringLiteral("RL1")).Assign(m.FieldByName(QStringLiteral("BKERG")).value());
             g.FieldByName(QStringLiteral("RL2")).Assign(m.FieldByName(QStringLiteral("HKERG")).value());
-        } else if (iLand == TLand::Deutschland && zahl(m, QStringLiteral("NEUVZ8")) != 0) {
-            const double v5 = zahl(m, QStringLiteral("NEUVZ5")), v6 = zahl(m, QStringLiteral("NEUVZ6"));
-            const double v7 = zahl(m, QStringLiteral("NEUVZ7")), v8 = zahl(m, QStringLiteral("NEUVZ8"));
-            setZahl(g, QStringLiteral("RL1"), Vars->MyRound(v5 + v6 - v7 - v8));
+        } else if (aLauf.K.Land == TLand::Deutschland && betrag(m, QStringLiteral("NEUVZ8")) != Currency()) {
+            const Currency v5 = betrag(m, QStringLiteral("NEUVZ5")), v6 = betrag(m, QStringLiteral("NEUVZ6"));
+            const Currency v7 = betrag(m, QStringLiteral("NEUVZ7")), v8 = betrag(m, QStringLiteral("NEUVZ8"));
+            setZahl(g, QStringLiteral("RL1"), (v5 + v6 - v7 - v8).Rounded(2));
             setZahl(g, QStringLiteral("RL2"),
-                    Vars->MyRound((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))));
+                    ((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))).Rounded(2));
         }
     }
-    const double rGesErg = Vars->MyRound(rVZ - rKosten);
+    const Currency rGesErg = (rVZ - rKosten).Rounded(2);
     setZahl(g, QStringLiteral("GESERG"), rGesErg);
-    if (rGesErg != 0) {
+    if (rGesErg != Currency()) {
         g.Post();
         schluessel.Neu({iONR, iKNR, 0});
     } else if (bNeu) {

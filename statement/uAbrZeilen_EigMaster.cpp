@@ -4,6 +4,7 @@
 #include "core/DateProc.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAdresse.h"
 #include "statement/uAbrRuecklagen.h"
@@ -11,8 +12,6 @@
 #include "statement/uAbrZeilen_Eigentuemer.h"
 #include "statement/uAbrZeilen_Master.h"
 #include "statement/uAbrZeilen_intern.h"
-
-#include <QCoreApplication>
 
 #include <vector>
 
@@ -23,7 +22,7 @@ namespace {
 // The VAT contained in a gross amount at the owner's rate, when owner statements show VAT.
 double ustIn(const AbrLauf_Typ& aLauf, double rBrutto) {
     if (!aLauf.Optionen.bWEGUST || aLauf.rMwstSatz == 0) return 0;
-    return Vars->MyRound(rBrutto - Vars->MyRound(rBrutto / (1 + aLauf.rMwstSatz)));
+    return MyRound(rBrutto - MyRound(rBrutto / (1 + aLauf.rMwstSatz)));
 }
 
 // Months per house-money instalment; a period not set counts as one month.
@@ -34,14 +33,13 @@ int hausgeldPeriode(const AbrOptionen_Typ& o) {
 } // namespace
 
 void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
     const AbrOptionen_Typ& o = aLauf.Optionen;
     TDataSet& q = *aLauf.Bewohner;
     TIBDataSet& r = Main_DM->NKMasterIBDataSet;
-    const int iONR = Vars->iAktObj;
+    const int iONR = aLauf.K.iONR;
     const int iKNR = ganz(q, QStringLiteral("KNR"));
     const int iPeriode = hausgeldPeriode(o);
-    const bool bRuecklagen = MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
+    const bool bRuecklagen = MitRuecklagen(aLauf.K.AbrTyp);
 
     r.Append();
     bool bAlt = false;
@@ -56,7 +54,7 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     rZ_Typ rZ{};
     rZDatum_Typ rZDatum{};
     setZahl(r, QStringLiteral("HGALT"),
-            Vars->MyRound(AbrEngine->mHoleStaffelundVZ(
+            MyRound(AbrEngine->mHoleStaffelundVZ(
                 iONR, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(), iPeriode)));
 
     // House totals and shares; no rent-loss risk and no tenants' advance payments.
@@ -85,16 +83,16 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
         rRLSoll += vzWert(QStringLiteral("RL%1_SOLL").arg(n));
         rRLNZ += vzWert(QStringLiteral("RL%1_NZ").arg(n));
     }
-    rRLIst = Vars->MyRound(rRLIst);
-    rRLSoll = Vars->MyRound(rRLSoll);
-    const double rHGIst = Vars->MyRound(vzWert(QStringLiteral("HG_IST")));
-    const double rHGSoll = Vars->MyRound(vzWert(QStringLiteral("HG_SOLL")));
+    rRLIst = MyRound(rRLIst);
+    rRLSoll = MyRound(rRLSoll);
+    const double rHGIst = MyRound(vzWert(QStringLiteral("HG_IST")));
+    const double rHGSoll = MyRound(vzWert(QStringLiteral("HG_SOLL")));
     setZahl(r, QStringLiteral("HG_IST"), rHGIst);
     setZahl(r, QStringLiteral("HG_SOLL"), rHGSoll);
     setZahl(r, QStringLiteral("WEG_ZUF_GES_IST"), rRLIst);
     setZahl(r, QStringLiteral("WEG_ZUF_GES_SOLL"), rRLSoll);
-    setZahl(r, QStringLiteral("WEG_ZUF_ANTEIL_FEHLBETRAG"), Vars->MyRound(rRLSoll - rRLIst));
-    setZahl(r, QStringLiteral("OPGN"), Vars->MyRound(rRLNZ));
+    setZahl(r, QStringLiteral("WEG_ZUF_ANTEIL_FEHLBETRAG"), MyRound(rRLSoll - rRLIst));
+    setZahl(r, QStringLiteral("OPGN"), MyRound(rRLNZ));
     const double rHausgVZ = o.bIstVZ ? rHGIst : rHGSoll;
     setZahl(r, QStringLiteral("HAUSGVZ"), rHausgVZ);
     setZahl(r, QStringLiteral("HAUSGVZUST"), ustIn(aLauf, rHausgVZ));
@@ -107,22 +105,22 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
             (o.bIstVZ ? e.rEigHGIstGesamt + e.rEigRLIstGesamt : e.rEigHGSollGesamt + e.rEigRLSollGesamt)
                 .Rounded(2));
     r.FieldByName(QStringLiteral("RL_GESAMTSOLL")).SetAsCurrency(e.rEigRLSollGesamt.Rounded(2));
-    setZahl(r, QStringLiteral("ENTRL_GESAMT"), Vars->MyRound(e.rGesamtEntRL));
+    setZahl(r, QStringLiteral("ENTRL_GESAMT"), e.rGesamtEntRL.Rounded(2));
 
     // The owner's reserves (types 2 and 3): the withdrawals of the owner's share and the additions
     // owed, which the reserve lines add to the house-money share after this row.
     TRuecklagen_Abrechnung rl;
     if (bRuecklagen) {
-        rl = mEigentuemerRuecklagen(aLauf, iKNR, dtIhrVon, dtIhrBis);
-        Main_DM->TempRLPOSIBQuery.Close();
+        TIBQuery pos(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        rl = mEigentuemerRuecklagen(aLauf, iKNR, dtIhrVon, dtIhrBis, pos);
     }
-    const double rEntn = Vars->MyRound(rl.rEntn);
+    const double rEntn = rl.rEntn.Rounded(2).ToDouble();
     setZahl(r, QStringLiteral("ENTRL_ANTEIL"), rEntn);
     setZahl(r, QStringLiteral("ENTRL_ANTEIL_UST"), ustIn(aLauf, rEntn));
 
     // Special levy, result (positive: credit).
     mSonderumlageSchreiben(aLauf);
-    const double rErg = Vars->MyRound(rHausgVZ + zahl(r, QStringLiteral("SONUML_ANTEIL")) - rHausgAnt);
+    const double rErg = MyRound(rHausgVZ + zahl(r, QStringLiteral("SONUML_ANTEIL")) - rHausgAnt);
     setZahl(r, QStringLiteral("HAUSGERG"), rErg);
     setZahl(r, QStringLiteral("GESERG"), rErg);
 
@@ -131,8 +129,8 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     // instalment; rounded up exactly.
     const int iTage = aLauf.iIhrAbrTage == 366 ? 365 : aLauf.iIhrAbrTage;
     const TBruch rNeu =
-        TBruch::Dezimal(Vars->MyRound(rHausgAnt + rl.rZuf_Soll)) / iTage * 365 / 12 * iPeriode;
-    const double rHGNeuVZ = Vars->MyRound(AbrEngine->mRundenAuf(o.iRunden, rNeu));
+        TBruch::Dezimal(MyRound(rHausgAnt + rl.rZuf_Soll.ToDouble())) / iTage * 365 / 12 * iPeriode;
+    const double rHGNeuVZ = MyRound(AbrEngine->mRundenAuf(o.iRunden, rNeu));
     setZahl(r, QStringLiteral("HGNEUVZ"), rHGNeuVZ);
     setText(r, QStringLiteral("SPITZEAUSW"),
             o.sSpitze == QStringLiteral("J") ? QStringLiteral("J") : QStringLiteral("N"));
@@ -163,9 +161,9 @@ void mNKAnpassRLZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, const QString
 
 void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNeuVZ) {
     // Business plans write their own tables only.
-    if (aLauf.bWipl || !Vars->CheckWechsel(iKNR)) return;
+    if (aLauf.bWipl || !CheckWechsel(iKNR)) return;
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    const int iONR = Vars->iAktObj;
+    const int iONR = aLauf.K.iONR;
     TIBDataSet& a = Main_DM->NKAnpassIBDataSet;
     if (!a.Active()) {
         a.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
@@ -194,13 +192,13 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNe
         const int n = mRuecklagenPosition(ganz(pos, QStringLiteral("KONTO_VZ")));
         if (n < 1 || n > 48) continue;
         const int k = ganz(pos, QStringLiteral("USCHL"));
-        const double rSoll = AbrEngine->recRLPositionen[n].rZuf_Soll;
-        const double rGesamt = AbrEngine->misKUSchlNrValid(k) ? Vars->USchlList[k].rGesamt : 0;
+        const double rSoll = AbrEngine->recRLPositionen[n].rZuf_Soll.ToDouble();
+        const double rGesamt = AbrEngine->misKUSchlNrValid(k) ? (*aLauf.K.USchlList)[k].rGesamt : 0;
         double rTeil = 0;
         if (rSoll > 0 && rGesamt > 0 && iMonate > 0)
-            rTeil = Vars->MyRound((TBruch::Dezimal(aLauf.rKontoAnteil[k]) / TBruch::Dezimal(rGesamt) *
-                                   TBruch::Dezimal(rSoll) / iMonate * iPeriode)
-                                      .ToDouble());
+            rTeil = MyRound((TBruch::Dezimal(aLauf.rKontoAnteil[k]) / TBruch::Dezimal(rGesamt) *
+                             TBruch::Dezimal(rSoll) / iMonate * iPeriode)
+                                .ToDouble());
         rSumme += rTeil;
         if (TField* f = feld(pos, QStringLiteral("KONTO")); f && !f->IsNull())
             teile.push_back({f->AsInteger() - 59900,
@@ -208,7 +206,7 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNe
     }
     pos.Close();
     mNKAnpassRLZeileSchreiben(aLauf, 18, QStringLiteral("Anteil Kosten und Lasten"),
-                              Vars->MyRound(rHGNeuVZ - rSumme));
+                              MyRound(rHGNeuVZ - rSumme));
     for (const Teil& t : teile)
         mNKAnpassRLZeileSchreiben(aLauf, t.iArt, t.sText, t.rBetrag);
 }
@@ -218,7 +216,7 @@ void mNKGutNaEigRLSchreiben(const AbrLauf_Typ& aLauf, TDataSet& g, int iKNR) {
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     for (int n = 1; n <= 49; ++n)
         setZahl(g, QStringLiteral("RL%1").arg(n),
-                bVZ ? Vars->MyRound(zahl(vz, QStringLiteral("RL%1").arg(n)) -
-                                    zahl(vz, QStringLiteral("RL%1_SOLL").arg(n)))
+                bVZ ? MyRound(zahl(vz, QStringLiteral("RL%1").arg(n)) -
+                              zahl(vz, QStringLiteral("RL%1_SOLL").arg(n)))
                     : 0);
 }

@@ -19,7 +19,7 @@ TIBDataSet& neueZeile(AbrLauf_Typ& aLauf, int iHauptNr, const QString& sText) {
     TIBDataSet& d = Main_DM->NKDetailIBDataSet;
     TDataSet& k = *aLauf.Bewohner;
     d.Append();
-    setGanz(d, QStringLiteral("ONR"), Vars->iAktObj);
+    setGanz(d, QStringLiteral("ONR"), aLauf.K.iONR);
     setGanz(d, QStringLiteral("KNR"), ganz(k, QStringLiteral("KNR")));
     setGanz(d, QStringLiteral("NR"),
             aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
@@ -42,29 +42,29 @@ bool nachBuchungsdatum(const AbrOptionen_Typ& o) {
 }
 
 bool alleNull(const TRuecklagen_Abrechnung& h) {
-    return h.rAB_Soll == 0 && h.rAB_IST == 0 && h.rZuf_Soll == 0 && h.rZuf_Ist == 0 && h.rEntn == 0 &&
-           h.rSonderZuf == 0 && h.rSonderEntn == 0 && h.rSumZinsenZastSoli == 0;
+    const Currency n;
+    return h.rAB_Soll == n && h.rAB_IST == n && h.rZuf_Soll == n && h.rZuf_Ist == n && h.rEntn == n &&
+           h.rSonderZuf == n && h.rSonderEntn == n && h.rSumZinsenZastSoli == n;
 }
 
-// The number and name of the reserve position on the current row of TempRLPOSIBQuery.
-int posNr() {
-    TIBQuery& q = Main_DM->TempRLPOSIBQuery;
-    return q.Active() ? ganz(q, QStringLiteral("NR")) : 0;
+// The number and name of the reserve position on the current row of pos (none without it).
+int posNr(TDataSet* pos) {
+    return pos && pos->Active() ? ganz(*pos, QStringLiteral("NR")) : 0;
 }
-QString posName() {
-    TIBQuery& q = Main_DM->TempRLPOSIBQuery;
-    return q.Active() ? txt(q, QStringLiteral("NAME")) : QString();
+QString posName(TDataSet* pos) {
+    return pos && pos->Active() ? txt(*pos, QStringLiteral("NAME")) : QString();
 }
 
 int iLetzteNr = 0; // NR of the last block line written
 
 } // namespace
 
-void ReserveLine(AbrLauf_Typ& aLauf, const QString& sText, double rHaus, double rEigentuemer) {
+void ReserveLine(AbrLauf_Typ& aLauf, const QString& sText, Currency rHaus, Currency rEigentuemer) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    const bool bSchreiben = o.bNullWerteUnterdr      ? rEigentuemer != 0
-                            : o.bNullWertGeskUnterdr ? rEigentuemer != 0 || rHaus != 0
-                                                     : rHaus != 0;
+    const Currency n;
+    const bool bSchreiben = o.bNullWerteUnterdr      ? rEigentuemer != n
+                            : o.bNullWertGeskUnterdr ? rEigentuemer != n || rHaus != n
+                                                     : rHaus != n;
     if (!bSchreiben) return;
     TIBDataSet& d = neueZeile(aLauf, 1, sText);
     setGanz(d, QStringLiteral("EAR"), 4);
@@ -77,10 +77,11 @@ void ReserveLine(AbrLauf_Typ& aLauf, const QString& sText, double rHaus, double 
     d.Post();
 }
 
-bool RLBlockLine(AbrLauf_Typ& aLauf, const QString& sText, int iPosNr, int iOrdnung, double rEigIst,
-                 double rEigSoll, double rHausIst, double rHausSoll, const QString& sPosName) {
+bool RLBlockLine(AbrLauf_Typ& aLauf, const QString& sText, int iPosNr, int iOrdnung, Currency rEigIst,
+                 Currency rEigSoll, Currency rHausIst, Currency rHausSoll, const QString& sPosName) {
     const bool bImmer = iOrdnung == 1 || iOrdnung == 15;
-    if (!bImmer && rEigIst == 0 && rEigSoll == 0 && rHausIst == 0 && rHausSoll == 0) return false;
+    const Currency n;
+    if (!bImmer && rEigIst == n && rEigSoll == n && rHausIst == n && rHausSoll == n) return false;
     const AbrOptionen_Typ& o = aLauf.Optionen;
     TIBDataSet& d = neueZeile(aLauf, 2, sText);
     iLetzteNr = ganz(d, QStringLiteral("NR"));
@@ -96,12 +97,14 @@ bool RLBlockLine(AbrLauf_Typ& aLauf, const QString& sText, int iPosNr, int iOrdn
     return true;
 }
 
-void RLBlock(AbrLauf_Typ& aLauf, const TRuecklagen_Abrechnung& H, const TRuecklagen_Abrechnung& O) {
+void RLBlock(AbrLauf_Typ& aLauf, const TRuecklagen_Abrechnung& H, const TRuecklagen_Abrechnung& O,
+             TDataSet& pos) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    const int iNr = posNr();
-    const QString sName = posName();
+    const int iNr = posNr(&pos);
+    const QString sName = posName(&pos);
     int n = 0;
-    auto zeile = [&](const QString& s, int iOrd, double eIst, double eSoll, double hIst, double hSoll) {
+    auto zeile = [&](const QString& s, int iOrd, Currency eIst, Currency eSoll, Currency hIst,
+                     Currency hSoll) {
         if (RLBlockLine(aLauf, s, iNr, iOrd, eIst, eSoll, hIst, hSoll, sName)) ++n;
     };
     zeile(QStringLiteral("Anfangsstand"), 1, O.rAB_IST, O.rAB_Soll, H.rAB_IST, H.rAB_Soll);
@@ -118,9 +121,8 @@ void RLBlock(AbrLauf_Typ& aLauf, const TRuecklagen_Abrechnung& H, const TRueckla
     zeile(QStringLiteral("Rechnungsabgrenzung"), 4, O.rRAP_Ist, O.rRAP_Soll, H.rRAP_Ist, H.rRAP_Soll);
     zeile(QStringLiteral("Entnahme"), 4, O.rEntn, O.rEntn, H.rEntn, H.rEntn);
     for (int i = 1; i <= 10; ++i)
-        zeile(txt(Main_DM->TempRLPOSIBQuery, QStringLiteral("POS%1NAME").arg(i)), 4 + i,
-              O.rZinsenZastSoliPos[i], O.rZinsenZastSoliPos[i], H.rZinsenZastSoliPos[i],
-              H.rZinsenZastSoliPos[i]);
+        zeile(txt(pos, QStringLiteral("POS%1NAME").arg(i)), 4 + i, O.rZinsenZastSoliPos[i],
+              O.rZinsenZastSoliPos[i], H.rZinsenZastSoliPos[i], H.rZinsenZastSoliPos[i]);
     // The last line before the closing one.
     if (n > 1) {
         TIBSQL u(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
@@ -134,27 +136,29 @@ void RLBlock(AbrLauf_Typ& aLauf, const TRuecklagen_Abrechnung& H, const TRueckla
           H.rEndStand_Soll);
 }
 
-void OpenRLLine(AbrLauf_Typ& aLauf, double rBetrag) {
+void OpenRLLine(AbrLauf_Typ& aLauf, Currency rBetrag, TDataSet& pos) {
     TIBDataSet& d = neueZeile(aLauf, 3, txt(*aLauf.Bewohner, QStringLiteral("KBEZ")));
     setGanz(d, QStringLiteral("EAR"), 15);
-    setGanz(d, QStringLiteral("ABRNR"), Main_DM->TempRLPOSIBQuery.Eof() ? 10 : 1);
+    setGanz(d, QStringLiteral("ABRNR"), pos.Eof() ? 10 : 1);
     setZahl(d, QStringLiteral("SGESAMT"), 0);
     setZahl(d, QStringLiteral("SANTEIL"), 0);
     setZahl(d, QStringLiteral("KGESAMT"), 0);
     setZahl(d, QStringLiteral("KANTEIL"), rBetrag);
-    setText(d, QStringLiteral("KBBEZ"), posName(), 30);
+    setText(d, QStringLiteral("KBBEZ"), posName(&pos), 30);
     d.Post();
 }
 
 TRuecklagen_Abrechnung mEigentuemerRuecklagen(
-    const AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis,
+    const AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis, TIBQuery& pos,
     const std::function<void(const TRuecklagen_Abrechnung&, const TRuecklagen_Abrechnung&)>& aProPosition) {
     TMain_DM& dm = *Main_DM;
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    const int iONR = Vars->iAktObj;
+    const int iONR = aLauf.K.iONR;
     TRuecklagen_Abrechnung summe;
-    TIBQuery& pos = dm.TempRLPOSIBQuery;
     pos.Close();
+    pos.SetSQLIfChanged(QStringLiteral(
+        "select rueckpos.*, konten.KKSTNR from rueckpos, konten where rueckpos.onr=KONTEN.onr and "
+        "rueckpos.kentn=KONTEN.knr and rueckpos.onr=:ONR order by KONTO_VZ"));
     pos.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
     pos.Open();
     for (pos.First(); !pos.Eof(); pos.Next()) {
@@ -165,8 +169,8 @@ TRuecklagen_Abrechnung mEigentuemerRuecklagen(
         if (alleNull(H)) continue;
         const TRuecklagen_Abrechnung O = mBerechneRuecklagenFuerEigentuemer(
             iONR, iKNR, n, o.dtAbrVon, o.dtAbrBis, dtIhrVon, dtIhrBis, aLauf.rKontoAnteil[k],
-            Vars->USchlList[k].rGesamt, dm.AbrVZIBQuery, dm.AbrVZ_ABIBQuery, H);
-        Vars->mSumRLRec(summe, O);
+            (*aLauf.K.USchlList)[k].rGesamt, dm.AbrVZIBQuery, dm.AbrVZ_ABIBQuery, H);
+        mSumRLRec(summe, O);
         if (aProPosition) aProPosition(H, O);
     }
     return summe;
@@ -175,23 +179,26 @@ TRuecklagen_Abrechnung mEigentuemerRuecklagen(
 void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QDate& dtIhrBis) {
     TMain_DM& dm = *Main_DM;
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    const int iONR = Vars->iAktObj;
-    TIBQuery& pos = dm.TempRLPOSIBQuery;
+    const int iONR = aLauf.K.iONR;
+    TIBQuery pos(&dm.IBDatabase1, &dm.IBTransaction1);
     const bool bBloecke = o.CheckBoxPosWEG_RL && !o.CheckBoxPosWEG_RLKomprimiert;
     const TRuecklagen_Abrechnung summe =
-        mEigentuemerRuecklagen(aLauf, iKNR, dtIhrVon, dtIhrBis,
+        mEigentuemerRuecklagen(aLauf, iKNR, dtIhrVon, dtIhrBis, pos,
                                [&](const TRuecklagen_Abrechnung& H, const TRuecklagen_Abrechnung& O) {
-                                   if (bBloecke) RLBlock(aLauf, H, O);
+                                   if (bBloecke) RLBlock(aLauf, H, O, pos);
                                });
-    if (o.CheckBoxPosWEG_RL && o.CheckBoxPosWEG_RLKomprimiert) RLBlock(aLauf, AbrEngine->recRLSumme, summe);
+    if (o.CheckBoxPosWEG_RL && o.CheckBoxPosWEG_RLKomprimiert)
+        RLBlock(aLauf, AbrEngine->recRLSumme, summe, pos);
     if (o.CheckBoxPosWEGOffeneRL && o.CheckBoxPosWEG_RL) {
-        const double rOffen = Vars->MyRound(summe.rZuf_Soll - summe.rZuf_Ist);
-        if (rOffen >= 0.01) OpenRLLine(aLauf, rOffen);
+        const Currency rOffen = (summe.rZuf_Soll - summe.rZuf_Ist).Rounded(2);
+        if (rOffen >= Currency::FromRaw(100)) OpenRLLine(aLauf, rOffen, pos);
     }
-    const double rEntn = iLand == TLand::Schweiz ? MyCHRound(summe.rEntn) : summe.rEntn;
+    const Currency rEntn = aLauf.K.Land == TLand::Schweiz
+                               ? Currency::FromDouble(MyCHRound(summe.rEntn.ToDouble()))
+                               : summe.rEntn;
     ReserveLine(aLauf, QStringLiteral("Entnahmen"), AbrEngine->recRLSumme.rEntn, rEntn);
     ReserveLine(aLauf, QStringLiteral("Zuführung lt. Wirtschaftsplan"),
-                nachBuchungsdatum(o) ? AbrEngine->rEigRLSollGesamt.ToDouble() : AbrEngine->recRLSumme.rZuf_Soll,
+                nachBuchungsdatum(o) ? AbrEngine->rEigRLSollGesamt : AbrEngine->recRLSumme.rZuf_Soll,
                 summe.rZuf_Soll);
     pos.Close();
 
@@ -200,13 +207,13 @@ void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QD
     if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
     m.Edit();
     setZahl(m, QStringLiteral("HAUSGANT"),
-            Vars->MyRound(zahl(m, QStringLiteral("HAUSGANT")) + summe.rEntn + summe.rZuf_Soll));
-    const double rErg = Vars->MyRound(zahl(m, QStringLiteral("HAUSGERG")) - summe.rEntn - summe.rZuf_Soll);
+            (betrag(m, QStringLiteral("HAUSGANT")) + summe.rEntn + summe.rZuf_Soll).Rounded(2));
+    const Currency rErg = (betrag(m, QStringLiteral("HAUSGERG")) - summe.rEntn - summe.rZuf_Soll).Rounded(2);
     setZahl(m, QStringLiteral("HAUSGERG"), rErg);
     setZahl(m, QStringLiteral("GESERG"), rErg);
-    if (const TAbrTyp t = AbrTypAusCode(Vars->iAbrTyp);
+    if (const TAbrTyp t = aLauf.K.AbrTyp;
         t == TAbrTyp::Eigentuemer || (t == TAbrTyp::EigentuemerUndMieter && iKNR >= kEigentuemerKontenVon)) {
-        const QStringList& memo = rErg < 0 ? o.ENachzMemo : o.EGuthMemo;
+        const QStringList& memo = rErg < Currency() ? o.ENachzMemo : o.EGuthMemo;
         for (int i = 1; i <= 3; ++i)
             setText(m, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memo.value(i - 1), 120);
     }
@@ -227,10 +234,10 @@ namespace {
 
 // Key values of a line: total and the account's share of key k, rounded to the run's places.
 void schluesselWerte(TIBDataSet& d, const AbrLauf_Typ& aLauf, int k) {
-    const int nk = Vars->iAbrNachkommastellen;
-    const UschlRec_Typ& s = Vars->USchlList[k];
-    setZahl(d, QStringLiteral("SGESAMT"), static_cast<double>(Vars->RoundX(s.rGesamt, nk)));
-    setZahl(d, QStringLiteral("SANTEIL"), static_cast<double>(Vars->RoundX(aLauf.rKontoAnteil[k], nk)));
+    const int nk = aLauf.K.iAbrNachkommastellen;
+    const UschlRec_Typ& s = (*aLauf.K.USchlList)[k];
+    setZahl(d, QStringLiteral("SGESAMT"), static_cast<double>(RoundX(s.rGesamt, nk)));
+    setZahl(d, QStringLiteral("SANTEIL"), static_cast<double>(RoundX(aLauf.rKontoAnteil[k], nk)));
     setText(d, QStringLiteral("SEINH"), s.SEinh, 5);
     setText(d, QStringLiteral("SNAME"), s.SBez, 15);
 }
@@ -254,14 +261,14 @@ void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag) {
     const int iIndex = aLauf.Optionen.USchlCBoxItemIndex;
     if (iIndex < 0 || iIndex > 49) return; // no owners' key chosen
     const int k = 50 + iIndex;
-    const UschlRec_Typ& s = Vars->USchlList[k];
+    const UschlRec_Typ& s = (*aLauf.K.USchlList)[k];
     TIBDataSet& d = neueZeile(aLauf, 1, sText);
     setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rBetrag);
     setZahl(d, QStringLiteral("KGESAMT"), rBetrag);
     schluesselWerte(d, aLauf, k);
     const double rAnteil =
         s.rGesamt != 0 && aLauf.iAbrTage != 0
-            ? Vars->MyRound(rBetrag * aLauf.rKontoAnteil[k] / s.rGesamt * aLauf.iIhrAbrTage / aLauf.iAbrTage)
+            ? MyRound(rBetrag * aLauf.rKontoAnteil[k] / s.rGesamt * aLauf.iIhrAbrTage / aLauf.iAbrTage)
             : 0;
     setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
     setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rAnteil);
@@ -270,13 +277,14 @@ void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag) {
         setGanz(d, QString::fromLatin1(f), 1);
     setZahl(d, QStringLiteral("FESTBPROZ"), 0);
     setText(d, QStringLiteral("KANRS"), QStringLiteral("99999"));
-    setGanz(d, QStringLiteral("ABRNR"), iObjektArt == TObjektArt::Eigentuemergemeinschaft ? 1 : aLauf.iAbrNr);
+    setGanz(d, QStringLiteral("ABRNR"),
+            aLauf.K.ObjektArt == TObjektArt::Eigentuemergemeinschaft ? 1 : aLauf.iAbrNr);
     kostenzeileEnde(aLauf, d, rAnteil, rBetrag);
 }
 
 void FuelLines(AbrLauf_Typ& aLauf) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    if (iLand != TLand::Deutschland || !o.cbBGHHeiz) return;
+    if (aLauf.K.Land != TLand::Deutschland || !o.cbBGHHeiz) return;
     if (o.NumberEditHEIZKOSTEN_WEG_DIFF != 0)
         FuelLine(aLauf, QStringLiteral("Nicht verbrauchte Brennstoffe"), o.NumberEditHEIZKOSTEN_WEG_DIFF);
     if (o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT != 0)
@@ -287,7 +295,7 @@ void FuelLines(AbrLauf_Typ& aLauf) {
 void WiplAdditions(AbrLauf_Typ& aLauf) {
     TIBQuery& q = Main_DM->ZufRLWiplIBQuery;
     q.Close();
-    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(Vars->iAktObj);
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(aLauf.K.iONR);
     q.Open();
     for (; !q.Eof(); q.Next()) {
         const double rKW = zahl(q, QStringLiteral("KWBRUTTO"));
@@ -313,33 +321,33 @@ void WiplAdditions(AbrLauf_Typ& aLauf) {
 void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
     TMain_DM& dm = *Main_DM;
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    const int iONR = Vars->iAktObj;
+    const int iONR = aLauf.K.iONR;
     TIBDataSet& m = dm.NKMasterIBDataSet;
     if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
     TdxMemData& vz = dm.dxMemDataVZ;
     if (!vz.Active() || !vz.Locate(QStringLiteral("KNR"), iKNR)) return;
     const bool bA = umgekehrt(o);
     int c = 1;
-    auto zeile = [&](const QString& sText, int iAbrNr, int iNr, double rSAnteil, double rKGesamt) {
+    auto zeile = [&](const QString& sText, int iAbrNr, int iNr, Currency rSAnteil, Currency rKGesamt) {
         TIBDataSet& d = neueZeile(aLauf, 4, sText);
         setGanz(d, QStringLiteral("EAR"), 1);
         setGanz(d, QStringLiteral("ABRNR"), iAbrNr);
-        setText(d, QStringLiteral("KBBEZ"), posName(), 30);
+        setText(d, QStringLiteral("KBBEZ"), QString(), 30);
         setText(d, QStringLiteral("KANRS"), QStringLiteral("%1").arg(iNr, 6, 10, QLatin1Char('0')));
         setZahl(d, QStringLiteral("SGESAMT"), 0);
         setZahl(d, QStringLiteral("SANTEIL"), rSAnteil);
         setZahl(d, QStringLiteral("KGESAMT"), rKGesamt);
         setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKGesamt);
-        setZahl(d, QStringLiteral("KANTEIL"), Vars->MyRound(rSAnteil + rKGesamt));
+        setZahl(d, QStringLiteral("KANTEIL"), (rSAnteil + rKGesamt).Rounded(2));
         return &d;
     };
 
     // 1. Owed by the business plan: reserves and the rest of the housing money.
-    double rRLSoll = 0;
+    Currency rRLSoll;
     for (int n = 1; n <= 49; ++n)
-        rRLSoll += zahl(vz, QStringLiteral("RL%1_SOLL").arg(n));
-    rRLSoll = Vars->MyRound(rRLSoll);
-    const double rHGSoll = Vars->MyRound(zahl(vz, QStringLiteral("HG_SOLL")) - rRLSoll);
+        rRLSoll += betrag(vz, QStringLiteral("RL%1_SOLL").arg(n));
+    rRLSoll = rRLSoll.Rounded(2);
+    const Currency rHGSoll = (betrag(vz, QStringLiteral("HG_SOLL")) - rRLSoll).Rounded(2);
     TIBDataSet* d = zeile(QStringLiteral("Gefordert lt. Wirtschaftsplan"), bA ? 5 : 1, c, rHGSoll, rRLSoll);
     setText(*d, QStringLiteral("SEINH"), QString());
     d->Post();
@@ -355,12 +363,12 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
     q.ParamByName(QStringLiteral("WDATUM")).SetAsString(sWDatum);
     q.ParamByName(QStringLiteral("OHNESOLL")).SetAsString(QStringLiteral("J"));
     q.Open();
-    double rMiete = 0, rBK = 0, rSonderumlage = 0;
+    Currency rMiete, rBK, rSonderumlage;
     for (; !q.Eof(); q.Next()) {
-        const double rM = zahl(q, QStringLiteral("MIETE")), rB = zahl(q, QStringLiteral("BK"));
+        const Currency rM = betrag(q, QStringLiteral("MIETE")), rB = betrag(q, QStringLiteral("BK"));
         if (txt(q, QStringLiteral("ISGN")).trimmed().toUpper() == QStringLiteral("J") ||
-            (rM == 0 && rB == 0)) {
-            rSonderumlage += zahl(q, QStringLiteral("HK"));
+            (rM == Currency() && rB == Currency())) {
+            rSonderumlage += betrag(q, QStringLiteral("HK"));
             continue;
         }
         rMiete += rM;
@@ -376,24 +384,24 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
 
     // 3. Payments of former owners (statements of the current owners only).
     if (o.CheckBoxWEGAktuelleEig && o.CheckBoxWEGAktuelleEigVisible) {
-        double rRL = 0;
+        Currency rRL;
         for (int n = 1; n <= 49; ++n)
-            rRL += zahl(vz, QStringLiteral("RL%1").arg(n));
-        const double d1 = Vars->MyRound(zahl(vz, QStringLiteral("HG_IST")) - rMiete - rRL);
-        const double d2 = Vars->MyRound(rRL - rBK);
+            rRL += betrag(vz, QStringLiteral("RL%1").arg(n));
+        const Currency d1 = (betrag(vz, QStringLiteral("HG_IST")) - rMiete - rRL).Rounded(2);
+        const Currency d2 = (rRL - rBK).Rounded(2);
         zeile(QStringLiteral("Zahlungen früherer Eigentümer"), 2, c + 1, d1, d2)->Post();
         ++c;
         rMiete += d1;
         rBK += d2;
     }
     // 4.-6.
-    zeile(QStringLiteral("Summe Bezahlt"), bA ? 2 : 3, c + 1, Vars->MyRound(rMiete), Vars->MyRound(rBK))
-        ->Post();
+    zeile(QStringLiteral("Summe Bezahlt"), bA ? 2 : 3, c + 1, rMiete.Rounded(2), rBK.Rounded(2))->Post();
     zeile(QStringLiteral("Summe \"Gefordert lt. Wirtschaftsplan\" abzüglich \"Summe Bezahlt\""), bA ? 1 : 4,
-          c + 2, Vars->MyRound(rHGSoll - rMiete), Vars->MyRound(rRLSoll - rBK))
+          c + 2, (rHGSoll - rMiete).Rounded(2), (rRLSoll - rBK).Rounded(2))
         ->Post();
-    if (rSonderumlage != 0) {
-        TIBDataSet* s = zeile(QStringLiteral("Summe gezahlte Sonderumlage"), bA ? 1 : 5, c + 2, 0, 0);
+    if (rSonderumlage != Currency()) {
+        TIBDataSet* s =
+            zeile(QStringLiteral("Summe gezahlte Sonderumlage"), bA ? 1 : 5, c + 2, Currency(), Currency());
         setZahl(*s, QStringLiteral("KANTEIL"), rSonderumlage);
         s->Post();
     }

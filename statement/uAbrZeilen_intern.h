@@ -109,6 +109,16 @@ inline void setZahl(TDataSet& ds, const QString& name, double v) {
     ds.FieldByName(name).SetAsFloat(v);
 }
 
+// An amount as it is (the column rounds to its places by the one rule).
+inline void setZahl(TDataSet& ds, const QString& name, Currency v) {
+    ds.FieldByName(name).SetAsCurrency(v);
+}
+
+inline Currency betrag(TDataSet& ds, const QString& name) {
+    TField* f = feld(ds, name);
+    return f && !f->IsNull() ? f->AsCurrency() : Currency();
+}
+
 inline void setGanz(TDataSet& ds, const QString& name, int v) {
     ds.FieldByName(name).SetAsInteger(v);
 }

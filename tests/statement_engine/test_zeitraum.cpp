@@ -94,6 +94,25 @@ TEST(RundenAuf, NaechstesVielfachesNichtUnterDemBetrag) {
     EXPECT_DOUBLE_EQ(e.mRundenAuf(0, TBruch::Dezimal(100.00) / 3), 100.0 / 3);
 }
 
+TEST(Bruch, BetragGerundetHalbVonNullWeg) {
+    // 1000.00 x 1/3 = 333.333.. -> 333.33; 0.01 x 1/2 = 0.005 -> 0.01; -0.005 -> -0.01;
+    // 2.675 exact (not the double below it) -> 2.68; 100.00 x 45.5 / 182 = 25.00; 0 over 0 -> 0.
+    struct Fall {
+        TBruch b;
+        int64_t iRawErwartet;
+    } faelle[] = {
+        {TBruch::Betrag(Currency::FromInt(1000)) / 3, 3333300},
+        {TBruch::Betrag(Currency::FromRaw(100)) / 2, 100},
+        {TBruch::Betrag(Currency::FromRaw(-100)) / 2, -100},
+        {TBruch::Betrag(Currency::FromRaw(26750)), 26800},
+        {TBruch::Betrag(Currency::FromInt(100)) * TBruch::Dezimal(45.5) / 182, 250000},
+        {TBruch::Betrag(Currency()) / 0, 0},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(f.b.Gerundet().Raw(), f.iRawErwartet) << f.iRawErwartet;
+    EXPECT_EQ((TBruch::Betrag(Currency::FromInt(1)) / 3).Gerundet(4).Raw(), 3333);
+}
+
 TEST(AnteilQuote, EinGesamtwertVonNullBelastetNichts) {
     TAbrEngine e;
     EXPECT_DOUBLE_EQ(e.mAnteilQuote(50, 200), 0.25);

@@ -318,6 +318,12 @@ protected:
         return z;
     }
 
+    // The run context of the global state as the test has set it, taken over just before a writer runs.
+    AbrLauf_Typ& mitKontext(AbrLauf_Typ& l) {
+        l.K = mAbrKontextAusVars();
+        return l;
+    }
+
     std::unique_ptr<TIBQuery> konto;
     AbrLauf_Typ lauf;
     std::unique_ptr<testsupport::CoreEnv> env;

@@ -145,10 +145,10 @@ protected:
     // The statement loop's steps of an owners' association statement from the master row on.
     void abrechnen(int knr, double rHausgAnt) {
         eigentuemerKonto(knr, rHausgAnt);
-        mNKMasterZeileSchreiben(lauf);
-        OwnerReserves(lauf, knr, eig->FieldByName("IHRABRVON").AsDate(),
+        mNKMasterZeileSchreiben(mitKontext(lauf));
+        OwnerReserves(mitKontext(lauf), knr, eig->FieldByName("IHRABRVON").AsDate(),
                       eig->FieldByName("IHRABRBIS").AsDate());
-        mNKGutNaZeileSchreiben(lauf, knr);
+        mNKGutNaZeileSchreiben(mitKontext(lauf), knr);
         Main_DM->IBTransaction1.CommitRetaining();
     }
     // Columns of a stored row, amounts as "0.00".
@@ -251,7 +251,7 @@ TEST_F(EigMasterTest, MasterRowWithSpecialLevyAndVat) {
     lauf.bMwstAusw = true;
     lauf.rMwstSatz = 0.19;
     eigentuemerKonto(200200, 2200);
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     Main_DM->IBTransaction1.CommitRetaining();
     const char* n = "NKMASTER";
     for (auto [spalte, soll] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -271,8 +271,8 @@ TEST_F(EigMasterTest, MasterRowWithSpecialLevyAndVat) {
         EXPECT_EQ(wert(n, 200200, spalte), soll) << spalte;
     EXPECT_NEAR(scalar("select MWSTAUS from NKMASTER where ONR = 700 and KNR = 200200").toDouble(), 19, 1e-9);
 
-    OwnerReserves(lauf, 200200, QDate(2023, 1, 1), QDate(2023, 12, 31));
-    mNKGutNaZeileSchreiben(lauf, 200200);
+    OwnerReserves(mitKontext(lauf), 200200, QDate(2023, 1, 1), QDate(2023, 12, 31));
+    mNKGutNaZeileSchreiben(mitKontext(lauf), 200200);
     Main_DM->IBTransaction1.CommitRetaining();
     EXPECT_EQ(wert(n, 200200, "HAUSGANT"), "2600.00");
     EXPECT_EQ(wert(n, 200200, "GESERG"), "-200.00");
@@ -309,9 +309,9 @@ TEST_F(EigMasterTest, HouseMoneyAdjustments) {
 
     eigentuemerKonto(200200, 1200);
     ASSERT_TRUE(Main_DM->NKMasterIBDataSet.Locate("ONR;KNR", {kONR, 200200}));
-    mNKAnpassHausgeldSchreiben(lauf, 200200, 520);
+    mNKAnpassHausgeldSchreiben(mitKontext(lauf), 200200, 520);
     lauf.bWipl = true;
-    mNKAnpassHausgeldSchreiben(lauf, 200200, 999);
+    mNKAnpassHausgeldSchreiben(mitKontext(lauf), 200200, 999);
     Main_DM->IBTransaction1.CommitRetaining();
     EXPECT_EQ(anpassung(200200), (QMap<int, QString>{{18, "320.00|Anteil Kosten und Lasten"},
                                                      {210, "200.00|Anteil Instandhaltungsrücklage"}}));
@@ -333,7 +333,7 @@ TEST_F(EigMasterTest, NothingDividedByZero) {
 
     eigentuemerKonto(200100, 907.40);
     lauf.iIhrAbrTage = 0;
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     Main_DM->IBTransaction1.CommitRetaining();
     EXPECT_EQ(wert("NKMASTER", 200100, "HGNEUVZ"), "0.00");
     EXPECT_EQ(anpassung(200100), (QMap<int, QString>{{18, "0.00|Anteil Kosten und Lasten"},

@@ -11,22 +11,23 @@ class RuecklagenTest : public WegFixture {};
 TEST_F(RuecklagenTest, HouseFiguresOfThePosition) {
     jahr(2023);
     const TRuecklagen_Abrechnung& h = AbrEngine->recRLPositionen[1];
-    EXPECT_NEAR(h.r840er_AB_ohne_RL, 500.00, 1e-6); // credits of the reserve account count for it
-    EXPECT_NEAR(h.rAB_IST, 2500.00, 1e-6);
-    EXPECT_NEAR(h.rAB_Soll, 2500.00, 1e-6);
-    EXPECT_NEAR(h.rZuf_Soll, 2000.00, 1e-6);
-    EXPECT_NEAR(h.rZuf_Ist, 1700.00, 1e-6);
-    EXPECT_NEAR(h.rEntn, -1000.00, 1e-6);
-    EXPECT_NEAR(h.rSonderZuf, 250.00, 1e-6);
-    EXPECT_NEAR(h.rSonderEntn, -60.00, 1e-6);          // the 40.00 booked back reduce the special withdrawal
-    EXPECT_NEAR(h.rZinsenZastSoliPos[1], 55.00, 1e-6); // kinds 1 and 0 both in column 1
-    EXPECT_NEAR(h.rZinsenZastSoliPos[2], -12.50, 1e-6);
-    EXPECT_NEAR(h.rSumZinsenZastSoli, 42.50, 1e-6);
-    EXPECT_NEAR(h.rRAP_Ist, 0, 1e-6);
-    EXPECT_NEAR(h.rEndstand_Ist, 3432.50, 1e-6);
-    EXPECT_NEAR(h.rEndStand_Soll, 3732.50, 1e-6);
-    EXPECT_NEAR(AbrEngine->rGesamtEntRL, -1000.00, 1e-6);
-    EXPECT_NEAR(AbrEngine->recRLSumme.rEndstand_Ist, 3432.50, 1e-6);
+    EXPECT_NEAR(h.r840er_AB_ohne_RL.ToDouble(), 500.00, 1e-6); // credits of the reserve account count for it
+    EXPECT_NEAR(h.rAB_IST.ToDouble(), 2500.00, 1e-6);
+    EXPECT_NEAR(h.rAB_Soll.ToDouble(), 2500.00, 1e-6);
+    EXPECT_NEAR(h.rZuf_Soll.ToDouble(), 2000.00, 1e-6);
+    EXPECT_NEAR(h.rZuf_Ist.ToDouble(), 1700.00, 1e-6);
+    EXPECT_NEAR(h.rEntn.ToDouble(), -1000.00, 1e-6);
+    EXPECT_NEAR(h.rSonderZuf.ToDouble(), 250.00, 1e-6);
+    EXPECT_NEAR(h.rSonderEntn.ToDouble(), -60.00,
+                1e-6); // the 40.00 booked back reduce the special withdrawal
+    EXPECT_NEAR(h.rZinsenZastSoliPos[1].ToDouble(), 55.00, 1e-6); // kinds 1 and 0 both in column 1
+    EXPECT_NEAR(h.rZinsenZastSoliPos[2].ToDouble(), -12.50, 1e-6);
+    EXPECT_NEAR(h.rSumZinsenZastSoli.ToDouble(), 42.50, 1e-6);
+    EXPECT_NEAR(h.rRAP_Ist.ToDouble(), 0, 1e-6);
+    EXPECT_NEAR(h.rEndstand_Ist.ToDouble(), 3432.50, 1e-6);
+    EXPECT_NEAR(h.rEndStand_Soll.ToDouble(), 3732.50, 1e-6);
+    EXPECT_NEAR(AbrEngine->rGesamtEntRL.ToDouble(), -1000.00, 1e-6);
+    EXPECT_NEAR(AbrEngine->recRLSumme.rEndstand_Ist.ToDouble(), 3432.50, 1e-6);
 
     // Stored in the position and its bank account; the bank account's columns add up to its closing.
     Main_DM->IBTransaction1.CommitRetaining();
@@ -59,31 +60,31 @@ TEST_F(RuecklagenTest, OwnersShareWithOwnerChange) {
     const TRuecklagen_Abrechnung b = eigentuemer(200100, QDate(2023, 7, 1), QDate());
     const TRuecklagen_Abrechnung c = eigentuemer(200200, QDate(2015, 1, 1), QDate());
 
-    EXPECT_NEAR(a.rAB_IST, 1500.00, 1e-6);
-    EXPECT_NEAR(a.rZuf_Soll, 600.00, 1e-6);
-    EXPECT_NEAR(a.rEntn, -297.53, 1e-6);
-    EXPECT_NEAR(a.rSonderZuf, 74.38, 1e-6);
-    EXPECT_NEAR(a.rSonderEntn, -17.85, 1e-6);
-    EXPECT_NEAR(a.rSumZinsenZastSoli, 12.64, 1e-6);
-    EXPECT_NEAR(a.rEndstand_Ist, 1871.64, 1e-6);
-    EXPECT_NEAR(a.rEndStand_Soll, 1871.64, 1e-6);
+    EXPECT_NEAR(a.rAB_IST.ToDouble(), 1500.00, 1e-6);
+    EXPECT_NEAR(a.rZuf_Soll.ToDouble(), 600.00, 1e-6);
+    EXPECT_NEAR(a.rEntn.ToDouble(), -297.53, 1e-6);
+    EXPECT_NEAR(a.rSonderZuf.ToDouble(), 74.38, 1e-6);
+    EXPECT_NEAR(a.rSonderEntn.ToDouble(), -17.85, 1e-6);
+    EXPECT_NEAR(a.rSumZinsenZastSoli.ToDouble(), 12.64, 1e-6);
+    EXPECT_NEAR(a.rEndstand_Ist.ToDouble(), 1871.64, 1e-6);
+    EXPECT_NEAR(a.rEndStand_Soll.ToDouble(), 1871.64, 1e-6);
 
-    EXPECT_NEAR(b.rAB_IST, 1871.64, 1e-6); // the predecessor's closing
-    EXPECT_NEAR(b.rAB_Soll, 1871.64, 1e-6);
-    EXPECT_NEAR(b.rZuf_Soll, 600.00, 1e-6);
-    EXPECT_NEAR(b.rZuf_Ist, 300.00, 1e-6);
-    EXPECT_NEAR(b.rEntn, -302.47, 1e-6);
-    EXPECT_NEAR(b.rEndstand_Ist, 1939.50, 1e-6);
-    EXPECT_NEAR(b.rEndStand_Soll, 2239.50, 1e-6);
+    EXPECT_NEAR(b.rAB_IST.ToDouble(), 1871.64, 1e-6); // the predecessor's closing
+    EXPECT_NEAR(b.rAB_Soll.ToDouble(), 1871.64, 1e-6);
+    EXPECT_NEAR(b.rZuf_Soll.ToDouble(), 600.00, 1e-6);
+    EXPECT_NEAR(b.rZuf_Ist.ToDouble(), 300.00, 1e-6);
+    EXPECT_NEAR(b.rEntn.ToDouble(), -302.47, 1e-6);
+    EXPECT_NEAR(b.rEndstand_Ist.ToDouble(), 1939.50, 1e-6);
+    EXPECT_NEAR(b.rEndStand_Soll.ToDouble(), 2239.50, 1e-6);
 
-    EXPECT_NEAR(c.rAB_IST, 1000.00, 1e-6);
-    EXPECT_NEAR(c.rSumZinsenZastSoli, 17.00, 1e-6);
-    EXPECT_NEAR(c.rEndstand_Ist, 1493.00, 1e-6);
+    EXPECT_NEAR(c.rAB_IST.ToDouble(), 1000.00, 1e-6);
+    EXPECT_NEAR(c.rSumZinsenZastSoli.ToDouble(), 17.00, 1e-6);
+    EXPECT_NEAR(c.rEndstand_Ist.ToDouble(), 1493.00, 1e-6);
 
     // The current owners together hold the house's reserve.
     const TRuecklagen_Abrechnung& h = AbrEngine->recRLPositionen[1];
-    EXPECT_NEAR(b.rEndstand_Ist + c.rEndstand_Ist, h.rEndstand_Ist, 1e-6);
-    EXPECT_NEAR(b.rEndStand_Soll + c.rEndStand_Soll, h.rEndStand_Soll, 1e-6);
+    EXPECT_NEAR((b.rEndstand_Ist + c.rEndstand_Ist).ToDouble(), h.rEndstand_Ist.ToDouble(), 1e-6);
+    EXPECT_NEAR((b.rEndStand_Soll + c.rEndStand_Soll).ToDouble(), h.rEndStand_Soll.ToDouble(), 1e-6);
 }
 
 // 2024 without bookings: the reserve account stands at 500 + 250 + 40 + 42.50 - 1000 - 100 =
@@ -97,17 +98,17 @@ TEST_F(RuecklagenTest, ClosingOfOneYearOpensTheNext) {
     const TRuecklagen_Abrechnung c23 = eigentuemer(200200, QDate(2015, 1, 1), QDate());
     jahr(2024);
     const TRuecklagen_Abrechnung& h24 = AbrEngine->recRLPositionen[1];
-    EXPECT_NEAR(h24.r840er_AB_ohne_RL, -267.50, 1e-6);
-    EXPECT_NEAR(h24.rAB_IST, h23.rEndstand_Ist, 1e-6);
-    EXPECT_NEAR(h24.rAB_Soll, h23.rEndStand_Soll, 1e-6);
-    EXPECT_NEAR(h24.rEndstand_Ist, 3432.50, 1e-6);
+    EXPECT_NEAR(h24.r840er_AB_ohne_RL.ToDouble(), -267.50, 1e-6);
+    EXPECT_NEAR(h24.rAB_IST.ToDouble(), h23.rEndstand_Ist.ToDouble(), 1e-6);
+    EXPECT_NEAR(h24.rAB_Soll.ToDouble(), h23.rEndStand_Soll.ToDouble(), 1e-6);
+    EXPECT_NEAR(h24.rEndstand_Ist.ToDouble(), 3432.50, 1e-6);
     const TRuecklagen_Abrechnung b24 = eigentuemer(200100, QDate(2023, 7, 1), QDate());
     const TRuecklagen_Abrechnung c24 = eigentuemer(200200, QDate(2015, 1, 1), QDate());
-    EXPECT_NEAR(b24.rAB_IST, b23.rEndstand_Ist, 1e-6);
-    EXPECT_NEAR(b24.rAB_Soll, b23.rEndStand_Soll, 1e-6);
-    EXPECT_NEAR(b24.rAB_IST, 1939.50, 1e-6);
-    EXPECT_NEAR(c24.rAB_IST, c23.rEndstand_Ist, 1e-6);
-    EXPECT_NEAR(c24.rAB_IST, 1493.00, 1e-6);
+    EXPECT_NEAR(b24.rAB_IST.ToDouble(), b23.rEndstand_Ist.ToDouble(), 1e-6);
+    EXPECT_NEAR(b24.rAB_Soll.ToDouble(), b23.rEndStand_Soll.ToDouble(), 1e-6);
+    EXPECT_NEAR(b24.rAB_IST.ToDouble(), 1939.50, 1e-6);
+    EXPECT_NEAR(c24.rAB_IST.ToDouble(), c23.rEndstand_Ist.ToDouble(), 1e-6);
+    EXPECT_NEAR(c24.rAB_IST.ToDouble(), 1493.00, 1e-6);
 }
 
 TEST_F(RuecklagenTest, PositionNumbersAndZeroShares) {
@@ -120,9 +121,9 @@ TEST_F(RuecklagenTest, PositionNumbersAndZeroShares) {
     const TRuecklagen_Abrechnung c = mBerechneRuecklagenFuerEigentuemer(
         kONR, 200200, 1, von, bis, QDate(2015, 1, 1), QDate(), 400, 0, Main_DM->AbrVZIBQuery,
         Main_DM->AbrVZ_ABIBQuery, AbrEngine->recRLPositionen[1]);
-    EXPECT_NEAR(c.rAB_IST, 800.00, 1e-6);
-    EXPECT_NEAR(c.rEntn, 0, 1e-9);
-    EXPECT_NEAR(c.rEndstand_Ist, 1600.00, 1e-6);
+    EXPECT_NEAR(c.rAB_IST.ToDouble(), 800.00, 1e-6);
+    EXPECT_NEAR(c.rEntn.ToDouble(), 0, 1e-9);
+    EXPECT_NEAR(c.rEndstand_Ist.ToDouble(), 1600.00, 1e-6);
 }
 
 // B's statement lines of the reserve (figures of OwnersShareWithOwnerChange): the block of position
@@ -137,7 +138,7 @@ TEST_F(RuecklagenTest, OwnerLinesAndMasterRow) {
     lauf.Optionen.CheckBoxPosWEGOffeneRL = true;
     lauf.Optionen.ENachzMemo = QStringList{"Bitte überweisen Sie den Betrag."};
     lauf.Optionen.EGuthMemo = QStringList{"Wir erstatten den Betrag."};
-    OwnerReserves(lauf, 200100, QDate(2023, 7, 1), QDate());
+    OwnerReserves(mitKontext(lauf), 200100, QDate(2023, 7, 1), QDate());
 
     struct Zeile {
         int haupt, abrnr;
@@ -195,15 +196,15 @@ TEST_F(RuecklagenTest, FuelAndBusinessPlanLines) {
     lauf.Optionen.cbBGHHeiz = true;
     lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF = 1200;
     lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 100;
-    FuelLines(lauf); // no key chosen
+    FuelLines(mitKontext(lauf)); // no key chosen
     EXPECT_TRUE(zeilenWerte().isEmpty());
     lauf.Optionen.USchlCBoxItemIndex = 1;
-    FuelLines(lauf);
+    FuelLines(mitKontext(lauf));
     exec("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KWBRUTTO) values (700, 60110, 'Zuführung Rücklage', "
          "30, 2400)");
     exec("update KONTEN set KUSCHLNR1 = 51 where ONR = 700 and KNR = 84100");
     Main_DM->IBTransaction1.CommitRetaining();
-    WiplAdditions(lauf);
+    WiplAdditions(mitKontext(lauf));
     const QMap<QString, QString> z = zeilenWerte();
     EXPECT_EQ(z.value("Nicht verbrauchte Brennstoffe"), "362,96|600,00|1200,00|1000,00");
     EXPECT_EQ(z.value("Abger. nicht verbr. Brennst. VJ"), "30,25|600,00|100,00|1000,00");
@@ -217,7 +218,7 @@ TEST_F(RuecklagenTest, FuelAndBusinessPlanLines) {
 TEST_F(RuecklagenTest, OwnerPaymentList) {
     jahr(2023);
     zeilenLauf();
-    OwnerPayments(lauf, 200100);
+    OwnerPayments(mitKontext(lauf), 200100);
     const QMap<QString, QString> z = zeilenWerte();
     EXPECT_EQ(z.value("Gefordert lt. Wirtschaftsplan"), "600,00|0,00|600,00|0,00");
     EXPECT_EQ(z.value("20.07.2023 Zahlung"), "300,00|0,00|300,00|0,00");

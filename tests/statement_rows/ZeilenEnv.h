@@ -153,6 +153,12 @@ protected:
     double betrag(const char* col, int knr = AbrFixture::KNR_A) { return master(col, knr).toDouble(); }
     void exec(const QString& sql) { env->data().exec(sql); }
 
+    // The run context of the global state as the test has set it, taken over just before a writer runs.
+    AbrLauf_Typ& mitKontext(AbrLauf_Typ& l) {
+        l.K = mAbrKontextAusVars();
+        return l;
+    }
+
     std::unique_ptr<testsupport::CoreEnv> env;
     AbrLauf_Typ lauf;
     TdxMemData bew;

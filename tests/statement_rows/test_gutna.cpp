@@ -19,8 +19,8 @@ protected:
         vorauszahlung(ganzFeld("KNR"), bkvz, bkvz, hkvz, hkvz);
         lauf.rBKAnt = Currency::FromDouble(bkant);
         lauf.rHKAnt = Currency::FromDouble(hkant);
-        mNKMasterZeileSchreiben(lauf);
-        mNKGutNaZeileSchreiben(lauf, ganzFeld("KNR"));
+        mNKMasterZeileSchreiben(mitKontext(lauf));
+        mNKGutNaZeileSchreiben(mitKontext(lauf), ganzFeld("KNR"));
     }
     int ganzFeld(const char* name) { return bew.FieldByName(QString::fromLatin1(name)).AsInteger(); }
 };
@@ -120,7 +120,7 @@ TEST_F(GutNaTest, OesterreichErgebnisse) {
 // Without a master row of the account nothing is written.
 TEST_F(GutNaTest, OhneStammzeile) {
     bewohner();
-    mNKGutNaZeileSchreiben(lauf, AbrFixture::KNR_A);
+    mNKGutNaZeileSchreiben(mitKontext(lauf), AbrFixture::KNR_A);
     EXPECT_EQ(zeilen(), 0);
 }
 

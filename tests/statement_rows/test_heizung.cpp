@@ -47,7 +47,7 @@ TEST_F(HeizungTest, DeutschlandMitUmsatzsteuer) {
         lauf.rMwstSatz = f.satz;
         lauf.rHeizK = f.H;
         lauf.mKontoSummenLoeschen();
-        mHeizkostenZeileSchreiben(lauf);
+        mHeizkostenZeileSchreiben(mitKontext(lauf));
         EXPECT_DOUBLE_EQ(detail("NETTO6").toDouble(), f.netto6);
         EXPECT_DOUBLE_EQ(detail("KANTEIL").toDouble(), f.H);
         EXPECT_DOUBLE_EQ(detail("KBRUTTOANTEIL").toDouble(), f.H);
@@ -76,7 +76,7 @@ TEST_F(HeizungTest, DeutschlandMitUmsatzsteuer) {
 // Without VAT shown the gross total; no net column.
 TEST_F(HeizungTest, OhneUmsatzsteuer) {
     lauf.rHeizK = 300.004;
-    mHeizkostenZeileSchreiben(lauf);
+    mHeizkostenZeileSchreiben(mitKontext(lauf));
     EXPECT_DOUBLE_EQ(detail("KGESAMT").toDouble(), 1785);
     EXPECT_DOUBLE_EQ(detail("KANTEIL").toDouble(), 300);
     EXPECT_FALSE(detail("NETTO6").isValid());
@@ -90,7 +90,7 @@ TEST_F(HeizungTest, OesterreichMitUmsatzsteuer) {
     lauf.Optionen.bWEGUST = true;
     lauf.Optionen.rSelbstHeizk = 1200;
     lauf.rHeizK = 120;
-    mHeizkostenZeileSchreiben(lauf);
+    mHeizkostenZeileSchreiben(mitKontext(lauf));
     // 120.00 / 1.2 = 100.00 net; tax 20.00; the line total 1200.00 / 1.2 = 1000.00.
     EXPECT_DOUBLE_EQ(detail("KANTEIL").toDouble(), 100);
     EXPECT_DOUBLE_EQ(detail("KBRUTTOANTEIL").toDouble(), 120);
@@ -132,7 +132,7 @@ TEST_F(HeizungTest, NullzeilenUndKeineZeile) {
         lauf.Optionen.bNullWertGeskUnterdr = f.nullGes;
         lauf.Optionen.rSelbstHeizk = f.gesamt;
         lauf.rHeizK = f.H;
-        mHeizkostenZeileSchreiben(lauf);
+        mHeizkostenZeileSchreiben(mitKontext(lauf));
         EXPECT_EQ(zeilen(), f.zeilen);
         EXPECT_DOUBLE_EQ(lauf.rHKAnt.ToDouble(), f.hkant);
     }

@@ -44,7 +44,7 @@ TEST_F(MasterTest, NeueVorauszahlungenNachRundung) {
         lauf.Optionen.iRunden = f.iRunden;
         lauf.rBKAnt = Currency::FromDouble(610);
         lauf.rHKAnt = Currency::FromDouble(301);
-        mNKMasterZeileSchreiben(lauf);
+        mNKMasterZeileSchreiben(mitKontext(lauf));
         EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), f.bk);
         EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), f.hk);
         EXPECT_DOUBLE_EQ(anpassung(AbrFixture::KNR_A, 1).toDouble(), f.bk);
@@ -78,7 +78,7 @@ TEST_F(MasterTest, NeueVorauszahlungenExakt) {
         lauf.Optionen.iRunden = f.iRunden;
         lauf.rBKAnt = Currency::FromDouble(3000);
         lauf.rHKAnt = Currency::FromDouble(1234.56);
-        mNKMasterZeileSchreiben(lauf);
+        mNKMasterZeileSchreiben(mitKontext(lauf));
         EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), f.bk);
         EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), f.hk);
         EXPECT_DOUBLE_EQ(anpassung(AbrFixture::KNR_A, 1).toDouble(), f.bk);
@@ -98,8 +98,8 @@ TEST_F(MasterTest, GedruckteZahlenGehenAuf) {
     lauf.rMAW = 2.0;
     lauf.rBKAnt = Currency::FromDouble(1000.25);
     lauf.rHKAnt = Currency::FromDouble(300.10 + 0.20);
-    mNKMasterZeileSchreiben(lauf);
-    mNKGutNaZeileSchreiben(lauf, AbrFixture::KNR_A);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
+    mNKGutNaZeileSchreiben(mitKontext(lauf), AbrFixture::KNR_A);
     EXPECT_DOUBLE_EQ(betrag("MAWAGNIS"), 20.01);
     EXPECT_DOUBLE_EQ(betrag("BKANT"), 1000.25);
     EXPECT_DOUBLE_EQ(betrag("HKANT"), 300.30);
@@ -151,7 +151,7 @@ TEST_F(MasterTest, StammzeileEinesMieters) {
     lauf.Optionen.BGuthMemo = {QStringLiteral("Guthaben 1")};
     lauf.Optionen.BNachzMemo = {QStringLiteral("Nachzahlung 1")};
 
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
 
     EXPECT_EQ(master("ALT").toString(), QStringLiteral("N"));
     EXPECT_EQ(master("ENR").toInt(), 1);
@@ -220,7 +220,7 @@ TEST_F(MasterTest, NurEineKostenart) {
     lauf.Optionen.iBKHK = 1;
     bewohner();
     vorauszahlung(AbrFixture::KNR_A, 1200, 1200, 600, 600);
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), 110);
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), 50);
     EXPECT_DOUBLE_EQ(betrag("HKVZ"), 0);
@@ -234,7 +234,7 @@ TEST_F(MasterTest, NurEineKostenart) {
     lauf.Optionen.iBKHK = 2;
     bewohner();
     vorauszahlung(AbrFixture::KNR_A, 1200, 1200, 600, 600);
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), 100);
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), 30);
     EXPECT_DOUBLE_EQ(betrag("BKVZ"), 0);
@@ -264,7 +264,7 @@ TEST_F(MasterTest, Mietausfallwagnis) {
         lauf.rMAW = 2.0;
         lauf.rBKAnt = Currency::FromDouble(1000);
         lauf.rHKAnt = Currency::FromDouble(500);
-        mNKMasterZeileSchreiben(lauf);
+        mNKMasterZeileSchreiben(mitKontext(lauf));
         EXPECT_DOUBLE_EQ(betrag("MAWAGNIS"), f.maw);
         EXPECT_DOUBLE_EQ(betrag("BKERG"), f.bkerg);
         EXPECT_DOUBLE_EQ(betrag("HKERG"), f.hkerg);
@@ -313,7 +313,7 @@ TEST_F(MasterTest, UmsatzsteuerImAnteil) {
         lauf.rHKAnt = Currency::FromDouble(f.hkant);
         lauf.rBKAntNetto = Currency::FromDouble(f.bkantNetto);
         lauf.rHKAntNetto = Currency::FromDouble(f.hkantNetto);
-        mNKMasterZeileSchreiben(lauf);
+        mNKMasterZeileSchreiben(mitKontext(lauf));
         EXPECT_NEAR(betrag("NKANTUST"), f.nkantust, 1e-9);
         EXPECT_NEAR(betrag("MWSTAUS"), f.mwstaus, 1e-9);
         EXPECT_NEAR(betrag("BKVZUST"), f.bkvzust, 1e-9);
@@ -335,7 +335,7 @@ TEST_F(MasterTest, Halbjahr2020) {
     lauf.rHKAnt = Currency::FromDouble(500);
     lauf.rBKAnt16 = Currency::FromDouble(348);
     lauf.rHKAnt16 = Currency::FromDouble(116);
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     // A = 348.00 + 116.00 = 464.00, X = 1500.00 − 464.00 = 1036.00:
     // 1036.00 − 1036.00 / 1.19 + (464.00 − 464.00 / 1.16) = 165.41 + 64.00 = 229.41.
     EXPECT_DOUBLE_EQ(betrag("NKANTUST"), 229.41);
@@ -357,7 +357,7 @@ TEST_F(MasterTest, Zeitraum2006) {
     lauf.rBKAnt = Currency::FromDouble(1200);
     lauf.rHKAnt = Currency::FromDouble(600);
     lauf.Optionen.iRunden = 1;
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     // 1200.00 / 12 × 1.025862 = 102.59 → 103; 600.00 / 12 × 1.025862 = 51.29 → 52.
     EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), 103);
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), 52);
@@ -371,7 +371,7 @@ TEST_F(MasterTest, Gradtage) {
     lauf.iIhrAbrTage = 92;
     lauf.rBKAnt = Currency::FromDouble(230);
     lauf.rHKAnt = Currency::FromDouble(400);
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     // G = 80 + 120 + 160 = 360; 400.00 / 360 × 1000 / 12 = 92.59 → 100.
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), 100);
     // 230.00 / 92 × 365 / 12 = 76.04 → 80.
@@ -402,7 +402,7 @@ TEST_F(MasterTest, Gradtage) {
     lauf.iIhrAbrTage = 90;
     lauf.rBKAnt = Currency::FromDouble(90);
     lauf.rHKAnt = Currency::FromDouble(90);
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     // 90.00 / 90 × 365 / 12 = 30.42 → 40.
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ", AbrFixture::KNR_B), 40);
     EXPECT_DOUBLE_EQ(betrag("BKNEUVZ", AbrFixture::KNR_B), 40);
@@ -418,7 +418,7 @@ TEST_F(MasterTest, KeineTageKeineDivision) {
     lauf.iAbrTage = lauf.iIhrAbrTage = 0;
     lauf.rBKAnt = Currency::FromDouble(120);
     lauf.rHKAnt = Currency::FromDouble(60);
-    ASSERT_NO_THROW(mNKMasterZeileSchreiben(lauf));
+    ASSERT_NO_THROW(mNKMasterZeileSchreiben(mitKontext(lauf)));
     EXPECT_DOUBLE_EQ(betrag("BKNEUVZ"), 0);
     EXPECT_DOUBLE_EQ(betrag("HKNEUVZ"), 0);
     EXPECT_DOUBLE_EQ(betrag("GESERG"), -30);
@@ -430,7 +430,7 @@ TEST_F(MasterTest, ZweiterLaufErsetztAnpassung) {
     vorauszahlung(AbrFixture::KNR_A, 0, 0, 0, 0);
     lauf.rBKAnt = Currency::FromDouble(1200);
     lauf.rHKAnt = Currency::FromDouble(600);
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     EXPECT_DOUBLE_EQ(anpassung(AbrFixture::KNR_A, 1).toDouble(), 100);
 
     // The next run deletes the master rows only (the adjustment rows stay until the dialog deletes them).
@@ -440,7 +440,7 @@ TEST_F(MasterTest, ZweiterLaufErsetztAnpassung) {
     Main_DM->NKMasterIBDataSet.Close();
     Main_DM->NKMasterIBDataSet.Open();
     lauf.rBKAnt = Currency::FromDouble(2400);
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     EXPECT_DOUBLE_EQ(anpassung(AbrFixture::KNR_A, 1).toDouble(), 200);
     EXPECT_EQ(anpassungen(), 2);
 }
@@ -466,7 +466,7 @@ TEST_F(MasterTest, EigentuemerAlsAbsender) {
     lauf.Optionen.EigBewCheckBox = true;
     lauf.Optionen.RechNrCheckBox = true;
     lauf.Optionen.RechNrCheckBoxVisible = true;
-    mNKMasterZeileSchreiben(lauf);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
     EXPECT_EQ(master("VERW_NAME").toString(), QStringLiteral("Dr. Otto Owner,"));
     EXPECT_EQ(master("VERW_ZUSATZ").toString(), QStringLiteral("Olga Owner"));
     EXPECT_EQ(master("VERW_STRASSE").toString(), QStringLiteral("Eigenweg 2"));

@@ -48,7 +48,7 @@ protected:
 TEST_F(SonderumlageTest, AnteilNachSchluesseln) {
     teile({50, 51, 52, 0, 100}, {2000, 500, 300, 400, 100});
     lauf.Optionen.bWEGUST = true;
-    mSonderumlageSchreiben(lauf);
+    mSonderumlageSchreiben(mitKontext(lauf));
     // Key 50: MyRound(100 / 1000 × 2000.00) = 200.00, × 73 / 365 = 40.00.
     // Key 51: MyRound(40 / 400 × 500.00) = 50.00. Keys 52 (total 0), 0 and 100 (invalid): nothing.
     // Share 90.00, net 90.00 / 1.2 = 75.00, VAT 15.00; the levy is the sum of the five amounts.
@@ -61,7 +61,7 @@ TEST_F(SonderumlageTest, AnteilNachSchluesseln) {
 TEST_F(SonderumlageTest, OhneUstUndOhneTage) {
     teile({50, 51, 0, 0, 0}, {2000, 500, 0, 0, 0});
     lauf.iAbrTage = 0;
-    mSonderumlageSchreiben(lauf);
+    mSonderumlageSchreiben(mitKontext(lauf));
     EXPECT_DOUBLE_EQ(feld("SONUML_ANTEIL").toDouble(), 50);
     EXPECT_DOUBLE_EQ(feld("SONUML_UST").toDouble(), 0);
 }
@@ -77,7 +77,7 @@ TEST_F(SonderumlageTest, AusDenZahlungen) {
     vz.FieldByName(QStringLiteral("SonUml")).SetAsFloat(120);
     vz.FieldByName(QStringLiteral("SonUml_Netto")).SetAsFloat(100);
     vz.Post();
-    mSonderumlageSchreiben(lauf);
+    mSonderumlageSchreiben(mitKontext(lauf));
     EXPECT_DOUBLE_EQ(feld("SONUML_GESAMT").toDouble(), 5000);
     EXPECT_DOUBLE_EQ(feld("SONUML_ANTEIL").toDouble(), 120);
     EXPECT_DOUBLE_EQ(feld("SONUML_UST").toDouble(), 20);
@@ -86,11 +86,11 @@ TEST_F(SonderumlageTest, AusDenZahlungen) {
 // A levy of 0, and a tenant statement, leave the columns untouched.
 TEST_F(SonderumlageTest, KeineSonderumlage) {
     teile({50, 0, 0, 0, 0}, {0, 0, 0, 0, 0});
-    mSonderumlageSchreiben(lauf);
+    mSonderumlageSchreiben(mitKontext(lauf));
     EXPECT_FALSE(feld("SONUML_GESAMT").isValid());
     teile({50, 0, 0, 0, 0}, {2000, 0, 0, 0, 0});
     Vars->iAbrTyp = 1;
-    mSonderumlageSchreiben(lauf);
+    mSonderumlageSchreiben(mitKontext(lauf));
     EXPECT_FALSE(feld("SONUML_GESAMT").isValid());
     EXPECT_FALSE(feld("SONUML_ANTEIL").isValid());
 }
