@@ -349,7 +349,7 @@ public:
     bool mDelBewohnerData();
     bool mMieterLoeschenEx(bool pAusGez);
     bool mKostenpositionLoeschen(int pOnr, int pKnr);
-    void pSetNKDataSetTable(TIBDataSet& aIBDataSet, bool bMaster, bool bWipl);
+    static void pSetNKDataSetTable(TIBDataSet& aIBDataSet, bool bMaster, bool bWipl);
     bool CheckKostenHD();
     void mSumRLRec(TRuecklagen_Abrechnung& recSum, const TRuecklagen_Abrechnung& recPos);
     void mSetZeroRLRec(TRuecklagen_Abrechnung_Alle_Positionen& recRL);

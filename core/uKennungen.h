@@ -85,6 +85,26 @@ constexpr bool IstBewohnerKonto(int iKNR) {
 constexpr bool IstEigentuemerKonto(int iKNR) {
     return iKNR >= kEigentuemerKontenVon && iKNR < kPersonenKontenBis;
 }
+// General-ledger accounts (costs, income, banks): the numbers below the resident accounts.
+constexpr bool IstSachkonto(int iKNR) {
+    return iKNR < kBewohnerKontenVon;
+}
+// The same range tests in SQL on the account-number column sSpalte.
+inline QString SqlSachkonto(const QString& sSpalte) {
+    return QStringLiteral("%1 < %2").arg(sSpalte).arg(kBewohnerKontenVon);
+}
+inline QString SqlBewohnerKonto(const QString& sSpalte) {
+    return QStringLiteral("%1 >= %2 and %1 < %3")
+        .arg(sSpalte)
+        .arg(kBewohnerKontenVon)
+        .arg(kEigentuemerKontenVon);
+}
+inline QString SqlEigentuemerKonto(const QString& sSpalte) {
+    return QStringLiteral("%1 >= %2 and %1 < %3")
+        .arg(sSpalte)
+        .arg(kEigentuemerKontenVon)
+        .arg(kPersonenKontenBis);
+}
 // A unit's base account (suffix 00).
 constexpr bool IstBasiskonto(int iKNR) {
     return iKNR % 100 == 0;

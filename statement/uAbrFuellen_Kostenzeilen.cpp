@@ -11,7 +11,6 @@
 #include "statement/uAbrZeilen_intern.h"
 #include "statement/uAbrechnung.h"
 
-#include <QApplication>
 #include <QLocale>
 
 #include <array>
@@ -33,14 +32,15 @@ abrzeilen::TFeldCache kontoFeld, zeileFeld, bewohnerFeld;
 // The VAT split of an owner's cost line: the rates of the cost account's row of the VAT grid and
 // its net amounts times the line's fraction, in cents; the rounding difference to the line's net
 // share goes to the first net column that is not 0, so the columns add up to it.
-void mUstSpaltenSchreiben(TIBDataSet& d, int iKostenKNR, double rQuote) {
-    TdxMemData& g = Vars->AbrUstcxGridTableView1;
-    if (!g.Active() || !g.Locate(QStringLiteral("KNR"), iKostenKNR)) return;
+void mUstSpaltenSchreiben(const AbrLauf_Typ& aLauf, TIBDataSet& d, int iKostenKNR, double rQuote) {
+    const auto it = aLauf.UstRaster.find(iKostenKNR);
+    if (it == aLauf.UstRaster.end()) return;
+    const TUstRasterZeile& g = it->second;
     std::array<double, 7> netto{};
     double rSumme = 0, rGesamt = 0;
     int iErste = 0;
     for (int i = 1; i <= 6; ++i) {
-        const double n = g.FieldByName(QStringLiteral("NETTO%1").arg(i)).AsFloat();
+        const double n = g.netto[i];
         netto[i] = MyRound(endlich(n * rQuote));
         rSumme += netto[i];
         rGesamt += n;
@@ -51,7 +51,7 @@ void mUstSpaltenSchreiben(TIBDataSet& d, int iKostenKNR, double rQuote) {
     static const char* const kMwst[] = {"", "MWST1", "MWST2", "MWST3", "MWST4", "MWST5", "MWST6"};
     static const char* const kNetto[] = {"", "NETTO1", "NETTO2", "NETTO3", "NETTO4", "NETTO5", "NETTO6"};
     for (int i = 1; i <= 6; ++i) {
-        zeileFeld(d, kMwst[i]).SetAsFloat(g.FieldByName(QString::fromLatin1(kMwst[i])).AsFloat());
+        zeileFeld(d, kMwst[i]).SetAsFloat(g.mwst[i]);
         zeileFeld(d, kNetto[i]).SetAsFloat(netto[i]);
     }
 }
@@ -59,7 +59,7 @@ void mUstSpaltenSchreiben(TIBDataSet& d, int iKostenKNR, double rQuote) {
 } // namespace
 
 void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
-    // Pending events run once per statement account (the progress window of the pass).
+    const TAbrKontext& K = aLauf.K;
     TDataSet& k = *aLauf.Kostenkonto;
     // Owner pass: a special-levy reserve account is shown in the reserve blocks, not as costs.
     if (!aLauf.bBewohner && aLauf.SonderRLKonten.count(kontoFeld(k, "KNR").AsInteger()) > 0) return;
@@ -69,13 +69,13 @@ void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
 
     aLauf.iFestbNettoKey = -1;
     if (iProz1 > 0 && AbrEngine->misKUSchlNrValid(iFestbNetto) &&
-        Vars->USchlList[iFestbNetto].SArt == TSchlArt::Festbetrag)
+        (*K.USchlList)[iFestbNetto].SArt == TSchlArt::Festbetrag)
         aLauf.iFestbNettoKey = iFestbNetto;
 
     if (iProz1 > 0) {
         int iSchl = kontoFeld(k, "KUSCHLNR1").AsInteger();
         const int iSollInNK = kontoFeld(k, "SOLL_IN_NK").AsInteger();
-        if (iObjektArt == TObjektArt::Sondereigentum && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
+        if (K.ObjektArt == TObjektArt::Sondereigentum && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
         if (AbrEngine->misKUSchlNrValid(iSchl)) mKostenzeileSchreiben(aLauf, iSchl, 1, iProz1 / 100.0);
     }
     const int iSchl2 = kontoFeld(k, "KUSCHLNR2").AsInteger();
@@ -87,10 +87,11 @@ namespace {
 
 // One cost line in the making: what the steps below read and the figures they hand on.
 struct TKostenzeile {
+    const TAbrKontext& K;
     TDataSet& kk;
     TIBDataSet& d;
     double rProz;
-    int k = 1; // key slot of Vars->USchlList
+    int k = 1; // key slot of the key list
     const UschlRec_Typ* s = nullptr;
     bool bSonder2 = false, bHeizSchl = false, bRuecklage = false, bEigentuemer = false;
     int iKKst = 0, iKKlasse = 0;
@@ -109,7 +110,7 @@ struct TKostenzeile {
 };
 
 void mZeilenkopfSchreiben(const TKostenzeile& z, int iNr) {
-    z.df("ONR").SetAsInteger(Vars->iAktObj);
+    z.df("ONR").SetAsInteger(z.K.iONR);
     z.df("HAUPT_NR").SetAsInteger(1);
     QString sName = z.kf("KBEZ").AsString();
     if (z.rProz < 100)
@@ -122,7 +123,7 @@ void mZeilenkopfSchreiben(const TKostenzeile& z, int iNr) {
 
 // House total and share of the key; with VAT a fixed amount (not heating) counts net.
 void mSchluesselwerteSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z) {
-    const int iNK = Vars->iAbrNachkommastellen;
+    const int iNK = z.K.iAbrNachkommastellen;
     if (z.bSonder2) {
         const double r = static_cast<double>(
             RoundX(aLauf.bMwstAusw ? z.kf("KWBRUTTO").AsFloat() : z.kf("KWBRUTTOALT").AsFloat(), iNK));
@@ -159,9 +160,9 @@ void mZeilensummeOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
             (sKBew == QStringLiteral("N") && z.kf("BHEIZ").AsString() != QStringLiteral("J") &&
              z.kf("IHEIZK").AsInteger() <= 0 && z.kf("IHEIZEXT").AsInteger() <= 0);
         if (aLauf.bMwstAusw)
-            aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_HK;
+            aLauf.rMwstSatz = bBetrieb ? z.K.rMwstSatzAustria_BK : z.K.rMwstSatzAustria_HK;
         else
-            aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK_Privat : Vars->rMwstSatzAustria_HK_Privat;
+            aLauf.rMwstSatz = bBetrieb ? z.K.rMwstSatzAustria_BK_Privat : z.K.rMwstSatzAustria_HK_Privat;
         z.rKGesamt = z.anteil("MAW");
     }
     aLauf.rKGesamtSumme += Currency::FromDouble(z.rKGesamt);
@@ -173,7 +174,7 @@ void mZeilensummeOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
 bool mFesterAnteilImMietshaus(const TKostenzeile& z) {
     const TSchlArt art = z.s->SArt;
     return (art == TSchlArt::Festanteil || art == TSchlArt::Zeitanteil) &&
-           iObjektArt == TObjektArt::Mietshaus;
+           z.K.ObjektArt == TObjektArt::Mietshaus;
 }
 
 // Germany and Switzerland: line total and total with allocated extras, net under VAT.
@@ -190,7 +191,7 @@ void mZeilensummeNetto(TKostenzeile& z) {
     else
         z.rKGesamt = z.anteil("MAW");
     z.rKGesamtMitUml =
-        iObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUMLNETTO") : z.anteil("MAW");
+        z.K.ObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUMLNETTO") : z.anteil("MAW");
 }
 
 void mZeilensummeBrutto(TKostenzeile& z) {
@@ -200,12 +201,12 @@ void mZeilensummeBrutto(TKostenzeile& z) {
         return;
     }
     z.rKGesamtMitUml =
-        iObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUML") : z.anteil("OPBETRAG");
+        z.K.ObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUML") : z.anteil("OPBETRAG");
     z.rKGesamt = z.bSonder2 ? z.kf("KWBRUTTOALT").AsFloat() : z.anteil("OPBETRAG");
 }
 
 void mZeilensummenBerechnen(AbrLauf_Typ& aLauf, TKostenzeile& z) {
-    if (iLand == TLand::Oesterreich)
+    if (z.K.Land == TLand::Oesterreich)
         mZeilensummeOesterreich(aLauf, z);
     else if (aLauf.bMwstAusw)
         mZeilensummeNetto(z);
@@ -230,7 +231,7 @@ void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, double rQuote) {
     const double rNBK16 = z.anteil("NBK_16KOSTEN");
     const bool bZeitraumIstHalbjahr16 =
         aLauf.Optionen.dtAbrVon == mHalbjahr16Von() && aLauf.Optionen.dtAbrBis == mHalbjahr16Bis();
-    const bool bDeutschland = iLand == TLand::Deutschland;
+    const bool bDeutschland = z.K.Land == TLand::Deutschland;
     const TSchlArt art = z.s->SArt;
     if (art == TSchlArt::Festanteil) {
         z.rKAnteil = MyRound(z.rKGesamt * rQuote);
@@ -261,7 +262,7 @@ void mAnteilBerechnen(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
     double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[z.k], z.rGesamt);
     if (z.s->SArt == TSchlArt::Festanteil)
         rQuote = aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
-    if (iLand == TLand::Schweiz)
+    if (z.K.Land == TLand::Schweiz)
         mAnteilSchweiz(z, rQuote);
     else
         mAnteilInCent(aLauf, z, rQuote);
@@ -270,7 +271,7 @@ void mAnteilBerechnen(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
 // Owner pass of the owners' statements: a reserve account is settled in the reserve section. Else
 // the line's fraction of the cost account (key share, days, percentage) for its VAT split.
 void mEigentuemerAnteil(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
-    const bool bOhneAnteil = z.bEigentuemer && z.bRuecklage && MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
+    const bool bOhneAnteil = z.bEigentuemer && z.bRuecklage && MitRuecklagen(z.K.AbrTyp);
     if (bOhneAnteil) z.rKAnteil = z.rKBruttoAnteil = z.r16 = 0;
     if (z.bEigentuemer && !bOhneAnteil && z.rGesamt != 0) {
         z.rZeilenQuote = z.rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[z.k], z.rGesamt);
@@ -283,13 +284,13 @@ void mEigentuemerAnteil(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
 void mUstOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
     z.rKBruttoAnteil = MyRound(z.rKAnteil * (1 + aLauf.rMwstSatz));
     if (aLauf.rMwstSatz == 0) return;
-    z.pUst = std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK : &aLauf.rUstBK;
+    z.pUst = std::fabs(aLauf.rMwstSatz - z.K.rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK : &aLauf.rUstBK;
     *z.pUst += Currency::FromDouble(z.rKBruttoAnteil) - Currency::FromDouble(z.rKAnteil);
 }
 
 // Under VAT the share becomes gross: Switzerland at its rate, Germany the half-year part at 16 %.
 void mUstAufschlagen(const AbrLauf_Typ& aLauf, TKostenzeile& z, double f16) {
-    if (iLand == TLand::Schweiz) {
+    if (z.K.Land == TLand::Schweiz) {
         z.rKAnteil = MyCHRound(z.rKAnteil * (1 + aLauf.rMwstSatz));
         return;
     }
@@ -311,7 +312,7 @@ void mZuordnungSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z, int iK
         z.df("EAR").SetAsInteger(bNichtUml ? 2 : 1);
     else if (z.iKKlasse == 19)
         z.df("EAR").SetAsInteger(bNichtUml ? 30 : 3);
-    if (iLand == TLand::Deutschland && (z.bRuecklage || z.kf("ZU_RL").AsString() == QStringLiteral("J"))) {
+    if (z.K.Land == TLand::Deutschland && (z.bRuecklage || z.kf("ZU_RL").AsString() == QStringLiteral("J"))) {
         z.df("ABRNR").SetAsInteger(4);
         z.df("EAR").SetAsInteger(4);
     } else {
@@ -322,7 +323,7 @@ void mZuordnungSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z, int iK
 // Running sums: Austria gross and net apart, the owner's shares as house money, else operating or
 // heating costs (Germany with their half-year part).
 void mLaufsummenAddieren(AbrLauf_Typ& aLauf, const TKostenzeile& z, double r16Brutto) {
-    if (iLand == TLand::Oesterreich) {
+    if (z.K.Land == TLand::Oesterreich) {
         if (z.iKKst == 1) {
             aLauf.rBKAnt += Currency::FromDouble(z.rKBruttoAnteil);
             aLauf.rBKAntNetto += Currency::FromDouble(z.rKAnteil);
@@ -335,7 +336,7 @@ void mLaufsummenAddieren(AbrLauf_Typ& aLauf, const TKostenzeile& z, double r16Br
             Currency::FromDouble(endlich(z.rKAnteil)); // the owner's cost shares are house money
     } else {
         (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += Currency::FromDouble(endlich(z.rKAnteil));
-        if (iLand == TLand::Deutschland)
+        if (z.K.Land == TLand::Deutschland)
             (z.iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += Currency::FromDouble(endlich(r16Brutto));
     }
 }
@@ -353,22 +354,22 @@ bool mIstAusnahme(const AbrLauf_Typ& aLauf, int iKNR, int iKostenKNR) {
     TdxMemData& aus = Main_DM->dxMemDataAusnahmen;
     return aLauf.bAusnahmenMenge ? aLauf.Ausnahmen.count({iKNR, iKostenKNR}) > 0
                                  : aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
-                                                              QVariantList{Vars->iAktObj, iKNR, iKostenKNR});
+                                                              QVariantList{aLauf.K.iONR, iKNR, iKostenKNR});
 }
 
 // Allocation exception: the line is shown, not charged; its share leaves the running sums again
 // (Austria gross and net apart).
 void mAusnahmeAbziehen(AbrLauf_Typ& aLauf, TKostenzeile& z, double r16Brutto) {
-    if (iLand == TLand::Oesterreich) {
+    if (z.K.Land == TLand::Oesterreich) {
         (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= Currency::FromDouble(z.rKBruttoAnteil);
         (z.iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= Currency::FromDouble(z.rKAnteil);
         if (z.pUst) *z.pUst -= Currency::FromDouble(z.rKBruttoAnteil) - Currency::FromDouble(z.rKAnteil);
     } else if (z.iKKst == 1) {
         aLauf.rBKAnt -= Currency::FromDouble(endlich(z.rKAnteil));
-        if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
+        if (z.K.Land == TLand::Deutschland) aLauf.rBKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
     } else {
         aLauf.rHKAnt -= Currency::FromDouble(endlich(z.rKAnteil));
-        if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
+        if (z.K.Land == TLand::Deutschland) aLauf.rHKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
     }
     z.rNichtUml = z.rKBruttoAnteil;
     z.rKAnteil = 0;
@@ -401,13 +402,13 @@ void mBetraegeSchreibenUndBuchen(AbrLauf_Typ& aLauf, const TKostenzeile& z) {
 } // namespace
 
 void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rProz) {
-    TKostenzeile z{*aLauf.Kostenkonto, Main_DM->NKDetailIBDataSet, rProz};
+    TKostenzeile z{aLauf.K, *aLauf.Kostenkonto, Main_DM->NKDetailIBDataSet, rProz};
     z.bRuecklage = !z.kf("RLPOS").IsNull();
     z.iKKst = z.kf("KKSTNR").AsInteger();
     z.iKKlasse = z.kf("KKLASSE").AsInteger();
     z.bEigentuemer = !aLauf.bBewohner;
     z.k = (iSchlNr == 0 || iSchlNr == -1) ? 1 : iSchlNr;
-    z.s = &Vars->USchlList[z.k];
+    z.s = &(*aLauf.K.USchlList)[z.k];
     z.bSonder2 = z.s->SBez == kVerwalterabr2;
     z.bHeizSchl = z.s->SBez == kHeizkosten;
     z.rGesamt = z.s->rGesamt;
@@ -420,7 +421,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     mEigentuemerAnteil(aLauf, z);
 
     const double f16 = mFaktor16(aLauf.rMwstSatz);
-    if (iLand == TLand::Oesterreich)
+    if (z.K.Land == TLand::Oesterreich)
         mUstOesterreich(aLauf, z);
     else if (aLauf.bMwstAusw)
         mUstAufschlagen(aLauf, z, f16);
@@ -433,6 +434,6 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 
     const int iKostenKNR = z.kf("KNR").AsInteger();
     if (mIstAusnahme(aLauf, iKNR, iKostenKNR)) mAusnahmeAbziehen(aLauf, z, r16Brutto);
-    if (z.bEigentuemer) mUstSpaltenSchreiben(z.d, iKostenKNR, z.rZeilenQuote);
+    if (z.bEigentuemer) mUstSpaltenSchreiben(aLauf, z.d, iKostenKNR, z.rZeilenQuote);
     mBetraegeSchreibenUndBuchen(aLauf, z);
 }
