@@ -91,6 +91,8 @@ TAbrKontext mAbrKontextAusVars() {
         Vars->rMwstSatzAustria_BK_Privat = a.rMwstSatzAustria_BK_Privat;
         Vars->rMwstSatzAustria_HK_Privat = a.rMwstSatzAustria_HK_Privat;
     };
+    k.iKNR = Vars->iKNR;
+    k.BewVZArten = Vars->BewVZArten;
     k.Meldungen.Hinweis = [](const QString& s) { box(s, TMsgDlgType::mtInformation); };
     k.Meldungen.Warnung = [](const QString& s) { box(s, TMsgDlgType::mtWarning); };
     k.Meldungen.Fehler = [](const QString& s) { box(s, TMsgDlgType::mtError); };
@@ -99,4 +101,9 @@ TAbrKontext mAbrKontextAusVars() {
                                   {}, bVorgabe ? mrYes : mrNo) == mrYes;
     };
     return k;
+}
+
+TAbrKontext mBuchungsKontextAusVars() {
+    Vars->mVZArten(Vars->iAktObj);
+    return mAbrKontextAusVars();
 }

@@ -66,6 +66,10 @@ struct TAbrKontext {
     // ---- the house's keys (totals are written by the key-total step) -----------------------------
     UschlList_Typ* USchlList = nullptr;
 
+    // ---- the dialog's booking step (year-end and advance-payment bookings) -----------------------
+    int iKNR = 0;             // the house's bank account, credit side of the year-end bookings
+    VZArten_Typ BewVZArten{}; // the residents' advance-payment kinds of the house
+
     // ---- callbacks -------------------------------------------------------------------------------
     TAbrMeldungen Meldungen;
 
@@ -79,3 +83,5 @@ struct TAbrKontext {
 // The context of the current house from the global state; messages go to the program's message
 // boxes when a QApplication runs.
 TAbrKontext mAbrKontextAusVars();
+// The same for the booking step, with the advance-payment kinds of the current house read afresh.
+TAbrKontext mBuchungsKontextAusVars();

@@ -37,13 +37,11 @@ bool periodeGueltig(const QDate& dtVon, const QDate& dtBis) {
     return dtVon.isValid() && dtBis.isValid() && dtVon != kNullDatum && dtBis != kNullDatum && dtVon <= dtBis;
 }
 
-void meldeUngueltigePeriode() {
-    Vars->MyMessageDlg(
-        QStringLiteral("Der Abrechnungszeitraum des Objekts ist nicht vollständig oder endet vor "
-                       "seinem Beginn.\r\nEs werden keine Jahresendbuchungen und keine "
-                       "Vorauszahlungsbuchungen erstellt. Bitte prüfen Sie den "
-                       "Abrechnungszeitraum in den Hausdaten."),
-        TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+void meldeUngueltigePeriode(const TAbrMeldungen& m) {
+    m.mWarnung(QStringLiteral("Der Abrechnungszeitraum des Objekts ist nicht vollständig oder endet vor "
+                              "seinem Beginn.\r\nEs werden keine Jahresendbuchungen und keine "
+                              "Vorauszahlungsbuchungen erstellt. Bitte prüfen Sie den "
+                              "Abrechnungszeitraum in den Hausdaten."));
 }
 
 double endlich(double x) {

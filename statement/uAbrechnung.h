@@ -9,6 +9,9 @@
 // (current house iAktObj, bank account iKNR, bank iAktBank, manager iAktVerw, statement type).
 // Dates are calendar days; an empty date is a null QDate. Messages go through Vars->MyMessageDlg.
 
+#include "platform/db/Value.h"
+#include "statement/uAbrKontext.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -56,12 +59,12 @@ void mSpeichereAbrTexte(const QString& sEinl, const QString& sGuth, const QStrin
 // ==== booking primitives (uAbrechnung_Buchungen.cpp) ============================================
 
 // Amounts per advance-payment position 1..48 (index 0 unused).
-using rPosBetraege_Typ = std::array<double, 49>;
+using rPosBetraege_Typ = std::array<Currency, 49>;
 
 // The parts of one split debit position by position slot 1..48, as mSplitLesen reads them.
 struct SplitPositionen_Typ {
-    rPosBetraege_Typ rBetrag{}; // open amount of the part
-    rPosBetraege_Typ rMwst{};   // VAT rate in percent
+    rPosBetraege_Typ rBetrag{};     // open amount of the part
+    std::array<double, 49> rMwst{}; // VAT rate in percent
     std::array<int, 49> iBNR{};
     std::array<int, 49> iKNR{};
     std::array<int, 49> iONR{};
@@ -86,31 +89,47 @@ extern OPZuordnung_Typ OPZuordnung;
 
 // Books a debit position on account iKNR of house iONR over the positions of aVZArten whose kind is
 // in use; returns the split head's BNR (several parts), the single booking's BNR, or 0.
-int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate& dtDatum, int iMwstIndex,
-                        double rGesamt, QString sLastschrift, const QString& sText, int iLastBank,
-                        const VZArten_Typ& aVZArten, const rPosBetraege_Typ& aBetraege);
+int mSollstellungBuchen(const TAbrKontext& K, int iONR, int iKNR, const QString& sMwstKz,
+                        const QDate& dtDatum, int iMwstIndex, Currency rGesamt, QString sLastschrift,
+                        const QString& sText, int iLastBank, const VZArten_Typ& aVZArten,
+                        const rPosBetraege_Typ& aBetraege);
 
 // Reads the parts of split iSplitNr into aPos and returns the sum of their open amounts.
-double mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos);
+Currency mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos);
 
 // Books a payment of rBetrag on the current open item of aOffenePosten (a row of
 // OFFENE_SOLLSTELLUNGEN_DIREKT); iModus 2: received into the direct-debit bank iLEVBankNr, whose
-// booking account is returned in iBankKNR. A split item is settled part by part from OPPositionen
-// (filled by mSplitLesen for it). False when there is no current row or it belongs to a bank-statement
-// line (nothing is booked).
-bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR, const QDate& dtDatum,
-                              double rBetrag, const QString& sText, int iModus);
+// booking account is looked up into iBankKNR when it is 0 there (else the given one is booked). A split item
+// is settled part by part from OPPositionen (filled by mSplitLesen for it). False when there is no current
+// row or it belongs to a bank-statement line (nothing is booked).
+bool mOffenePostenAusgleichen(const TAbrKontext& K, TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR,
+                              const QDate& dtDatum, Currency rBetrag, const QString& sText, int iModus);
 
 // Writes one booking between the sides of OPZuordnung (kind 5, a payment) and lowers the open
 // amount of item iOPNr (-1: none); returns the new BNR. Values below 0 (iArtOP, iKNROP, rMwstOP) and
 // -1 (iLBNR) are left empty.
-int mBuchungSchreiben(int iArt, const QDate& dtDatum, double rBetrag, double rMwst, int iOPNr, int iArtOP,
-                      int iKNROP, double rMwstOP, int iGN, const QString& sNichtUmlegen, int iLBNR,
-                      const QString& sText);
+int mBuchungSchreiben(const TAbrKontext& K, int iArt, const QDate& dtDatum, Currency rBetrag, double rMwst,
+                      int iOPNr, int iArtOP, int iKNROP, double rMwstOP, int iGN,
+                      const QString& sNichtUmlegen, int iLBNR, const QString& sText);
+
+// While it lives, DM_2->BuchIBDataSet stays open for appending and does not read each new row back
+// (the writers set every value they need): the bookings of a step without a reopen per booking.
+// Does nothing when the dataset is open already.
+class TBuchungsschreiber {
+public:
+    TBuchungsschreiber();
+    ~TBuchungsschreiber();
+    TBuchungsschreiber(const TBuchungsschreiber&) = delete;
+    TBuchungsschreiber& operator=(const TBuchungsschreiber&) = delete;
+
+private:
+    bool m_geoeffnet = false;
+    QString m_refresh;
+};
 
 // Deletes a booking; one that belongs to an open item takes the whole item along (split head, its
 // parts and the payments that settled it). False when the database refused (nothing is shown).
-bool mBuchungLoeschen(int iBNR);
+bool mBuchungLoeschen(const TAbrKontext& K, int iBNR);
 
 // Deletes the rows of table sTabelle whose column sFeld equals iWert; commits.
 void mDatensaetzeLoeschen(const QString& sTabelle, const QString& sFeld, int iWert);
@@ -120,31 +139,30 @@ void mDatensaetzeLoeschen(const QString& sTabelle, const QString& sFeld, int iWe
 // Replaces the year-end bookings of the current house's cost accounts 40000..40036 in the period by
 // one booking per account ("Jahresendbuchung", amount KWBRUTTOALT, on dtBis) and its
 // household-services row. False (with a message, nothing booked) for an empty or reversed period.
-bool mJahresendbuchungenErstellen(int iInklGew, const QDate& dtVon, const QDate& dtBis);
+bool mJahresendbuchungenErstellen(const TAbrKontext& K, int iInklGew, const QDate& dtVon, const QDate& dtBis);
 // The deleting step alone: the year-end bookings with their allocations and household-services rows.
-void mJahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis);
+void mJahresendbuchungenLoeschen(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis);
 // Writes one year-end booking and returns its BNR.
-int mJahresendbuchung(int iInklGew, int iKNR, const QDate& dtDatum, double rKosten, double rNetto);
+int mJahresendbuchung(const TAbrKontext& K, int iInklGew, int iKNR, const QDate& dtDatum, Currency rKosten,
+                      Currency rNetto);
 // (rBrutto / rNetto - 1) * 100; 0 when rNetto is 0.
-double mProzentAusBruttoNetto(double rBrutto, double rNetto);
+double mProzentAusBruttoNetto(Currency rBrutto, Currency rNetto);
 
 // Replaces the advance-payment bookings of the listed resident accounts in the period: per account a
 // debit position of BEWOHNER.Z3/Z4 at positions 3 and 4 on dtBis and a payment that settles it.
 // Stops with a message and returns False when the period is empty or an old booking of an account
 // cannot be deleted (its advance payments are then not booked a second time, and every booking stays
 // as it was before the call).
-bool mVorauszahlungenBuchen(const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
-                            const QDate& dtBis);
+bool mVorauszahlungenBuchen(const TAbrKontext& K, const QList<int>& iKNRList, int iLEVBankNr,
+                            const QDate& dtVon, const QDate& dtBis);
 // The booking step of the statement dialog: mJahresendbuchungenErstellen and mVorauszahlungenBuchen
 // together, committed once. Each of the three commits once; a failure (False, or an exception) leaves
 // every booking as it was before the call.
-bool mAbrBuchungenErstellen(int iInklGew, const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
-                            const QDate& dtBis);
+bool mAbrBuchungenErstellen(const TAbrKontext& K, int iInklGew, const QList<int>& iKNRList, int iLEVBankNr,
+                            const QDate& dtVon, const QDate& dtBis);
 // Deletes the current house's bookings with KSOLL = iKNR dated in the period, each open item with the
 // bookings that belong to it; False (nothing deleted) when the database refused.
-bool mKontoBuchungenLoeschen(int iKNR, const QDate& dtVon, const QDate& dtBis);
-// Z3 and Z4 of the resident account.
-void mHoleVorauszahlungen(double& rZ3, double& rZ4, int iONR, int iKNR);
+bool mKontoBuchungenLoeschen(const TAbrKontext& K, int iKNR, const QDate& dtVon, const QDate& dtBis);
 
 // ==== household services (uAbrechnung_HD.cpp) ==================================================
 

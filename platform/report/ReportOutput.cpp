@@ -8,10 +8,25 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <malloc.h>
+#include <mutex>
+
 namespace {
 
 EReportError writeError(const QString& fileName, const QString& why) {
     return EReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, why));
+}
+
+// QPdfWriter compresses every page through two buffers of 10 MB. By default glibc takes such blocks
+// from the system and gives them back at once, so each page pays for fresh pages and a TLB flush of
+// every thread. Blocks up to 32 MB stay in the heap (as glibc's own adjustment ends up doing), and
+// up to 64 MB free at its top are kept.
+void keepLargeBlocksInHeap() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
 }
 
 } // namespace
@@ -40,6 +55,7 @@ void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int 
 }
 
 void WriteReportPdf(const TReportPages& pages, const QString& fileName) {
+    keepLargeBlocksInHeap();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) throw writeError(fileName, file.errorString());
     {

@@ -53,14 +53,24 @@ QStringList splitBreaks(const QString& text) {
     return out;
 }
 
+// The reference metrics of the few fonts a report uses, each looked up once.
+const QFontMetricsF& referenceMetrics(const QFont& font) {
+    thread_local std::vector<std::pair<QFont, QFontMetricsF>> cache;
+    for (const auto& [f, m] : cache)
+        if (f == font) return m;
+    if (cache.size() >= 32) cache.erase(cache.begin());
+    cache.emplace_back(font, QFontMetricsF(font, &referenceDevice()));
+    return cache.back().second;
+}
+
 } // namespace
 
 double ReportMetrics::LineHeight(const QFont& font) {
-    return pxToMm(QFontMetricsF(font, &referenceDevice()).height());
+    return pxToMm(referenceMetrics(font).height());
 }
 
 double ReportMetrics::TextWidth(const QFont& font, const QString& text) {
-    return pxToMm(QFontMetricsF(font, &referenceDevice()).horizontalAdvance(text));
+    return pxToMm(referenceMetrics(font).horizontalAdvance(text));
 }
 
 QStringList ReportMetrics::BreakLines(const QFont& font, const QString& text, double width, bool wrap) {
@@ -345,6 +355,9 @@ void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF o
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    // The painter resolves a font anew on every setFont: set it only when it changes.
+    QFont itemFont, paintFont;
+    bool fontSet = false;
     for (const TPageItem& it : page.items) {
         const QRectF r = dev(it.rect);
         QPen pen(it.color);
@@ -356,9 +369,13 @@ void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF o
             p.fillRect(r, it.fill);
             break;
         case TPageItem::Kind::Text: {
-            QFont f = it.font;
-            f.setPointSizeF(it.font.pointSizeF() * dpi / deviceDpi);
-            p.setFont(f);
+            if (!fontSet || !(it.font == itemFont)) {
+                itemFont = it.font;
+                paintFont = it.font;
+                paintFont.setPointSizeF(it.font.pointSizeF() * dpi / deviceDpi);
+                p.setFont(paintFont);
+                fontSet = true;
+            }
             p.setPen(it.color);
             Qt::Alignment a = it.alignment & Qt::AlignHorizontal_Mask;
             if (a == Qt::AlignJustify) a = Qt::AlignLeft;
@@ -402,6 +419,7 @@ void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF o
             p.scale(s, s);
             doc.drawContents(&p, QRectF(0, 0, mmToPx(it.rect.width()), mmToPx(it.rect.height())));
             p.restore();
+            fontSet = false;
             break;
         }
         }

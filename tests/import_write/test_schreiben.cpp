@@ -239,7 +239,8 @@ void abrechnen(int onr, bool bJahresende, bool bIstVZ) {
     o.bIstVZ = bIstVZ;
     o.HeuteMEdit = QStringLiteral("15.03.2024");
     TMain_DM& dm = *Main_DM;
-    if (bJahresende) ASSERT_TRUE(mJahresendbuchungenErstellen(0, o.dtAbrVon, o.dtAbrBis));
+    if (bJahresende)
+        ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, o.dtAbrVon, o.dtAbrBis));
     dm.dxMemDataVZ.Open();
     TAbrAuswDaten dlg;
     dlg.dtAbrVon = o.dtAbrVon;

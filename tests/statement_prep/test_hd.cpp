@@ -46,7 +46,8 @@ const QString kHDDetail =
 
 TEST(Haushaltsnahe, SharesOfTwoRecipients) {
     PrepEnv e(kleinesHaus);
-    ASSERT_TRUE(mJahresendbuchungenErstellen(0, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, AbrFixture::AbrVon(),
+                                             AbrFixture::AbrBis()));
 
     const struct {
         const char* name;
@@ -104,7 +105,8 @@ TEST(Haushaltsnahe, SharesOfTwoRecipients) {
 
 TEST(Haushaltsnahe, ABookingWithoutAllocationMarkStopsWithTheMessage) {
     PrepEnv e(kleinesHaus);
-    ASSERT_TRUE(mJahresendbuchungenErstellen(0, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, AbrFixture::AbrVon(),
+                                             AbrFixture::AbrBis()));
     e.exec(QStringLiteral("update KONTEN set KVERTEILUNG = null where ONR = 500 and KNR = 40004"));
     Vars->USchlList[3].rGesamt = 200;
     Vars->USchlList[2].rGesamt = 1919;
