@@ -352,7 +352,7 @@ public:
     bool mDelBewohnerData();
     bool mMieterLoeschenEx(bool pAusGez);
     bool mKostenpositionLoeschen(int pOnr, int pKnr);
-    void pSetNKDataSetTable(TIBDataSet& aIBDataSet, bool bMaster, bool bWipl);
+    static void pSetNKDataSetTable(TIBDataSet& aIBDataSet, bool bMaster, bool bWipl);
     bool CheckKostenHD();
     void mSetZeroRLRec(TRuecklagen_Abrechnung_Alle_Positionen& recRL);
     // Grid helpers over a dataset shown in a grid (the columns are field names).

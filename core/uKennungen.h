@@ -85,6 +85,10 @@ constexpr bool IstBewohnerKonto(int iKNR) {
 constexpr bool IstEigentuemerKonto(int iKNR) {
     return iKNR >= kEigentuemerKontenVon && iKNR < kPersonenKontenBis;
 }
+// General-ledger accounts (costs, income, banks): the numbers below the resident accounts.
+constexpr bool IstSachkonto(int iKNR) {
+    return iKNR < kBewohnerKontenVon;
+}
 // A unit's base account (suffix 00).
 constexpr bool IstBasiskonto(int iKNR) {
     return iKNR % 100 == 0;

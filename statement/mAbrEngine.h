@@ -27,14 +27,6 @@ class TIBQuery;
 using rZ_Typ = std::array<double, 49>;
 using rZDatum_Typ = std::array<QDate, 49>;
 
-// Progress of a long run: the progress window binds these, a run without a window leaves them empty.
-struct TAbrFortschritt {
-    // Heading and number of items; shows the display.
-    std::function<void(const QString& sUeberschrift, int iMax)> Beginn;
-    // Heading of the next item; advances by one and lets pending events run.
-    std::function<void(const QString& sUeberschrift)> Schritt;
-};
-
 // An exact fraction of decimal amounts: each double is taken by its shortest decimal text, so a
 // cent amount divided by days and multiplied by days again is the amount itself.
 class TBruch {

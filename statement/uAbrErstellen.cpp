@@ -173,8 +173,9 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         AbrEngine->mBerechne_Abrechnung_TeilAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate(), liAbrID, 7, false);
         status(QStringLiteral("Einzelabrechnungen werden erstellt."));
         status(QString());
-        mFuelle_Abrechnung(o);
-        mNKDetailPunkteRohWerteSchreiben(iONR);
+        const TAbrKontext K = mAbrKontextAusVars();
+        mFuelle_Abrechnung(K, o);
+        mNKDetailPunkteRohWerteSchreiben(K);
         dm.dxMemDataVZ.Close();
         lauf.Commit();
         return true;

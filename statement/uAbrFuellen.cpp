@@ -11,16 +11,9 @@
 #include "platform/ini/IniFile.h"
 #include "platform/sys/ShutdownSignals.h"
 #include "statement/mAbrEngine.h"
-#include "statement/mSerienbrSplash.h"
 #include "statement/uAbrZeilen.h"
 #include "statement/uAbrZeilen_Eigentuemer.h"
 #include "statement/uAbrechnung.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 
 #include <utility>
 #include <vector>
@@ -37,10 +30,10 @@ int tage(const QDate& dtVon, const QDate& dtBis) {
 }
 
 // Key slots of the cost account in hand that get a cost line (see mKostenkontoUmlegen).
-int zeilenSlots(TDataSet& k, bool bBewohner) {
+int zeilenSlots(const TAbrKontext& K, TDataSet& k, bool bBewohner) {
     int iSchl1 = k.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
     const int iSollInNK = k.FieldByName(QStringLiteral("SOLL_IN_NK")).AsInteger();
-    if (iObjektArt == TObjektArt::Sondereigentum && bBewohner && iSollInNK >= 1) iSchl1 = iSollInNK;
+    if (K.ObjektArt == TObjektArt::Sondereigentum && bBewohner && iSollInNK >= 1) iSchl1 = iSollInNK;
     int n = 0;
     if (k.FieldByName(QStringLiteral("KUSCHLPROZ1")).AsInteger() > 0 && AbrEngine->misKUSchlNrValid(iSchl1))
         ++n;
@@ -77,68 +70,31 @@ private:
     TIBDataSet& m_zeilen;
 };
 
-// The progress window of the pass; none without a widget application (batch runs).
-class Fortschritt {
-public:
-    Fortschritt() {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-        TVars::pCreateForm(SerienbrSplashForm);
-        SerienbrSplashForm->cxButtonAbbruch->setEnabled(false);
-        m_bFenster = true;
-    }
-    ~Fortschritt() {
-        if (m_bFenster) TVars::pFormRelease(SerienbrSplashForm);
-    }
-    Fortschritt(const Fortschritt&) = delete;
-    Fortschritt& operator=(const Fortschritt&) = delete;
-    void Beginn(const QString& s, int iMax) {
-        if (!m_bFenster) return;
-        m_iMax = iMax;
-        SerienbrSplashForm->mBeginn(s, iMax);
-        SerienbrSplashForm->ProgressBar->setValue(0);
-        SerienbrSplashForm->repaint();
-        QApplication::processEvents();
-    }
-    // Heading and bar of the next account. Pending events run after every account; the window is
-    // drawn at most every 100 ms and for the last account (drawing it for each of hundreds of
-    // accounts takes longer than settling them).
-    void Schritt(const QString& s) {
-        tsys::TAbbrechbarerLauf::Pruefen();
-        if (!m_bFenster) return;
-        ++m_iPos;
-        if (!m_gezeichnet.isValid() || m_gezeichnet.elapsed() >= 100 || m_iPos == m_iMax) {
-            SerienbrSplashForm->cxLabelUeberschrift->setText(s);
-            SerienbrSplashForm->ProgressBar->setValue(m_iPos);
-            SerienbrSplashForm->repaint();
-            m_gezeichnet.start();
-        }
-        QApplication::processEvents();
-        tsys::TAbbrechbarerLauf::Pruefen();
-    }
-
-private:
-    bool m_bFenster = false;
-    int m_iPos = 0;
-    int m_iMax = 0;
-    QElapsedTimer m_gezeichnet;
-};
-
-const char* const kBewohnerSQL =
-    "select k.ONR, k.KNR, k.MAWAGNIS, k.KBEZ, k.KNRSTR, k.KKLASSE, k.IHRABRVON, k.IHRABRBIS,\n"
-    "b.BMWSTAUSW as MWSTAUSW, b.BMWSTSATZ as MWSTSATZ, b.Z1, b.Z2, b.Z3, b.Z4, b.Z5, b.Z6, b.Z7, b.Z8,\n"
-    "b.STAFFEL, b.MIETE1, b.MIETE2, b.MIETE3, b.MIETE4, b.MIETE5, b.MIETE6, b.MIETE7, b.MIETE8, b.MIETE9,\n"
-    "b.MIETE10, b.MIETDATUM1, b.MIETDATUM2, b.MIETDATUM3, b.MIETDATUM4, b.MIETDATUM5, b.MIETDATUM6,\n"
-    "b.MIETDATUM7, b.MIETDATUM8, b.MIETDATUM9, b.MIETDATUM10, b.BEWSTATUS, a.KOMMUNIKATIONSKANAL,\n"
-    "a.BFIRMA as Firma, a.BFIRMANAME as FirmaName, a.ADR_NR_POSTANSCHRIFT, a.POSTANSCHRIFT_ART,\n"
-    "a.BNAME as Name, a.BNAME2 as Name2, a.BANREDE as Anrede, a.BANREDE2 as Anrede2, a.BVNAME as VName,\n"
-    "a.BVNAME2 as VName2, a.BSTR as Str, a.BPLZORT as PLZOrt, a.BBRIEFAN as BriefAn,\n"
-    "a.BBRIEFAN2 as BriefAn2, a.BBRIEFANREDE_BK as AnredeBK, a.BTITEL as Titel, a.BTITEL2 as Titel2,\n"
-    "a.BZUSATZ as Zusatz, a.BZUSATZ2 as Zusatz2, a.BEMAIL as EMAIL, a.BFAX as FAX, a.EMAIL_JA,\n"
-    "a.BLAND as LAND, a.ABRMIETERNR as ABRMNR, w.EBEZ, w.ART, w.ENR\n"
-    "from KONTEN k, BEWOHNER b, BEWADR a, WOHNUNG w\n"
-    "where b.BEWNR = a.BEWNR and k.ONR = b.ONR and k.KNR = b.KNR and k.ONR = w.ONR and k.ENR = w.ENR\n"
-    "and k.ONR = :IONR and k.KABRECHNEN = 2 and k.KNR >= 100000 and k.KNR < 200000\n"
-    "order by k.ONR, k.KNR";
+QString bewohnerSQL() {
+    return QStringLiteral(
+               "select k.ONR, k.KNR, k.MAWAGNIS, k.KBEZ, k.KNRSTR, k.KKLASSE, k.IHRABRVON, k.IHRABRBIS,\n"
+               "b.BMWSTAUSW as MWSTAUSW, b.BMWSTSATZ as MWSTSATZ, b.Z1, b.Z2, b.Z3, b.Z4, b.Z5, b.Z6, b.Z7, "
+               "b.Z8,\n"
+               "b.STAFFEL, b.MIETE1, b.MIETE2, b.MIETE3, b.MIETE4, b.MIETE5, b.MIETE6, b.MIETE7, b.MIETE8, "
+               "b.MIETE9,\n"
+               "b.MIETE10, b.MIETDATUM1, b.MIETDATUM2, b.MIETDATUM3, b.MIETDATUM4, b.MIETDATUM5, "
+               "b.MIETDATUM6,\n"
+               "b.MIETDATUM7, b.MIETDATUM8, b.MIETDATUM9, b.MIETDATUM10, b.BEWSTATUS, "
+               "a.KOMMUNIKATIONSKANAL,\n"
+               "a.BFIRMA as Firma, a.BFIRMANAME as FirmaName, a.ADR_NR_POSTANSCHRIFT, a.POSTANSCHRIFT_ART,\n"
+               "a.BNAME as Name, a.BNAME2 as Name2, a.BANREDE as Anrede, a.BANREDE2 as Anrede2, a.BVNAME as "
+               "VName,\n"
+               "a.BVNAME2 as VName2, a.BSTR as Str, a.BPLZORT as PLZOrt, a.BBRIEFAN as BriefAn,\n"
+               "a.BBRIEFAN2 as BriefAn2, a.BBRIEFANREDE_BK as AnredeBK, a.BTITEL as Titel, a.BTITEL2 as "
+               "Titel2,\n"
+               "a.BZUSATZ as Zusatz, a.BZUSATZ2 as Zusatz2, a.BEMAIL as EMAIL, a.BFAX as FAX, a.EMAIL_JA,\n"
+               "a.BLAND as LAND, a.ABRMIETERNR as ABRMNR, w.EBEZ, w.ART, w.ENR\n"
+               "from KONTEN k, BEWOHNER b, BEWADR a, WOHNUNG w\n"
+               "where b.BEWNR = a.BEWNR and k.ONR = b.ONR and k.KNR = b.KNR and k.ONR = w.ONR and k.ENR = "
+               "w.ENR\n"
+               "and k.ONR = :IONR and k.KABRECHNEN = 2 and ") +
+           SqlBewohnerKonto(QStringLiteral("k.KNR")) + QStringLiteral("\norder by k.ONR, k.KNR");
+}
 
 const char* const kEigentuemerSQL =
     "select e.EIGNR, e.KNR, e.BANKID, e.EZBEGINN, e.EZENDE, e.RECHNR, e.RECHNRSTR, e.USTID,\n"
@@ -152,21 +108,26 @@ const char* const kEigentuemerSQL =
     "order by e.KNR";
 
 // The owner accounts of the run, with the column names of the resident query where there is a
-// counterpart (no BEWSTATUS: the address block tells an owner row by it). %1: the order.
-const char* const kEigentuemerKontenSQL =
-    "select k.ONR, k.KNR, k.MAWAGNIS, k.KBEZ, k.KNRSTR, k.KKLASSE, k.IHRABRVON, k.IHRABRBIS,\n"
-    "e.EMWSTAUSW as MWSTAUSW, e.EMWSTSATZ as MWSTSATZ, e.Z1, e.Z2, e.Z3, e.Z4, e.Z5, e.Z6, e.Z7, e.Z8,\n"
-    "e.EZBEGINN, e.EZENDE, e.EIGNR, e.RECHNR, e.RECHNRSTR,\n"
-    "a.EFIRMA as Firma, a.EFIRMANAME as FirmaName, a.ADR_NR_POSTANSCHRIFT, a.ENAME as Name,\n"
-    "a.ENAME2 as Name2, a.EANREDE as Anrede, a.EANREDE2 as Anrede2, a.EVNAME as VName,\n"
-    "a.EVNAME2 as VName2, a.ESTR as Str, a.EPLZORT as PLZOrt, a.EBRIEFAN as BriefAn, a.ETITEL as Titel,\n"
-    "a.ETITEL2 as Titel2, a.EZUSATZ as Zusatz, a.EZUSATZ2 as Zusatz2, a.EEMAIL as EMAIL, a.EFAX as FAX,\n"
-    "a.ELAND as LAND, w.EBEZ, w.ART, w.ENR\n"
-    "from KONTEN k join EIGENTUEMER e on e.ONR = k.ONR and e.KNR = k.KNR\n"
-    "join WOHNUNG w on w.ONR = k.ONR and w.ENR = k.ENR\n"
-    "left join EIGADR a on a.EIGNR = e.EIGNR\n"
-    "where k.ONR = :IONR and k.KABRECHNEN = 2 and k.KNR >= 200000\n"
-    "order by %1";
+// counterpart (no BEWSTATUS: the address block tells an owner row by it).
+QString eigentuemerKontenSQL(const QString& sOrder) {
+    return QStringLiteral(
+               "select k.ONR, k.KNR, k.MAWAGNIS, k.KBEZ, k.KNRSTR, k.KKLASSE, k.IHRABRVON, k.IHRABRBIS,\n"
+               "e.EMWSTAUSW as MWSTAUSW, e.EMWSTSATZ as MWSTSATZ, e.Z1, e.Z2, e.Z3, e.Z4, e.Z5, e.Z6, e.Z7, "
+               "e.Z8,\n"
+               "e.EZBEGINN, e.EZENDE, e.EIGNR, e.RECHNR, e.RECHNRSTR,\n"
+               "a.EFIRMA as Firma, a.EFIRMANAME as FirmaName, a.ADR_NR_POSTANSCHRIFT, a.ENAME as Name,\n"
+               "a.ENAME2 as Name2, a.EANREDE as Anrede, a.EANREDE2 as Anrede2, a.EVNAME as VName,\n"
+               "a.EVNAME2 as VName2, a.ESTR as Str, a.EPLZORT as PLZOrt, a.EBRIEFAN as BriefAn, a.ETITEL as "
+               "Titel,\n"
+               "a.ETITEL2 as Titel2, a.EZUSATZ as Zusatz, a.EZUSATZ2 as Zusatz2, a.EEMAIL as EMAIL, a.EFAX "
+               "as FAX,\n"
+               "a.ELAND as LAND, w.EBEZ, w.ART, w.ENR\n"
+               "from KONTEN k join EIGENTUEMER e on e.ONR = k.ONR and e.KNR = k.KNR\n"
+               "join WOHNUNG w on w.ONR = k.ONR and w.ENR = k.ENR\n"
+               "left join EIGADR a on a.EIGNR = e.EIGNR\n"
+               "where k.ONR = :IONR and k.KABRECHNEN = 2 and ") +
+           SqlEigentuemerKonto(QStringLiteral("k.KNR")) + QStringLiteral("\norder by ") + sOrder;
+}
 
 // Advances the statement number: 4 is left out.
 void naechsteNr(AbrLauf_Typ& aLauf) {
@@ -177,10 +138,9 @@ void naechsteNr(AbrLauf_Typ& aLauf) {
 
 // ---- shares and keys -------------------------------------------------------------------------------
 
-bool mNurAnteilSchluessel(TDataSet& k) {
-    auto anteilSchluessel = [](int i) {
-        return AbrEngine->misKUSchlNrValid(i) && (Vars->USchlList[i].SArt == TSchlArt::Festanteil ||
-                                                  Vars->USchlList[i].SArt == TSchlArt::Zeitanteil);
+bool mNurAnteilSchluessel(const TAbrKontext& K, TDataSet& k) {
+    auto anteilSchluessel = [&K](int i) {
+        return AbrEngine->misKUSchlNrValid(i) && IstAnteilSchluessel((*K.USchlList)[i].SArt);
     };
     const int iProz1 = k.FieldByName(QStringLiteral("KUSCHLPROZ1")).AsInteger();
     const int iProz2 = k.FieldByName(QStringLiteral("KUSCHLPROZ2")).AsInteger();
@@ -192,12 +152,12 @@ bool mNurAnteilSchluessel(TDataSet& k) {
     return iProz2 > 0 && anteilSchluessel(iSchl2);
 }
 
-std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(bool bWipl, int iSchlVon, int iSchlBis) {
+std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(const TAbrKontext& K, bool bWipl, int iSchlVon,
+                                                          int iSchlBis) {
     std::unordered_map<int, TKontoAnteile> anteile;
-    TIBQuery& ant = Main_DM->Temp3IBQuery;
-    ant.Close();
+    TIBQuery ant(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     ant.SetSQL(QStringLiteral("select * from abranteile where ONR=:IONR"));
-    ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
     ant.Open();
     std::array<TField*, 100> spalten{};
     for (int k = iSchlVon; k <= iSchlBis; ++k)
@@ -228,19 +188,19 @@ void mLaufIniWerte(int iONR, const QDate& dtHeute, double& rMAW, double& rIntHKU
     rIntHKUstSatz = TIniFile::StrToFloat(sText, r) ? r : 0;
 }
 
-void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
+void mFuelle_Abrechnung(const TAbrKontext& K, const AbrOptionen_Typ& Optionen) {
     TMain_DM& dm = *Main_DM;
-    const int iONR = Vars->iAktObj;
+    const int iONR = K.iONR;
 
     AbrLauf_Typ lauf;
+    lauf.K = K;
     lauf.Optionen = Optionen;
     lauf.rKontoAnteil.fill(0);
 
     mLaufIniWerte(iONR, QDate::currentDate(), lauf.rMAW, lauf.rIntHKUstSatz);
 
-    if (iLand == TLand::Oesterreich) {
-        TIBQuery& q = dm.Temp4IBQuery;
-        q.Close();
+    if (K.Land == TLand::Oesterreich) {
+        TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
         q.SetSQL(
             QStringLiteral("select MWSTSATZ_G, MWSTSATZ_P from VORAUSZ where ONR=:IONR and KKLASSE=:IKK"));
         auto satz = [&](int iKKlasse, double& rG, double& rP) {
@@ -252,14 +212,15 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
             rP = q.Eof() ? 0 : q.FieldByName(QStringLiteral("MWSTSATZ_P")).AsFloat();
             q.Close();
         };
-        satz(11, Vars->rMwstSatzAustria_BK, Vars->rMwstSatzAustria_BK_Privat);
-        satz(12, Vars->rMwstSatzAustria_HK, Vars->rMwstSatzAustria_HK_Privat);
+        TAbrKontext& k = lauf.K;
+        satz(11, k.rMwstSatzAustria_BK, k.rMwstSatzAustria_BK_Privat);
+        satz(12, k.rMwstSatzAustria_HK, k.rMwstSatzAustria_HK_Privat);
         for (auto [r, rStandard] :
-             {std::pair{&Vars->rMwstSatzAustria_BK, 0.2}, std::pair{&Vars->rMwstSatzAustria_BK_Privat, 0.1},
-              std::pair{&Vars->rMwstSatzAustria_HK, 0.2}, std::pair{&Vars->rMwstSatzAustria_HK_Privat, 0.2}})
+             {std::pair{&k.rMwstSatzAustria_BK, 0.2}, std::pair{&k.rMwstSatzAustria_BK_Privat, 0.1},
+              std::pair{&k.rMwstSatzAustria_HK, 0.2}, std::pair{&k.rMwstSatzAustria_HK_Privat, 0.2}})
             if (*r == 0) *r = rStandard;
+        if (K.SaetzeOesterreichGelesen) K.SaetzeOesterreichGelesen(k);
     }
-    lauf.K = mAbrKontextAusVars();
 
     // The settings row may be open for the main window; then it stays open.
     TIBDataSet& st = dm.StatusTableIBDataSet;
@@ -277,7 +238,7 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
     nachz.SetSelectSQL(QStringLiteral("select * from NKGUTNA where ONR =:IONR"));
     nachz.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
 
-    lauf.bWipl = IstWirtschaftsplan(AbrTypAusCode(Vars->iAbrTyp));
+    lauf.bWipl = IstWirtschaftsplan(K.AbrTyp);
     lauf.iAbrTage = tage(Optionen.dtAbrVon, Optionen.dtAbrBis);
     lauf.iAbrNr = 1;
 
@@ -285,7 +246,7 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
     dm.dxMemDataAusnahmen.Open();
 
     // The passes of the statement type; another type runs none.
-    switch (AbrTypAusCode(Vars->iAbrTyp)) {
+    switch (K.AbrTyp) {
     case TAbrTyp::Mieter:
         mKontenAbrechnen(lauf, true);
         break;
@@ -294,10 +255,10 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
         mKontenAbrechnen(lauf, true);
         break;
     case TAbrTyp::Eigentuemer:
-        if (iObjektArt == TObjektArt::Sondereigentum && !Optionen.bIstVZ && Optionen.bVZSUM)
-            mBewohnerVZZumHausgeld(Optionen);
+        if (K.ObjektArt == TObjektArt::Sondereigentum && !Optionen.bIstVZ && Optionen.bVZSUM)
+            mBewohnerVZZumHausgeld(K, Optionen);
         mKontenAbrechnen(lauf, false);
-        if (iObjektArt == TObjektArt::Sondereigentum) {
+        if (K.ObjektArt == TObjektArt::Sondereigentum) {
             naechsteNr(lauf);
             mKontenAbrechnen(lauf, true);
         }
@@ -325,8 +286,9 @@ void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen) {
 
 bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     TMain_DM& dm = *Main_DM;
-    const int iONR = Vars->iAktObj;
-    const TAbrTyp eTyp = AbrTypAusCode(Vars->iAbrTyp);
+    const TAbrKontext& K = aLauf.K;
+    const int iONR = K.iONR;
+    const TAbrTyp eTyp = K.AbrTyp;
     const AbrOptionen_Typ& opt = aLauf.Optionen;
     aLauf.bBewohner = bBewohner;
     // The owner pass settles the owner accounts on the owners' keys 50..99; the resident pass of an
@@ -338,7 +300,6 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     const int iSchlVon = bEigentuemer ? 50 : 1;
     const int iSchlBis = bEigentuemer ? 99 : 49;
 
-    Fortschritt fortschritt;
     // The graduated amounts of the house for the master rows, read once.
     struct Staffel {
         explicit Staffel(int iONR) { AbrEngine->mStaffelVorladen(iONR); }
@@ -351,8 +312,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     aLauf.Ausnahmen.clear();
     aLauf.bAusnahmenMenge = true;
     if (bBewohner) {
-        TIBQuery& q = dm.Temp4IBQuery;
-        q.Close();
+        TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
         q.SetSQL(QStringLiteral("select umlageausnahme.* from umlageausnahme,konten where "
                                 "umlageausnahme.onr=:ionr and umlageausnahme.onr=konten.onr and "
                                 "umlageausnahme.beknr=konten.knr and kabrechnen>0"));
@@ -373,30 +333,28 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         q.Close();
     }
 
+    // The cost-account list of the pass; its amounts are stored first.
+    TIBQuery konten(&dm.IBDatabase1, &dm.IBTransaction1);
     if (bEigentuemer)
-        mKostenkontenBetraegeEigentuemer(aLauf);
+        mKostenkontenBetraegeEigentuemer(aLauf, konten);
     else
-        mKostenkontenBetraege(aLauf);
-    TIBQuery& konten = dm.TempIBQuery;
+        mKostenkontenBetraege(aLauf, konten);
 
-    TIBQuery& bew = dm.Temp2IBQuery;
-    bew.Close();
+    TIBQuery bew(&dm.IBDatabase1, &dm.IBTransaction1);
     if (bEigentuemer)
-        bew.SetSQL(QString::fromLatin1(kEigentuemerKontenSQL).arg(QStringLiteral("k.ONR, k.KNR")));
+        bew.SetSQL(eigentuemerKontenSQL(QStringLiteral("k.ONR, k.KNR")));
     else if (bProEigentuemer)
-        bew.SetSQL(
-            QString::fromLatin1(kEigentuemerKontenSQL).arg(QStringLiteral("w.ENR, e.EZBEGINN, k.KNR")));
+        bew.SetSQL(eigentuemerKontenSQL(QStringLiteral("w.ENR, e.EZBEGINN, k.KNR")));
     else
-        bew.SetSQL(QString::fromLatin1(kBewohnerSQL));
+        bew.SetSQL(bewohnerSQL());
     bew.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
 
-    TIBQuery& eig = dm.Temp7IBQuery;
-    eig.Close();
+    TIBQuery eig(&dm.IBDatabase1, &dm.IBTransaction1);
     eig.SetSQL(QString::fromLatin1(kEigentuemerSQL));
     eig.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
 
-    Vars->pSetNKDataSetTable(dm.NKMasterIBDataSet, true, aLauf.bWipl);
-    Vars->pSetNKDataSetTable(dm.NKDetailIBDataSet, false, aLauf.bWipl);
+    TVars::pSetNKDataSetTable(dm.NKMasterIBDataSet, true, aLauf.bWipl);
+    TVars::pSetNKDataSetTable(dm.NKDetailIBDataSet, false, aLauf.bWipl);
     const Ergebnisschreiben ergebnisse{
         {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet},
         dm.NKDetailIBDataSet};
@@ -407,17 +365,17 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     }
 
     // The shares of every account of the run, read once.
-    std::unordered_map<int, TKontoAnteile> anteile = mKontoAnteileLesen(aLauf.bWipl, iSchlVon, iSchlBis);
+    std::unordered_map<int, TKontoAnteile> anteile = mKontoAnteileLesen(K, aLauf.bWipl, iSchlVon, iSchlBis);
     // Per owner: the resident shares of its unit.
     std::unordered_map<int, TKontoAnteile> bewohnerAnteile;
     if (bProEigentuemer)
-        bewohnerAnteile = mBewohnerAnteileJeEigentuemer(opt.dtAbrVon, opt.dtAbrBis, aLauf.bWipl);
+        bewohnerAnteile = mBewohnerAnteileJeEigentuemer(K, opt.dtAbrVon, opt.dtAbrBis, aLauf.bWipl);
 
     // One number of NKDETAIL_NR_GEN per line that an account can get (its cost lines and the heating
     // line), drawn at once for the house.
     int iSlots = 1;
     for (konten.First(); !konten.Eof(); konten.Next())
-        iSlots += zeilenSlots(konten, bBewohner);
+        iSlots += zeilenSlots(K, konten, bBewohner);
 
     bew.Open(); // reads all rows
     if (bew.RecordCount() > 0) {
@@ -427,25 +385,28 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     }
     aLauf.Bewohner = &bew;
     aLauf.Kostenkonto = &konten;
+    aLauf.Eigentuemer = &eig;
     int iVorigeKNR = bew.Eof() ? 0 : bew.FieldByName(QStringLiteral("KNR")).AsInteger();
 
-    fortschritt.Beginn(QStringLiteral("Abrechnung wird erstellt..."), bew.RecordCount());
+    K.Fortschritt.mBeginn(QStringLiteral("Abrechnung wird erstellt..."), bew.RecordCount());
 
     const QDate dtHalbVon = mHalbjahr16Von(), dtHalbBis = mHalbjahr16Bis();
     while (!bew.Eof()) {
         const int iKNR = bew.FieldByName(QStringLiteral("KNR")).AsInteger();
-        fortschritt.Schritt(QStringLiteral("Abrechnung wird erstellt für ") +
-                            bew.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
-                            bew.FieldByName(QStringLiteral("KBEZ")).AsString());
+        tsys::TAbbrechbarerLauf::Pruefen();
+        K.Fortschritt.mSchritt(QStringLiteral("Abrechnung wird erstellt für ") +
+                               bew.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
+                               bew.FieldByName(QStringLiteral("KBEZ")).AsString());
+        tsys::TAbbrechbarerLauf::Pruefen();
 
         aLauf.bMwstAusw = bew.FieldByName(QStringLiteral("MWSTAUSW")).AsString() == QStringLiteral("J");
         if (!aLauf.bMwstAusw) {
             aLauf.rMwstSatz = 0;
-        } else if (iLand == TLand::Oesterreich) {
-            aLauf.rMwstSatz = opt.iBKHK == 2 ? Vars->rMwstSatzAustria_HK : Vars->rMwstSatzAustria_BK;
+        } else if (K.Land == TLand::Oesterreich) {
+            aLauf.rMwstSatz = opt.iBKHK == 2 ? K.rMwstSatzAustria_HK : K.rMwstSatzAustria_BK;
         } else {
             const int i = bew.FieldByName(QStringLiteral("MWSTSATZ")).AsInteger();
-            aLauf.rMwstSatz = i >= 1 && i <= 8 ? Vars->Mwst_Saetze[i] : 0;
+            aLauf.rMwstSatz = i >= 1 && i <= 8 ? K.Mwst_Saetze[i] : 0;
         }
 
         // The own period; an owner account without one has its ownership within the period.
@@ -461,7 +422,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
         aLauf.iAbrTage16Proz = 0;
         aLauf.iIhrAbrTage16Proz = 0;
-        if (iLand == TLand::Deutschland && aLauf.bMwstAusw) {
+        if (K.Land == TLand::Deutschland && aLauf.bMwstAusw) {
             aLauf.dtVon16 = opt.dtAbrVon;
             aLauf.dtBis16 = opt.dtAbrBis;
             AbrEngine->mImZeitraum(dtHalbVon, dtHalbBis, aLauf.dtVon16, aLauf.dtBis16, aLauf.iAbrTage16Proz);
@@ -492,7 +453,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
                 mKostenkontoUmlegen(aLauf);
             mHeizkostenZeileSchreiben(aLauf);
             if (bProEigentuemer) {
-                mHausgeldNeuSchreiben(aLauf, iKNR, (aLauf.rBKAnt + aLauf.rHKAnt).Rounded(2).ToDouble());
+                mHausgeldNeuSchreiben(aLauf, iKNR, (aLauf.rBKAnt + aLauf.rHKAnt).Rounded(2));
             } else {
                 mNKMasterZeileSchreiben(aLauf);
                 if (!aLauf.bWipl) mNKGutNaZeileSchreiben(aLauf, iKNR);
@@ -511,6 +472,8 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
     konten.Close();
     bew.Close();
+    aLauf.Bewohner = aLauf.Kostenkonto = nullptr;
+    aLauf.Eigentuemer = nullptr;
     aLauf.bAusnahmenMenge = false;
     aLauf.Ausnahmen.clear();
     aLauf.iDetailNrLetzte = -1;
@@ -522,7 +485,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 // reserves, payments, bank heading, credit or arrears (not for business plans: they write their
 // own tables only).
 void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, const QDate& dtEigBis) {
-    const TAbrTyp eTyp = AbrTypAusCode(Vars->iAbrTyp);
+    const TAbrTyp eTyp = aLauf.K.AbrTyp;
     const bool bWEG = MitRuecklagen(eTyp);
     TDataSet& konten = *aLauf.Kostenkonto;
     for (konten.First(); !konten.Eof(); konten.Next())
@@ -531,7 +494,7 @@ void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, con
     if (IstWirtschaftsplan(eTyp)) WiplAdditions(aLauf);
     mHeizkostenZeileSchreiben(aLauf);
     mNKMasterZeileSchreiben(aLauf);
-    if (aLauf.bWipl) mHausgeldNeuSchreiben(aLauf, iKNR, 0);
+    if (aLauf.bWipl) mHausgeldNeuSchreiben(aLauf, iKNR, Currency());
     if (bWEG) {
         OwnerReserves(aLauf, iKNR, dtEigVon, dtEigBis);
         if (aLauf.Optionen.CheckBoxPosVZEIG) OwnerPayments(aLauf, iKNR);
@@ -550,21 +513,19 @@ void mLetztesKBEWMerken(AbrLauf_Typ& aLauf, TDataSet& konten) {
     konten.First();
 }
 
-void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
+void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
     TMain_DM& dm = *Main_DM;
-    const int iONR = Vars->iAktObj;
+    const TAbrKontext& K = aLauf.K;
+    const int iONR = K.iONR;
     const AbrOptionen_Typ& opt = aLauf.Optionen;
     const int iVon = opt.iBKHK == 3 ? 1 : opt.iBKHK;
     const int iBis = opt.iBKHK == 3 ? 2 : opt.iBKHK;
 
-    TIBQuery& konten = dm.TempIBQuery;
     auto oeffnen = [&] {
         konten.Close();
         konten.SetSQL(QStringLiteral("select * from Konten where ONr=:ONR\n"
-                                     "and KKstNr>=:KNRVON and KKstNr<=:KNRBIS\n"
-                                     "and KNr<100000\n"
-                                     "and (KBEW='J')\n"
-                                     "order by KNr"));
+                                     "and KKstNr>=:KNRVON and KKstNr<=:KNRBIS\nand ") +
+                      SqlSachkonto(QStringLiteral("KNr")) + QStringLiteral("\nand (KBEW='J')\norder by KNr"));
         konten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         konten.ParamByName(QStringLiteral("KNRVON")).SetAsInteger(iVon);
         konten.ParamByName(QStringLiteral("KNRBIS")).SetAsInteger(iBis);
@@ -572,66 +533,72 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
     };
     oeffnen();
 
-    TIBSQL& updAnteil = dm.TempIBSQL;
-    updAnteil.Close();
+    TIBSQL updAnteil(&dm.IBDatabase1, &dm.IBTransaction1);
     updAnteil.SetSQL(QStringLiteral("update konten set OPBETRAG=:KW1, MAW=:KW2, KGESAMTMITNUML=:KNL, "
                                     "KGESAMTMITNUMLNETTO=:KNLNETTO, NBK_16KOSTEN=:NBK_16KOSTEN\n"
                                     "where ONR=:IONR and KNR=:IKNR"));
     updAnteil.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-    TIBSQL& updSonst = dm.Temp3IBSQL;
-    updSonst.Close();
+    TIBSQL updSonst(&dm.IBDatabase1, &dm.IBTransaction1);
     updSonst.SetSQL(QStringLiteral("update konten set KGESAMTMITNUML=:BETR1,KGESAMTMITNUMLNETTO=:BETR2 where "
                                    "ONR=:IONR and KNR=:IKNR"));
     updSonst.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
 
-    auto betrag = [](double r) { return Currency::FromDouble(MyRound(r)); };
+    // The balances of the data module come as binary numbers: taken at the columns' four places.
+    auto saldo = [](double r) { return Currency::FromDouble(r); };
     QDate dtVon16, dtBis16;
     const bool bMitHalbjahr16 =
-        iLand == TLand::Deutschland && mSechzehnProzentFenster(dtVon16, dtBis16, opt.dtAbrVon, opt.dtAbrBis);
+        K.Land == TLand::Deutschland && mSechzehnProzentFenster(dtVon16, dtBis16, opt.dtAbrVon, opt.dtAbrBis);
     // The resident passes of the owner and tenant statement and of the business plan with residents.
-    const bool bEigTyp = MitMieterDurchgang(AbrTypAusCode(Vars->iAbrTyp));
+    const bool bEigTyp = MitMieterDurchgang(K.AbrTyp);
 
     for (; !konten.Eof(); konten.Next()) {
         const int iKNR = konten.FieldByName(QStringLiteral("KNR")).AsInteger();
-        aLauf.bAnteilSchluessel = mNurAnteilSchluessel(konten);
+        aLauf.bAnteilSchluessel = mNurAnteilSchluessel(K, konten);
 
         if (aLauf.bAnteilSchluessel) {
-            double rNetto = 0, rGesNetto = 0, rHalb = 0;
+            double rN = 0, rGesN = 0, rHalbN = 0;
             const bool bKlasse19 = konten.FieldByName(QStringLiteral("KKLASSE")).AsInteger() == 19;
-            double rBrutto = 0, rGesamt = 0;
+            Currency brutto, netto, gesamt, gesNetto, halb;
             if (bEigTyp) {
                 // The whole balance for both amounts; class 19 from the income side.
-                rBrutto = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rNetto);
-                const double v = bKlasse19 ? -1 : 1;
-                rBrutto *= v;
-                rNetto *= v;
-                rGesamt = rBrutto;
-                rGesNetto = rNetto;
+                brutto = saldo(DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rN));
+                netto = saldo(rN);
+                if (bKlasse19) {
+                    brutto = -brutto;
+                    netto = -netto;
+                }
+                gesamt = brutto;
+                gesNetto = netto;
             } else {
-                rBrutto = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rNetto);
-                rGesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesNetto);
-                if (bKlasse19) rGesamt = -rGesamt;
+                brutto = saldo(DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rN));
+                netto = saldo(rN);
+                gesamt = saldo(DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesN));
+                gesNetto = saldo(rGesN);
+                if (bKlasse19) gesamt = -gesamt;
             }
-            if (bMitHalbjahr16) DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, rHalb);
-            updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(betrag(rBrutto));
-            updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(betrag(rNetto));
-            updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(Currency::FromDouble(rGesamt));
-            updAnteil.ParamByName(QStringLiteral("KNLNETTO")).SetAsCurrency(Currency::FromDouble(rGesNetto));
-            updAnteil.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsCurrency(betrag(rHalb));
+            if (bMitHalbjahr16) {
+                DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, rHalbN);
+                halb = saldo(rHalbN);
+            }
+            updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(brutto.Rounded(2));
+            updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(netto.Rounded(2));
+            updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(gesamt);
+            updAnteil.ParamByName(QStringLiteral("KNLNETTO")).SetAsCurrency(gesNetto);
+            updAnteil.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsCurrency(halb.Rounded(2));
             updAnteil.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
             updAnteil.ExecSQL();
         } else {
-            double rGesNetto = 0;
-            const double rGesamt =
-                DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesNetto);
-            if (rGesamt == 0 || bEigTyp) {
+            double rGesN = 0;
+            const Currency gesamt =
+                saldo(DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesN));
+            if (gesamt == Currency() || bEigTyp) {
                 updSonst.ParamByName(QStringLiteral("BETR1"))
                     .SetAsCurrency(konten.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency());
                 updSonst.ParamByName(QStringLiteral("BETR2"))
                     .SetAsCurrency(konten.FieldByName(QStringLiteral("MAW")).AsCurrency());
             } else {
-                updSonst.ParamByName(QStringLiteral("BETR1")).SetAsCurrency(Currency::FromDouble(rGesamt));
-                updSonst.ParamByName(QStringLiteral("BETR2")).SetAsCurrency(Currency::FromDouble(rGesNetto));
+                updSonst.ParamByName(QStringLiteral("BETR1")).SetAsCurrency(gesamt);
+                updSonst.ParamByName(QStringLiteral("BETR2")).SetAsCurrency(saldo(rGesN));
             }
             updSonst.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
             updSonst.ExecSQL();
@@ -644,36 +611,35 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
     mLetztesKBEWMerken(aLauf, konten);
 
     // House totals of classes 1 and 19 per cost group.
-    aLauf.rBKGes = aLauf.rHKGes = aLauf.rNettoGes = aLauf.rGesMitUml = aLauf.rGesMitUmlNetto = 0;
-    aLauf.rHausgGes = 0;
+    aLauf.rBKGes = aLauf.rHKGes = aLauf.rNettoGes = aLauf.rGesMitUml = aLauf.rGesMitUmlNetto = Currency();
+    aLauf.rHausgGes = Currency();
     struct Summe {
-        double rBrutto = 0, rNetto = 0, rGesBrutto = 0, rGesNetto = 0;
+        Currency rBrutto, rNetto, rGesBrutto, rGesNetto;
     };
-    auto summe = [&](TIBQuery& q, int iKlasse, int iKKst) {
+    TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
+    auto summe = [&](int iKlasse, int iKKst) {
         q.Close();
         q.SetSQL(QStringLiteral("select sum(OPBETRAG) as Brutto, Sum(MAW) as Netto,SUM(KGESAMTMITNUML) as "
                                 "GESBRUTTO,SUM(KGESAMTMITNUMLNETTO) as GESNETTO from Konten where ONr=:ONR\n"
-                                "and KKstNr=:KKST\n"
-                                "and KNr<100000\n"
-                                "and KKLASSE=%1\n"
-                                "and (KBEW='J')")
-                     .arg(iKlasse));
+                                "and KKstNr=:KKST\nand ") +
+                 SqlSachkonto(QStringLiteral("KNr")) +
+                 QStringLiteral("\nand KKLASSE=%1\nand (KBEW='J')").arg(iKlasse));
         q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         q.ParamByName(QStringLiteral("KKST")).SetAsInteger(iKKst);
         q.Open();
         Summe s;
         if (!q.Eof()) {
-            s.rBrutto = q.FieldByName(QStringLiteral("Brutto")).AsFloat();
-            s.rNetto = q.FieldByName(QStringLiteral("Netto")).AsFloat();
-            s.rGesBrutto = q.FieldByName(QStringLiteral("GESBRUTTO")).AsFloat();
-            s.rGesNetto = q.FieldByName(QStringLiteral("GESNETTO")).AsFloat();
+            s.rBrutto = q.FieldByName(QStringLiteral("Brutto")).AsCurrency();
+            s.rNetto = q.FieldByName(QStringLiteral("Netto")).AsCurrency();
+            s.rGesBrutto = q.FieldByName(QStringLiteral("GESBRUTTO")).AsCurrency();
+            s.rGesNetto = q.FieldByName(QStringLiteral("GESNETTO")).AsCurrency();
         }
         q.Close();
         return s;
     };
-    auto gruppe = [&](int iKKst, double& rGes) {
-        const Summe a = summe(dm.Temp2IBQuery, 1, iKKst);
-        const Summe b = summe(dm.Temp3IBQuery, 19, iKKst);
+    auto gruppe = [&](int iKKst, Currency& rGes) {
+        const Summe a = summe(1, iKKst);
+        const Summe b = summe(19, iKKst);
         rGes = a.rBrutto + b.rBrutto;
         aLauf.rNettoGes += a.rNetto + b.rNetto;
         aLauf.rGesMitUml += a.rGesBrutto + b.rGesBrutto;
@@ -682,25 +648,25 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf) {
     if (opt.iBKHK == 1 || opt.iBKHK == 3) gruppe(1, aLauf.rBKGes);
     if (opt.iBKHK == 2 || opt.iBKHK == 3) gruppe(2, aLauf.rHKGes);
     if (!opt.bNurBK && opt.bHeizSelbst) {
-        aLauf.rHKGes += opt.rSelbstHeizk;
-        aLauf.rNettoGes += opt.rSelbstHeizkNetto;
+        aLauf.rHKGes += Currency::FromDouble(opt.rSelbstHeizk);
+        aLauf.rNettoGes += Currency::FromDouble(opt.rSelbstHeizkNetto);
     }
 }
 
 // ---- point key ----------------------------------------------------------------------------------
 
-void mNKDetailPunkteRohWerteSchreiben(int iONR) {
+void mNKDetailPunkteRohWerteSchreiben(const TAbrKontext& K) {
+    const int iONR = K.iONR;
     int k = 0;
     for (int i = 1; i <= 99 && k == 0; ++i) {
-        const UschlRec_Typ& s = Vars->USchlList[i];
+        const UschlRec_Typ& s = (*K.USchlList)[i];
         if (s.bVerwendet && s.SArt == TSchlArt::Zeitanteil && s.SBez == QStringLiteral("Punkte")) k = i;
     }
     if (k == 0) return;
     TMain_DM& dm = *Main_DM;
     const QString sSpalte = QStringLiteral("S%1").arg(k);
 
-    TIBQuery& q = dm.TempIBQuery;
-    q.Close();
+    TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
     q.SetSQL(
         QStringLiteral("select sum(a.") + sSpalte +
         QStringLiteral(") as RG from ANTEILE a, KONTEN k where a.ONR=:IONR and k.ONR=a.ONR and k.KNR=a.KNR "
@@ -710,8 +676,7 @@ void mNKDetailPunkteRohWerteSchreiben(int iONR) {
     const double rRG = q.Eof() ? 0 : q.FieldByName(QStringLiteral("RG")).AsFloat();
     q.Close();
 
-    TIBSQL& u = dm.TempIBSQL;
-    u.Close();
+    TIBSQL u(&dm.IBDatabase1, &dm.IBTransaction1);
     u.SetSQL(QStringLiteral("update NKDETAIL d set d.SANTEIL = (select a.") + sSpalte +
              QStringLiteral(
                  " from ANTEILE a where a.ONR=d.ONR and a.KNR=d.KNR) where d.ONR=:IONR and d.SART=2 and "

@@ -5,22 +5,23 @@
 // totals, the fixed-amount gate, the key shares) are TAbrEngine's and the preparation's; the master
 // row, the heating line and the credit/arrears row are written by statement/uAbrZeilen.h.
 //
-// Everything runs on Main_DM's connection and transaction and the context of Vars (current house
-// iAktObj, statement type iAbrTyp, key list, VAT rates).
+// Everything runs on Main_DM's connection and transaction and reads the run context (house,
+// statement type, key list, VAT rates) handed down from the entry point; every step owns its queries.
 
 #include "statement/uAbrLauf.h"
 
 #include <array>
 #include <unordered_map>
 
-// Writes all statements of the current house for the statement type Vars->iAbrTyp: reads the run
-// values (rent-loss risk rate and switch, internal heating VAT rate, Austrian rates, days of the
+// Writes all statements of the house K.iONR for the statement type K.AbrTyp: reads the run
+// values (rent-loss risk rate and switch, internal heating VAT rate, Austrian rates — reported through
+// K.SaetzeOesterreichGelesen —, days of the
 // period), runs the passes of the statement type (1: residents; 2: owners, then residents; 3:
 // owners, and with house kind 2 residents per owner account; 4: owners; 5: owners, then residents
 // per owner account; the business plans 4 and 5 into NKMASTER_WIPL/NKDETAIL_WIPL) and restores the
 // arrears selection of DM_2->NKNachzIBDataSet afterwards. Other types run no pass. Database errors
 // propagate; the closing steps are then skipped.
-void mFuelle_Abrechnung(const AbrOptionen_Typ& Optionen);
+void mFuelle_Abrechnung(const TAbrKontext& K, const AbrOptionen_Typ& Optionen);
 // The run values of the INI file for house iONR on the day dtHeute: the rent-loss risk rate
 // ("MAWagnis"/"MAW", default 2) and the VAT rate of the house's own heating costs ("INTHK"/house
 // number, default 19, 16 in the second half of 2020; a text that is no number gives 0).
@@ -28,7 +29,7 @@ void mLaufIniWerte(int iONR, const QDate& dtHeute, double& rMAW, double& rIntHKU
 
 // One pass over the accounts marked KABRECHNEN = 2: cost-account amounts and house totals first,
 // then per account its cost lines, heating line, master row and credit/arrears row; commits
-// retaining at the end. Shows the progress window when a QApplication runs. Always true.
+// retaining at the end. Reports an account at a time through K.Fortschritt. Always true.
 // bBewohner false: the owner pass (owner accounts, cost accounts KBEW = 'N', owners' keys 50..99,
 // the owner lines of statement/uAbrZeilen_Eigentuemer.h). bBewohner true for the statement types 3
 // and 5: the owner accounts in the order of unit and ownership, on the resident keys with the
@@ -42,19 +43,20 @@ struct TKontoAnteile {
 };
 // The ABRANTEILE rows of the current house by account: the columns S<iSchlVon>..S<iSchlBis> and
 // HEIZK (WIPLHEIZK for business plans).
-std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(bool bWipl, int iSchlVon, int iSchlBis);
+std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(const TAbrKontext& K, bool bWipl, int iSchlVon,
+                                                          int iSchlBis);
 // True when every key of the cost account k with a positive percentage is valid and of type 1 or 2
 // (an account without a first percentage is judged by its second key).
-bool mNurAnteilSchluessel(TDataSet& k);
+bool mNurAnteilSchluessel(const TAbrKontext& K, TDataSet& k);
 
 // ---- owner passes (statement/uAbrFuellen_Eigentuemer.cpp) ----------------------------------------
 
 // First half of the owner pass: the USTSAETZE row and the run's six rates, the cost accounts KKSTNR
 // 1, KBEW 'N' (types 4 and 5 in their own order) with the balance split by rate (KONTOSALDO_UST) in
-// KONTEN and the VAT grid Vars->AbrUstcxGridTableView1 (KNR, MWST1..6, NETTO1..6), the house totals
-// and the house money (rHausgGes), the special-levy reserve accounts. Leaves the cost-account list
-// open in Main_DM->TempIBQuery; commits nothing.
-void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf);
+// KONTEN and the VAT grid aLauf.UstRaster, the house totals and the house money (rHausgGes), the
+// special-levy reserve accounts. Leaves the cost-account list open in konten (the pass's query);
+// commits nothing.
+void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten);
 // The own period of an owner row (owner query): IHRABRVON..IHRABRBIS, else its ownership
 // EZBEGINN..EZENDE, clipped to dtVon..dtBis; false when they do not overlap.
 bool mEigenerZeitraum(TDataSet& q, const QDate& dtVon, const QDate& dtBis, QDate& dtIhrVon, QDate& dtIhrBis);
@@ -63,22 +65,22 @@ void mEigentuemerZeilen(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtEigVon, con
 // Per marked owner account: the resident shares (keys 1..49, heating) of its unit's resident
 // accounts whose own period overlaps the owner's; fixed shares (key type 1) belong to the unit and
 // count once, the other shares add up.
-std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate& dtVon, const QDate& dtBis,
-                                                                     bool bWipl);
+std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const TAbrKontext& K, const QDate& dtVon,
+                                                                     const QDate& dtBis, bool bWipl);
 // Adds rAnteil to the house money of owner account iKNR's master row (HAUSGANT, and out of
 // HAUSGERG and GESERG) and sets the new house money HGNEUVZ from the whole house money.
-void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rAnteil);
+void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, Currency rAnteil);
 // New house money per instalment: rAnteil / days of the period (365 for 366) × 365 / 12 × months
 // per instalment, rounded up to Optionen.iRunden; 0 without days.
-double mNeuesHausgeld(const AbrLauf_Typ& aLauf, double rAnteil);
+Currency mNeuesHausgeld(const AbrLauf_Typ& aLauf, Currency rAnteil);
 // Owners' association statement of house kind 2: the residents' advance payments of the period
 // (ABRECHNUNG_VZ, amounts owed) added to AbrEngine->rEigHGSollGesamt.
-void mBewohnerVZZumHausgeld(const AbrOptionen_Typ& Optionen);
+void mBewohnerVZZumHausgeld(const TAbrKontext& K, const AbrOptionen_Typ& Optionen);
 
 // First half of the resident pass: stores each cost account's period amounts (OPBETRAG, MAW,
-// KGESAMTMITNUML, KGESAMTMITNUMLNETTO, NBK_16KOSTEN) in KONTEN, commits retaining, leaves the
-// cost-account list open in Main_DM->TempIBQuery (aLauf.Kostenkonto) and sums the house totals.
-void mKostenkontenBetraege(AbrLauf_Typ& aLauf);
+// KGESAMTMITNUML, KGESAMTMITNUMLNETTO, NBK_16KOSTEN) in KONTEN, leaves the cost-account list open
+// in konten (the pass's query) and sums the house totals.
+void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten);
 // Remembers KBEW of the last cost account of the freshly opened list and stands on its first row.
 void mLetztesKBEWMerken(AbrLauf_Typ& aLauf, TDataSet& konten);
 
@@ -95,4 +97,4 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 // Replaces share and total of the lines of the used type-2 key named "Punkte" by the accounts' raw
 // points (ANTEILE) and the raw total of the listed accounts; commits retaining and reopens
 // Main_DM->NKDetailIBDataSet when it is open. Nothing happens without such a key.
-void mNKDetailPunkteRohWerteSchreiben(int iONR);
+void mNKDetailPunkteRohWerteSchreiben(const TAbrKontext& K);

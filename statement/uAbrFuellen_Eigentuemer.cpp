@@ -16,6 +16,7 @@ using namespace abrzeilen;
 
 namespace {
 
+
 // The six VAT rates of owners' statements in percent.
 constexpr std::array<int, 7> kUstSaetze{0, 0, 5, 7, 16, 19, 0};
 
@@ -33,10 +34,10 @@ bool mEigenerZeitraum(TDataSet& q, const QDate& dtVon, const QDate& dtBis, QDate
     return AbrEngine->mImZeitraum(dtVon, dtBis, dtIhrVon, dtIhrBis, iTage);
 }
 
-void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
+void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten) {
     TMain_DM& dm = *Main_DM;
-    const int iONR = Vars->iAktObj;
-    const TAbrTyp eTyp = AbrTypAusCode(Vars->iAbrTyp);
+    const int iONR = aLauf.K.iONR;
+    const TAbrTyp eTyp = aLauf.K.AbrTyp;
     const AbrOptionen_Typ& opt = aLauf.Optionen;
 
     // The owners' rates: one row of USTSAETZE, and the rates the balance split matches against.
@@ -53,34 +54,22 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
     }
 
     // The VAT grid: one row per cost account.
-    TdxMemData& grid = Vars->AbrUstcxGridTableView1;
-    grid.Close();
-    grid.ClearFields();
-    grid.AddField(QStringLiteral("KNR"), TFieldType::Integer);
-    for (const char* f : {"MWST", "NETTO"})
-        for (int i = 1; i <= 6; ++i)
-            grid.AddField(QStringLiteral("%1%2").arg(QLatin1String(f)).arg(i), TFieldType::Float);
-    grid.Open();
+    aLauf.UstRaster.clear();
 
-    TIBQuery& konten = dm.TempIBQuery;
     const QString sOrder =
         eTyp == TAbrTyp::Wirtschaftsplan ? QStringLiteral("order by KKLASSE, KVERTEILUNG desc, KNR")
         : eTyp == TAbrTyp::WirtschaftsplanUndMieter ? QStringLiteral("order by KKLASSE, KNR")
                                                     : QStringLiteral("order by KNR");
     auto oeffnen = [&] {
         konten.Close();
-        konten.SetSQL(QStringLiteral("select * from Konten where ONr=:ONR\n"
-                                     "and KKstNr=1\n"
-                                     "and KNr<100000\n"
-                                     "and (KBEW='N')\n") +
-                      sOrder);
+        konten.SetSQL(QStringLiteral("select * from Konten where ONr=:ONR\nand KKstNr=1\nand ") +
+                      SqlSachkonto(QStringLiteral("KNr")) + QStringLiteral("\nand (KBEW='N')\n") + sOrder);
         konten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         konten.Open();
     };
     oeffnen();
 
-    TIBSQL& upd = dm.TempIBSQL;
-    upd.Close();
+    TIBSQL upd(&dm.IBDatabase1, &dm.IBTransaction1);
     upd.SetSQL(QStringLiteral("update konten set OPBETRAG=:KW1, MAW=:KW2, KGESAMTMITNUML=:KNL, "
                               "KGESAMTMITNUMLNETTO=:KNLNETTO\nwhere ONR=:IONR and KNR=:IKNR"));
     upd.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
@@ -88,8 +77,10 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
 
     for (; !konten.Eof(); konten.Next()) {
         const int iKNR = ganz(konten, QStringLiteral("KNR"));
-        aLauf.bAnteilSchluessel = mNurAnteilSchluessel(konten);
-        std::array<double, 7> mwst{}, netto{};
+        aLauf.bAnteilSchluessel = mNurAnteilSchluessel(aLauf.K, konten);
+        TUstRasterZeile& zeile = aLauf.UstRaster[iKNR];
+        std::array<double, 7>& mwst = zeile.mwst;
+        std::array<double, 7>& netto = zeile.netto;
         if (aLauf.bAnteilSchluessel) {
             double rNetto = 0;
             const double rBrutto = DM_2->mGetKostenSaldo_UST(
@@ -113,13 +104,6 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
             mwst[c] = rSatz;
             netto[c] = zahl(konten, QStringLiteral("MAW"));
         }
-        grid.Append();
-        setGanz(grid, QStringLiteral("KNR"), iKNR);
-        for (int i = 1; i <= 6; ++i) {
-            setZahl(grid, QStringLiteral("MWST%1").arg(i), mwst[i]);
-            setZahl(grid, QStringLiteral("NETTO%1").arg(i), netto[i]);
-        }
-        grid.Post();
     }
 
     // The row writers read the stored amounts from the list (the run commits once, at its end).
@@ -129,22 +113,23 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
 
     // House totals of the classes 1 and 19; the house money adds the reserve additions of the
     // period, a business plan takes the planned amounts of costs and reserves.
-    aLauf.rBKGes = aLauf.rHKGes = aLauf.rNettoGes = aLauf.rGesMitUml = aLauf.rGesMitUmlNetto = 0;
+    aLauf.rBKGes = aLauf.rHKGes = aLauf.rNettoGes = aLauf.rGesMitUml = aLauf.rGesMitUmlNetto = Currency();
     {
-        TIBQuery& q = dm.Temp2IBQuery;
-        q.Close();
+        TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
         q.SetSQL(QStringLiteral("select sum(OPBETRAG) as Brutto, Sum(MAW) as Netto, SUM(KGESAMTMITNUML) as "
                                 "GESBRUTTO, SUM(KGESAMTMITNUMLNETTO) as GESNETTO, SUM(KWBRUTTO) as PLANSUMME "
-                                "from Konten where ONr=:ONR\nand KNr<100000\nand KKLASSE in (1, 19)\n") +
-                 (iObjektArt == TObjektArt::Sondereigentum ? QStringLiteral("and KKstNr in (1, 2)")
-                                                           : QStringLiteral("and KKstNr=1\nand (KBEW='N')")));
+                                "from Konten where ONr=:ONR\nand ") +
+                 SqlSachkonto(QStringLiteral("KNr")) + QStringLiteral("\nand KKLASSE in (1, 19)\n") +
+                 (aLauf.K.ObjektArt == TObjektArt::Sondereigentum
+                      ? QStringLiteral("and KKstNr in (1, 2)")
+                      : QStringLiteral("and KKstNr=1\nand (KBEW='N')")));
         q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         q.Open();
-        aLauf.rBKGes = zahl(q, QStringLiteral("Brutto"));
-        aLauf.rNettoGes = zahl(q, QStringLiteral("Netto"));
-        aLauf.rGesMitUml = zahl(q, QStringLiteral("GESBRUTTO"));
-        aLauf.rGesMitUmlNetto = zahl(q, QStringLiteral("GESNETTO"));
-        const double rPlan = zahl(q, QStringLiteral("PLANSUMME"));
+        aLauf.rBKGes = betrag(q, QStringLiteral("Brutto"));
+        aLauf.rNettoGes = betrag(q, QStringLiteral("Netto"));
+        aLauf.rGesMitUml = betrag(q, QStringLiteral("GESBRUTTO"));
+        aLauf.rGesMitUmlNetto = betrag(q, QStringLiteral("GESNETTO"));
+        const Currency rPlan = betrag(q, QStringLiteral("PLANSUMME"));
         q.Close();
         if (aLauf.bWipl) {
             q.SetSQL(QStringLiteral(
@@ -152,18 +137,17 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
                 "and k.ONR=r.ONR and k.KNR=r.KONTO_VZ"));
             q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
             q.Open();
-            aLauf.rHausgGes = MyRound(rPlan + zahl(q, QStringLiteral("PLANSUMME")));
+            aLauf.rHausgGes = (rPlan + betrag(q, QStringLiteral("PLANSUMME"))).Rounded(2);
             q.Close();
         } else {
-            aLauf.rHausgGes = MyRound(aLauf.rBKGes + AbrEngine->recRLSumme.rZuf_Soll.ToDouble());
+            aLauf.rHausgGes = (aLauf.rBKGes + AbrEngine->recRLSumme.rZuf_Soll).Rounded(2);
         }
     }
 
     // The special-levy reserve accounts.
     aLauf.SonderRLKonten.clear();
     {
-        TIBQuery& q = dm.Temp3IBQuery;
-        q.Close();
+        TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
         q.SetSQL(QStringLiteral("select KSONDERZUF, KSONDERENTN from RUECKPOS where ONR=:ONR"));
         q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
         q.Open();
@@ -174,11 +158,11 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf) {
     }
 }
 
-std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate& dtVon, const QDate& dtBis,
-                                                                     bool bWipl) {
+std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const TAbrKontext& K, const QDate& dtVon,
+                                                                     const QDate& dtBis, bool bWipl) {
     TMain_DM& dm = *Main_DM;
-    const int iONR = Vars->iAktObj;
-    const UschlList_Typ& schl = Vars->USchlList;
+    const int iONR = K.iONR;
+    const UschlList_Typ& schl = *K.USchlList;
     auto ueberlappen = [](const QDate& v1, const QDate& b1, const QDate& v2, const QDate& b2) {
         return v1 <= b2 && v2 <= b1;
     };
@@ -192,8 +176,8 @@ std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate
     TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
     q.SetSQL(
         QStringLiteral("select k.KNR, k.ENR, k.IHRABRVON, k.IHRABRBIS, a.* from KONTEN k join ABRANTEILE a "
-                       "on a.ONR = k.ONR and a.KNR = k.KNR where k.ONR=:IONR and k.KNR>=100000 and "
-                       "k.KNR<200000 order by k.KNR"));
+                       "on a.ONR = k.ONR and a.KNR = k.KNR where k.ONR=:IONR and ") +
+        SqlBewohnerKonto(QStringLiteral("k.KNR")) + QStringLiteral(" order by k.KNR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
     for (; !q.Eof(); q.Next()) {
@@ -214,7 +198,8 @@ std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate
     q.SetSQL(
         QStringLiteral("select k.KNR, k.ENR, k.IHRABRVON, k.IHRABRBIS, e.EZBEGINN, e.EZENDE from KONTEN k "
                        "join EIGENTUEMER e on e.ONR = k.ONR and e.KNR = k.KNR where k.ONR=:IONR and "
-                       "k.KABRECHNEN=2 and k.KNR>=200000"));
+                       "k.KABRECHNEN=2 and ") +
+        SqlEigentuemerKonto(QStringLiteral("k.KNR")));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
     for (; !q.Eof(); q.Next()) {
@@ -235,34 +220,35 @@ std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const QDate
     return ergebnis;
 }
 
-void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rAnteil) {
+void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, Currency rAnteil) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {Vars->iAktObj, iKNR})) return;
+    if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {aLauf.K.iONR, iKNR})) return;
     m.Edit();
-    const double rHausgAnt = MyRound(zahl(m, QStringLiteral("HAUSGANT")) + rAnteil);
-    if (rAnteil != 0) {
-        const double rErg = MyRound(zahl(m, QStringLiteral("HAUSGERG")) - rAnteil);
-        setZahl(m, QStringLiteral("HAUSGANT"), rHausgAnt);
-        setZahl(m, QStringLiteral("HAUSGERG"), rErg);
-        setZahl(m, QStringLiteral("GESERG"), rErg);
+    const Currency rHausgAnt = (betrag(m, QStringLiteral("HAUSGANT")) + rAnteil).Rounded(2);
+    if (rAnteil != Currency()) {
+        const Currency rErg = (betrag(m, QStringLiteral("HAUSGERG")) - rAnteil).Rounded(2);
+        m.FieldByName(QStringLiteral("HAUSGANT")).SetAsCurrency(rHausgAnt);
+        m.FieldByName(QStringLiteral("HAUSGERG")).SetAsCurrency(rErg);
+        m.FieldByName(QStringLiteral("GESERG")).SetAsCurrency(rErg);
     }
-    setZahl(m, QStringLiteral("HGNEUVZ"), mNeuesHausgeld(aLauf, rHausgAnt));
+    m.FieldByName(QStringLiteral("HGNEUVZ")).SetAsCurrency(mNeuesHausgeld(aLauf, rHausgAnt));
     m.Post();
 }
 
-double mNeuesHausgeld(const AbrLauf_Typ& aLauf, double rAnteil) {
+Currency mNeuesHausgeld(const AbrLauf_Typ& aLauf, Currency rAnteil) {
     const int iTage = aLauf.iAbrTage == 366 ? 365 : aLauf.iAbrTage;
-    if (iTage <= 0) return 0;
+    if (iTage <= 0) return {};
     const int iMonate = aLauf.Optionen.iHausGeldPeriode > 0 ? aLauf.Optionen.iHausGeldPeriode : 1;
-    const TBruch r = TBruch::Dezimal(rAnteil) / iTage * 365 / 12 * iMonate;
-    return MyRound(AbrEngine->mRundenAuf(aLauf.Optionen.iRunden, r));
+    const TBruch r = TBruch::Dezimal(rAnteil.ToDouble()) / iTage * 365 / 12 * iMonate;
+    return Currency::FromDouble(AbrEngine->mRundenAuf(aLauf.Optionen.iRunden, r)).Rounded(2);
 }
 
-void mBewohnerVZZumHausgeld(const AbrOptionen_Typ& o) {
+void mBewohnerVZZumHausgeld(const TAbrKontext& K, const AbrOptionen_Typ& o) {
     TMain_DM& dm = *Main_DM;
-    const int iONR = Vars->iAktObj;
+    const int iONR = K.iONR;
     TIBQuery konten(&dm.IBDatabase1, &dm.IBTransaction1);
-    konten.SetSQL(QStringLiteral("select KNR from KONTEN where ONR=:IONR and KNR>99999 and KNR<200000"));
+    konten.SetSQL(QStringLiteral("select KNR from KONTEN where ONR=:IONR and ") +
+                  SqlBewohnerKonto(QStringLiteral("KNR")));
     konten.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     konten.Open();
     TIBQuery vz(&dm.IBDatabase1, &dm.IBTransaction1);

@@ -11,7 +11,6 @@
 #include "statement/uAbrZeilen_intern.h"
 #include "statement/uAbrechnung.h"
 
-#include <QApplication>
 #include <QLocale>
 
 #include <array>
@@ -22,7 +21,7 @@ namespace {
 const QString kVerwalterabr2 = QStringLiteral("Verwalterabr. 2");
 const QString kHeizkosten = QStringLiteral("Heizkosten");
 
-// A value that would not be a finite amount is written as 0.
+// A value that would not be a finite key value is written as 0.
 double endlich(double r) {
     return std::isfinite(r) ? r : 0.0;
 }
@@ -33,33 +32,34 @@ abrzeilen::TFeldCache kontoFeld, zeileFeld, bewohnerFeld;
 // The VAT split of an owner's cost line: the rates of the cost account's row of the VAT grid and
 // its net amounts times the line's fraction, in cents; the rounding difference to the line's net
 // share goes to the first net column that is not 0, so the columns add up to it.
-void mUstSpaltenSchreiben(TIBDataSet& d, int iKostenKNR, double rQuote) {
-    TdxMemData& g = Vars->AbrUstcxGridTableView1;
-    if (!g.Active() || !g.Locate(QStringLiteral("KNR"), iKostenKNR)) return;
-    std::array<double, 7> netto{};
-    double rSumme = 0, rGesamt = 0;
+void mUstSpaltenSchreiben(const AbrLauf_Typ& aLauf, TIBDataSet& d, int iKostenKNR, double rQuote) {
+    const auto it = aLauf.UstRaster.find(iKostenKNR);
+    if (it == aLauf.UstRaster.end()) return;
+    const TUstRasterZeile& g = it->second;
+    std::array<Currency, 7> netto{};
+    Currency summe;
+    double rGesamt = 0; // the unrounded balances of the grid
     int iErste = 0;
     for (int i = 1; i <= 6; ++i) {
-        const double n = g.FieldByName(QStringLiteral("NETTO%1").arg(i)).AsFloat();
-        netto[i] = MyRound(endlich(n * rQuote));
-        rSumme += netto[i];
+        const double n = g.netto[i];
+        netto[i] = mCent(n * rQuote);
+        summe += netto[i];
         rGesamt += n;
-        if (iErste == 0 && netto[i] != 0) iErste = i;
+        if (iErste == 0 && netto[i] != Currency()) iErste = i;
     }
-    const double rDiff = MyRound(MyRound(endlich(rGesamt * rQuote)) - rSumme);
-    if (iErste > 0) netto[iErste] = MyRound(netto[iErste] + rDiff);
+    if (iErste > 0) netto[iErste] += mCent(rGesamt * rQuote) - summe;
     static const char* const kMwst[] = {"", "MWST1", "MWST2", "MWST3", "MWST4", "MWST5", "MWST6"};
     static const char* const kNetto[] = {"", "NETTO1", "NETTO2", "NETTO3", "NETTO4", "NETTO5", "NETTO6"};
     for (int i = 1; i <= 6; ++i) {
-        zeileFeld(d, kMwst[i]).SetAsFloat(g.FieldByName(QString::fromLatin1(kMwst[i])).AsFloat());
-        zeileFeld(d, kNetto[i]).SetAsFloat(netto[i]);
+        zeileFeld(d, kMwst[i]).SetAsFloat(g.mwst[i]);
+        zeileFeld(d, kNetto[i]).SetAsCurrency(netto[i]);
     }
 }
 
 } // namespace
 
 void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
-    // Pending events run once per statement account (the progress window of the pass).
+    const TAbrKontext& K = aLauf.K;
     TDataSet& k = *aLauf.Kostenkonto;
     // Owner pass: a special-levy reserve account is shown in the reserve blocks, not as costs.
     if (!aLauf.bBewohner && aLauf.SonderRLKonten.count(kontoFeld(k, "KNR").AsInteger()) > 0) return;
@@ -69,13 +69,13 @@ void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
 
     aLauf.iFestbNettoKey = -1;
     if (iProz1 > 0 && AbrEngine->misKUSchlNrValid(iFestbNetto) &&
-        Vars->USchlList[iFestbNetto].SArt == TSchlArt::Festbetrag)
+        (*K.USchlList)[iFestbNetto].SArt == TSchlArt::Festbetrag)
         aLauf.iFestbNettoKey = iFestbNetto;
 
     if (iProz1 > 0) {
         int iSchl = kontoFeld(k, "KUSCHLNR1").AsInteger();
         const int iSollInNK = kontoFeld(k, "SOLL_IN_NK").AsInteger();
-        if (iObjektArt == TObjektArt::Sondereigentum && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
+        if (K.ObjektArt == TObjektArt::Sondereigentum && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
         if (AbrEngine->misKUSchlNrValid(iSchl)) mKostenzeileSchreiben(aLauf, iSchl, 1, iProz1 / 100.0);
     }
     const int iSchl2 = kontoFeld(k, "KUSCHLNR2").AsInteger();
@@ -87,29 +87,31 @@ namespace {
 
 // One cost line in the making: what the steps below read and the figures they hand on.
 struct TKostenzeile {
+    const TAbrKontext& K;
     TDataSet& kk;
     TIBDataSet& d;
     double rProz;
-    int k = 1; // key slot of Vars->USchlList
+    int k = 1; // key slot of the key list
     const UschlRec_Typ* s = nullptr;
     bool bSonder2 = false, bHeizSchl = false, bRuecklage = false, bEigentuemer = false;
     int iKKst = 0, iKKlasse = 0;
-    double rGesamt = 0;
-    double rKGesamt = 0, rKGesamtMitUml = 0, rKBruttoGesamt = 0;
+    double rGesamt = 0; // house total of the key
+    Currency rKGesamt, rKGesamtMitUml, rKBruttoGesamt;
     bool bMitUmlGesetzt = true;
-    double rKAnteil = 0, rKBruttoAnteil = 0, r16 = 0, rNichtUml = 0;
+    Currency rKAnteil, rKBruttoAnteil, r16, rNichtUml;
     double rZeilenQuote = 0;
     Currency* pUst = nullptr; // Austria: the tax sum the line's VAT went to
 
     TField& kf(const char* name) const { return kontoFeld(kk, name); }
     TField& df(const char* name) const { return zeileFeld(d, name); }
     // rProz percent of a column of the cost account, rounded to cents.
-    double anteil(const char* name) const { return MyRound(rProz * kf(name).AsFloat() / 100); }
-    void setBetrag(const char* name, double r) const { df(name).SetAsFloat(endlich(r)); }
+    Currency anteil(const char* name) const { return mCent(rProz * kf(name).AsFloat() / 100); }
+    Currency betrag(const char* name) const { return kf(name).AsCurrency(); }
+    void setBetrag(const char* name, Currency r) const { df(name).SetAsCurrency(r); }
 };
 
 void mZeilenkopfSchreiben(const TKostenzeile& z, int iNr) {
-    z.df("ONR").SetAsInteger(Vars->iAktObj);
+    z.df("ONR").SetAsInteger(z.K.iONR);
     z.df("HAUPT_NR").SetAsInteger(1);
     QString sName = z.kf("KBEZ").AsString();
     if (z.rProz < 100)
@@ -122,20 +124,20 @@ void mZeilenkopfSchreiben(const TKostenzeile& z, int iNr) {
 
 // House total and share of the key; with VAT a fixed amount (not heating) counts net.
 void mSchluesselwerteSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z) {
-    const int iNK = Vars->iAbrNachkommastellen;
+    const int iNK = z.K.iAbrNachkommastellen;
     if (z.bSonder2) {
         const double r = static_cast<double>(
             RoundX(aLauf.bMwstAusw ? z.kf("KWBRUTTO").AsFloat() : z.kf("KWBRUTTOALT").AsFloat(), iNK));
-        z.setBetrag("SGESAMT", r);
-        z.setBetrag("SANTEIL", r);
+        z.df("SGESAMT").SetAsFloat(endlich(r));
+        z.df("SANTEIL").SetAsFloat(endlich(r));
     } else {
         double rG = z.rGesamt, rA = aLauf.rKontoAnteil[z.k];
         if (aLauf.bMwstAusw && z.s->SArt == TSchlArt::Festbetrag && !z.bHeizSchl) {
             rG /= 1.19;
             rA /= 1.19;
         }
-        z.setBetrag("SGESAMT", static_cast<double>(RoundX(rG, iNK)));
-        z.setBetrag("SANTEIL", static_cast<double>(RoundX(rA, iNK)));
+        z.df("SGESAMT").SetAsFloat(endlich(static_cast<double>(RoundX(rG, iNK))));
+        z.df("SANTEIL").SetAsFloat(endlich(static_cast<double>(RoundX(rA, iNK))));
     }
     z.df("KKLASSE").SetAsInteger(z.iKKlasse);
     z.df("SEINH").SetAsString(z.s->SEinh.left(5));
@@ -159,12 +161,12 @@ void mZeilensummeOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
             (sKBew == QStringLiteral("N") && z.kf("BHEIZ").AsString() != QStringLiteral("J") &&
              z.kf("IHEIZK").AsInteger() <= 0 && z.kf("IHEIZEXT").AsInteger() <= 0);
         if (aLauf.bMwstAusw)
-            aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK : Vars->rMwstSatzAustria_HK;
+            aLauf.rMwstSatz = bBetrieb ? z.K.rMwstSatzAustria_BK : z.K.rMwstSatzAustria_HK;
         else
-            aLauf.rMwstSatz = bBetrieb ? Vars->rMwstSatzAustria_BK_Privat : Vars->rMwstSatzAustria_HK_Privat;
+            aLauf.rMwstSatz = bBetrieb ? z.K.rMwstSatzAustria_BK_Privat : z.K.rMwstSatzAustria_HK_Privat;
         z.rKGesamt = z.anteil("MAW");
     }
-    aLauf.rKGesamtSumme += Currency::FromDouble(z.rKGesamt);
+    aLauf.rKGesamtSumme += z.rKGesamt;
     if (bUst) z.df("MWST1").SetAsFloat(endlich(aLauf.rMwstSatz * 100));
     z.bMitUmlGesetzt = false;
 }
@@ -173,7 +175,7 @@ void mZeilensummeOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
 bool mFesterAnteilImMietshaus(const TKostenzeile& z) {
     const TSchlArt art = z.s->SArt;
     return (art == TSchlArt::Festanteil || art == TSchlArt::Zeitanteil) &&
-           iObjektArt == TObjektArt::Mietshaus;
+           z.K.ObjektArt == TObjektArt::Mietshaus;
 }
 
 // Germany and Switzerland: line total and total with allocated extras, net under VAT.
@@ -184,13 +186,13 @@ void mZeilensummeNetto(TKostenzeile& z) {
         return;
     }
     if (z.bSonder2)
-        z.rKGesamt = z.kf("KWBRUTTO").AsFloat();
+        z.rKGesamt = z.betrag("KWBRUTTO");
     else if (z.s->SArt == TSchlArt::Festbetrag && !z.bHeizSchl)
-        z.rKGesamt = MyRound(z.rProz * (z.kf("MAW").AsFloat() / 1.19) / 100);
+        z.rKGesamt = mCent(z.rProz * (z.kf("MAW").AsFloat() / 1.19) / 100);
     else
         z.rKGesamt = z.anteil("MAW");
     z.rKGesamtMitUml =
-        iObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUMLNETTO") : z.anteil("MAW");
+        z.K.ObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUMLNETTO") : z.anteil("MAW");
 }
 
 void mZeilensummeBrutto(TKostenzeile& z) {
@@ -200,19 +202,19 @@ void mZeilensummeBrutto(TKostenzeile& z) {
         return;
     }
     z.rKGesamtMitUml =
-        iObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUML") : z.anteil("OPBETRAG");
-    z.rKGesamt = z.bSonder2 ? z.kf("KWBRUTTOALT").AsFloat() : z.anteil("OPBETRAG");
+        z.K.ObjektArt == TObjektArt::Mietshaus ? z.anteil("KGESAMTMITNUML") : z.anteil("OPBETRAG");
+    z.rKGesamt = z.bSonder2 ? z.betrag("KWBRUTTOALT") : z.anteil("OPBETRAG");
 }
 
 void mZeilensummenBerechnen(AbrLauf_Typ& aLauf, TKostenzeile& z) {
-    if (iLand == TLand::Oesterreich)
+    if (z.K.Land == TLand::Oesterreich)
         mZeilensummeOesterreich(aLauf, z);
     else if (aLauf.bMwstAusw)
         mZeilensummeNetto(z);
     else
         mZeilensummeBrutto(z);
-    z.rKBruttoGesamt = z.bSonder2 ? z.kf("KWBRUTTOALT").AsFloat() : z.anteil("OPBETRAG");
-    if (z.s->SArt == TSchlArt::Festbetrag && (!z.bMitUmlGesetzt || z.rKGesamtMitUml == 0)) {
+    z.rKBruttoGesamt = z.bSonder2 ? z.betrag("KWBRUTTOALT") : z.anteil("OPBETRAG");
+    if (z.s->SArt == TSchlArt::Festbetrag && (!z.bMitUmlGesetzt || z.rKGesamtMitUml == Currency())) {
         z.rKGesamtMitUml = z.rKGesamt;
         z.bMitUmlGesetzt = true;
     }
@@ -220,34 +222,35 @@ void mZeilensummenBerechnen(AbrLauf_Typ& aLauf, TKostenzeile& z) {
 
 // Switzerland rounds the resident's share to 5 cents.
 void mAnteilSchweiz(TKostenzeile& z, double rQuote) {
-    z.rKAnteil = MyCHRound(z.rKGesamt * rQuote);
-    z.rKBruttoAnteil = MyCHRound(z.rKBruttoGesamt * rQuote);
+    z.rKAnteil = mCent(MyCHRound(z.rKGesamt.ToDouble() * rQuote));
+    z.rKBruttoAnteil = mCent(MyCHRound(z.rKBruttoGesamt.ToDouble() * rQuote));
 }
 
 // Germany and Austria; Germany also takes the share of the costs of the 16 % half year: a time share
 // only when the statement covers exactly that half year.
 void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, double rQuote) {
-    const double rNBK16 = z.anteil("NBK_16KOSTEN");
+    const double rNBK16 = z.anteil("NBK_16KOSTEN").ToDouble();
     const bool bZeitraumIstHalbjahr16 =
         aLauf.Optionen.dtAbrVon == mHalbjahr16Von() && aLauf.Optionen.dtAbrBis == mHalbjahr16Bis();
-    const bool bDeutschland = iLand == TLand::Deutschland;
+    const bool bDeutschland = z.K.Land == TLand::Deutschland;
     const TSchlArt art = z.s->SArt;
     if (art == TSchlArt::Festanteil) {
-        z.rKAnteil = MyRound(z.rKGesamt * rQuote);
-        if (bDeutschland) z.r16 = bZeitraumIstHalbjahr16 ? MyRound(rNBK16 * rQuote) : 0;
-        z.rKBruttoAnteil = MyRound(z.rKBruttoGesamt * rQuote);
+        z.rKAnteil = mCent(z.rKGesamt.ToDouble() * rQuote);
+        if (bDeutschland) z.r16 = bZeitraumIstHalbjahr16 ? mCent(rNBK16 * rQuote) : Currency();
+        z.rKBruttoAnteil = mCent(z.rKBruttoGesamt.ToDouble() * rQuote);
         return;
     }
     const bool bSonderFest = z.bSonder2 && art == TSchlArt::Festbetrag;
-    z.rKAnteil = bSonderFest ? z.rKGesamt : MyRound(z.rKGesamt * rQuote);
+    z.rKAnteil = bSonderFest ? z.rKGesamt : mCent(z.rKGesamt.ToDouble() * rQuote);
     if (bDeutschland)
-        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? MyRound(rNBK16 * rQuote) : 0;
-    z.rKBruttoAnteil = bSonderFest ? z.rKBruttoGesamt : MyRound(z.rKBruttoGesamt * rQuote);
+        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? mCent(rNBK16 * rQuote) : Currency();
+    z.rKBruttoAnteil = bSonderFest ? z.rKBruttoGesamt : mCent(z.rKBruttoGesamt.ToDouble() * rQuote);
     // Under VAT a net fixed amount of the account replaces the key share.
     const int n = aLauf.iFestbNettoKey;
     if (aLauf.bMwstAusw && n > 0 && aLauf.rKontoAnteil[n] != 0) {
-        z.rKAnteil = MyRound(AbrEngine->mAnteilQuote(z.rKBruttoGesamt, z.rGesamt) * aLauf.rKontoAnteil[n]);
-        if (bDeutschland) z.r16 = MyRound(AbrEngine->mAnteilQuote(rNBK16, z.rGesamt) * aLauf.rKontoAnteil[n]);
+        z.rKAnteil =
+            mCent(AbrEngine->mAnteilQuote(z.rKBruttoGesamt.ToDouble(), z.rGesamt) * aLauf.rKontoAnteil[n]);
+        if (bDeutschland) z.r16 = mCent(AbrEngine->mAnteilQuote(rNBK16, z.rGesamt) * aLauf.rKontoAnteil[n]);
     }
 }
 
@@ -255,13 +258,13 @@ void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, double rQuote) {
 // counts the resident's days of the statement's days.
 void mAnteilBerechnen(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
     if (z.rGesamt == 0 && !z.bSonder2) {
-        z.rKBruttoGesamt = 0;
+        z.rKBruttoGesamt = Currency();
         return;
     }
     double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[z.k], z.rGesamt);
     if (z.s->SArt == TSchlArt::Festanteil)
         rQuote = aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
-    if (iLand == TLand::Schweiz)
+    if (z.K.Land == TLand::Schweiz)
         mAnteilSchweiz(z, rQuote);
     else
         mAnteilInCent(aLauf, z, rQuote);
@@ -270,8 +273,8 @@ void mAnteilBerechnen(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
 // Owner pass of the owners' statements: a reserve account is settled in the reserve section. Else
 // the line's fraction of the cost account (key share, days, percentage) for its VAT split.
 void mEigentuemerAnteil(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
-    const bool bOhneAnteil = z.bEigentuemer && z.bRuecklage && MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
-    if (bOhneAnteil) z.rKAnteil = z.rKBruttoAnteil = z.r16 = 0;
+    const bool bOhneAnteil = z.bEigentuemer && z.bRuecklage && MitRuecklagen(z.K.AbrTyp);
+    if (bOhneAnteil) z.rKAnteil = z.rKBruttoAnteil = z.r16 = Currency();
     if (z.bEigentuemer && !bOhneAnteil && z.rGesamt != 0) {
         z.rZeilenQuote = z.rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[z.k], z.rGesamt);
         if (z.s->SArt == TSchlArt::Festanteil && aLauf.iAbrTage != 0)
@@ -281,20 +284,21 @@ void mEigentuemerAnteil(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
 
 // Austria: gross from net at the line's rate; the tax goes to the operating or heating tax sum.
 void mUstOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
-    z.rKBruttoAnteil = MyRound(z.rKAnteil * (1 + aLauf.rMwstSatz));
+    z.rKBruttoAnteil = mCent(z.rKAnteil.ToDouble() * (1 + aLauf.rMwstSatz));
     if (aLauf.rMwstSatz == 0) return;
-    z.pUst = std::fabs(aLauf.rMwstSatz - Vars->rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK : &aLauf.rUstBK;
-    *z.pUst += Currency::FromDouble(z.rKBruttoAnteil) - Currency::FromDouble(z.rKAnteil);
+    z.pUst = std::fabs(aLauf.rMwstSatz - z.K.rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK : &aLauf.rUstBK;
+    *z.pUst += z.rKBruttoAnteil - z.rKAnteil;
 }
 
 // Under VAT the share becomes gross: Switzerland at its rate, Germany the half-year part at 16 %.
 void mUstAufschlagen(const AbrLauf_Typ& aLauf, TKostenzeile& z, double f16) {
-    if (iLand == TLand::Schweiz) {
-        z.rKAnteil = MyCHRound(z.rKAnteil * (1 + aLauf.rMwstSatz));
+    if (z.K.Land == TLand::Schweiz) {
+        z.rKAnteil = mCent(MyCHRound(z.rKAnteil.ToDouble() * (1 + aLauf.rMwstSatz)));
         return;
     }
     z.setBetrag("NETTO6", z.rKAnteil);
-    z.rKAnteil = MyRound((z.rKAnteil - z.r16) * (1 + aLauf.rMwstSatz)) + MyRound(z.r16 * f16);
+    z.rKAnteil = mCent((z.rKAnteil.ToDouble() - z.r16.ToDouble()) * (1 + aLauf.rMwstSatz)) +
+                 mCent(z.r16.ToDouble() * f16);
 }
 
 // Resident, cost centre, section (EAR) and statement number of the line.
@@ -311,7 +315,7 @@ void mZuordnungSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z, int iK
         z.df("EAR").SetAsInteger(bNichtUml ? 2 : 1);
     else if (z.iKKlasse == 19)
         z.df("EAR").SetAsInteger(bNichtUml ? 30 : 3);
-    if (iLand == TLand::Deutschland && (z.bRuecklage || z.kf("ZU_RL").AsString() == QStringLiteral("J"))) {
+    if (z.K.Land == TLand::Deutschland && (z.bRuecklage || z.kf("ZU_RL").AsString() == QStringLiteral("J"))) {
         z.df("ABRNR").SetAsInteger(4);
         z.df("EAR").SetAsInteger(4);
     } else {
@@ -321,22 +325,20 @@ void mZuordnungSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z, int iK
 
 // Running sums: Austria gross and net apart, the owner's shares as house money, else operating or
 // heating costs (Germany with their half-year part).
-void mLaufsummenAddieren(AbrLauf_Typ& aLauf, const TKostenzeile& z, double r16Brutto) {
-    if (iLand == TLand::Oesterreich) {
+void mLaufsummenAddieren(AbrLauf_Typ& aLauf, const TKostenzeile& z, Currency r16Brutto) {
+    if (z.K.Land == TLand::Oesterreich) {
         if (z.iKKst == 1) {
-            aLauf.rBKAnt += Currency::FromDouble(z.rKBruttoAnteil);
-            aLauf.rBKAntNetto += Currency::FromDouble(z.rKAnteil);
+            aLauf.rBKAnt += z.rKBruttoAnteil;
+            aLauf.rBKAntNetto += z.rKAnteil;
         } else {
-            aLauf.rHKAnt += Currency::FromDouble(z.rKBruttoAnteil);
-            aLauf.rHKAntNetto += Currency::FromDouble(z.rKAnteil);
+            aLauf.rHKAnt += z.rKBruttoAnteil;
+            aLauf.rHKAntNetto += z.rKAnteil;
         }
     } else if (z.bEigentuemer) {
-        aLauf.rHausgAnt +=
-            Currency::FromDouble(endlich(z.rKAnteil)); // the owner's cost shares are house money
+        aLauf.rHausgAnt += z.rKAnteil; // the owner's cost shares are house money
     } else {
-        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += Currency::FromDouble(endlich(z.rKAnteil));
-        if (iLand == TLand::Deutschland)
-            (z.iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += Currency::FromDouble(endlich(r16Brutto));
+        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) += z.rKAnteil;
+        if (z.K.Land == TLand::Deutschland) (z.iKKst == 1 ? aLauf.rBKAnt16 : aLauf.rHKAnt16) += r16Brutto;
     }
 }
 
@@ -353,27 +355,27 @@ bool mIstAusnahme(const AbrLauf_Typ& aLauf, int iKNR, int iKostenKNR) {
     TdxMemData& aus = Main_DM->dxMemDataAusnahmen;
     return aLauf.bAusnahmenMenge ? aLauf.Ausnahmen.count({iKNR, iKostenKNR}) > 0
                                  : aus.Active() && aus.Locate(QStringLiteral("ONR;BKNR;KNR"),
-                                                              QVariantList{Vars->iAktObj, iKNR, iKostenKNR});
+                                                              QVariantList{aLauf.K.iONR, iKNR, iKostenKNR});
 }
 
 // Allocation exception: the line is shown, not charged; its share leaves the running sums again
 // (Austria gross and net apart).
-void mAusnahmeAbziehen(AbrLauf_Typ& aLauf, TKostenzeile& z, double r16Brutto) {
-    if (iLand == TLand::Oesterreich) {
-        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= Currency::FromDouble(z.rKBruttoAnteil);
-        (z.iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= Currency::FromDouble(z.rKAnteil);
-        if (z.pUst) *z.pUst -= Currency::FromDouble(z.rKBruttoAnteil) - Currency::FromDouble(z.rKAnteil);
+void mAusnahmeAbziehen(AbrLauf_Typ& aLauf, TKostenzeile& z, Currency r16Brutto) {
+    if (z.K.Land == TLand::Oesterreich) {
+        (z.iKKst == 1 ? aLauf.rBKAnt : aLauf.rHKAnt) -= z.rKBruttoAnteil;
+        (z.iKKst == 1 ? aLauf.rBKAntNetto : aLauf.rHKAntNetto) -= z.rKAnteil;
+        if (z.pUst) *z.pUst -= z.rKBruttoAnteil - z.rKAnteil;
     } else if (z.iKKst == 1) {
-        aLauf.rBKAnt -= Currency::FromDouble(endlich(z.rKAnteil));
-        if (iLand == TLand::Deutschland) aLauf.rBKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
+        aLauf.rBKAnt -= z.rKAnteil;
+        if (z.K.Land == TLand::Deutschland) aLauf.rBKAnt16 -= r16Brutto;
     } else {
-        aLauf.rHKAnt -= Currency::FromDouble(endlich(z.rKAnteil));
-        if (iLand == TLand::Deutschland) aLauf.rHKAnt16 -= Currency::FromDouble(endlich(r16Brutto));
+        aLauf.rHKAnt -= z.rKAnteil;
+        if (z.K.Land == TLand::Deutschland) aLauf.rHKAnt16 -= r16Brutto;
     }
     z.rNichtUml = z.rKBruttoAnteil;
-    z.rKAnteil = 0;
-    z.rKBruttoAnteil = 0;
-    if (!z.df("NETTO6").IsNull()) z.setBetrag("NETTO6", 0);
+    z.rKAnteil = Currency();
+    z.rKBruttoAnteil = Currency();
+    if (!z.df("NETTO6").IsNull()) z.setBetrag("NETTO6", Currency());
 }
 
 // The amounts, the line number and Post, or Cancel for a line the options suppress.
@@ -389,10 +391,9 @@ void mBetraegeSchreibenUndBuchen(AbrLauf_Typ& aLauf, const TKostenzeile& z) {
     z.df("NR").SetAsInteger(aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
                                 ? aLauf.iDetailNrNaechste++
                                 : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
-    const double rGespeichert = MyRound(endlich(z.rKAnteil));
-    const bool bNull = rGespeichert == 0 && MyRound(z.rNichtUml) == 0;
+    const bool bNull = z.rKAnteil.Rounded(2) == Currency() && z.rNichtUml.Rounded(2) == Currency();
     if ((opt.bNullWerteUnterdr && bNull) ||
-        (!opt.bNullWerteUnterdr && opt.bNullWertGeskUnterdr && bNull && MyRound(endlich(z.rKGesamt)) == 0))
+        (!opt.bNullWerteUnterdr && opt.bNullWertGeskUnterdr && bNull && z.rKGesamt.Rounded(2) == Currency()))
         z.d.Cancel();
     else
         z.d.Post();
@@ -401,13 +402,13 @@ void mBetraegeSchreibenUndBuchen(AbrLauf_Typ& aLauf, const TKostenzeile& z) {
 } // namespace
 
 void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rProz) {
-    TKostenzeile z{*aLauf.Kostenkonto, Main_DM->NKDetailIBDataSet, rProz};
+    TKostenzeile z{aLauf.K, *aLauf.Kostenkonto, Main_DM->NKDetailIBDataSet, rProz};
     z.bRuecklage = !z.kf("RLPOS").IsNull();
     z.iKKst = z.kf("KKSTNR").AsInteger();
     z.iKKlasse = z.kf("KKLASSE").AsInteger();
     z.bEigentuemer = !aLauf.bBewohner;
     z.k = (iSchlNr == 0 || iSchlNr == -1) ? 1 : iSchlNr;
-    z.s = &Vars->USchlList[z.k];
+    z.s = &(*aLauf.K.USchlList)[z.k];
     z.bSonder2 = z.s->SBez == kVerwalterabr2;
     z.bHeizSchl = z.s->SBez == kHeizkosten;
     z.rGesamt = z.s->rGesamt;
@@ -420,19 +421,19 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     mEigentuemerAnteil(aLauf, z);
 
     const double f16 = mFaktor16(aLauf.rMwstSatz);
-    if (iLand == TLand::Oesterreich)
+    if (z.K.Land == TLand::Oesterreich)
         mUstOesterreich(aLauf, z);
     else if (aLauf.bMwstAusw)
         mUstAufschlagen(aLauf, z, f16);
 
     const int iKNR = bewohnerFeld(*aLauf.Bewohner, "KNR").AsInteger();
     mZuordnungSchreiben(aLauf, z, iKNR);
-    const double r16Brutto = MyRound(z.r16 * f16);
+    const Currency r16Brutto = mCent(z.r16.ToDouble() * f16);
     mLaufsummenAddieren(aLauf, z, r16Brutto);
     mSchluesselartSchreiben(z);
 
     const int iKostenKNR = z.kf("KNR").AsInteger();
     if (mIstAusnahme(aLauf, iKNR, iKostenKNR)) mAusnahmeAbziehen(aLauf, z, r16Brutto);
-    if (z.bEigentuemer) mUstSpaltenSchreiben(z.d, iKostenKNR, z.rZeilenQuote);
+    if (z.bEigentuemer) mUstSpaltenSchreiben(aLauf, z.d, iKostenKNR, z.rZeilenQuote);
     mBetraegeSchreibenUndBuchen(aLauf, z);
 }

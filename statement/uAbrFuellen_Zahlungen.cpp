@@ -57,7 +57,10 @@ const char* const kSollSQL =
 
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    TIBQuery& q = Main_DM->Temp9IBQuery;
+    // The query lives for the run: prepared once for all master rows.
+    if (!aLauf.Zahlungen)
+        aLauf.Zahlungen = std::make_shared<TIBQuery>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    TIBQuery& q = *aLauf.Zahlungen;
     q.SetSQLIfChanged(QString::fromLatin1(aLauf.Optionen.bIstVZ ? kIstSQL : kSollSQL));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m.FieldByName(QStringLiteral("ONR")).AsInteger());
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(m.FieldByName(QStringLiteral("KNR")).AsInteger());

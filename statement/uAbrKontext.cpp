@@ -1,12 +1,67 @@
 #include "statement/uAbrKontext.h"
 
 #include "platform/ui/MsgDlg.h"
+#include "statement/mSerienbrSplash.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
 
 namespace {
 
 void box(const QString& s, TMsgDlgType t) {
     Vars->MyMessageDlg(s, t, {TMsgDlgBtn::mbOK}, 0);
 }
+
+// The progress window of the fill run, shown from its first heading on while a widget application
+// runs; released with the last copy of the context.
+class Fortschrittsfenster {
+public:
+    Fortschrittsfenster() = default;
+    ~Fortschrittsfenster() {
+        if (m_bFenster) TVars::pFormRelease(SerienbrSplashForm);
+    }
+    Fortschrittsfenster(const Fortschrittsfenster&) = delete;
+    Fortschrittsfenster& operator=(const Fortschrittsfenster&) = delete;
+    void Beginn(const QString& s, int iMax) {
+        if (!m_bFenster) {
+            if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+            TVars::pCreateForm(SerienbrSplashForm);
+            SerienbrSplashForm->cxButtonAbbruch->setEnabled(false);
+            m_bFenster = true;
+        }
+        m_iPos = 0;
+        m_iMax = iMax;
+        m_gezeichnet.invalidate();
+        SerienbrSplashForm->mBeginn(s, iMax);
+        SerienbrSplashForm->ProgressBar->setValue(0);
+        SerienbrSplashForm->repaint();
+        QApplication::processEvents();
+    }
+    // Pending events run after every account; the window is drawn at most every 100 ms and for the
+    // last account (drawing it for each of hundreds of accounts takes longer than settling them).
+    void Schritt(const QString& s) {
+        if (!m_bFenster) return;
+        ++m_iPos;
+        if (!m_gezeichnet.isValid() || m_gezeichnet.elapsed() >= 100 || m_iPos == m_iMax) {
+            SerienbrSplashForm->cxLabelUeberschrift->setText(s);
+            SerienbrSplashForm->ProgressBar->setValue(m_iPos);
+            SerienbrSplashForm->repaint();
+            m_gezeichnet.start();
+        }
+        QApplication::processEvents();
+    }
+
+private:
+    bool m_bFenster = false;
+    int m_iPos = 0;
+    int m_iMax = 0;
+    QElapsedTimer m_gezeichnet;
+};
 
 } // namespace
 
@@ -26,8 +81,17 @@ TAbrKontext mAbrKontextAusVars() {
     k.rMwstSatzAustria_BK_Privat = Vars->rMwstSatzAustria_BK_Privat;
     k.rMwstSatzAustria_HK_Privat = Vars->rMwstSatzAustria_HK_Privat;
     k.USchlList = &Vars->USchlList;
-    k.iKNR = Vars->iKNR;
     k.ObjektArt = iObjektArt;
+    auto fenster = std::make_shared<Fortschrittsfenster>();
+    k.Fortschritt.Beginn = [fenster](const QString& s, int iMax) { fenster->Beginn(s, iMax); };
+    k.Fortschritt.Schritt = [fenster](const QString& s) { fenster->Schritt(s); };
+    k.SaetzeOesterreichGelesen = [](const TAbrKontext& a) {
+        Vars->rMwstSatzAustria_BK = a.rMwstSatzAustria_BK;
+        Vars->rMwstSatzAustria_HK = a.rMwstSatzAustria_HK;
+        Vars->rMwstSatzAustria_BK_Privat = a.rMwstSatzAustria_BK_Privat;
+        Vars->rMwstSatzAustria_HK_Privat = a.rMwstSatzAustria_HK_Privat;
+    };
+    k.iKNR = Vars->iKNR;
     k.BewVZArten = Vars->BewVZArten;
     k.EigVZArten = Vars->EigVZArten;
     k.sUstId = Vars->sUstId;

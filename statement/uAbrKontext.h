@@ -12,6 +12,21 @@
 
 #include <functional>
 
+// Progress of a long run: the progress window binds these, a run without a window leaves them empty.
+struct TAbrFortschritt {
+    // Heading and number of items; shows the display.
+    std::function<void(const QString& sUeberschrift, int iMax)> Beginn;
+    // Heading of the next item; advances by one and lets pending events run.
+    std::function<void(const QString& sUeberschrift)> Schritt;
+
+    void mBeginn(const QString& s, int iMax) const {
+        if (Beginn) Beginn(s, iMax);
+    }
+    void mSchritt(const QString& s) const {
+        if (Schritt) Schritt(s);
+    }
+};
+
 // Messages of a step. An empty callback drops the message (a run without a window); Frage then
 // answers with its default.
 struct TAbrMeldungen {
@@ -66,6 +81,11 @@ struct TAbrKontext {
 
     // ---- callbacks -------------------------------------------------------------------------------
     TAbrMeldungen Meldungen;
+
+    // ---- fill run --------------------------------------------------------------------------------
+    TAbrFortschritt Fortschritt; // one step per statement account
+    // The Austrian rates the fill run read of the house (VORAUSZ), for those who read them after it.
+    std::function<void(const TAbrKontext&)> SaetzeOesterreichGelesen;
 };
 
 // The context of the current house from the global state; messages go to the program's message

@@ -13,11 +13,26 @@
 #include <QStringList>
 
 #include <array>
+#include <cmath>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
 class TDataSet;
+class TIBQuery;
+
+// An amount computed in double (a product with a rate or a fraction) in cents by the one rounding
+// rule (ScaledDecimal); a value that is not finite gives 0.
+inline Currency mCent(double r) {
+    return std::isfinite(r) ? Currency::FromScaled(ScaledDecimal(r, 2), 2) : Currency();
+}
+
+// One row of the owners' VAT grid: the rates (percent) of the six columns and the net amounts of
+// the cost account's balance at them.
+struct TUstRasterZeile {
+    std::array<double, 7> mwst{}, netto{}; // index 0 unused
+};
 
 // Options of a statement run, filled by the statement dialog and read (never changed) by the fill.
 struct AbrOptionen_Typ {
@@ -77,8 +92,8 @@ struct AbrOptionen_Typ {
 
 // Run context of one fill run.
 struct AbrLauf_Typ {
+    TAbrKontext K; // house, statement type, country, keys, rates, progress and messages
     AbrOptionen_Typ Optionen;
-    TAbrKontext K; // the run context the row writers read
 
     // ---- run values ----------------------------------------------------------------------------
     double rMAW = 2.0;               // rent-loss risk rate in percent (INI "MAWagnis"/"MAW")
@@ -90,19 +105,24 @@ struct AbrLauf_Typ {
     bool bBewohner = true;           // resident pass (keys 1..49); owner pass otherwise
     TDataSet* Bewohner = nullptr;    // resident query, positioned on the statement account
     TDataSet* Kostenkonto = nullptr; // cost-account query, positioned on the cost account in hand
+    TIBQuery* Eigentuemer = nullptr; // owners of a unit (parameters IONR and IENR) for the sender
+    // The query of mZahlungenNettoUst, prepared once for the run.
+    mutable std::shared_ptr<TIBQuery> Zahlungen;
 
     // ---- pass values (cost-account amounts and house totals) -------------------------------------
     bool bAnteilSchluessel = false; // the cost account in hand is allocated by share keys only
-    double rBKGes = 0;              // gross operating costs of the house (BKGES)
-    double rHKGes = 0;              // gross heating costs incl. own heating (HKGES)
-    double rNettoGes = 0;           // net costs of the settled groups (HAUSGES_NETTO)
-    double rGesMitUml = 0;          // GESAMTMITNUML
-    double rGesMitUmlNetto = 0;     // GESAMTMITNUMLNETTO
-    double rHausgGes = 0;           // house money (HAUSGGES); 0 in the resident pass
+    Currency rBKGes;                // gross operating costs of the house (BKGES)
+    Currency rHKGes;                // gross heating costs incl. own heating (HKGES)
+    Currency rNettoGes;             // net costs of the settled groups (HAUSGES_NETTO)
+    Currency rGesMitUml;            // GESAMTMITNUML
+    Currency rGesMitUmlNetto;       // GESAMTMITNUMLNETTO
+    Currency rHausgGes;             // house money (HAUSGGES); 0 in the resident pass
     // Owner pass: the special-levy reserve accounts of the house (RUECKPOS.KSONDERZUF and
     // KSONDERENTN); their bookings belong to the reserve blocks, they get no cost line.
     std::set<int> SonderRLKonten;
     QString sLetztesKBEW; // KBEW of the last cost account of the list (heating line)
+    // Owner pass: the VAT grid by cost account (mKostenkontenBetraegeEigentuemer).
+    std::unordered_map<int, TUstRasterZeile> UstRaster;
 
     // ---- statement account ---------------------------------------------------------------------
     bool bMwstAusw = false;       // VAT shown: MWSTAUSW = 'J'
@@ -155,5 +175,5 @@ struct AbrLauf_Typ {
 // Adds the statement account's advance payments of position iZPos (11 operating costs, 12 heating)
 // booked at rates other than 19 % to NEUVZ5 (net) and NEUVZ6 (VAT) of the master row in hand of
 // Main_DM->NKMasterIBDataSet (which is in insert or edit state). Paid amounts when
-// aLauf.Optionen.bIstVZ, else the debit positions. Uses Main_DM->Temp9IBQuery.
+// aLauf.Optionen.bIstVZ, else the debit positions.
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos);

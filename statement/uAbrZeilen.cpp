@@ -61,7 +61,8 @@ QString personName(const QString& sTitel, const QString& sVName, const QString& 
 
 // The unit's owner as sender of the statement; false when none is taken.
 bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
-    TIBQuery& eig = Main_DM->Temp7IBQuery;
+    if (!aLauf.Eigentuemer) return false;
+    TIBQuery& eig = *aLauf.Eigentuemer;
     eig.Close();
     eig.ParamByName(QStringLiteral("IONR")).SetAsInteger(aLauf.K.iONR);
     eig.ParamByName(QStringLiteral("IENR")).SetAsInteger(iENr);
@@ -229,17 +230,17 @@ void masterKopf(const AbrLauf_Typ& aLauf, TDataSet& q, TDataSet& r, bool& bAlt, 
 }
 
 void hausSummen(const AbrLauf_Typ& aLauf, TDataSet& r) {
-    setZahl(r, QStringLiteral("HAUSGGES"), aLauf.rHausgGes);
-    setZahl(r, QStringLiteral("BKGES"), aLauf.rBKGes);
-    setZahl(r, QStringLiteral("HKGES"), aLauf.rHKGes);
-    setZahl(r, QStringLiteral("GESAMTMITNUML"), aLauf.rGesMitUml);
-    setZahl(r, QStringLiteral("GESAMTMITNUMLNETTO"), aLauf.rGesMitUmlNetto);
+    r.FieldByName(QStringLiteral("HAUSGGES")).SetAsCurrency(aLauf.rHausgGes);
+    r.FieldByName(QStringLiteral("BKGES")).SetAsCurrency(aLauf.rBKGes);
+    r.FieldByName(QStringLiteral("HKGES")).SetAsCurrency(aLauf.rHKGes);
+    r.FieldByName(QStringLiteral("GESAMTMITNUML")).SetAsCurrency(aLauf.rGesMitUml);
+    r.FieldByName(QStringLiteral("GESAMTMITNUMLNETTO")).SetAsCurrency(aLauf.rGesMitUmlNetto);
     setZahl(r, QStringLiteral("HAUSGANT"), aLauf.rHausgAnt.Rounded(2).ToDouble());
 }
 
 void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    setZahl(r, QStringLiteral("HAUSGES_NETTO"), aLauf.rNettoGes);
+    r.FieldByName(QStringLiteral("HAUSGES_NETTO")).SetAsCurrency(aLauf.rNettoGes);
     double rMwstAus = 0;
     if (aLauf.K.Land == TLand::Oesterreich) {
         if (o.bWEGUST) {

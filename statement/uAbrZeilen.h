@@ -22,8 +22,8 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf);
 // Appends and posts the NKMASTER row of the statement account: periods, house totals, shares,
 // rent-loss risk, VAT, advance payments, results, new monthly advance payments (with their NKANPASS
 // rows), address block, sender, letter lines and current rent. Commits retaining after the address
-// block. Needs the run's Main_DM->Temp7IBQuery (owners of a unit, parameters IONR and IENR) and the
-// open Main_DM->VorauszIBDataSet.
+// block. Needs the run's owners query aLauf.Eigentuemer (owners of a unit, parameters IONR and IENR)
+// and the open Main_DM->VorauszIBDataSet.
 void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf);
 
 // Writes, replaces or removes the NKGUTNA row of account iKNR from its master row through

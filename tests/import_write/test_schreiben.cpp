@@ -257,7 +257,7 @@ void abrechnen(int onr, bool bJahresende, bool bIstVZ) {
     dm.IBTransaction1.CommitRetaining();
     AbrEngine->mBerechne_Abrechnung_TeilAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate(),
                                                 dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1), 7, false);
-    mFuelle_Abrechnung(o);
+    mFuelle_Abrechnung(mAbrKontextAusVars(), o);
     dm.dxMemDataVZ.Close();
     // the run writes in the caller's transaction
     dm.IBTransaction1.CommitRetaining();

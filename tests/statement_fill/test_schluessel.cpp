@@ -121,7 +121,7 @@ TEST_P(PunkteTest, RohwerteNurFuerPunkte) {
     exec(QStringLiteral("update NKDETAIL set SANTEIL = 0 where ONR = 500 and SNAME = 'Punkte'"));
     det.ParamByName(QStringLiteral("IONR")).SetAsInteger(500);
     det.Open();
-    mNKDetailPunkteRohWerteSchreiben(AbrFixture::ONR);
+    mNKDetailPunkteRohWerteSchreiben(mAbrKontextAusVars());
     ASSERT_TRUE(det.Active());
     ASSERT_TRUE(det.Locate(QStringLiteral("KNR;KANRS"), {A, QStringLiteral("40004")}));
     EXPECT_NEAR(det.FieldByName(QStringLiteral("SANTEIL")).AsFloat(), p.santeilA, 0.001);

@@ -85,7 +85,7 @@ protected:
 
         lauf.bBewohner = false;
         lauf.iAbrTage = 365;
-        lauf.rHausgGes = 3000;
+        lauf.rHausgGes = Currency::FromInt(3000);
         lauf.Optionen.dtAbrVon = von;
         lauf.Optionen.dtAbrBis = bis;
         lauf.Optionen.iRunden = 10;

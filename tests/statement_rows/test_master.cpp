@@ -137,11 +137,11 @@ TEST_F(MasterTest, StammzeileEinesMieters) {
     vorauszahlung(AbrFixture::KNR_A, 1200, 1200, 600, 600);
     lauf.rBKAnt = Currency::FromDouble(1300);
     lauf.rHKAnt = Currency::FromDouble(300);
-    lauf.rBKGes = 3619;
-    lauf.rHKGes = 800;
-    lauf.rNettoGes = 4419;
-    lauf.rGesMitUml = 4419;
-    lauf.rGesMitUmlNetto = 4419;
+    lauf.rBKGes = Currency::FromInt(3619);
+    lauf.rHKGes = Currency::FromInt(800);
+    lauf.rNettoGes = Currency::FromInt(4419);
+    lauf.rGesMitUml = Currency::FromInt(4419);
+    lauf.rGesMitUmlNetto = Currency::FromInt(4419);
     lauf.Optionen.sLEVBank = QStringLiteral("IBAN DE02100100100012345678, BIC MARKDEF1100, Beispielbank");
     lauf.Optionen.RechNrCheckBox = true;
     lauf.Optionen.RechNrCheckBoxVisible = true;
@@ -455,7 +455,8 @@ TEST_F(MasterTest, EigentuemerAlsAbsender) {
         "update EIGENTUEMER set EIGNR = (select max(EIGNR) from EIGADR), EZBEGINN = '2024-01-01', "
         "RECHNR = 7, RECHNRSTR = 'ER-', USTID = 'DE123', STEUERNUMMER = '214/5', FINANZAMT = 'Köln' "
         "where ONR = 500 and KNR = 200100"));
-    TIBQuery& eig = Main_DM->Temp7IBQuery;
+    TIBQuery eig(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    lauf.Eigentuemer = &eig;
     eig.SetSQL(QStringLiteral(
         "select e.EZBEGINN, e.EZENDE, e.RECHNR, e.RECHNRSTR, e.USTID, e.STEUERNUMMER, e.FINANZAMT, a.ETITEL, "
         "a.EVNAME, a.ENAME, a.ETITEL2, a.EVNAME2, a.ENAME2, a.ESTR, a.EPLZORT, a.ETEL1, a.EFAX, "
