@@ -135,12 +135,18 @@ void TDM_2::setupComponents() {
                            {&TempIBSQL, "TempIBSQL"},
                            {&OPBetragUpdateSQL, "OPBetragUpdateSQL"},
                            {&OPLastBankUpdateSQL, "OPLastBankUpdateSQL"},
+                           {&SplitBuchInsertSQL, "SplitBuchInsertSQL"},
+                           {&SplitOPBetragUpdateSQL, "SplitOPBetragUpdateSQL"},
                            {&ZahlbuInsertIBSQL, "ZahlbuInsertIBSQL"}})
         Main_DM->pBind(*q, name);
     Temp5IBQuery.SetSQL(QStringLiteral("select * from verwalter where nr=:nr"));
     OPBetragUpdateSQL.SetSQL(
         QStringLiteral("update buchung set OPBETRAG=OPBETRAG - :RBETRAG where BNR=:BNR"));
     OPLastBankUpdateSQL.SetSQL(QStringLiteral("update buchung set LASTBANK=:LBANK where BNR=:BNR"));
+    SplitBuchInsertSQL.SetSQL(
+        QStringLiteral("insert into splitbuch (BNR, Betrag, OPBetrag) Values (:BNR, :Betrag, :OPBetrag)"));
+    SplitOPBetragUpdateSQL.SetSQL(
+        QStringLiteral("update splitbuch set OPBETRAG=OPBETRAG - :RBETRAG where BNR=:BNR"));
     ZahlbuInsertIBSQL.SetSQL(
         QStringLiteral("insert into buchzahl (BNR, KNR, BETRAG, OPNR, ARTOP,MWSTOP) values "
                        "(:BNR, :KNR, :Betrag, :OPNR,:ARTOP,:MWSTOP)"));

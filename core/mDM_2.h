@@ -50,6 +50,8 @@ public:
     TIBSQL TempIBSQL;
     TIBSQL OPBetragUpdateSQL;
     TIBSQL OPLastBankUpdateSQL;
+    TIBSQL SplitBuchInsertSQL;     // split head of a debit position
+    TIBSQL SplitOPBetragUpdateSQL; // lowers the open amount of a split head
     TIBSQL ZahlbuInsertIBSQL;
 
     // Memory tables.

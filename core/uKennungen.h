@@ -89,11 +89,28 @@ constexpr bool IstEigentuemerKonto(int iKNR) {
 constexpr bool IstBasiskonto(int iKNR) {
     return iKNR % 100 == 0;
 }
-// The unit number of a resident or owner account.
 // The same test in SQL on the account-number column sSpalte.
 inline QString SqlBasiskonto(const QString& sSpalte) {
     return QStringLiteral("mod(%1, 100) = 0").arg(sSpalte);
 }
+// The account ranges in SQL on the account-number column sSpalte.
+inline QString SqlBewohnerKonto(const QString& sSpalte) {
+    return QStringLiteral("(%1 >= %2 and %1 < %3)")
+        .arg(sSpalte)
+        .arg(kBewohnerKontenVon)
+        .arg(kEigentuemerKontenVon);
+}
+inline QString SqlEigentuemerKonto(const QString& sSpalte) {
+    return QStringLiteral("(%1 >= %2 and %1 < %3)")
+        .arg(sSpalte)
+        .arg(kEigentuemerKontenVon)
+        .arg(kPersonenKontenBis);
+}
+// Cost and other accounts below the resident accounts.
+inline QString SqlSachkonto(const QString& sSpalte) {
+    return QStringLiteral("%1 < %2").arg(sSpalte).arg(kBewohnerKontenVon);
+}
+// The unit number of a resident or owner account.
 constexpr int EinheitAusKonto(int iKNR) {
     return (iKNR % 100000) / 100;
 }

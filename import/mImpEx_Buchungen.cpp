@@ -83,12 +83,12 @@ void TImpEx_DM::SetAbrechnungsKonten(const QDate& dtVon, const QDate& dtBis) {
 
 void TImpEx_DM::AppendJahresendbuchungen(int iArt, int iBankNr, const QDate& dtVon, const QDate& dtBis) {
     Vars->iAktBank = iBankNr;
-    if (!mJahresendbuchungenErstellen(iArt, dtVon, dtBis))
+    if (!mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), iArt, dtVon, dtBis))
         throw EDatabaseError(QStringLiteral("Die Jahresendbuchungen konnten nicht geschrieben werden."));
 }
 
 void TImpEx_DM::AppendVorauszahlungen(int iBankNr, const QDate& dtVon, const QDate& dtBis) {
-    if (!mVorauszahlungenBuchen(iKNRList, iBankNr, dtVon, dtBis))
+    if (!mVorauszahlungenBuchen(mBuchungsKontextAusVars(), iKNRList, iBankNr, dtVon, dtBis))
         throw EDatabaseError(QStringLiteral("Die Vorauszahlungen konnten nicht gebucht werden."));
 }
 

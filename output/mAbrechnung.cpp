@@ -4,6 +4,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Benannt.h"
 #include "platform/ui/Entedit.h"
@@ -433,7 +434,7 @@ void TAbrAuswDlg::FormShow() {
             ini.ReadString(QStringLiteral("ABRAUSW"), QStringLiteral("ORT"), QStringLiteral("München")));
 
         QStringList einl, guth, nachz;
-        mLadeAbrTexte(einl, guth, nachz);
+        mLadeAbrTexte(Vars->iAktObj, einl, guth, nachz);
         BEinlMemo->setPlainText(einl.join(QLatin1Char('\n')));
         BGuthMemo->setPlainText(guth.join(QLatin1Char('\n')));
         BNachzMemo->setPlainText(nachz.join(QLatin1Char('\n')));
@@ -459,7 +460,8 @@ void TAbrAuswDlg::FormShow() {
         setWindowTitle(QStringLiteral("NK-Abrechnung Bewohner"));
         Auswahl->SetCaptions(QStringLiteral("Bewohner"), QStringLiteral("Ausgewählte Bewohner"));
 
-        const bool bZeitraum = mHoleObjektBankZeitraum(iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
+        const bool bZeitraum =
+            mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
         BKZeitLabel->setText(datum(dtBKVon) + QStringLiteral(" bis ") + datum(dtBKBis));
         dtAbrVon = dtBKVon;
         dtAbrBis = dtBKBis;
@@ -470,7 +472,8 @@ void TAbrAuswDlg::FormShow() {
         mBewohnerListeFuellen();
         // Without a statement period nothing is booked (the message said why).
         if (bZeitraum) {
-            mAbrBuchungenErstellen(iInklGew, iKNRList, iLEVIndex, dtBKVon, dtBKBis);
+            mAbrBuchungenErstellen(mBuchungsKontextAusVars(), iInklGew, iKNRList, iLEVIndex, dtBKVon,
+                                   dtBKBis);
         }
     } catch (...) {
         Vars->ReadFormPosition(QStringLiteral("Abr"), this);
@@ -500,12 +503,13 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
     iKNRList.clear();
     Auswahl->Clear();
     const int iONR = Vars->iAktObj;
+    // The marks of the accounts are written as one unit, committed once.
+    TTransaktion markieren(dm.IBTransaction1);
     if (Vars->iAbrTyp != 11) {
         TIBSQL r(&dm.IBDatabase1, &dm.IBTransaction1);
         r.SetSQL(QStringLiteral("update konten set KAbrechnen = NULL where ONR = :IONR"));
         r.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
         r.ExecQuery();
-        mAbrCommit();
     }
     TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
     q.SetSQL(QStringLiteral(
@@ -521,7 +525,6 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
     u.SetSQL(QStringLiteral("update konten set KAbrechnen=:KABR, IhrAbrVon=:DT1, IhrAbrBis=:DT2\n"
                             "where ONR=:IONR and KNR=:IKNR"));
     q.Open();
-    int iZaehler = 0;
     for (; !q.Eof(); q.Next()) {
         dtIhrAbrVon = q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
         dtIhrAbrBis = q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
@@ -534,10 +537,6 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
         u.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
         u.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
         u.ExecQuery();
-        if (++iZaehler > 100) {
-            mAbrCommit();
-            iZaehler = 0;
-        }
         mZeileHinzufuegen(false,
                           q.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
                               q.FieldByName(QStringLiteral("KBEZ")).AsString(),
@@ -545,7 +544,7 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
         iKNRList << iKNR;
     }
     q.Close();
-    mAbrCommit();
+    markieren.Commit();
     iStatusAusgabeKonten = 7;
 
     if (Auswahl->Src().RecordCount() > 0) {
@@ -662,7 +661,8 @@ void TAbrAuswDlg::done(int r) {
 }
 
 void TAbrAuswDlg::FormClose() {
-    mSpeichereAbrTexte(BEinlMemo->toPlainText(), BGuthMemo->toPlainText(), BNachzMemo->toPlainText());
+    mSpeichereAbrTexte(Vars->iAktObj, BEinlMemo->toPlainText(), BGuthMemo->toPlainText(),
+                       BNachzMemo->toPlainText());
     TIniFile(TarvionIniDatei())
         .WriteInteger(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"), SendenCBox->currentIndex());
     Vars->WriteFormPosition(QStringLiteral("Abr"), this);

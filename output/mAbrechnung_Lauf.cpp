@@ -118,11 +118,12 @@ TAbrAuswDaten TAbrAuswDlg::mAuswDaten() const {
     d.sHausBericht = sHausBericht;
     d.sLEVBank = sLEVBank;
     d.bHeizSelbst = bHeizSelbst;
-    d.rSelbstHeizk = rSelbstHeizk;
-    d.rSelbstHeizkNetto = rSelbstHeizkNetto;
+    d.rSelbstHeizk = Currency::FromDouble(rSelbstHeizk);
+    d.rSelbstHeizkNetto = Currency::FromDouble(rSelbstHeizkNetto);
     d.sInternesHeizkostenKonto = sInternesHeizkostenKonto;
     d.iSonderUmlageSchl = iSonderUmlageSchl;
-    d.rIstSonUmlageBetrag = rIstSonUmlageBetrag;
+    for (size_t i = 0; i < rIstSonUmlageBetrag.size(); ++i)
+        d.rIstSonUmlageBetrag[i] = Currency::FromDouble(rIstSonUmlageBetrag[i]);
     d.HeuteMEdit = datum(HeuteMEdit->date());
     d.EigBewCheckBox = EigBewCheckBox->isChecked();
     d.RechNrCheckBox = RechNrCheckBox->isChecked();
@@ -366,8 +367,8 @@ void TAbrAuswDlg::mAbrechnungAusfuehren() {
         }
         mAbrStatus(QString());
         bGesamtAnteileBerechnet = aAusw.bGesamtAnteileBerechnet;
-        rGesSonuml = aAusw.rGesSonuml;
-        rGesSonuml_Netto = aAusw.rGesSonuml_Netto;
+        rGesSonuml = aAusw.rGesSonuml.ToDouble();
+        rGesSonuml_Netto = aAusw.rGesSonuml_Netto.ToDouble();
         if (!bOk) {
             // Cut short because the program ends: nobody is there to read the message.
             if (!sFehler.isEmpty() && !tsys::BeendenAngefordert())
@@ -461,7 +462,8 @@ void TAbrAuswDlg::mHDBescheinigungDrucken() {
     // The certificate rows are written whole or not at all.
     {
         TTransaktion bescheinigung(dm.IBTransaction1);
-        if (!mHDBescheinigungVorbereiten(iTempAbrTyp, dtBKVon, dtBKBis, rSelbstHeizk, rSelbstHeizkNetto))
+        if (!mHDBescheinigungVorbereiten(mAbrKontextAusVars(), dtBKVon, dtBKBis,
+                                         Currency::FromDouble(rSelbstHeizk)))
             return;
         bescheinigung.Commit();
     }
@@ -496,9 +498,10 @@ void TAbrAuswDlg::mZertifikatBefehl() {
         mAbrCommit();
         Vars->iAbrTyp = 1;
         TSanduhrLauf sanduhr;
-        mHoleObjektBankZeitraum(iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
-        Vars->mCheckIfVerwendet(Vars->iAktObj);
-        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(Vars->iAktObj, dtAbrVon, dtAbrBis, dtWiplBis);
+        const TAbrKontext K = mAbrKontextAusVars();
+        mHoleObjektBankZeitraum(K, iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
+        Vars->mCheckIfVerwendet(K.iONR);
+        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, dtAbrVon, dtAbrBis, dtWiplBis);
         TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral(
             "select Art, OStrasse,OPLZOrt,HEIZEXTERN, WiplHeizK, GesHeizK, GesHeizKNetto, GesWWK, "

@@ -286,7 +286,8 @@ void HGBAND10BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
         bPrint = false;
         return;
     }
-    const TDecimal rHausg = TDecimal::FromDouble(a.d.rHausgGes), rVZ = TDecimal::FromDouble(a.d.rSumHausgVZ);
+    const TDecimal rHausg = TDecimal::FromCurrency(a.d.rHausgGes),
+                   rVZ = TDecimal::FromCurrency(a.d.rSumHausgVZ);
     setCaption(a, "SumAnteil", geld(a.rTeilSum));
     setCaption(a, "SumHausgVZ", geld(rVZ));
     setCaption(a, "ErgHausg", geld(rHausg - rVZ));

@@ -4,6 +4,7 @@
 #include "core/DateProc.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
 
 #include <QStringList>
 
@@ -73,8 +74,8 @@ int personenTyp(int k) {
 }
 
 // Business-plan statement types.
-bool istWipl() {
-    return IstWirtschaftsplan(AbrTypAusCode(Vars->iAbrTyp));
+bool istWipl(const TAbrKontext& K) {
+    return IstWirtschaftsplan(K.AbrTyp);
 }
 
 QString sp(int k) {
@@ -82,8 +83,8 @@ QString sp(int k) {
 }
 
 // Value rounded to the key decimals, as the exact decimal that a NUMERIC(18,4) column takes.
-Currency alsAnteil(long double r) {
-    return Currency::FromDouble(static_cast<double>(Vars->RoundX(r, Vars->iAbrNachkommastellen)));
+Currency alsAnteil(long double r, int nk) {
+    return Currency::FromDouble(static_cast<double>(RoundX(r, nk)));
 }
 
 } // namespace
@@ -249,7 +250,7 @@ double TAbrEngine::mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ
     }
     auto wert = [&](int pos, const QDate& dt, double rBetrag) {
         if (pos < 1 || pos > 48 || !zaehlt[pos] || dt > dtSollDatum) return;
-        rZ[pos] = Vars->MyRound(rBetrag * rTeiler);
+        rZ[pos] = MyRound(rBetrag * rTeiler);
         rZDatum[pos] = dt;
     };
     if (iONR == m_iStaffelONR) {
@@ -276,19 +277,20 @@ double TAbrEngine::mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ
 
 // ---- house totals of the keys -------------------------------------------------------------------------
 
-void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbrVon, const QDate& dtAbrBis,
-                                                    const QDate& dtWiplBis) {
-    UschlList_Typ& list = Vars->USchlList;
-    const int nk = Vars->iAbrNachkommastellen;
-    const bool bWipl = istWipl();
-    TIBQuery& q = Main_DM->TempIBQuery;
+void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(const TAbrKontext& K, const QDate& dtAbrVon,
+                                                    const QDate& dtAbrBis, const QDate& dtWiplBis) {
+    UschlList_Typ& list = *K.USchlList;
+    const int iONR = K.iONR;
+    const int nk = K.iAbrNachkommastellen;
+    const bool bWipl = istWipl(K);
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     auto summe = [&q]() {
         q.Open();
         const double r = q.Eof() ? 0 : q.FieldByName(QStringLiteral("ERG")).AsFloat();
         q.Close();
         return r;
     };
-    auto gerundet = [&](double r) { return nk == 2 ? Vars->MyRound(r) : r; };
+    auto gerundet = [&](double r) { return nk == 2 ? MyRound(r) : r; };
     auto inPass = [&list](int k, TSchlArt art) { return list[k].bVerwendet && list[k].SArt == art; };
 
     for (int k = 1; k <= 99; ++k)
@@ -303,7 +305,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
         setInt(q, QStringLiteral("IONR"), iONR);
         setInt(q, QStringLiteral("IKNR1"), k <= 49 ? kBewohnerKontenVon : kEigentuemerKontenVon);
         setInt(q, QStringLiteral("IKNR2"), (k <= 49 ? kEigentuemerKontenVon : kPersonenKontenBis) - 1);
-        list[k].rGesamt = static_cast<double>(Vars->RoundX(summe(), nk));
+        list[k].rGesamt = static_cast<double>(RoundX(summe(), nk));
     }
 
     // Values per account: all marked accounts of the key's side.
@@ -312,7 +314,8 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbr
         setSql(q, {QStringLiteral("select Sum(S%1) As Erg from anteile where ONR=:IONR").arg(k),
                    QStringLiteral("and KNR IN (select KNR from konten where ONR=:IONR1 and (KABRECHNEN=1 or "
                                   "KABRECHNEN=2 or KABRECHNEN=3) and KNR%1)")
-                       .arg(k <= 49 ? QStringLiteral("<200000") : QStringLiteral(">200000"))});
+                       .arg(k <= 49 ? QStringLiteral("<%1").arg(kEigentuemerKontenVon)
+                                    : QStringLiteral(">%1").arg(kEigentuemerKontenVon))});
         setInt(q, QStringLiteral("IONR"), iONR);
         setInt(q, QStringLiteral("IONR1"), iONR);
         list[k].rGesamt = gerundet(summe());
@@ -439,7 +442,7 @@ double TAbrEngine::mPersonenTage(int k, int iONR, int iKNR, const QDate& dtIhrAb
     const int iPTNR = personenTyp(k);
     auto [it, neu] = m_personen.try_emplace(iPTNR);
     if (neu) {
-        TIBQuery& q = Main_DM->Temp5IBQuery;
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         QStringList sql{QStringLiteral("select KNR, ANZ, AB from personen"),
                         QStringLiteral("where ONR=:IONR and PTNR=:IPTNR")};
         if (bWipl) sql << QStringLiteral("and ab <= :dtAbrBis");
@@ -475,17 +478,17 @@ double TAbrEngine::mPersonenTage(int k, int iONR, int iKNR, const QDate& dtIhrAb
     return rSumme;
 }
 
-bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const QDate& dtAbrBis,
-                                                  const QDate& dtWiplBis, int liAbrID,
+bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QDate& dtAbrVon,
+                                                  const QDate& dtAbrBis, const QDate& dtWiplBis, int liAbrID,
                                                   int iStatusAusgabeKonten, bool bNurAktuelleEig) {
-    UschlList_Typ& list = Vars->USchlList;
-    const int iONR = Vars->iAktObj;
-    const int nk = Vars->iAbrNachkommastellen;
-    const bool bWipl = istWipl();
-    const bool bEigZeitraum = bNurAktuelleEig && MitRuecklagen(AbrTypAusCode(Vars->iAbrTyp));
-    TIBQuery& q = Main_DM->TempIBQuery;
-    TIBQuery& q2 = Main_DM->Temp2IBQuery;
-    TIBSQL& cmd = Main_DM->TempIBSQL;
+    UschlList_Typ& list = *K.USchlList;
+    const int iONR = K.iONR;
+    const int nk = K.iAbrNachkommastellen;
+    const bool bWipl = istWipl(K);
+    const bool bEigZeitraum = bNurAktuelleEig && MitRuecklagen(K.AbrTyp);
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    TIBQuery q2(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    TIBSQL cmd(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     TIBQuery& qz = Main_DM->ZaehlerAnteilIBQuery;
     m_personen.clear();
     struct Vergessen {
@@ -628,8 +631,8 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
             const bool bEigeneSeite = (k <= 49 && bEigenesKonto) || (k >= 50 && iKNR > kEigentuemerKontenVon);
             if (e.SArt == TSchlArt::Zaehler) {
                 e.rAnteil = zaehlerAnteil(k, iKNR);
-                if (AbrTypAusCode(Vars->iAbrTyp) == TAbrTyp::WirtschaftsplanUndMieter)
-                    e.rAnteil = bEigeneSeite ? static_cast<double>(Vars->RoundX(e.rAnteil, nk)) : 0;
+                if (K.AbrTyp == TAbrTyp::WirtschaftsplanUndMieter)
+                    e.rAnteil = bEigeneSeite ? static_cast<double>(RoundX(e.rAnteil, nk)) : 0;
                 continue;
             }
             e.rAnteil = q.FieldByName(sp(k)).AsFloat();
@@ -637,8 +640,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
                 if (istPersonenTageSchluessel(k))
                     e.rAnteil = mPersonenTage(k, iONR, iKNR, dtIhrVon, dtIhrBis, dtAbrBis, dtWiplBis, bWipl);
                 else
-                    e.rAnteil =
-                        static_cast<double>(Vars->RoundX(static_cast<long double>(iTage) * e.rAnteil, nk));
+                    e.rAnteil = static_cast<double>(RoundX(static_cast<long double>(iTage) * e.rAnteil, nk));
             }
         }
         for (int i = 0; i < ins->ParamCount(); ++i)
@@ -648,10 +650,10 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
             .SetAsInteger(q.FieldByName(QStringLiteral("ONR")).AsInteger());
         ins->ParamByName(QStringLiteral("KNR")).SetAsInteger(iKNR);
         for (int k : schl)
-            ins->ParamByName(sp(k)).SetAsCurrency(alsAnteil(list[k].rAnteil));
+            ins->ParamByName(sp(k)).SetAsCurrency(alsAnteil(list[k].rAnteil, nk));
         bool bAlt = false;
         int iENR = 0;
-        Vars->mGetWhgNr(iKNR, bAlt, iENR);
+        mGetWhgNr(iKNR, bAlt, iENR);
         ins->ParamByName(QStringLiteral("ENR")).SetAsInteger(iENR);
         ins->ParamByName(QStringLiteral("HEIZK")).Assign(q.FieldByName(QStringLiteral("HEIZK")).value());
         ins->ParamByName(QStringLiteral("WIPLHEIZK"))
@@ -697,8 +699,8 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
                     cmd.ParamByName(sp(k)).Assign(q2.FieldByName(sp(k)).value());
                 q2.Close();
                 setInt(cmd, QStringLiteral("IONR"), iONR);
-                setInt(cmd, QStringLiteral("IKNE"), 200000 + iENR * 100);
-                setInt(cmd, QStringLiteral("IKNRB"), 100000 + iENR * 100);
+                setInt(cmd, QStringLiteral("IKNE"), kEigentuemerKontenVon + iENR * 100);
+                setInt(cmd, QStringLiteral("IKNRB"), kBewohnerKontenVon + iENR * 100);
                 cmd.ExecQuery();
             }
         }
@@ -708,23 +710,23 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const Q
 
 // ---- advance payments per account -----------------------------------------------------------------------
 
-void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QDate& dtAbrVon,
-                                               const QDate& dtAbrBis, bool bIstVZ, bool bBDatum,
-                                               bool bWohneinheitAbrechnen) {
+void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(const TAbrKontext& K, TAbrAuswDaten& aAbrAusw,
+                                               const QDate& dtAbrVon, const QDate& dtAbrBis, bool bIstVZ,
+                                               bool bBDatum, bool bWohneinheitAbrechnen) {
     TIBQuery& vz = Main_DM->AbrVZIBQuery;
     TdxMemData& md = Main_DM->dxMemDataVZ;
-    const int iONR = Vars->iAktObj;
+    const int iONR = K.iONR;
     vz.Close();
     vz.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     vz.ParamByName(QStringLiteral("DTVON")).SetAsDateTime(dtAbrVon.startOfDay());
     vz.ParamByName(QStringLiteral("DTBIS")).SetAsDateTime(dtAbrBis.startOfDay());
     // Owner statements (types 2 to 5) read the owner accounts as well: their housing money and
     // reserve payments are booked there.
-    const bool bEigentuemer = IstEigentuemerTyp(AbrTypAusCode(Vars->iAbrTyp));
+    const bool bEigentuemer = IstEigentuemerTyp(K.AbrTyp);
     const int iVon =
-        iObjektArt == TObjektArt::Eigentuemergemeinschaft ? kEigentuemerKontenVon : kBewohnerKontenVon;
+        K.ObjektArt == TObjektArt::Eigentuemergemeinschaft ? kEigentuemerKontenVon : kBewohnerKontenVon;
     const int iBis =
-        (iObjektArt == TObjektArt::Mietshaus && !bEigentuemer ? kEigentuemerKontenVon : kPersonenKontenBis) -
+        (K.ObjektArt == TObjektArt::Mietshaus && !bEigentuemer ? kEigentuemerKontenVon : kPersonenKontenBis) -
         1;
     vz.ParamByName(QStringLiteral("VONKTO")).SetAsInteger(iVon);
     vz.ParamByName(QStringLiteral("BISKTO")).SetAsInteger(iBis);
@@ -734,13 +736,13 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         .SetAsString(bBDatum ? QStringLiteral("N") : QStringLiteral("J"));
     vz.Open();
 
-    rEigHGIstGesamt = 0;
-    rEigHGSollGesamt = 0;
-    rEigRLIstGesamt = 0;
-    rEigRLSollGesamt = 0;
+    rEigHGIstGesamt = Currency();
+    rEigHGSollGesamt = Currency();
+    rEigRLIstGesamt = Currency();
+    rEigRLSollGesamt = Currency();
     rGesamtEntRL = 0;
-    aAbrAusw.rGesSonuml = 0;
-    aAbrAusw.rGesSonuml_Netto = 0;
+    aAbrAusw.rGesSonuml = Currency();
+    aAbrAusw.rGesSonuml_Netto = Currency();
 
     // One row per marked account, every amount 0; the record number of each account's row.
     std::unordered_map<int, int> zeileVon;
@@ -764,7 +766,7 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         }
     }
 
-    const TAbrTyp eAbrTyp = AbrTypAusCode(Vars->iAbrTyp);
+    const TAbrTyp eAbrTyp = K.AbrTyp;
     auto plus = [&md](const QString& feld, Currency c) {
         TField& f = md.FieldByName(feld);
         f.SetAsCurrency(f.AsCurrency() + c);
@@ -779,8 +781,6 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         const Currency cVZNetto = vz.FieldByName(QStringLiteral("SUM_VZ_NETTO")).AsCurrency();
         const Currency cSoll = vz.FieldByName(QStringLiteral("SUM_VZ_SOLL")).AsCurrency();
         const Currency cSollNetto = vz.FieldByName(QStringLiteral("SUM_VZ_NETTO_SOLL")).AsCurrency();
-        const double rVZ = cVZ.ToDouble();
-        const double rSoll = cSoll.ToDouble();
         auto addVZ = [&](const QString& feld) {
             if (bIstVZ) {
                 const bool bZaehlt = eAbrTyp == TAbrTyp::Mieter ? iGN == 0 : IstEigentuemerTyp(eAbrTyp);
@@ -797,20 +797,20 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
         if (iVZPos == 11 || iVZPos == 12) {
             addVZ(iVZPos == 11 ? QStringLiteral("BK") : QStringLiteral("HK"));
             if (IstEigentuemerTyp(eAbrTyp) && aAbrAusw.HGBVZCheckBoxVisible && aAbrAusw.HGBVZCheckBox)
-                rEigHGIstGesamt += rVZ;
+                rEigHGIstGesamt += cVZ;
         } else if (iVZPos == 15) {
             if (iGN == 0) {
                 addVZ(QStringLiteral("Hausgeld"));
                 plus(QStringLiteral("HG_IST"), cVZ);
                 plus(QStringLiteral("HG_SOLL"), cSoll);
-                rEigHGIstGesamt += rVZ;
-                rEigHGSollGesamt += rSoll;
+                rEigHGIstGesamt += cVZ;
+                rEigHGSollGesamt += cSoll;
             }
         } else if (iVZPos == 17) {
             if (iGN == 0) {
                 addVZ(QStringLiteral("SONUML"));
-                aAbrAusw.rGesSonuml += md.FieldByName(QStringLiteral("SonUml")).AsFloat();
-                aAbrAusw.rGesSonuml_Netto += md.FieldByName(QStringLiteral("SonUml_Netto")).AsFloat();
+                aAbrAusw.rGesSonuml += md.FieldByName(QStringLiteral("SonUml")).AsCurrency();
+                aAbrAusw.rGesSonuml_Netto += md.FieldByName(QStringLiteral("SonUml_Netto")).AsCurrency();
                 if (!bIstVZ) md.FieldByName(QStringLiteral("OFFENE_SONUML")).SetAsCurrency(cSoll - cVZ);
             }
         } else if (iVZPos >= 110 && iVZPos <= 580) {
@@ -821,8 +821,8 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QD
                 plus(rl + QStringLiteral("_SOLL"), cSoll);
                 plus(QStringLiteral("HG_IST"), cVZ);
                 plus(QStringLiteral("HG_SOLL"), cSoll);
-                rEigRLIstGesamt += rVZ;
-                rEigRLSollGesamt += rSoll;
+                rEigRLIstGesamt += cVZ;
+                rEigRLSollGesamt += cSoll;
             } else if (iGN == 1) {
                 plus(rl + QStringLiteral("_NZ"), cVZ);
             }

@@ -1,11 +1,14 @@
 #pragma once
 // The statement engine's steps before the fill run: period clipping, key-number check, graduated
 // advance payments, the house totals and per-account shares of the allocation keys, and the advance
-// payments per account. They work on the components of the main data module (`Main_DM`) and the
-// key list of the global state (`Vars`); the statement dialog's values come in as TAbrAuswDaten.
+// payments per account. They read the run's context (TAbrKontext: house, statement type, keys) and
+// work on queries of their own on the main connection and the named datasets of `Main_DM`; the
+// statement dialog's values come in as TAbrAuswDaten.
 
 #include "core/mGlobvars.h"
+#include "platform/db/Value.h"
 #include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrKontext.h"
 
 #include <QDate>
 #include <QString>
@@ -87,31 +90,32 @@ public:
     void mStaffelVergessen();
 
     // ---- allocation keys --------------------------------------------------------------------------
-    // House totals of all used keys for the period into Vars->USchlList[k].rGesamt (0 for the others).
-    // dtWiplBis counts for the business-plan statement types 4 and 5 only. Uses Main_DM.TempIBQuery.
-    void mBerechne_Abrechnung_GesamtAnteile(int iONR, const QDate& dtAbrVon, const QDate& dtAbrBis,
-                                            const QDate& dtWiplBis);
-    // The shares of every account marked 2 or 3 of the current house: copies the fixed shares of each
+    // House totals of all used keys of house K.iONR for the period into K.USchlList[k].rGesamt (0 for
+    // the others). dtWiplBis counts for the business-plan statement types 4 and 5 only.
+    void mBerechne_Abrechnung_GesamtAnteile(const TAbrKontext& K, const QDate& dtAbrVon,
+                                            const QDate& dtAbrBis, const QDate& dtWiplBis);
+    // The shares of every account marked 2 or 3 of house K.iONR: copies the fixed shares of each
     // unit's base account to the unit's further accounts (ANTEILE, restricted to tenant accounts for
     // iStatusAusgabeKonten 7, owner accounts for 8) and writes one ABRANTEILE row per account under
     // liAbrID. Commits retaining after each phase. Always true.
-    bool mBerechne_Abrechnung_TeilAnteile(const QDate& dtAbrVon, const QDate& dtAbrBis,
+    bool mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QDate& dtAbrVon, const QDate& dtAbrBis,
                                           const QDate& dtWiplBis, int liAbrID, int iStatusAusgabeKonten,
                                           bool bNurAktuelleEig);
 
     // ---- advance payments ---------------------------------------------------------------------------
-    // Fills the open Main_DM.dxMemDataVZ with one row per marked account of the current house and its
+    // Fills the open Main_DM.dxMemDataVZ with one row per marked account of house K.iONR and its
     // advance payments of the period from ABR_VZ_BE: paid amounts (bIstVZ) or amounts owed; by
     // booking date (bBDatum) or value date; per unit (bWohneinheitAbrechnen). Sums the special levy
     // into aAbrAusw.rGesSonuml/rGesSonuml_Netto and reads its HGBVZCheckBox.
-    void mABR_Fill_VZ_MemData_Check_RL(TAbrAuswDaten& aAbrAusw, const QDate& dtAbrVon, const QDate& dtAbrBis,
-                                       bool bIstVZ, bool bBDatum, bool bWohneinheitAbrechnen);
+    void mABR_Fill_VZ_MemData_Check_RL(const TAbrKontext& K, TAbrAuswDaten& aAbrAusw, const QDate& dtAbrVon,
+                                       const QDate& dtAbrBis, bool bIstVZ, bool bBDatum,
+                                       bool bWohneinheitAbrechnen);
 
     // Totals of the last advance-payment run (owners' housing money and reserves).
-    double rEigHGIstGesamt = 0;
-    double rEigHGSollGesamt = 0;
-    double rEigRLIstGesamt = 0;
-    double rEigRLSollGesamt = 0;
+    Currency rEigHGIstGesamt;
+    Currency rEigHGSollGesamt;
+    Currency rEigRLIstGesamt;
+    Currency rEigRLSollGesamt;
     double rGesamtEntRL = 0;
     // House figures of the reserve positions of the last owner run and their sum.
     TRuecklagen_Abrechnung_Alle_Positionen recRLPositionen{};

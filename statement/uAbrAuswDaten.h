@@ -1,7 +1,9 @@
 #pragma once
 // The statement dialog's run fields and the values of its controls, as the statement engine reads
 // them. The dialog fills the record; the engine never touches widgets. Dates are calendar days; an
-// empty date (no end) is a null QDate.
+// empty date (no end) is a null QDate; amounts of money are Currency.
+
+#include "platform/db/Value.h"
 
 #include <QDate>
 #include <QList>
@@ -34,14 +36,14 @@ struct TAbrAuswDaten {
     QString sHausBericht;             // house text of HAUS_WOHNUNG
     QString sLEVBank;                 // direct-debit bank text of the sender block
     bool bHeizSelbst = false;         // heating costs come from a separate heating-cost statement
-    double rSelbstHeizk = 0;          // that statement's heating total, gross
-    double rSelbstHeizkNetto = 0;     // and net
+    Currency rSelbstHeizk;            // that statement's heating total, gross
+    Currency rSelbstHeizkNetto;       // and net
     QString sInternesHeizkostenKonto; // account text of the heating line
-    double rGesSonuml = 0;            // special levy paid by all accounts, gross
-    double rGesSonuml_Netto = 0;      // and net
+    Currency rGesSonuml;              // special levy paid by all accounts, gross
+    Currency rGesSonuml_Netto;        // and net
     // Special levy of owner statements: keys and amounts 1 to 5 (index 0 = iSonderUmlageSchl).
     std::array<int, 5> iSonderUmlageSchl{};
-    std::array<double, 5> rIstSonUmlageBetrag{};
+    std::array<Currency, 5> rIstSonUmlageBetrag{}; // -1 in the first: taken from the payments
 
     // ---- control values --------------------------------------------------------------------
     QString HeuteMEdit;          // text of the date field (date of the statements)
@@ -63,8 +65,8 @@ struct TAbrAuswDaten {
     bool HGBVZCheckBox = false; // "Hausgeld und Bewohner-VZ addieren"
     bool HGBVZCheckBoxVisible = false;
     int USchlCBox = 0; // "Verteilen nach:", item 0 = owners' key 50
-    double NumberEditHEIZKOSTEN_WEG_DIFF = 0;
-    double NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 0;
+    Currency NumberEditHEIZKOSTEN_WEG_DIFF;
+    Currency NumberEditHEIZKOSTEN_WEG_DIFF_ALT;
     bool cbBGHHeiz = false;
     bool CheckBoxPosWEG_RL = false;
     bool CheckBoxPosWEG_RLKomprimiert = false;
@@ -97,8 +99,8 @@ struct TAbrAuswDaten {
     bool CheckBoxKeineUnterteilung = false; // "Keine Unterteilung in umlagefähige/nicht uml. Kosten"
     // Owners' statements: house money of the house and its advance payments, the end of the old
     // business plan, the text of the heating-cost notice.
-    double rHausgGes = 0;
-    double rSumHausgVZ = 0;
+    Currency rHausgGes;
+    Currency rSumHausgVZ;
     QDate dtWiplAltBis;
     QString memBGHHeizk_Text;
 };

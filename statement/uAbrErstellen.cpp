@@ -5,10 +5,12 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAuswDaten.h"
 #include "statement/uAbrFuellen.h"
+#include "statement/uAbrKontext.h"
 #include "statement/uAbrechnung.h"
 
 namespace {
@@ -30,14 +32,16 @@ QStringList mAbrechnungHinweise(int iONR) {
     // An end of 30.12.1899 is an empty end.
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral(
-        "select k.KNR, k.IHRABRVON, k.IHRABRBIS, b.VBEGINN, b.VENDE, a.BVNAME, a.BNAME, w.EBEZ\n"
-        "from KONTEN k join BEWOHNER b on b.ONR = k.ONR and b.KNR = k.KNR\n"
-        "left join BEWADR a on a.BEWNR = b.BEWNR\n"
-        "left join WOHNUNG w on w.ONR = k.ONR and w.ENR = k.ENR\n"
-        "where k.ONR = :IONR and k.KABRECHNEN in (1, 2) and k.KNR >= 100000 and k.KNR < 200000\n"
-        "and ((b.VENDE < b.VBEGINN and b.VENDE <> '1899-12-30')\n"
-        "  or (k.IHRABRBIS < k.IHRABRVON and k.IHRABRBIS <> '1899-12-30'))\n"
-        "order by k.KNR"));
+                 "select k.KNR, k.IHRABRVON, k.IHRABRBIS, b.VBEGINN, b.VENDE, a.BVNAME, a.BNAME, w.EBEZ\n"
+                 "from KONTEN k join BEWOHNER b on b.ONR = k.ONR and b.KNR = k.KNR\n"
+                 "left join BEWADR a on a.BEWNR = b.BEWNR\n"
+                 "left join WOHNUNG w on w.ONR = k.ONR and w.ENR = k.ENR\n"
+                 "where k.ONR = :IONR and k.KABRECHNEN in (1, 2) and ") +
+             SqlBewohnerKonto(QStringLiteral("k.KNR")) +
+             QStringLiteral("\n"
+                            "and ((b.VENDE < b.VBEGINN and b.VENDE <> '1899-12-30')\n"
+                            "  or (k.IHRABRBIS < k.IHRABRVON and k.IHRABRBIS <> '1899-12-30'))\n"
+                            "order by k.KNR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
     QStringList hinweise;
@@ -56,8 +60,8 @@ QStringList mAbrechnungHinweise(int iONR) {
                                     : QStringLiteral("Der Abrechnungszeitraum"),
                              sName.isEmpty() ? QStringLiteral("(ohne Namen)") : sName,
                              q.FieldByName(QStringLiteral("EBEZ")).AsString().trimmed(),
-                             Vars->mGetKontoStr(q.FieldByName(QStringLiteral("KNR")).AsInteger()),
-                             datumText(dtBis), datumText(dtVon));
+                             mGetKontoStr(q.FieldByName(QStringLiteral("KNR")).AsInteger()), datumText(dtBis),
+                             datumText(dtVon));
     }
     return hinweise;
 }
@@ -65,7 +69,9 @@ QStringList mAbrechnungHinweise(int iONR) {
 bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QString& sFehler) {
     TMain_DM& dm = *Main_DM;
     TIBTransaction& tr = dm.IBTransaction1;
-    const int iONR = Vars->iAktObj;
+    // Everything the steps read of the global state, taken once.
+    const TAbrKontext K = mAbrKontextAusVars();
+    const int iONR = K.iONR;
     sFehler.clear();
     const auto status = [&aAusw](const QString& s) {
         if (aAusw.Status) aAusw.Status(s);
@@ -92,7 +98,9 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
             QStringLiteral("update KONTEN set IHRABRVON = coalesce(IHRABRVON, :DVON),\n"
                            "IHRABRBIS = case when IHRABRBIS is null or IHRABRBIS = '1899-12-30' then :DBIS "
                            "else IHRABRBIS end\n"
-                           "where ONR = :IONR and KABRECHNEN = 1 and KNR >= 100000 and KNR < 200000\n"
+                           "where ONR = :IONR and KABRECHNEN = 1 and ") +
+            SqlBewohnerKonto(QStringLiteral("KNR")) +
+            QStringLiteral("\n"
                            "and (IHRABRVON is null or IHRABRBIS is null or IHRABRBIS = '1899-12-30')"));
         eigen.ParamByName(QStringLiteral("DVON")).SetAsDate(o.dtAbrVon);
         eigen.ParamByName(QStringLiteral("DBIS")).SetAsDate(o.dtAbrBis);
@@ -102,7 +110,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         status(QStringLiteral("Vorauszahlungen werden berechnet."));
         dm.dxMemDataVZ.Close();
         dm.dxMemDataVZ.Open();
-        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(aAusw, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
+        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(K, aAusw, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
 
         ausfuehren(
             QStringLiteral(
@@ -120,7 +128,9 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
                 q.ExecQuery();
             }
         } else {
-            ausfuehren(QStringLiteral("delete from NKGUTNA where ONR = :IONR and KNR < 200000"), iONR);
+            ausfuehren(QStringLiteral("delete from NKGUTNA where ONR = :IONR and KNR < %1")
+                           .arg(kEigentuemerKontenVon),
+                       iONR);
             ausfuehren(QStringLiteral("delete from NKANPASS where ONR = :IONR"), iONR);
         }
         for (const char* sql :
@@ -128,16 +138,16 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
               "delete from ABRANTEILE where ONR = :IONR"})
             ausfuehren(QString::fromLatin1(sql), iONR);
         // A business plan replaces the house's earlier plan (its master rows are keyed by account).
-        if (IstWirtschaftsplan(AbrTypAusCode(Vars->iAbrTyp)))
+        if (IstWirtschaftsplan(K.AbrTyp))
             for (const char* sql : {"delete from NKMASTER_WIPL where ONR = :IONR",
                                     "delete from NKDETAIL_WIPL where ONR = :IONR"})
                 ausfuehren(QString::fromLatin1(sql), iONR);
 
         Vars->mCheckIfVerwendet(iONR);
         status(QStringLiteral("Gesamtanteile Objekt werden berechnet."));
-        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(iONR, o.dtAbrVon, o.dtAbrBis, QDate());
+        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate());
         aAusw.bGesamtAnteileBerechnet = true;
-        if (!mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis)) {
+        if (!mFestbetraegeVorbereiten(K, 7, o.dtAbrVon, o.dtAbrBis)) {
             dm.dxMemDataVZ.Close();
             lauf.Rollback();
             return false;
@@ -160,7 +170,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         const int liAbrID = dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1);
         aAusw.liAbrID = liAbrID;
         status(QStringLiteral("Abrechnungs-Teilanteile werden berechnet."));
-        AbrEngine->mBerechne_Abrechnung_TeilAnteile(o.dtAbrVon, o.dtAbrBis, QDate(), liAbrID, 7, false);
+        AbrEngine->mBerechne_Abrechnung_TeilAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate(), liAbrID, 7, false);
         status(QStringLiteral("Einzelabrechnungen werden erstellt."));
         status(QString());
         mFuelle_Abrechnung(o);

@@ -280,8 +280,8 @@ void mBewohnerVZZumHausgeld(const AbrOptionen_Typ& o) {
         vz.ParamByName(QStringLiteral("BDATUM")).SetAsString(sBDatum);
         vz.Open();
         if (!vz.Eof())
-            AbrEngine->rEigHGSollGesamt +=
-                zahl(vz, QStringLiteral("BKVZ")) + zahl(vz, QStringLiteral("HKVZ"));
+            AbrEngine->rEigHGSollGesamt += vz.FieldByName(QStringLiteral("BKVZ")).AsCurrency() +
+                                           vz.FieldByName(QStringLiteral("HKVZ")).AsCurrency();
     }
     vz.Close();
 }

@@ -26,6 +26,10 @@ TAbrKontext mAbrKontextAusVars() {
     k.rMwstSatzAustria_BK_Privat = Vars->rMwstSatzAustria_BK_Privat;
     k.rMwstSatzAustria_HK_Privat = Vars->rMwstSatzAustria_HK_Privat;
     k.USchlList = &Vars->USchlList;
+    k.iKNR = Vars->iKNR;
+    k.ObjektArt = iObjektArt;
+    k.BewVZArten = Vars->BewVZArten;
+    k.EigVZArten = Vars->EigVZArten;
     k.Meldungen.Hinweis = [](const QString& s) { box(s, TMsgDlgType::mtInformation); };
     k.Meldungen.Warnung = [](const QString& s) { box(s, TMsgDlgType::mtWarning); };
     k.Meldungen.Fehler = [](const QString& s) { box(s, TMsgDlgType::mtError); };
@@ -34,4 +38,9 @@ TAbrKontext mAbrKontextAusVars() {
                                   {}, bVorgabe ? mrYes : mrNo) == mrYes;
     };
     return k;
+}
+
+TAbrKontext mBuchungsKontextAusVars() {
+    Vars->mVZArten(Vars->iAktObj);
+    return mAbrKontextAusVars();
 }

@@ -51,6 +51,14 @@ struct TAbrKontext {
     // ---- the house's keys (totals are written by the key-total step) -----------------------------
     UschlList_Typ* USchlList = nullptr;
 
+    // ---- engine steps and preparation: house kind, advance-payment kinds ---------------------------
+    TObjektArt ObjektArt = TObjektArt::Mietshaus; // iObjektArt
+    VZArten_Typ BewVZArten{};                     // residents' advance-payment kinds
+    VZArten_Typ EigVZArten{};                     // owners'
+
+    // ---- the dialog's booking step (year-end and advance-payment bookings) -----------------------
+    int iKNR = 0; // the house's bank account, credit side of the year-end bookings
+
     // ---- callbacks -------------------------------------------------------------------------------
     TAbrMeldungen Meldungen;
 };
@@ -58,3 +66,5 @@ struct TAbrKontext {
 // The context of the current house from the global state; messages go to the program's message
 // boxes when a QApplication runs.
 TAbrKontext mAbrKontextAusVars();
+// The same for the booking step, with the advance-payment kinds of the current house read afresh.
+TAbrKontext mBuchungsKontextAusVars();

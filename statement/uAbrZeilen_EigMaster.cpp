@@ -102,10 +102,11 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
 
     // The house's totals of the run.
     const TAbrEngine& e = *AbrEngine;
-    setZahl(r, QStringLiteral("HG_GESAMTVZ"),
-            Vars->MyRound(o.bIstVZ ? e.rEigHGIstGesamt + e.rEigRLIstGesamt
-                                   : e.rEigHGSollGesamt + e.rEigRLSollGesamt));
-    setZahl(r, QStringLiteral("RL_GESAMTSOLL"), Vars->MyRound(e.rEigRLSollGesamt));
+    r.FieldByName(QStringLiteral("HG_GESAMTVZ"))
+        .SetAsCurrency(
+            (o.bIstVZ ? e.rEigHGIstGesamt + e.rEigRLIstGesamt : e.rEigHGSollGesamt + e.rEigRLSollGesamt)
+                .Rounded(2));
+    r.FieldByName(QStringLiteral("RL_GESAMTSOLL")).SetAsCurrency(e.rEigRLSollGesamt.Rounded(2));
     setZahl(r, QStringLiteral("ENTRL_GESAMT"), Vars->MyRound(e.rGesamtEntRL));
 
     // The owner's reserves (types 2 and 3): the withdrawals of the owner's share and the additions

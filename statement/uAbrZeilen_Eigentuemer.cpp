@@ -191,7 +191,7 @@ void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QD
     const double rEntn = iLand == TLand::Schweiz ? MyCHRound(summe.rEntn) : summe.rEntn;
     ReserveLine(aLauf, QStringLiteral("Entnahmen"), AbrEngine->recRLSumme.rEntn, rEntn);
     ReserveLine(aLauf, QStringLiteral("Zuführung lt. Wirtschaftsplan"),
-                nachBuchungsdatum(o) ? AbrEngine->rEigRLSollGesamt : AbrEngine->recRLSumme.rZuf_Soll,
+                nachBuchungsdatum(o) ? AbrEngine->rEigRLSollGesamt.ToDouble() : AbrEngine->recRLSumme.rZuf_Soll,
                 summe.rZuf_Soll);
     pos.Close();
 

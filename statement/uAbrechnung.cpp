@@ -3,6 +3,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "statement/mAbrEngine.h"
+#include "statement/uAbrKontext.h"
 #include "statement/uAbrechnung_intern.h"
 
 #include <QCursor>
@@ -37,13 +38,11 @@ bool periodeGueltig(const QDate& dtVon, const QDate& dtBis) {
     return dtVon.isValid() && dtBis.isValid() && dtVon != kNullDatum && dtBis != kNullDatum && dtVon <= dtBis;
 }
 
-void meldeUngueltigePeriode() {
-    Vars->MyMessageDlg(
-        QStringLiteral("Der Abrechnungszeitraum des Objekts ist nicht vollständig oder endet vor "
-                       "seinem Beginn.\r\nEs werden keine Jahresendbuchungen und keine "
-                       "Vorauszahlungsbuchungen erstellt. Bitte prüfen Sie den "
-                       "Abrechnungszeitraum in den Hausdaten."),
-        TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+void meldeUngueltigePeriode(const TAbrMeldungen& m) {
+    m.mWarnung(QStringLiteral("Der Abrechnungszeitraum des Objekts ist nicht vollständig oder endet vor "
+                              "seinem Beginn.\r\nEs werden keine Jahresendbuchungen und keine "
+                              "Vorauszahlungsbuchungen erstellt. Bitte prüfen Sie den "
+                              "Abrechnungszeitraum in den Hausdaten."));
 }
 
 double endlich(double x) {
@@ -80,15 +79,14 @@ bool mAbrImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAb
     return AbrEngine->mImZeitraum(dtAbrVon, dtAbrBis, dtIhrAbrVon, dtIhrAbrBis, iIhrAbrTage);
 }
 
-bool mHoleObjektBankZeitraum(int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew, QDate& dtBKVon,
-                             QDate& dtBKBis) {
-    TIBQuery& q = *GlobIBQuery;
-    q.Close();
+bool mHoleObjektBankZeitraum(const TAbrKontext& K, int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew,
+                             QDate& dtBKVon, QDate& dtBKBis) {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral(
         "select objekte.*, banken.inhaber, banken.bezeichnung, banken.iban, objbanken.knr from objekte, "
         "banken, objbanken where objekte.ONR=:IONR and banken.nr = objekte.LEVBankNr and (objbanken.onr = "
         "objekte.onr and objbanken.banknr = objekte.LEVBankNr)"));
-    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
     q.Open();
     const bool bGefunden = !q.IsEmpty();
     if (bGefunden) {
@@ -104,12 +102,12 @@ bool mHoleObjektBankZeitraum(int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew, Q
     }
     q.Close();
     if (!bGefunden)
-        Vars->MyMessageDlg(QStringLiteral("Für dieses Objekt ist keine Bank für den Lastschrifteinzug "
-                                          "hinterlegt. Ohne sie ergibt sich kein Abrechnungszeitraum.\r\nDie "
-                                          "Jahresendbuchungen und die Vorauszahlungsbuchungen werden nicht "
-                                          "erstellt. Bitte hinterlegen Sie die Bank des Objekts in den "
-                                          "Hausdaten und starten Sie die Abrechnung erneut."),
-                           TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+        K.Meldungen.mWarnung(
+            QStringLiteral("Für dieses Objekt ist keine Bank für den Lastschrifteinzug "
+                           "hinterlegt. Ohne sie ergibt sich kein Abrechnungszeitraum.\r\nDie "
+                           "Jahresendbuchungen und die Vorauszahlungsbuchungen werden nicht "
+                           "erstellt. Bitte hinterlegen Sie die Bank des Objekts in den "
+                           "Hausdaten und starten Sie die Abrechnung erneut."));
     return bGefunden;
 }
 
@@ -125,13 +123,12 @@ QStringList memoZeilen(const QString& s) {
 
 } // namespace
 
-void mLadeAbrTexte(QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo) {
-    TIBQuery& q = *GlobIBQuery;
-    q.Close();
+void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo) {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(
         QStringLiteral("select ONR, ABRNKEINLTEXT, ABRNKABSCHLTEXTGUTH, ABRNKABSCHLTEXTNACHZ, ABRCBWERTE "
                        "from objekte where ONR = :IONR"));
-    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
     if (q.IsEmpty()) {
         q.Close();
@@ -153,9 +150,8 @@ void mLadeAbrTexte(QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& 
         *opt[i] = l[i];
 }
 
-void mSpeichereAbrTexte(const QString& sEinl, const QString& sGuth, const QString& sNachz) {
-    TIBSQL& sql = Main_DM->TempIBSQL;
-    sql.Close();
+void mSpeichereAbrTexte(int iONR, const QString& sEinl, const QString& sGuth, const QString& sNachz) {
+    TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     sql.SetSQL(QStringLiteral("update objekte set ABRNKEINLTEXT = :pEinl, ABRNKABSCHLTEXTGUTH = :pGuth, "
                               "ABRNKABSCHLTEXTNACHZ = :pNachz, ABRCBWERTE = :pCbWerte where ONR=:iONR"));
     sql.ParamByName(QStringLiteral("pEinl")).SetAsMemo(sEinl);
@@ -164,7 +160,7 @@ void mSpeichereAbrTexte(const QString& sEinl, const QString& sGuth, const QStrin
     sql.ParamByName(QStringLiteral("pCbWerte"))
         .SetAsString(
             QStringList{sOptBriefkopf, sOptNullwerte, sOptZaehler, sOptFestbetraege}.join(QLatin1Char(';')));
-    sql.ParamByName(QStringLiteral("iONR")).SetAsInteger(Vars->iAktObj);
+    sql.ParamByName(QStringLiteral("iONR")).SetAsInteger(iONR);
     sql.ExecQuery();
     sql.Close();
     mAbrCommit();

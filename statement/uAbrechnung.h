@@ -5,9 +5,13 @@
 // household-services tables; the fixed amounts and their part in the 16 % half year of 2020; and the
 // persons, meter and wage-cost texts that the statement report prints.
 //
-// Everything works on the main connection and transaction of Main_DM and the context of Vars
-// (current house iAktObj, bank account iKNR, bank iAktBank, manager iAktVerw, statement type).
-// Dates are calendar days; an empty date is a null QDate. Messages go through Vars->MyMessageDlg.
+// Everything works on the main connection and transaction of Main_DM. The steps of a statement run take
+// its context (TAbrKontext: house, statement type, keys, messages) or the house number; the booking
+// steps read the current house, bank and manager of Vars. Dates are calendar days; an empty date is a
+// null QDate.
+
+#include "platform/db/Value.h"
+#include "statement/uAbrKontext.h"
 
 #include <QDate>
 #include <QList>
@@ -16,6 +20,8 @@
 
 #include <array>
 
+class Currency;
+struct TAbrKontext;
 struct VZArten_Typ;
 class TDataSet;
 class TIBQuery;
@@ -40,28 +46,28 @@ void mAbrCommit();
 bool mAbrImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAbrVon, QDate& dtIhrAbrBis,
                     int& iIhrAbrTage);
 
-// Direct-debit banks, INKLGEW and statement period of the current house. A house without a
-// direct-debit bank (or without its OBJBANKEN row) has no statement period: all values are 0 or
-// null, a message says so and the result is False; the dialog then books nothing.
-bool mHoleObjektBankZeitraum(int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew, QDate& dtBKVon,
-                             QDate& dtBKBis);
+// Direct-debit banks, INKLGEW and statement period of house K.iONR. A house without a direct-debit
+// bank (or without its OBJBANKEN row) has no statement period: all values are 0 or null, a warning
+// through K says so and the result is False; the dialog then books nothing.
+bool mHoleObjektBankZeitraum(const TAbrKontext& K, int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew,
+                             QDate& dtBKVon, QDate& dtBKBis);
 
-// The three letter texts of the current house as memo lines, and the four options from ABRCBWERTE
-// (a missing item leaves its option as it was).
-void mLadeAbrTexte(QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo);
+// The three letter texts of house iONR as memo lines, and the four options from ABRCBWERTE (a missing
+// item leaves its option as it was).
+void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo);
 
-// Stores the three texts and the four options (joined by ";") into the current house; commits.
-void mSpeichereAbrTexte(const QString& sEinl, const QString& sGuth, const QString& sNachz);
+// Stores the three texts and the four options (joined by ";") into house iONR; commits.
+void mSpeichereAbrTexte(int iONR, const QString& sEinl, const QString& sGuth, const QString& sNachz);
 
 // ==== booking primitives (uAbrechnung_Buchungen.cpp) ============================================
 
 // Amounts per advance-payment position 1..48 (index 0 unused).
-using rPosBetraege_Typ = std::array<double, 49>;
+using rPosBetraege_Typ = std::array<Currency, 49>;
 
 // The parts of one split debit position by position slot 1..48, as mSplitLesen reads them.
 struct SplitPositionen_Typ {
-    rPosBetraege_Typ rBetrag{}; // open amount of the part
-    rPosBetraege_Typ rMwst{};   // VAT rate in percent
+    rPosBetraege_Typ rBetrag{};     // open amount of the part
+    std::array<double, 49> rMwst{}; // VAT rate in percent
     std::array<int, 49> iBNR{};
     std::array<int, 49> iKNR{};
     std::array<int, 49> iONR{};
@@ -86,31 +92,47 @@ extern OPZuordnung_Typ OPZuordnung;
 
 // Books a debit position on account iKNR of house iONR over the positions of aVZArten whose kind is
 // in use; returns the split head's BNR (several parts), the single booking's BNR, or 0.
-int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate& dtDatum, int iMwstIndex,
-                        double rGesamt, QString sLastschrift, const QString& sText, int iLastBank,
-                        const VZArten_Typ& aVZArten, const rPosBetraege_Typ& aBetraege);
+int mSollstellungBuchen(const TAbrKontext& K, int iONR, int iKNR, const QString& sMwstKz,
+                        const QDate& dtDatum, int iMwstIndex, Currency rGesamt, QString sLastschrift,
+                        const QString& sText, int iLastBank, const VZArten_Typ& aVZArten,
+                        const rPosBetraege_Typ& aBetraege);
 
 // Reads the parts of split iSplitNr into aPos and returns the sum of their open amounts.
-double mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos);
+Currency mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos);
 
 // Books a payment of rBetrag on the current open item of aOffenePosten (a row of
 // OFFENE_SOLLSTELLUNGEN_DIREKT); iModus 2: received into the direct-debit bank iLEVBankNr, whose
-// booking account is returned in iBankKNR. A split item is settled part by part from OPPositionen
-// (filled by mSplitLesen for it). False when there is no current row or it belongs to a bank-statement
-// line (nothing is booked).
-bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR, const QDate& dtDatum,
-                              double rBetrag, const QString& sText, int iModus);
+// booking account is looked up into iBankKNR when it is 0 there (else the given one is booked). A split item
+// is settled part by part from OPPositionen (filled by mSplitLesen for it). False when there is no current
+// row or it belongs to a bank-statement line (nothing is booked).
+bool mOffenePostenAusgleichen(const TAbrKontext& K, TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR,
+                              const QDate& dtDatum, Currency rBetrag, const QString& sText, int iModus);
 
 // Writes one booking between the sides of OPZuordnung (kind 5, a payment) and lowers the open
 // amount of item iOPNr (-1: none); returns the new BNR. Values below 0 (iArtOP, iKNROP, rMwstOP) and
 // -1 (iLBNR) are left empty.
-int mBuchungSchreiben(int iArt, const QDate& dtDatum, double rBetrag, double rMwst, int iOPNr, int iArtOP,
-                      int iKNROP, double rMwstOP, int iGN, const QString& sNichtUmlegen, int iLBNR,
-                      const QString& sText);
+int mBuchungSchreiben(const TAbrKontext& K, int iArt, const QDate& dtDatum, Currency rBetrag, double rMwst,
+                      int iOPNr, int iArtOP, int iKNROP, double rMwstOP, int iGN,
+                      const QString& sNichtUmlegen, int iLBNR, const QString& sText);
+
+// While it lives, DM_2->BuchIBDataSet stays open for appending and does not read each new row back
+// (the writers set every value they need): the bookings of a step without a reopen per booking.
+// Does nothing when the dataset is open already.
+class TBuchungsschreiber {
+public:
+    TBuchungsschreiber();
+    ~TBuchungsschreiber();
+    TBuchungsschreiber(const TBuchungsschreiber&) = delete;
+    TBuchungsschreiber& operator=(const TBuchungsschreiber&) = delete;
+
+private:
+    bool m_geoeffnet = false;
+    QString m_refresh;
+};
 
 // Deletes a booking; one that belongs to an open item takes the whole item along (split head, its
 // parts and the payments that settled it). False when the database refused (nothing is shown).
-bool mBuchungLoeschen(int iBNR);
+bool mBuchungLoeschen(const TAbrKontext& K, int iBNR);
 
 // Deletes the rows of table sTabelle whose column sFeld equals iWert; commits.
 void mDatensaetzeLoeschen(const QString& sTabelle, const QString& sFeld, int iWert);
@@ -120,62 +142,63 @@ void mDatensaetzeLoeschen(const QString& sTabelle, const QString& sFeld, int iWe
 // Replaces the year-end bookings of the current house's cost accounts 40000..40036 in the period by
 // one booking per account ("Jahresendbuchung", amount KWBRUTTOALT, on dtBis) and its
 // household-services row. False (with a message, nothing booked) for an empty or reversed period.
-bool mJahresendbuchungenErstellen(int iInklGew, const QDate& dtVon, const QDate& dtBis);
+bool mJahresendbuchungenErstellen(const TAbrKontext& K, int iInklGew, const QDate& dtVon, const QDate& dtBis);
 // The deleting step alone: the year-end bookings with their allocations and household-services rows.
-void mJahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis);
+void mJahresendbuchungenLoeschen(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis);
 // Writes one year-end booking and returns its BNR.
-int mJahresendbuchung(int iInklGew, int iKNR, const QDate& dtDatum, double rKosten, double rNetto);
+int mJahresendbuchung(const TAbrKontext& K, int iInklGew, int iKNR, const QDate& dtDatum, Currency rKosten,
+                      Currency rNetto);
 // (rBrutto / rNetto - 1) * 100; 0 when rNetto is 0.
-double mProzentAusBruttoNetto(double rBrutto, double rNetto);
+double mProzentAusBruttoNetto(Currency rBrutto, Currency rNetto);
 
 // Replaces the advance-payment bookings of the listed resident accounts in the period: per account a
 // debit position of BEWOHNER.Z3/Z4 at positions 3 and 4 on dtBis and a payment that settles it.
 // Stops with a message and returns False when the period is empty or an old booking of an account
 // cannot be deleted (its advance payments are then not booked a second time, and every booking stays
 // as it was before the call).
-bool mVorauszahlungenBuchen(const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
-                            const QDate& dtBis);
+bool mVorauszahlungenBuchen(const TAbrKontext& K, const QList<int>& iKNRList, int iLEVBankNr,
+                            const QDate& dtVon, const QDate& dtBis);
 // The booking step of the statement dialog: mJahresendbuchungenErstellen and mVorauszahlungenBuchen
 // together, committed once. Each of the three commits once; a failure (False, or an exception) leaves
 // every booking as it was before the call.
-bool mAbrBuchungenErstellen(int iInklGew, const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
-                            const QDate& dtBis);
+bool mAbrBuchungenErstellen(const TAbrKontext& K, int iInklGew, const QList<int>& iKNRList, int iLEVBankNr,
+                            const QDate& dtVon, const QDate& dtBis);
 // Deletes the current house's bookings with KSOLL = iKNR dated in the period, each open item with the
 // bookings that belong to it; False (nothing deleted) when the database refused.
-bool mKontoBuchungenLoeschen(int iKNR, const QDate& dtVon, const QDate& dtBis);
-// Z3 and Z4 of the resident account.
-void mHoleVorauszahlungen(double& rZ3, double& rZ4, int iONR, int iKNR);
+bool mKontoBuchungenLoeschen(const TAbrKontext& K, int iKNR, const QDate& dtVon, const QDate& dtBis);
 
 // ==== household services (uAbrechnung_HD.cpp) ==================================================
 
 // Replaces the HDBUCH row of booking iBNR (labour part rLohn of the whole amount rGesamt).
 void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLohn);
 
-// Rebuilds HDDETAIL of the current house from its household-services bookings in the period, the
+// Rebuilds HDDETAIL of house K.iONR from its household-services bookings in the period, the
 // statement rows (NKMASTER) and the key shares (ABRANTEILE) of the last run. Heating costs are shared
-// by ABRANTEILE.HEIZK against rSelbstHeizk; rSelbstHeizkNetto is not used. False when a booking's
-// cost account has no allocation mark (a message explains it and nothing further is written).
-bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& dtBis, double rSelbstHeizk,
-                                 double rSelbstHeizkNetto);
+// by ABRANTEILE.HEIZK against rSelbstHeizk (the separate heating statement's gross total). False when
+// a booking's cost account has no allocation mark (a message through K explains it and nothing further
+// is written).
+bool mHDBescheinigungVorbereiten(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis,
+                                 Currency rSelbstHeizk);
 
 // The residents' household-services bookings of house iONR in the period, summed per kind, text and
 // keys (U1_DM->HDBuchBewIBQuery's statement and parameters); not opened.
 void mHDBuchBewSetzen(TIBQuery& q, int iONR, const QDate& dtVon, const QDate& dtBis);
 
-// Names of keys 1 and 2 ("name1/name2"; "Heizkostenabr." when there is none).
-void mUmlageschluesselBez(int iKUSchlNr1, int iKUSchlNr2, QString& sBez);
+// Names of keys 1 and 2 of house iONR ("name1/name2"; "Heizkostenabr." when there is none).
+void mUmlageschluesselBez(int iONR, int iKUSchlNr1, int iKUSchlNr2, QString& sBez);
 
 // ==== fixed amounts and the 16 % half year (uAbrechnung_Festbetraege.cpp) =======================
 
 // The gate before a statement run: brings OPBETRAG, FESTBPROZ, MAW and NBK_16KOSTEN of the cost
 // accounts with a key of type 3 or 4 up to date (iStatusAusgabeKonten 7 tenant, 8 owner, 9 both
 // accounts). True unless a database error is raised; does nothing for statement types 4 and above.
-bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, const QDate& dtBis);
+bool mFestbetraegeVorbereiten(const TAbrKontext& K, int iStatusAusgabeKonten, const QDate& dtVon,
+                              const QDate& dtBis);
 // FESTBPROZ of every row of Main_DM->IBDataSetFestBKonten from the period's gross and net balance.
-void mFestbetragProzentNeu(const QDate& dtVon, const QDate& dtBis);
+void mFestbetragProzentNeu(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis);
 // MAW of every row of Main_DM->IBDataSetFestBKonten and, for German tenant statements touching the
 // half year, KONTEN.NBK_16KOSTEN; always True.
-bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis);
+bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis);
 // The half year of the reduced VAT rates, 01.07.2020 to 31.12.2020: 16 % in place of 19 %, 5 % in
 // place of 7 %.
 QDate mHalbjahr16Von();

@@ -6,6 +6,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
 #include "statement/uAbrechnung_intern.h"
 
@@ -26,13 +27,15 @@ int neueBNR() {
     return Main_DM->mGetGenValue(QStringLiteral("BUCHUNG_BNR_GEN"), 1);
 }
 
-// Opens DM_2->BuchIBDataSet empty for appending when it is closed; true when it was opened here.
-bool buchDataSetOeffnen() {
-    TIBDataSet& ds = DM_2->BuchIBDataSet;
-    if (ds.Active()) return false;
-    ds.ParamByName(QStringLiteral("IBNR")).SetAsInteger(-1);
-    ds.Open();
-    return true;
+// The bank's booking account of the house (OBJBANKEN), 0 when there is none.
+int objektBankKNR(int iONR, int iBankNr) {
+    TIBQuery q;
+    aufHauptverbindung(q, "ObjektBankKontoQuery");
+    q.SetSQL(QStringLiteral("select knr from objbanken where ONR = :IONR and BANKNR = :IBANKNR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.ParamByName(QStringLiteral("IBANKNR")).SetAsInteger(iBankNr);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
 QString stripPrefix(QString s, const QString& prefix) {
@@ -42,10 +45,29 @@ QString stripPrefix(QString s, const QString& prefix) {
 
 } // namespace
 
-int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate& dtDatum, int iMwstIndex,
-                        double rGesamt, QString sLastschrift, const QString& sText, int iLastBank,
-                        const VZArten_Typ& aVZArten, const rPosBetraege_Typ& aBetraege) {
-    const bool bSelbst = buchDataSetOeffnen();
+TBuchungsschreiber::TBuchungsschreiber() {
+    TIBDataSet& ds = DM_2->BuchIBDataSet;
+    if (ds.Active()) return;
+    ds.ParamByName(QStringLiteral("IBNR")).SetAsInteger(-1);
+    ds.Open();
+    m_refresh = ds.RefreshSQL;
+    ds.RefreshSQL.clear();
+    m_geoeffnet = true;
+}
+
+TBuchungsschreiber::~TBuchungsschreiber() {
+    if (!m_geoeffnet) return;
+    TIBDataSet& ds = DM_2->BuchIBDataSet;
+    if (ds.State() == TDataSetState::Insert || ds.State() == TDataSetState::Edit) ds.Cancel();
+    ds.Close();
+    ds.RefreshSQL = m_refresh;
+}
+
+int mSollstellungBuchen(const TAbrKontext& K, int iONR, int iKNR, const QString& sMwstKz,
+                        const QDate& dtDatum, int iMwstIndex, Currency rGesamt, QString sLastschrift,
+                        const QString& sText, int iLastBank, const VZArten_Typ& aVZArten,
+                        const rPosBetraege_Typ& aBetraege) {
+    const TBuchungsschreiber schreiber;
     TIBDataSet& ds = DM_2->BuchIBDataSet;
 
     // VAT rate r in percent and whether it applies.
@@ -70,23 +92,23 @@ int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate&
             bMwst = q.FieldByName(QStringLiteral("ISGEWERBLICH")).AsString() == QLatin1String("J") ||
                     sMwstKz == QLatin1String("AUSTRIA");
             const int idx = q.FieldByName(QStringLiteral("MWSTSATZ")).AsInteger();
-            r = (idx >= 1 && idx <= 8) ? Vars->Mwst_Saetze[idx] * 100.0 : 0.0;
+            r = (idx >= 1 && idx <= 8) ? K.Mwst_Saetze[idx] * 100.0 : 0.0;
             if (iLastBank == -1) iLastBank = q.FieldByName(QStringLiteral("GKONTO")).AsInteger();
         }
         q.Close();
     } else if (sMwstKz == QLatin1String("J")) {
-        r = (iMwstIndex >= 1 && iMwstIndex <= 8) ? Vars->Mwst_Saetze[iMwstIndex] * 100.0 : 0.0;
+        r = (iMwstIndex >= 1 && iMwstIndex <= 8) ? K.Mwst_Saetze[iMwstIndex] * 100.0 : 0.0;
         bMwst = true;
     }
 
     int n = 0;
     for (int p = 1; p <= 48; ++p)
-        if (aBetraege[p] != 0) ++n;
+        if (aBetraege[p] != Currency()) ++n;
 
     int iKopf = 0, iEinzel = 0;
     for (int p = 1; p <= 48; ++p) {
-        const double rBetrag = aBetraege[p];
-        if (!aVZArten.bSoll[p] || rBetrag == 0) continue;
+        const Currency rBetrag = aBetraege[p];
+        if (!aVZArten.bSoll[p] || rBetrag == Currency()) continue;
         ds.Append();
         ds.FieldByName(QStringLiteral("ONRSOLL")).SetAsInteger(iONR);
         ds.FieldByName(QStringLiteral("ONRHABEN")).SetAsInteger(iONR);
@@ -95,8 +117,8 @@ int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate&
         ds.FieldByName(QStringLiteral("GN")).SetAsInteger(0);
         ds.FieldByName(QStringLiteral("DATUM")).SetAsDate(dtDatum);
         ds.FieldByName(QStringLiteral("WDATUM")).SetAsDate(dtDatum);
-        ds.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(rBetrag);
-        ds.FieldByName(QStringLiteral("OPBETRAG")).SetAsFloat(rBetrag);
+        ds.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rBetrag);
+        ds.FieldByName(QStringLiteral("OPBETRAG")).SetAsCurrency(rBetrag);
         ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(bMwst ? r : 0.0);
         ds.FieldByName(QStringLiteral("TEXT")).SetAsString(sText.left(70));
         ds.FieldByName(QStringLiteral("LASTBANK")).SetAsInteger(iLastBank);
@@ -106,17 +128,15 @@ int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate&
             ds.FieldByName(QStringLiteral("LASTERZEUGT")).SetAsInteger(1);
         const int iBNR = neueBNR();
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
-        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(Vars->iAktVerw);
+        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(K.iAktVerw);
         if (n >= 2) {
             if (iKopf == 0) {
                 iKopf = iBNR;
-                TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-                sql.objectName = QStringLiteral("SplitBuchInsertSQL");
-                sql.SetSQL(QStringLiteral(
-                    "insert into splitbuch (BNR, Betrag, OPBetrag) Values (:BNR, :Betrag, :OPBetrag)"));
+                TIBSQL& sql = DM_2->SplitBuchInsertSQL;
+                sql.Close();
                 sql.ParamByName(QStringLiteral("BNR")).SetAsInteger(iKopf);
-                sql.ParamByName(QStringLiteral("Betrag")).SetAsFloat(rGesamt);
-                sql.ParamByName(QStringLiteral("OPBetrag")).SetAsFloat(rGesamt);
+                sql.ParamByName(QStringLiteral("Betrag")).SetAsCurrency(rGesamt);
+                sql.ParamByName(QStringLiteral("OPBetrag")).SetAsCurrency(rGesamt);
                 sql.ExecQuery();
             }
             ds.FieldByName(QStringLiteral("SPLITNR")).SetAsInteger(iKopf);
@@ -127,17 +147,16 @@ int mSollstellungBuchen(int iONR, int iKNR, const QString& sMwstKz, const QDate&
         }
         ds.Post();
     }
-    if (bSelbst) ds.Close();
     return n >= 2 ? iKopf : iEinzel;
 }
 
-double mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos) {
+Currency mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos) {
     aPos.Clear();
     TIBQuery& q = DM_2->OPSplitIBQuery;
     q.Close();
     q.ParamByName(QStringLiteral("SPLITNR")).SetAsInteger(iSplitNr);
     q.Open();
-    double rSumme = 0;
+    Currency rSumme;
     int iSlot = 0;
     for (q.First(); !q.Eof(); q.Next()) {
         const int iArtSoll = q.FieldByName(QStringLiteral("ARTSOLL")).AsInteger();
@@ -146,15 +165,16 @@ double mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos) {
             iKNR = q.FieldByName(QStringLiteral("KHABEN")).AsInteger();
             iONR = q.FieldByName(QStringLiteral("ONRHABEN")).AsInteger();
             iArt = q.FieldByName(QStringLiteral("ARTHABEN")).AsInteger();
-            iSlot = Vars->mGetPos(iKNR);
+            iSlot = ::mGetPos(iKNR);
         } else {
             iKNR = q.FieldByName(QStringLiteral("KSOLL")).AsInteger();
             iONR = q.FieldByName(QStringLiteral("ONRSOLL")).AsInteger();
             iArt = iArtSoll;
             ++iSlot;
         }
-        const double rBetrag = bZahlungVollerBetrag ? q.FieldByName(QStringLiteral("BETRAG")).AsFloat()
-                                                    : q.FieldByName(QStringLiteral("OPBETRAG")).AsFloat();
+        const Currency rBetrag = bZahlungVollerBetrag
+                                     ? q.FieldByName(QStringLiteral("BETRAG")).AsCurrency()
+                                     : q.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency();
         rSumme += rBetrag;
         if (iSlot < 1 || iSlot > 48) continue;
         aPos.rBetrag[iSlot] = rBetrag;
@@ -169,18 +189,14 @@ double mSplitLesen(int iSplitNr, SplitPositionen_Typ& aPos) {
     return rSumme;
 }
 
-bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR, const QDate& dtDatum,
-                              double rBetrag, const QString& sText, int iModus) {
+bool mOffenePostenAusgleichen(const TAbrKontext& K, TDataSet& aOffenePosten, int iLEVBankNr, int& iBankKNR,
+                              const QDate& dtDatum, Currency rBetrag, const QString& sText, int iModus) {
     TDataSet& op = aOffenePosten;
     if (!op.Active() || op.Eof() || op.IsEmpty()) return false;
     if (!op.FieldByName(QStringLiteral("LBNR")).IsNull()) return false;
 
-    const int iONR = op.FieldByName(QStringLiteral("ONR")).AsInteger();
-    if (iONR != OPZuordnung.iObjekt) {
-        OPZuordnung.iObjekt = iONR;
-        Vars->mVZArten(iONR);
-    }
-    if (iModus == 2) iBankKNR = Vars->mGetAktObjBankKNR(Vars->iAktObj, iLEVBankNr);
+    OPZuordnung.iObjekt = op.FieldByName(QStringLiteral("ONR")).AsInteger();
+    if (iModus == 2 && iBankKNR == 0) iBankKNR = objektBankKNR(K.iONR, iLEVBankNr);
 
     const int iKNR = op.FieldByName(QStringLiteral("KNR")).AsInteger();
     const int iKKlasse = op.FieldByName(QStringLiteral("KKLASSE")).AsInteger();
@@ -223,8 +239,8 @@ bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBan
     }
 
     if (op.FieldByName(QStringLiteral("SPLITNR")).IsNull()) {
-        mBuchungSchreiben(5, dtDatum, rBetrag, 0, iOPBNR, iArtOP, iKNROP, rMwstOP, iGN, QStringLiteral("N"),
-                          -1, sZText);
+        mBuchungSchreiben(K, 5, dtDatum, rBetrag, 0, iOPBNR, iArtOP, iKNROP, rMwstOP, iGN,
+                          QStringLiteral("N"), -1, sZText);
         return true;
     }
 
@@ -239,8 +255,8 @@ bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBan
     }
     int iZahlung = 0;
     try {
-        iZahlung =
-            mBuchungSchreiben(5, dtDatum, rBetrag, 0, iOPBNR, 0, 0, 0, iGN, QStringLiteral("N"), -1, sZText);
+        iZahlung = mBuchungSchreiben(K, 5, dtDatum, rBetrag, 0, iOPBNR, 0, 0, 0, iGN, QStringLiteral("N"), -1,
+                                     sZText);
     } catch (...) {
         OPZuordnung.bSplit = false;
         throw;
@@ -253,18 +269,18 @@ bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBan
     TIBSQL& opUpd = DM_2->OPBetragUpdateSQL;
     TIBSQL& lbUpd = DM_2->OPLastBankUpdateSQL;
     for (int p = 1; p <= 48; ++p) {
-        const double rTeil = OPPositionen.rBetrag[p];
-        if (rTeil == 0) continue;
+        const Currency rTeil = OPPositionen.rBetrag[p];
+        if (rTeil == Currency()) continue;
         ins.Close();
         ins.ParamByName(QStringLiteral("BNR")).SetAsInteger(iZahlung);
         ins.ParamByName(QStringLiteral("KNR")).SetAsInteger(OPPositionen.iKNR[p]);
-        ins.ParamByName(QStringLiteral("Betrag")).SetAsFloat(rTeil);
+        ins.ParamByName(QStringLiteral("Betrag")).SetAsCurrency(rTeil);
         ins.ParamByName(QStringLiteral("OPNR")).SetAsInteger(OPPositionen.iBNR[p]);
         ins.ParamByName(QStringLiteral("ARTOP")).SetAsInteger(OPPositionen.iArt[p]);
         ins.ParamByName(QStringLiteral("MWSTOP")).SetAsFloat(OPPositionen.rMwst[p]);
         ins.ExecQuery();
         opUpd.Close();
-        opUpd.ParamByName(QStringLiteral("RBETRAG")).SetAsFloat(rTeil);
+        opUpd.ParamByName(QStringLiteral("RBETRAG")).SetAsCurrency(rTeil);
         opUpd.ParamByName(QStringLiteral("BNR")).SetAsInteger(OPPositionen.iBNR[p]);
         opUpd.ExecQuery();
         if ((bLastBankNull || iLastBank != iLEVBankNr) && iLEVBankNr != -1) {
@@ -277,26 +293,23 @@ bool mOffenePostenAusgleichen(TDataSet& aOffenePosten, int iLEVBankNr, int& iBan
     return true;
 }
 
-int mBuchungSchreiben(int iArt, const QDate& dtDatum, double rBetrag, double rMwst, int iOPNr, int iArtOP,
-                      int iKNROP, double rMwstOP, int iGN, const QString& sNichtUmlegen, int iLBNR,
-                      const QString& sText) {
+int mBuchungSchreiben(const TAbrKontext& K, int iArt, const QDate& dtDatum, Currency rBetrag, double rMwst,
+                      int iOPNr, int iArtOP, int iKNROP, double rMwstOP, int iGN,
+                      const QString& sNichtUmlegen, int iLBNR, const QString& sText) {
     Q_UNUSED(iArt);
     const QString sT = sText.trimmed();
     const OPZuordnung_Typ& z = OPZuordnung;
 
     if (iOPNr != -1) {
         const bool bPlus = z.iKlasseSoll == 71 || (z.iKlasseHaben >= 60 && z.iKlasseHaben <= 64);
-        TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        sql.objectName = QStringLiteral("OPBetragSQL");
-        sql.SetSQL(z.bSplit
-                       ? QStringLiteral("update splitbuch set OPBetrag = OPBetrag - :RB where BNR = :BNR")
-                       : QStringLiteral("update buchung set OPBetrag = OPBetrag -:RB where BNR = :BNR"));
-        sql.ParamByName(QStringLiteral("RB")).SetAsFloat(bPlus ? rBetrag : -rBetrag);
+        TIBSQL& sql = z.bSplit ? DM_2->SplitOPBetragUpdateSQL : DM_2->OPBetragUpdateSQL;
+        sql.Close();
+        sql.ParamByName(QStringLiteral("RBETRAG")).SetAsCurrency(bPlus ? rBetrag : -rBetrag);
         sql.ParamByName(QStringLiteral("BNR")).SetAsInteger(iOPNr);
         sql.ExecQuery();
     }
 
-    const bool bSelbst = buchDataSetOeffnen();
+    const TBuchungsschreiber schreiber;
     TIBDataSet& ds = DM_2->BuchIBDataSet;
     try {
         auto ohneHaus = [](int iKlasse, int iKonto) {
@@ -311,7 +324,7 @@ int mBuchungSchreiben(int iArt, const QDate& dtDatum, double rBetrag, double rMw
         ds.FieldByName(QStringLiteral("KHABEN")).SetAsInteger(z.iKHaben);
         ds.FieldByName(QStringLiteral("DATUM")).SetAsDate(dtDatum);
         if (z.dtWDatum.isValid()) ds.FieldByName(QStringLiteral("WDATUM")).SetAsDate(z.dtWDatum);
-        ds.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(rBetrag);
+        ds.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rBetrag);
         ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(rMwst);
         ds.FieldByName(QStringLiteral("NICHTUMLEGEN")).SetAsString(sNichtUmlegen);
         if (iOPNr != -1) ds.FieldByName(QStringLiteral("OPNR")).SetAsInteger(iOPNr);
@@ -326,19 +339,17 @@ int mBuchungSchreiben(int iArt, const QDate& dtDatum, double rBetrag, double rMw
         const int iBNR = neueBNR();
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
         ds.FieldByName(QStringLiteral("GN")).SetAsInteger(iGN);
-        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(Vars->iAktVerw);
+        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(K.iAktVerw);
         ds.Post();
         OPZuordnung.iLetzteZahlung = iBNR;
-        if (bSelbst) ds.Close();
         return iBNR;
     } catch (...) {
         if (ds.State() == TDataSetState::Insert) ds.Cancel();
-        if (bSelbst) ds.Close();
         throw;
     }
 }
 
-bool mBuchungLoeschen(int iBNR) {
+bool mBuchungLoeschen(const TAbrKontext& K, int iBNR) {
     TIBDataSet& ds = DM_2->BuchIBDataSet;
     try {
         // The booking and its split parts go together or not at all.
@@ -362,11 +373,10 @@ bool mBuchungLoeschen(int iBNR) {
         if (ds.State() == TDataSetState::Insert || ds.State() == TDataSetState::Edit) ds.Cancel();
         ds.Close();
         const EDatabaseError* db = dynamic_cast<const EDatabaseError*>(&e);
-        Vars->MyMessageDlg(
+        K.Meldungen.mFehler(
             QStringLiteral("Die Buchung %1 konnte nicht gelöscht werden; sie bleibt, wie sie war.\r\n")
-                    .arg(iBNR) +
-                (db ? db->Message() : QString::fromLocal8Bit(e.what())),
-            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+                .arg(iBNR) +
+            (db ? db->Message() : QString::fromLocal8Bit(e.what())));
         return false;
     }
 }

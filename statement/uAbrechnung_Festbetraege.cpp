@@ -7,6 +7,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
+#include "statement/uAbrKontext.h"
 #include "statement/uAbrechnung_intern.h"
 
 #include <cmath>
@@ -48,7 +49,7 @@ bool mSechzehnProzentFenster(QDate& dtVon16, QDate& dtBis16, const QDate& dtVon,
     return bErgebnis;
 }
 
-bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis) {
+bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis) {
     TIBSQL upd(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     upd.objectName = QStringLiteral("NBK16UpdateSQL");
     upd.SetSQL(QStringLiteral("update konten set NBK_16KOSTEN=:NBK_16KOSTEN where onr=:onr and knr=:knr"));
@@ -64,7 +65,7 @@ bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis) {
             ds.FieldByName(QStringLiteral("MAW")).SetAsFloat(rMAW);
 
             QDate dtVon16, dtBis16;
-            if (AbrTypAusCode(Vars->iAbrTyp) == TAbrTyp::Mieter && iLand == TLand::Deutschland &&
+            if (K.AbrTyp == TAbrTyp::Mieter && K.Land == TLand::Deutschland &&
                 mSechzehnProzentFenster(dtVon16, dtBis16, dtVon, dtBis)) {
                 const int iONR = ds.FieldByName(QStringLiteral("ONR")).AsInteger();
                 const int iKNR = ds.FieldByName(QStringLiteral("KNR")).AsInteger();
@@ -78,7 +79,7 @@ bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis) {
                     const double s = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon, dtBis, true, rNetto);
                     if (std::fabs(rOP - s) < 0.01) {
                         double rNetto16 = 0;
-                        DM_2->mGetKostenSaldoNurUml(Vars->iAktObj, iKNR, dtVon16, dtBis16, true, rNetto16);
+                        DM_2->mGetKostenSaldoNurUml(K.iONR, iKNR, dtVon16, dtBis16, true, rNetto16);
                         r = rNetto16;
                     } else {
                         const int iTage = dtVon.daysTo(dtBis) + 1;
@@ -104,15 +105,15 @@ bool mSechzehnProzentKosten(const QDate& dtVon, const QDate& dtBis) {
     return true;
 }
 
-void mFestbetragProzentNeu(const QDate& dtVon, const QDate& dtBis) {
+void mFestbetragProzentNeu(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis) {
     TIBDataSet& ds = Main_DM->IBDataSetFestBKonten;
     ds.CheckBrowseMode();
     ds.DisableControls();
     try {
         for (ds.First(); !ds.Eof(); ds.Next()) {
             double n = 0;
-            const double s = DM_2->mGetKostenSaldo(
-                Vars->iAktObj, ds.FieldByName(QStringLiteral("KNR")).AsInteger(), dtVon, dtBis, true, n);
+            const double s = DM_2->mGetKostenSaldo(K.iONR, ds.FieldByName(QStringLiteral("KNR")).AsInteger(),
+                                                   dtVon, dtBis, true, n);
             ds.Edit();
             ds.FieldByName(QStringLiteral("FESTBPROZ")).SetAsFloat(n == 0 ? 0.0 : MyRound(s / n * 100) - 100);
             ds.Post();
@@ -126,8 +127,9 @@ void mFestbetragProzentNeu(const QDate& dtVon, const QDate& dtBis) {
     ds.First();
 }
 
-bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, const QDate& dtBis) {
-    if (IstWirtschaftsplan(AbrTypAusCode(Vars->iAbrTyp))) return true;
+bool mFestbetraegeVorbereiten(const TAbrKontext& K, int iStatusAusgabeKonten, const QDate& dtVon,
+                              const QDate& dtBis) {
+    if (IstWirtschaftsplan(K.AbrTyp)) return true;
 
     auto auswahl = [](const char* uschlu, const char* kbew) {
         return QStringList{
@@ -135,7 +137,8 @@ bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, cons
                 "select onr, knr, kuschlnr1, kuschlproz1, kuschlnr2, kuschlproz2,kklasse,FESTBPROZ,MAW,"
                 "OPBETRAG,KBEZ,KSTANDABRECHNEN from konten where ONR=:ONR and KNR in ("),
             QStringLiteral("select konten.knr from konten,%1").arg(QLatin1String(uschlu)),
-            QStringLiteral("where konten.onr=:IONR and KBEW='%1' and KNR<100000").arg(QLatin1String(kbew)),
+            QStringLiteral("where konten.onr=:IONR and KBEW='%1' and %2")
+                .arg(QLatin1String(kbew), SqlSachkonto(QStringLiteral("KNR"))),
             QStringLiteral("and konten.onr = %1.onr").arg(QLatin1String(uschlu)),
             QStringLiteral("and (konten.kuschlnr1 = %1.nr or konten.kuschlnr2 = %1.nr)")
                 .arg(QLatin1String(uschlu)),
@@ -152,11 +155,11 @@ bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, cons
     ds.Close();
     ds.SetSelectSQL(sql.join(QLatin1Char('\n')));
     for (const char* p : {"ONR", "IONR"})
-        ds.ParamByName(QString::fromLatin1(p)).SetAsInteger(Vars->iAktObj);
+        ds.ParamByName(QString::fromLatin1(p)).SetAsInteger(K.iONR);
     ds.Open();
 
     bool bMwstAusw = false;
-    if (const TAbrTyp t = AbrTypAusCode(Vars->iAbrTyp); t == TAbrTyp::Mieter || MitRuecklagen(t)) {
+    if (const TAbrTyp t = K.AbrTyp; t == TAbrTyp::Mieter || MitRuecklagen(t)) {
         QStringList m;
         if (bMieter)
             m << QStringLiteral("select bmwstausw as anz from bewohner where ONR=:IONR and bmwstausw='J'");
@@ -166,7 +169,7 @@ bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, cons
         TIBQuery q;
         aufHauptverbindung(q, "FestbMwstQuery");
         q.SetSQL(m.join(QLatin1Char(' ')));
-        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
         q.Open();
         bMwstAusw = !q.IsEmpty();
         q.Close();
@@ -182,14 +185,14 @@ bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, cons
             const int iKNR = ds.FieldByName(QStringLiteral("KNR")).AsInteger();
             double rNetto = 0;
             if (ds.FieldByName(QStringLiteral("KSTANDABRECHNEN")).AsInteger() == 1) {
-                a = DM_2->mGetKostenSaldo(Vars->iAktObj, iKNR, dtVon, dtBis, true, rNetto);
+                a = DM_2->mGetKostenSaldo(K.iONR, iKNR, dtVon, dtBis, true, rNetto);
             } else {
-                const UschlRec_Typ& s = Vars->USchlList[k1];
-                if (s.SEinh == Vars->sGeldSymbol || s.SEinh == QStringLiteral("€") ||
+                const UschlRec_Typ& s = (*K.USchlList)[k1];
+                if (s.SEinh == K.sGeldSymbol || s.SEinh == QStringLiteral("€") ||
                     s.SEinh == QLatin1String("EUR")) {
                     a = s.rGesamt;
                 } else if (a == 0) {
-                    a = DM_2->mGetKostenSaldo(Vars->iAktObj, iKNR, dtVon, dtBis, true, rNetto);
+                    a = DM_2->mGetKostenSaldo(K.iONR, iKNR, dtVon, dtBis, true, rNetto);
                     if (a == 0) a = s.rGesamt;
                 }
             }
@@ -207,8 +210,8 @@ bool mFestbetraegeVorbereiten(int iStatusAusgabeKonten, const QDate& dtVon, cons
     }
     ds.First();
     ds.EnableControls();
-    if (bMwstAusw) mFestbetragProzentNeu(dtVon, dtBis);
-    const bool bErgebnis = mSechzehnProzentKosten(dtVon, dtBis);
+    if (bMwstAusw) mFestbetragProzentNeu(K, dtVon, dtBis);
+    const bool bErgebnis = mSechzehnProzentKosten(K, dtVon, dtBis);
     ds.Close();
     return bErgebnis;
 }

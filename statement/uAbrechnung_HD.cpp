@@ -8,21 +8,20 @@
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
+#include "statement/uAbrKontext.h"
 #include "statement/uAbrechnung_intern.h"
 
 using namespace abr_intern;
 
 void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLohn) {
-    TIBQuery& q = Main_DM->Temp4IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select bnr from hdbuch where bnr=:bnr"));
     q.ParamByName(QStringLiteral("bnr")).SetAsInteger(iBNR);
     q.Open();
     const bool bVorhanden = !q.IsEmpty();
     q.Close();
     if (bVorhanden) {
-        TIBSQL& sql = Main_DM->Temp4IBSQL;
-        sql.Close();
+        TIBSQL sql(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         sql.SetSQL(QStringLiteral("delete from hdbuch where BNR=:BNR"));
         sql.ParamByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
         sql.ExecQuery();
@@ -50,7 +49,7 @@ void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLo
     ds.Close();
 }
 
-void mUmlageschluesselBez(int iKUSchlNr1, int iKUSchlNr2, QString& sBez) {
+void mUmlageschluesselBez(int iONR, int iKUSchlNr1, int iKUSchlNr2, QString& sBez) {
     const QString sTabelle = iKUSchlNr1 > 49 ? QStringLiteral("euschlu") : QStringLiteral("buschlu");
     TIBQuery q;
     aufHauptverbindung(q, "UschlBezIBQuery");
@@ -58,7 +57,7 @@ void mUmlageschluesselBez(int iKUSchlNr1, int iKUSchlNr2, QString& sBez) {
              QStringLiteral(" where onr = :onr and nr = :nr"));
     auto bez = [&](int iNr) {
         q.Close();
-        q.ParamByName(QStringLiteral("onr")).SetAsInteger(Vars->iAktObj);
+        q.ParamByName(QStringLiteral("onr")).SetAsInteger(iONR);
         q.ParamByName(QStringLiteral("nr")).SetAsInteger(iNr);
         q.Open();
         const QString s = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("BEZ")).AsString();
@@ -74,12 +73,14 @@ namespace {
 
 // The queries of one certificate run.
 struct THDLauf {
+    explicit THDLauf(const TAbrKontext& k) : K(k) {}
+    const TAbrKontext& K;
     TIBQuery gruppen; // the residents' groups of household-services bookings
     TIBQuery details; // one row per household-services booking
     TIBQuery anteile; // ABRANTEILE of the recipient
     TIBQuery ausnahme;
-    TIBDataSet hd; // HDDETAIL of the house
-    double rSelbstHeizk = 0;
+    TIBDataSet hd;         // HDDETAIL of the house
+    Currency rSelbstHeizk; // the separate heating statement's gross total
 };
 
 // The filter shared by the group and the detail query: household-services bookings of the house with a
@@ -102,7 +103,7 @@ double anteilS(TIBQuery& anteile, int iSchl) {
 bool istAusgenommen(THDLauf& lauf, int iKNR, int iKSoll, int iKHaben) {
     TIBQuery& q = lauf.ausnahme;
     q.Close();
-    q.ParamByName(QStringLiteral("ionr")).SetAsInteger(Vars->iAktObj);
+    q.ParamByName(QStringLiteral("ionr")).SetAsInteger(lauf.K.iONR);
     q.ParamByName(QStringLiteral("bknr")).SetAsInteger(iKNR);
     q.ParamByName(QStringLiteral("knr1")).SetAsInteger(iKSoll);
     q.ParamByName(QStringLiteral("knr2")).SetAsInteger(iKHaben);
@@ -113,8 +114,9 @@ bool istAusgenommen(THDLauf& lauf, int iKNR, int iKSoll, int iKHaben) {
 }
 
 // Share of one key (percentage in hundredths of a percent) of the labour amount rB.
-double schluesselAnteil(int iSchl, int iProz, double rH, double rB, int iAbrTage, int iIhrAbrTage) {
-    const UschlRec_Typ& s = Vars->USchlList[iSchl];
+double schluesselAnteil(const TAbrKontext& K, int iSchl, int iProz, double rH, double rB, int iAbrTage,
+                        int iIhrAbrTage) {
+    const UschlRec_Typ& s = (*K.USchlList)[iSchl];
     if (s.rGesamt == 0) return 0;
     double o = rB * rH / s.rGesamt;
     if (s.SArt == TSchlArt::Festanteil && iAbrTage >= 1 && iAbrTage != iIhrAbrTage)
@@ -129,21 +131,21 @@ double schluesselAnteil(int iSchl, int iProz, double rH, double rB, int iAbrTage
 bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSchlNr1, int iAbrTage,
                     int iIhrAbrTage, const QString& sKVerteilung, const QString& sText) {
     TIBQuery& d = lauf.details;
-    double rAnteil = 0, rDirekt = 0, rLohnGes = 0, rGes = 0, rMaterial = 0;
+    // The shares by key are products of fractions, rounded once where they are stored.
+    double rAnteil = 0;
+    Currency cDirekt, cLohnGes, cGes, cMaterial;
     QString sKBew = QStringLiteral("N");
     for (d.First(); !d.Eof(); d.Next()) {
         const QString sVert = d.FieldByName(QStringLiteral("KVERTEILUNG")).AsString();
         if (sVert.isEmpty()) {
-            Vars->MyMessageDlg(
-                QStringLiteral(
-                    "Leider ist bei der Verarbeitung für die Bescheinigung ein Problem aufgetreten. Bitte "
-                    "gehen Sie in das Register \"VERWALTUNG\" - Register \"Objekte & Wohnungen\" - "
-                    "Schalter \"Weitere Funktionen\" und führen den Punkt \"Kontostände aktualisieren\" "
-                    "aus. Sollte diese Meldung wieder erscheinen, prüfen Sie oben über den Schalter "
-                    "\"Buchungsjournal drucken\" ob es §35a-Buchungen gibt, welche gegen sonstige aktive "
-                    "oder passive Bestandskonten gebucht sind, und buchen Sie neu. §35a-Buchungen sollten "
-                    "nur bei Ausgaben gegen die Bank gebucht sein."),
-                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            lauf.K.Meldungen.mHinweis(QStringLiteral(
+                "Leider ist bei der Verarbeitung für die Bescheinigung ein Problem aufgetreten. Bitte "
+                "gehen Sie in das Register \"VERWALTUNG\" - Register \"Objekte & Wohnungen\" - "
+                "Schalter \"Weitere Funktionen\" und führen den Punkt \"Kontostände aktualisieren\" "
+                "aus. Sollte diese Meldung wieder erscheinen, prüfen Sie oben über den Schalter "
+                "\"Buchungsjournal drucken\" ob es §35a-Buchungen gibt, welche gegen sonstige aktive "
+                "oder passive Bestandskonten gebucht sind, und buchen Sie neu. §35a-Buchungen sollten "
+                "nur bei Ausgaben gegen die Bank gebucht sein."));
             return false;
         }
         if (d.FieldByName(QStringLiteral("ART")).AsInteger() != iArt ||
@@ -163,10 +165,10 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
                            (d.FieldByName(QStringLiteral("IHEIZK")).AsInteger() >= 1 &&
                             d.FieldByName(QStringLiteral("KKSTNR")).AsInteger() == 3);
         const int iDirekt = d.FieldByName(QStringLiteral("BEKNRDIREKT")).AsInteger();
-        if (bHeiz && lauf.rSelbstHeizk != 0) {
+        if (bHeiz && lauf.rSelbstHeizk != Currency()) {
             const double rHeizK =
                 lauf.anteile.IsEmpty() ? 0 : lauf.anteile.FieldByName(QStringLiteral("HEIZK")).AsFloat();
-            rAnteil += endlich(rB * rHeizK / lauf.rSelbstHeizk);
+            rAnteil += endlich(rB * rHeizK / lauf.rSelbstHeizk.ToDouble());
         } else if (iDirekt < 100001) {
             const int k1 = d.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
             const int k2 = d.FieldByName(QStringLiteral("KUSCHLNR2")).AsInteger();
@@ -176,38 +178,40 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
                                              d.FieldByName(QStringLiteral("KHABEN")).AsInteger());
             if (!bAus) {
                 if (k1 >= 1 && k1 <= 99 && p1 > 0)
-                    rAnteil += schluesselAnteil(k1, p1, anteilS(lauf.anteile, k1), rB, iAbrTage, iIhrAbrTage);
+                    rAnteil += schluesselAnteil(lauf.K, k1, p1, anteilS(lauf.anteile, k1), rB, iAbrTage,
+                                                iIhrAbrTage);
                 if (k2 >= 1 && k2 <= 99 && p2 > 0)
-                    rAnteil += schluesselAnteil(k2, p2, anteilS(lauf.anteile, k2), rB, iAbrTage, iIhrAbrTage);
+                    rAnteil += schluesselAnteil(lauf.K, k2, p2, anteilS(lauf.anteile, k2), rB, iAbrTage,
+                                                iIhrAbrTage);
             }
         } else if (iDirekt == iKNR) {
-            rDirekt += rB;
+            cDirekt += d.FieldByName(QStringLiteral("BETRAG")).AsCurrency();
         }
-        rLohnGes += rB;
-        rGes += d.FieldByName(QStringLiteral("BETRAG_GES")).AsFloat();
-        rMaterial += d.FieldByName(QStringLiteral("BETRAG_MATERIAL")).AsFloat();
+        cLohnGes += d.FieldByName(QStringLiteral("BETRAG")).AsCurrency();
+        cGes += d.FieldByName(QStringLiteral("BETRAG_GES")).AsCurrency();
+        cMaterial += d.FieldByName(QStringLiteral("BETRAG_MATERIAL")).AsCurrency();
         sKBew = sVert;
     }
 
-    if (rAnteil != 0 || rDirekt != 0) {
+    if (rAnteil != 0 || cDirekt != Currency()) {
         TIBDataSet& hd = lauf.hd;
         hd.Append();
-        hd.FieldByName(QStringLiteral("ONR")).SetAsInteger(Vars->iAktObj);
+        hd.FieldByName(QStringLiteral("ONR")).SetAsInteger(lauf.K.iONR);
         hd.FieldByName(QStringLiteral("KNR")).SetAsInteger(iKNR);
-        hd.FieldByName(QStringLiteral("BETRAGHD_GES")).SetAsFloat(rLohnGes);
+        hd.FieldByName(QStringLiteral("BETRAGHD_GES")).SetAsCurrency(cLohnGes);
         hd.FieldByName(QStringLiteral("TEXT")).SetAsString(sText.left(50));
         hd.FieldByName(QStringLiteral("ART")).SetAsInteger(iArt);
-        if (rDirekt != 0) {
-            hd.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(MyRound(rDirekt));
+        if (cDirekt != Currency()) {
+            hd.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(cDirekt.Rounded(2));
             hd.FieldByName(QStringLiteral("USCHL_BEZ")).SetAsString(QString());
         } else {
             QString sBez;
-            mUmlageschluesselBez(iKUSchlNr1, iKUSchlNr2, sBez);
+            mUmlageschluesselBez(lauf.K.iONR, iKUSchlNr1, iKUSchlNr2, sBez);
             hd.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(MyRound(rAnteil));
             hd.FieldByName(QStringLiteral("USCHL_BEZ")).SetAsString(sBez.left(15));
         }
-        hd.FieldByName(QStringLiteral("BETRAG_GES")).SetAsFloat(rGes);
-        hd.FieldByName(QStringLiteral("BETRAG_MATERIAL")).SetAsFloat(rMaterial);
+        hd.FieldByName(QStringLiteral("BETRAG_GES")).SetAsCurrency(cGes);
+        hd.FieldByName(QStringLiteral("BETRAG_MATERIAL")).SetAsCurrency(cMaterial);
         hd.FieldByName(QStringLiteral("KBEW")).SetAsString(sKBew);
         hd.FieldByName(QStringLiteral("NR"))
             .SetAsInteger(Main_DM->mGetGenValue(QStringLiteral("HDDETAIL_NR_GEN"), 1));
@@ -219,7 +223,7 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
 // All rows of one recipient.
 bool mHDDetailFuerKonto(THDLauf& lauf, int iKNR, int iAbrTage, int iIhrAbrTage) {
     lauf.anteile.Close();
-    lauf.anteile.ParamByName(QStringLiteral("ionr")).SetAsInteger(Vars->iAktObj);
+    lauf.anteile.ParamByName(QStringLiteral("ionr")).SetAsInteger(lauf.K.iONR);
     lauf.anteile.ParamByName(QStringLiteral("knr")).SetAsInteger(iKNR);
     lauf.anteile.Open();
     bool bOk = true;
@@ -251,11 +255,9 @@ void mHDBuchBewSetzen(TIBQuery& q, int iONR, const QDate& dtVon, const QDate& dt
     setDate(q, QStringLiteral("DT2"), dtBis);
 }
 
-bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& dtBis, double rSelbstHeizk,
-                                 double rSelbstHeizkNetto) {
-    Q_UNUSED(iAbrTyp);
-    Q_UNUSED(rSelbstHeizkNetto);
-    const int iONR = Vars->iAktObj;
+bool mHDBescheinigungVorbereiten(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis,
+                                 Currency rSelbstHeizk) {
+    const int iONR = K.iONR;
     // The rows of the certificate in one unit: a failure leaves the earlier rows.
     TTransaktion schritt(Main_DM->IBTransaction1);
     {
@@ -266,7 +268,7 @@ bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& d
         sql.ExecQuery();
     }
 
-    THDLauf lauf;
+    THDLauf lauf(K);
     lauf.rSelbstHeizk = rSelbstHeizk;
     aufHauptverbindung(lauf.hd, "IBDataSetHD");
     lauf.hd.SetSelectSQL(QStringLiteral("select * from HDDetail where ONR = :ONR"));
@@ -302,7 +304,8 @@ bool mHDBescheinigungVorbereiten(int iAbrTyp, const QDate& dtVon, const QDate& d
     // The recipients of a tenant statement; the owners' certificate is not produced by this program.
     empf.SetSQL(
         QStringLiteral("select KNR, IHRABRTAGE, ABRTAGE, IHRABRVON, IHRABRBIS, NAME from nkmaster where "
-                       "onr = :ionr and KNR < 200000 order by knr"));
+                       "onr = :ionr and KNR < %1 order by knr")
+            .arg(kEigentuemerKontenVon));
     empf.ParamByName(QStringLiteral("ionr")).SetAsInteger(iONR);
     empf.Open();
     lauf.gruppen.Open();

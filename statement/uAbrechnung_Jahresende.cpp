@@ -5,14 +5,15 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
 #include "statement/uAbrechnung_intern.h"
 
 using namespace abr_intern;
 
-double mProzentAusBruttoNetto(double rBrutto, double rNetto) {
-    if (rNetto == 0) return 0;
-    return endlich((rBrutto / rNetto - 1) * 100);
+double mProzentAusBruttoNetto(Currency rBrutto, Currency rNetto) {
+    if (rNetto == Currency()) return 0;
+    return endlich((rBrutto.ToDouble() / rNetto.ToDouble() - 1) * 100);
 }
 
 namespace {
@@ -35,7 +36,7 @@ void blockVorbereiten(TIBSQL& q, const char* name, const char* sql) {
     q.SetSQL(QString::fromLatin1(sql));
 }
 
-void jahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis) {
+void jahresendbuchungenLoeschen(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis) {
     // Allocations and household-services rows of the bookings, then the bookings.
     TIBSQL q;
     blockVorbereiten(
@@ -52,24 +53,26 @@ void jahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis) {
         "  delete from BUCHUNG where ONRSOLL = :o and KSOLL >= 40000 and KSOLL <= 40036\n"
         "    and DATUM >= :v and DATUM <= :b;\n"
         "end");
-    blockBinden(q, Vars->iAktObj, -1, dtVon, dtBis);
+    blockBinden(q, K.iONR, -1, dtVon, dtBis);
 }
 
-void jahresendbuchungenSchreiben(int iInklGew, const QDate& dtVon, const QDate& dtBis) {
-    jahresendbuchungenLoeschen(dtVon, dtBis);
+void jahresendbuchungenSchreiben(const TAbrKontext& K, int iInklGew, const QDate& dtVon, const QDate& dtBis) {
+    jahresendbuchungenLoeschen(K, dtVon, dtBis);
+    const TBuchungsschreiber schreiber;
     TIBQuery q;
     aufHauptverbindung(q, "JahresendKontenQuery");
     q.SetSQL(QStringLiteral("select * from konten where ONR = :iONR and KNR >= 40000 and KNR <= 40036"));
-    q.ParamByName(QStringLiteral("iONR")).SetAsInteger(Vars->iAktObj);
+    q.ParamByName(QStringLiteral("iONR")).SetAsInteger(K.iONR);
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
         const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
-        const double rKosten = q.FieldByName(QStringLiteral("KWBRUTTOALT")).AsFloat();
-        const int iBNR = mJahresendbuchung(iInklGew, iKNR, dtBis, rKosten,
-                                           q.FieldByName(QStringLiteral("KWBRUTTO")).AsFloat());
-        const double rLohn = q.FieldByName(QStringLiteral("KUST")).AsFloat();
-        if (rLohn != 0)
-            mHDBuchSchreiben(iBNR, q.FieldByName(QStringLiteral("KBEZ")).AsString(), rKosten, rLohn);
+        const Currency rKosten = q.FieldByName(QStringLiteral("KWBRUTTOALT")).AsCurrency();
+        const int iBNR = mJahresendbuchung(K, iInklGew, iKNR, dtBis, rKosten,
+                                           q.FieldByName(QStringLiteral("KWBRUTTO")).AsCurrency());
+        const Currency rLohn = q.FieldByName(QStringLiteral("KUST")).AsCurrency();
+        if (rLohn != Currency())
+            mHDBuchSchreiben(iBNR, q.FieldByName(QStringLiteral("KBEZ")).AsString(), rKosten.ToDouble(),
+                             rLohn.ToDouble());
     }
     q.Close();
 }
@@ -93,9 +96,10 @@ void kontoLoeschenVorbereiten(TIBSQL& q) {
 }
 
 // False with the database's reason in sGrund when it refuses.
-bool kontoBuchungenLoeschen(TIBSQL& q, int iKNR, const QDate& dtVon, const QDate& dtBis, QString& sGrund) {
+bool kontoBuchungenLoeschen(TIBSQL& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis,
+                            QString& sGrund) {
     try {
-        blockBinden(q, Vars->iAktObj, iKNR, dtVon, dtBis);
+        blockBinden(q, iONR, iKNR, dtVon, dtBis);
         return true;
     } catch (const EDatabaseError& e) {
         q.Close();
@@ -104,9 +108,24 @@ bool kontoBuchungenLoeschen(TIBSQL& q, int iKNR, const QDate& dtVon, const QDate
     }
 }
 
-bool vorauszahlungenSchreiben(const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
-                              const QDate& dtBis) {
-    TSanduhr sanduhr;
+QString loeschFehlerText(int iKNR, const QString& sGrund, bool bVorauszahlungen) {
+    if (!bVorauszahlungen)
+        return QStringLiteral("Die Buchungen des Kontos %1 im Abrechnungszeitraum konnten nicht "
+                              "gelöscht werden; alle Buchungen bleiben, wie sie waren.\r\n")
+                   .arg(::mGetKontoStr(iKNR)) +
+               sGrund;
+    return QStringLiteral("Die bisherigen Buchungen des Kontos %1 im Abrechnungszeitraum "
+                          "konnten nicht gelöscht werden.\r\nDie Vorauszahlungen werden "
+                          "nicht neu gebucht, damit sie nicht doppelt erscheinen; alle "
+                          "Buchungen bleiben, wie sie waren. Bitte prüfen Sie die "
+                          "Buchungen des Kontos und öffnen Sie die Abrechnung erneut.\r\n")
+               .arg(::mGetKontoStr(iKNR)) +
+           sGrund;
+}
+
+bool vorauszahlungenSchreiben(const TAbrKontext& K, const QList<int>& iKNRList, int iLEVBankNr,
+                              const QDate& dtVon, const QDate& dtBis) {
+    const TBuchungsschreiber schreiber;
     TIBQuery op;
     aufHauptverbindung(op, "OffeneSollstellungenQuery");
     op.SetSQL(QStringLiteral("select * from OFFENE_SOLLSTELLUNGEN_DIREKT (:IBNR)"));
@@ -118,42 +137,42 @@ bool vorauszahlungenSchreiben(const QList<int>& iKNRList, int iLEVBankNr, const 
     TIBSQL upd(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     upd.objectName = QStringLiteral("SplitRestSQL");
     upd.SetSQL(QStringLiteral("update splitbuch set opbetrag=0 where bnr=:bnr"));
-    Vars->mVZArten(Vars->iAktObj);
+    // The resident's advance payments Z3/Z4 of every account of the house at once.
+    QHash<int, std::pair<Currency, Currency>> vz;
+    {
+        TIBQuery q;
+        aufHauptverbindung(q, "VorauszahlungenQuery");
+        q.SetSQL(QStringLiteral("select KNR, Z3, Z4 from BEWOHNER where ONR = :IONR"));
+        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
+        for (q.Open(); !q.Eof(); q.Next())
+            vz.insert(q.Fields(0).AsInteger(), {q.Fields(1).AsCurrency(), q.Fields(2).AsCurrency()});
+    }
+    int iBankKNR = 0; // looked up with the first payment
 
     for (const int iKNR : iKNRList) {
         QString sGrund;
-        if (!kontoBuchungenLoeschen(loeschen, iKNR, dtVon, dtBis, sGrund)) {
+        if (!kontoBuchungenLoeschen(loeschen, K.iONR, iKNR, dtVon, dtBis, sGrund)) {
             // Writing the advance payments again would book them twice beside the old ones.
-            Vars->MyMessageDlg(
-                QStringLiteral("Die bisherigen Buchungen des Kontos %1 im Abrechnungszeitraum "
-                               "konnten nicht gelöscht werden.\r\nDie Vorauszahlungen werden "
-                               "nicht neu gebucht, damit sie nicht doppelt erscheinen; alle "
-                               "Buchungen bleiben, wie sie waren. Bitte prüfen Sie die "
-                               "Buchungen des Kontos und öffnen Sie die Abrechnung erneut.\r\n")
-                        .arg(Vars->mGetKontoStr(iKNR)) +
-                    sGrund,
-                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+            K.Meldungen.mFehler(loeschFehlerText(iKNR, sGrund, true));
             return false;
         }
 
-        double rZ3 = 0, rZ4 = 0;
-        mHoleVorauszahlungen(rZ3, rZ4, Vars->iAktObj, iKNR);
-        if (rZ3 == 0 && rZ4 == 0) continue;
+        const auto [rZ3, rZ4] = vz.value(iKNR);
+        if (rZ3 == Currency() && rZ4 == Currency()) continue;
 
         rPosBetraege_Typ aBetraege{};
         aBetraege[3] = rZ3;
         aBetraege[4] = rZ4;
-        const int iBNR = mSollstellungBuchen(Vars->iAktObj, iKNR, QStringLiteral("N"), dtBis, 0, rZ3 + rZ4,
+        const int iBNR = mSollstellungBuchen(K, K.iONR, iKNR, QStringLiteral("N"), dtBis, 0, rZ3 + rZ4,
                                              QStringLiteral("N"), QStringLiteral("Zahlung"), iLEVBankNr,
-                                             Vars->BewVZArten, aBetraege);
+                                             K.BewVZArten, aBetraege);
         if (iBNR != 0) {
             op.Close();
             op.ParamByName(QStringLiteral("IBNR")).SetAsInteger(iBNR);
             op.Open();
             mSplitLesen(iBNR, OPPositionen);
-            int iBankKNR = 0;
             op.First();
-            mOffenePostenAusgleichen(op, iLEVBankNr, iBankKNR, dtBis, rZ3 + rZ4, QStringLiteral("Zahlung"),
+            mOffenePostenAusgleichen(K, op, iLEVBankNr, iBankKNR, dtBis, rZ3 + rZ4, QStringLiteral("Zahlung"),
                                      2);
             op.Close();
         }
@@ -161,7 +180,8 @@ bool vorauszahlungenSchreiben(const QList<int>& iKNRList, int iLEVBankNr, const 
         sb.Close();
         sb.ParamByName(QStringLiteral("bnr")).SetAsInteger(iBNR);
         sb.Open();
-        const bool bRest = !sb.IsEmpty() && sb.FieldByName(QStringLiteral("OPBETRAG")).AsFloat() != 0;
+        const bool bRest =
+            !sb.IsEmpty() && sb.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency() != Currency();
         sb.Close();
         if (bRest) {
             upd.Close();
@@ -175,114 +195,94 @@ bool vorauszahlungenSchreiben(const QList<int>& iKNRList, int iLEVBankNr, const 
 
 } // namespace
 
-void mJahresendbuchungenLoeschen(const QDate& dtVon, const QDate& dtBis) {
+void mJahresendbuchungenLoeschen(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis) {
     // One unit on the main transaction: committed when it ends, taken back whole when it fails.
     TTransaktion schritt(Main_DM->IBTransaction1);
-    jahresendbuchungenLoeschen(dtVon, dtBis);
+    jahresendbuchungenLoeschen(K, dtVon, dtBis);
     schritt.Commit();
 }
 
-int mJahresendbuchung(int iInklGew, int iKNR, const QDate& dtDatum, double rKosten, double rNetto) {
+int mJahresendbuchung(const TAbrKontext& K, int iInklGew, int iKNR, const QDate& dtDatum, Currency rKosten,
+                      Currency rNetto) {
+    const TBuchungsschreiber schreiber;
     TIBDataSet& ds = DM_2->BuchIBDataSet;
-    ds.Close();
-    ds.ParamByName(QStringLiteral("IBNR")).SetAsInteger(-1);
-    ds.Open();
     try {
         ds.Append();
         const int iBNR = Main_DM->mGetGenValue(QStringLiteral("BUCHUNG_BNR_GEN"), 1);
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
-        ds.FieldByName(QStringLiteral("ONRSOLL")).SetAsInteger(Vars->iAktObj);
-        ds.FieldByName(QStringLiteral("ONRHABEN")).SetAsInteger(Vars->iAktObj);
+        ds.FieldByName(QStringLiteral("ONRSOLL")).SetAsInteger(K.iONR);
+        ds.FieldByName(QStringLiteral("ONRHABEN")).SetAsInteger(K.iONR);
         ds.FieldByName(QStringLiteral("KSOLL")).SetAsInteger(iKNR);
-        ds.FieldByName(QStringLiteral("KHABEN")).SetAsInteger(Vars->iKNR);
+        ds.FieldByName(QStringLiteral("KHABEN")).SetAsInteger(K.iKNR);
         ds.FieldByName(QStringLiteral("DATUM")).SetAsDate(dtDatum);
         ds.FieldByName(QStringLiteral("WDATUM")).SetAsDate(dtDatum);
-        ds.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(rKosten);
+        ds.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rKosten);
         if (iInklGew == 0)
             ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(0);
         else if (iInklGew == 1)
             ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(mProzentAusBruttoNetto(rKosten, rNetto));
         ds.FieldByName(QStringLiteral("NICHTUMLEGEN")).SetAsString(QStringLiteral("N"));
         // The credit side is the house's bank account; its bank number goes with it.
-        if (Vars->iAktBank > 0) ds.FieldByName(QStringLiteral("BANKNRHABEN")).SetAsInteger(Vars->iAktBank);
+        if (K.iAktBank > 0) ds.FieldByName(QStringLiteral("BANKNRHABEN")).SetAsInteger(K.iAktBank);
         ds.FieldByName(QStringLiteral("TEXT")).SetAsString(QStringLiteral("Jahresendbuchung"));
         ds.FieldByName(QStringLiteral("ARTSOLL")).SetAsInteger(1);
         ds.FieldByName(QStringLiteral("ARTHABEN")).SetAsInteger(20);
         ds.FieldByName(QStringLiteral("GN")).SetAsInteger(0);
-        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(Vars->iAktVerw);
+        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(K.iAktVerw);
         ds.Post();
-        ds.Close();
         return iBNR;
     } catch (...) {
         if (ds.State() == TDataSetState::Insert) ds.Cancel();
-        ds.Close();
         throw;
     }
 }
 
-bool mJahresendbuchungenErstellen(int iInklGew, const QDate& dtVon, const QDate& dtBis) {
+bool mJahresendbuchungenErstellen(const TAbrKontext& K, int iInklGew, const QDate& dtVon,
+                                  const QDate& dtBis) {
     if (!periodeGueltig(dtVon, dtBis)) {
-        meldeUngueltigePeriode();
+        meldeUngueltigePeriode(K.Meldungen);
         return false;
     }
     TTransaktion schritt(Main_DM->IBTransaction1);
-    jahresendbuchungenSchreiben(iInklGew, dtVon, dtBis);
+    jahresendbuchungenSchreiben(K, iInklGew, dtVon, dtBis);
     schritt.Commit();
     return true;
 }
 
-void mHoleVorauszahlungen(double& rZ3, double& rZ4, int iONR, int iKNR) {
-    TIBDataSet& ds = Main_DM->BewohnerIBDataSet;
-    ds.Close();
-    ds.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-    ds.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
-    ds.Open();
-    rZ3 = rZ4 = 0;
-    if (!ds.IsEmpty()) {
-        rZ3 = ds.FieldByName(QStringLiteral("Z3")).AsFloat();
-        rZ4 = ds.FieldByName(QStringLiteral("Z4")).AsFloat();
-    }
-    ds.Close();
-}
-
-bool mKontoBuchungenLoeschen(int iKNR, const QDate& dtVon, const QDate& dtBis) {
+bool mKontoBuchungenLoeschen(const TAbrKontext& K, int iKNR, const QDate& dtVon, const QDate& dtBis) {
     TTransaktion schritt(Main_DM->IBTransaction1);
     TIBSQL q;
     kontoLoeschenVorbereiten(q);
     QString sGrund;
-    if (!kontoBuchungenLoeschen(q, iKNR, dtVon, dtBis, sGrund)) {
-        Vars->MyMessageDlg(QStringLiteral("Die Buchungen des Kontos %1 im Abrechnungszeitraum konnten nicht "
-                                          "gelöscht werden; alle Buchungen bleiben, wie sie waren.\r\n")
-                                   .arg(Vars->mGetKontoStr(iKNR)) +
-                               sGrund,
-                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    if (!kontoBuchungenLoeschen(q, K.iONR, iKNR, dtVon, dtBis, sGrund)) {
+        K.Meldungen.mFehler(loeschFehlerText(iKNR, sGrund, false));
         return false;
     }
     schritt.Commit();
     return true;
 }
 
-bool mVorauszahlungenBuchen(const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
-                            const QDate& dtBis) {
+bool mVorauszahlungenBuchen(const TAbrKontext& K, const QList<int>& iKNRList, int iLEVBankNr,
+                            const QDate& dtVon, const QDate& dtBis) {
     if (!periodeGueltig(dtVon, dtBis)) {
-        meldeUngueltigePeriode();
+        meldeUngueltigePeriode(K.Meldungen);
         return false;
     }
     TTransaktion schritt(Main_DM->IBTransaction1);
-    if (!vorauszahlungenSchreiben(iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
+    if (!vorauszahlungenSchreiben(K, iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
     schritt.Commit();
     return true;
 }
 
-bool mAbrBuchungenErstellen(int iInklGew, const QList<int>& iKNRList, int iLEVBankNr, const QDate& dtVon,
-                            const QDate& dtBis) {
+bool mAbrBuchungenErstellen(const TAbrKontext& K, int iInklGew, const QList<int>& iKNRList, int iLEVBankNr,
+                            const QDate& dtVon, const QDate& dtBis) {
     if (!periodeGueltig(dtVon, dtBis)) {
-        meldeUngueltigePeriode();
+        meldeUngueltigePeriode(K.Meldungen);
         return false;
     }
     TTransaktion schritt(Main_DM->IBTransaction1);
-    jahresendbuchungenSchreiben(iInklGew, dtVon, dtBis);
-    if (!vorauszahlungenSchreiben(iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
+    jahresendbuchungenSchreiben(K, iInklGew, dtVon, dtBis);
+    if (!vorauszahlungenSchreiben(K, iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
     schritt.Commit();
     return true;
 }

@@ -25,6 +25,15 @@ QString fest3(double r) {
     return QString::number(r, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+// An amount in German form without trailing zeros ("150,5", "150").
+QString betragKurz(Currency c) {
+    QString s = c.ToString(4);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char(','))) s.chop(1);
+    return s;
+}
+
 void anhaengen(QString& sText, const QString& sZeile) {
     if (!sText.isEmpty()) sText += QLatin1Char('\r');
     sText += sZeile;
@@ -136,10 +145,10 @@ void mLohnkostenListe(QStringList& slNames, QStringList& slValues, int iONR, int
         const QString sBez = q.FieldByName(QStringLiteral("LKBEZ")).AsString();
         const QStringList names = sBez.isEmpty() ? QStringList() : sBez.split(QLatin1Char(';'));
         for (int i = 1; i <= 5; ++i) {
-            const double r = q.FieldByName(QStringLiteral("S%1").arg(30 + i)).AsFloat();
-            if (r == 0 || i > names.size()) continue;
+            const Currency c = q.FieldByName(QStringLiteral("S%1").arg(30 + i)).AsCurrency();
+            if (c == Currency() || i > names.size()) continue;
             slNames << names[i - 1];
-            slValues << GermanFloatToStr(r);
+            slValues << betragKurz(c);
         }
     }
     q.Close();

@@ -2,6 +2,7 @@
 // Helpers shared by the source files of the statement preparation.
 
 #include "platform/db/IBQuery.h"
+#include "statement/uAbrKontext.h"
 
 #include <QDate>
 #include <QString>
@@ -15,7 +16,7 @@ QDate dateOf(TField& f);
 // True when the period has two dates and does not end before it begins.
 bool periodeGueltig(const QDate& dtVon, const QDate& dtBis);
 // Tells the user that nothing is booked for an empty or reversed period.
-void meldeUngueltigePeriode();
+void meldeUngueltigePeriode(const TAbrMeldungen& m);
 // x, or 0 when x is infinite or not a number.
 double endlich(double x);
 // A query on the main connection and transaction.

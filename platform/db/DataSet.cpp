@@ -130,7 +130,12 @@ int TDataSet::indexOf(const QString& name) const {
         // Most callers spell the name as the database does: no upper-cased copy then.
         const auto it = m_nameIndex.constFind(name);
         if (it != m_nameIndex.cend()) return it.value();
-        return m_nameIndex.value(name.toUpper(), -1);
+        // Other spellings are kept once looked up, so the name is upper-cased only once.
+        const auto sp = m_spellings.constFind(name);
+        if (sp != m_spellings.cend()) return sp.value();
+        const int i = m_nameIndex.value(name.toUpper(), -1);
+        if (m_spellings.size() < 512) m_spellings.insert(name, i);
+        return i;
     }
     for (size_t i = 0; i < m_defs.size(); ++i)
         if (m_defs[i].Name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
@@ -147,7 +152,11 @@ TDataSet::Row TDataSet::newRow() const {
 
 void TDataSet::resetRow(Row& r) const {
     if (r.size() != m_defs.size()) {
-        r = newRow();
+        // keeps the storage of a cleared row
+        r.clear();
+        r.reserve(m_defs.size());
+        for (const auto& d : m_defs)
+            r.emplace_back(d.Type, d.Scale);
         return;
     }
     for (size_t i = 0; i < r.size(); ++i)
@@ -159,6 +168,7 @@ void TDataSet::buildFields() {
     m_fieldsGen = ++s_gen;
     m_fields.clear();
     m_nameIndex.clear();
+    m_spellings.clear();
     for (size_t i = 0; i < m_defs.size(); ++i)
         m_nameIndex.insert(m_defs[i].Name.toUpper(), static_cast<int>(i));
     if (m_nameIndex.size() != static_cast<qsizetype>(m_defs.size()))
@@ -230,6 +240,7 @@ void TDataSet::Close() {
     m_rows.clear();
     m_editRow.clear();
     m_oldRow.clear();
+    m_postRow.clear();
     m_cur = -1;
     m_eof = m_bof = true;
     fire(AfterClose, *this);
@@ -377,19 +388,27 @@ void TDataSet::Post() {
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) return;
     fire(BeforePost, *this);
     const bool inserting = m_state == TDataSetState::Insert;
-    Row row = m_editRow;
+    Row& row = m_postRow;
+    row = m_editRow;
     DoPost(inserting, m_oldRow, row);
     calc(row);
     if (inserting && UniDirectional) {
-        m_rows.clear();
-        m_rows.push_back(std::move(row));
+        if (m_rows.size() == 1) {
+            // the row given back keeps its storage for the next insert
+            std::swap(m_rows[0], row);
+            std::swap(m_editRow, row);
+        } else {
+            m_rows.clear();
+            m_rows.push_back(std::move(row));
+        }
         m_cur = 0;
     } else if (inserting) {
         const int at = std::clamp(m_insertAt, 0, RecordCount());
         m_rows.insert(m_rows.begin() + at, std::move(row));
+        row.clear();
         m_cur = at;
     } else {
-        m_rows[m_cur] = std::move(row);
+        std::swap(m_rows[m_cur], row);
     }
     m_state = TDataSetState::Browse;
     m_modified = false;

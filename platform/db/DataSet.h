@@ -176,8 +176,9 @@ protected:
 
     friend class TField;
     std::vector<TFieldDef> m_defs;
-    QHash<QString, int> m_nameIndex; // upper-case name -> field index
-    unsigned m_fieldsGen = 0;        // this field list among all of the process (see FieldsGeneration)
+    QHash<QString, int> m_nameIndex;         // upper-case name -> field index
+    mutable QHash<QString, int> m_spellings; // other spellings looked up -> field index or -1
+    unsigned m_fieldsGen = 0; // this field list among all of the process (see FieldsGeneration)
     std::vector<TFieldDef> m_calcDefs;
     QHash<QString, std::pair<QString, bool>> m_display; // upper-case name -> label, visible
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -188,6 +189,7 @@ protected:
     TDataSetState m_state = TDataSetState::Inactive;
     Row m_editRow;
     Row m_oldRow;
+    Row m_postRow; // the row being posted; keeps its storage between posts
     int m_insertAt = -1;
     int m_disabled = 0;
     bool m_inCalc = false;

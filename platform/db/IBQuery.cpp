@@ -122,6 +122,11 @@ struct TIBStatementBase::Impl {
     XSQLDA* in = nullptr;
     XSQLDA* out = nullptr;
     std::vector<DescribedVar> inDesc, outDesc;
+    std::vector<TFieldDef> outDefs; // the result columns as fields, described at prepare
+    // Values bound in place of the parameters' own for one run (a dataset's row being posted).
+    std::vector<const TValue*> lent;
+
+    const TValue& value(int k) const { return lent.empty() ? params[k]->value() : *lent[k]; }
     std::vector<QByteArray> inBuf, outBuf;
     std::vector<short> inInd, outInd;
     int rowsAffected = 0;
@@ -252,6 +257,7 @@ struct TIBStatementBase::Impl {
             v.sqlind = &outInd[i];
             v.sqltype |= 1;
         }
+        defs(outDefs);
         prepared = true;
     }
 
@@ -306,7 +312,8 @@ struct TIBStatementBase::Impl {
         return data;
     }
 
-    static void checkRange(int64_t units, const DescribedVar& dv, const QString& name, const TValue& src) {
+    template <class Name>
+    static void checkRange(int64_t units, const DescribedVar& dv, const Name& name, const TValue& src) {
         int64_t maxAbs = std::numeric_limits<int64_t>::max();
         if (dv.type == SQL_SHORT)
             maxAbs = 32767;
@@ -316,7 +323,7 @@ struct TIBStatementBase::Impl {
             maxAbs = pow10i(18) - 1; // NUMERIC(18,x)
         if (units > maxAbs || units < -maxAbs)
             throw EDatabaseError(
-                QStringLiteral("Der Wert %1 passt nicht in das Feld %2.").arg(src.AsString(), name));
+                QStringLiteral("Der Wert %1 passt nicht in das Feld %2.").arg(src.AsString(), name()));
     }
 
     void bind() {
@@ -324,7 +331,7 @@ struct TIBStatementBase::Impl {
             XSQLVAR& v = in->sqlvar[i];
             const DescribedVar& dv = inDesc[i];
             const TParam& p = *params[posParam[i]];
-            const TValue& val = p.value();
+            const TValue& val = value(posParam[i]);
             QByteArray& buf = inBuf[i];
             short& ind = inInd[i];
             v.sqlind = &ind;
@@ -334,23 +341,25 @@ struct TIBStatementBase::Impl {
             v.sqlsubtype = dv.subtype;
             if (val.IsNull()) {
                 ind = -1;
-                buf.resize(std::max<int>(dv.len, 8) + 2);
-                buf.fill(0);
+                const int size = std::max<int>(dv.len, 8) + 2;
+                if (buf.size() != size) {
+                    buf.resize(size);
+                    buf.fill(0);
+                }
                 v.sqldata = buf.data();
                 continue;
             }
             ind = 0;
-            const QString pname = p.Name().isEmpty() ? QString::number(i + 1) : p.Name();
+            const auto pname = [&] { return p.Name().isEmpty() ? QString::number(i + 1) : p.Name(); };
             switch (dv.type) {
             case SQL_SHORT:
             case SQL_LONG:
             case SQL_INT64: {
                 const int scale = -dv.scale;
-                TValue conv(scale > 0 ? TFieldType::Numeric : TFieldType::Integer, scale);
+                int64_t units = 0;
                 if (val.Type() == TFieldType::Numeric && scale > 0) {
-                    conv.SetRawNumeric(0, scale);
-                    // exact rescale through the string form keeps all digits
-                    int64_t units = val.RawInt();
+                    // exact rescale keeps all digits
+                    units = val.RawInt();
                     int from = val.Scale();
                     while (from < scale) {
                         units *= 10;
@@ -362,17 +371,21 @@ struct TIBStatementBase::Impl {
                         if (std::llabs(r) * 2 >= f) q += units < 0 ? -1 : 1;
                         units = q;
                     }
-                    conv.SetRawNumeric(units, scale);
-                } else if (val.Type() == TFieldType::Numeric && scale == 0) {
-                    conv.SetAsInteger(val.AsLargeInt());
-                } else if (val.Type() == TFieldType::Integer || val.Type() == TFieldType::Boolean) {
-                    conv.SetAsInteger(val.RawInt());
-                } else if (val.Type() == TFieldType::Float) {
-                    conv.SetAsFloat(val.RawFloat());
+                } else if ((val.Type() == TFieldType::Integer || val.Type() == TFieldType::Boolean) &&
+                           scale == 0) {
+                    units = val.RawInt();
                 } else {
-                    conv.SetAsString(val.AsString());
+                    TValue conv(scale > 0 ? TFieldType::Numeric : TFieldType::Integer, scale);
+                    if (val.Type() == TFieldType::Numeric)
+                        conv.SetAsInteger(val.AsLargeInt());
+                    else if (val.Type() == TFieldType::Integer || val.Type() == TFieldType::Boolean)
+                        conv.SetAsInteger(val.RawInt());
+                    else if (val.Type() == TFieldType::Float)
+                        conv.SetAsFloat(val.RawFloat());
+                    else
+                        conv.SetAsString(val.AsString());
+                    units = conv.RawInt();
                 }
-                const int64_t units = conv.RawInt();
                 checkRange(units, dv, pname, val);
                 buf.resize(8);
                 std::memcpy(buf.data(), &units, 8);
@@ -387,7 +400,7 @@ struct TIBStatementBase::Impl {
             case SQL_D_FLOAT: {
                 const double d = val.AsFloat();
                 if (!std::isfinite(d))
-                    throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert für %1.").arg(pname));
+                    throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert für %1.").arg(pname()));
                 buf.resize(8);
                 std::memcpy(buf.data(), &d, 8);
                 v.sqltype = SQL_DOUBLE | 1;
@@ -444,7 +457,7 @@ struct TIBStatementBase::Impl {
                 else
                     s = val.AsString().toUtf8();
                 if (s.size() > 32765)
-                    throw EDatabaseError(QStringLiteral("Der Text für %1 ist zu lang.").arg(pname));
+                    throw EDatabaseError(QStringLiteral("Der Text für %1 ist zu lang.").arg(pname()));
                 buf = s;
                 v.sqltype = SQL_TEXT | 1;
                 v.sqllen = static_cast<short>(s.size());
@@ -505,11 +518,8 @@ struct TIBStatementBase::Impl {
         for (int i = 0; i < out->sqld; ++i) {
             const XSQLVAR& v = out->sqlvar[i];
             const DescribedVar& dv = outDesc[i];
-            TValue val(fd[i].Type, fd[i].Scale);
-            if (*v.sqlind < 0) {
-                row.push_back(val);
-                continue;
-            }
+            TValue& val = row.emplace_back(fd[i].Type, fd[i].Scale);
+            if (*v.sqlind < 0) continue;
             const char* p = v.sqldata;
             switch (dv.type) {
             case SQL_SHORT: {
@@ -591,7 +601,6 @@ struct TIBStatementBase::Impl {
             default:
                 break;
             }
-            row.push_back(val);
         }
         return row;
     }
@@ -625,9 +634,9 @@ struct TIBStatementBase::Impl {
             EIBError::Check(st);
         } catch (const EIBError& e) {
             if (!e.HasCode(isc_transliteration_failed)) throw;
-            for (const auto& p : params) {
-                if (p->IsNull()) continue;
-                const QString text = p->AsString();
+            for (size_t k = 0; k < params.size(); ++k) {
+                if (value(static_cast<int>(k)).IsNull()) continue;
+                const QString text = value(static_cast<int>(k)).AsString();
                 for (char32_t c : text.toUcs4()) {
                     if (IstWin1252Zeichen(c)) continue;
                     const QString zeichen = QString::fromUcs4(&c, 1);
@@ -656,7 +665,7 @@ struct TIBStatementBase::Impl {
         if (isSelect()) {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
             checkRun(st);
-            defs(local);
+            local = outDefs;
             for (;;) {
                 const ISC_STATUS r = isc_dsql_fetch(st, &stmt, SQL_DIALECT_V6, out);
                 if (r == 100) break;
@@ -671,14 +680,14 @@ struct TIBStatementBase::Impl {
         } else if (stmtType == isc_info_sql_stmt_exec_procedure && out->sqld > 0) {
             isc_dsql_execute2(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in, out);
             checkRun(st);
-            defs(local);
+            local = outDefs;
             if (rows) rows->push_back(readRow(local));
         } else {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
             checkRun(st);
             rowsAffectedPending = true;
         }
-        if (fdefs) *fdefs = local;
+        if (fdefs) *fdefs = std::move(local);
     }
 };
 
@@ -878,12 +887,21 @@ void TIBQuery::runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, co
         map.gen = m_fieldsGen;
         map.sql = sql;
     }
-    for (int i = 0; i < static_cast<int>(map.idx.size()); ++i) {
+    // The row's values are bound as they are, without copies into the parameters.
+    std::vector<const TValue*>& lent = stmt->d->lent;
+    lent.resize(map.idx.size());
+    for (size_t i = 0; i < map.idx.size(); ++i) {
         const int k = map.idx[i];
         const Row* src = k < 0 && oldRow ? oldRow : newRow;
-        stmt->Param(i).Assign((*src)[k < 0 ? -1 - k : k]);
+        lent[i] = &(*src)[k < 0 ? -1 - k : k];
     }
-    stmt->ExecSQL();
+    try {
+        stmt->ExecSQL();
+    } catch (...) {
+        lent.clear();
+        throw;
+    }
+    lent.clear();
 }
 
 void TIBQuery::refreshRow(Row& row) {

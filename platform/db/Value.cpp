@@ -67,6 +67,14 @@ int64_t ScaledDecimal(double v, int scale) {
         throw EDatabaseError(QStringLiteral("Ungültiger Zahlenwert (unendlich oder keine Zahl)."));
     if (scale < 0 || scale > 18 || std::fabs(v) >= 9.2e18 / static_cast<double>(pow10i(scale)))
         throw EDatabaseError(QStringLiteral("Der Wert %1 ist zu groß für das Feld.").arg(v));
+    // A value with at most `scale` decimals: the integer x nearest v * 10^scale is its decimal when
+    // x / 10^scale reads back as v (both exact, the quotient rounded once); below 2^50 units no other
+    // decimal of that scale reads back as v.
+    if (scale <= 15) {
+        const double p = static_cast<double>(pow10i(scale));
+        const double x = std::nearbyint(v * p);
+        if (std::fabs(x) < 0x1p50 && x / p == v) return static_cast<int64_t>(x);
+    }
     const TShortestDecimal d = ShortestDecimal(v);
     __int128 units = d.Digits;
     const int shift = d.Exponent + scale;

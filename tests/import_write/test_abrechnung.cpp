@@ -49,7 +49,7 @@ TEST(ImportAbrechnung, AnImportedHouseIsSettledFromItsImportedCosts) {
     Vars->iAbrTyp = 1;
     const QDate von(2023, 1, 1), bis(2023, 12, 31);
     // the statement dialog's preparation: the year-end booking of each cost account
-    ASSERT_TRUE(mJahresendbuchungenErstellen(0, von, bis));
+    ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, von, bis));
     Main_DM->IBTransaction1.CommitRetaining();
     env.data().exec("update KONTEN set KABRECHNEN = 1, IHRABRVON = '2023-01-01', IHRABRBIS = '2023-12-31' "
                     "where ONR = 1 and KNR in (100100, 100200)");

@@ -239,19 +239,23 @@ void abrechnen(int onr, bool bJahresende, bool bIstVZ) {
     o.bIstVZ = bIstVZ;
     o.HeuteMEdit = QStringLiteral("15.03.2024");
     TMain_DM& dm = *Main_DM;
-    if (bJahresende) ASSERT_TRUE(mJahresendbuchungenErstellen(0, o.dtAbrVon, o.dtAbrBis));
+    if (bJahresende)
+        ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, o.dtAbrVon, o.dtAbrBis));
     dm.dxMemDataVZ.Open();
     TAbrAuswDaten dlg;
     dlg.dtAbrVon = o.dtAbrVon;
     dlg.dtAbrBis = o.dtAbrBis;
-    AbrEngine->mABR_Fill_VZ_MemData_Check_RL(dlg, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
-    AbrEngine->mBerechne_Abrechnung_GesamtAnteile(onr, o.dtAbrVon, o.dtAbrBis, QDate());
-    ASSERT_TRUE(mFestbetraegeVorbereiten(7, o.dtAbrVon, o.dtAbrBis));
+    TAbrKontext K = mAbrKontextAusVars();
+    AbrEngine->mABR_Fill_VZ_MemData_Check_RL(K, dlg, o.dtAbrVon, o.dtAbrBis, o.bIstVZ, false, false);
+    K.iONR = onr;
+    AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate());
+    K = mAbrKontextAusVars();
+    ASSERT_TRUE(mFestbetraegeVorbereiten(K, 7, o.dtAbrVon, o.dtAbrBis));
     dm.IBDatabase1.ExecuteImmediate(
         QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = %1 and KABRECHNEN = 1").arg(onr),
         &dm.IBTransaction1);
     dm.IBTransaction1.CommitRetaining();
-    AbrEngine->mBerechne_Abrechnung_TeilAnteile(o.dtAbrVon, o.dtAbrBis, QDate(),
+    AbrEngine->mBerechne_Abrechnung_TeilAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate(),
                                                 dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1), 7, false);
     mFuelle_Abrechnung(o);
     dm.dxMemDataVZ.Close();

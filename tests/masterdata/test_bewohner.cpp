@@ -359,7 +359,9 @@ TEST_F(Bewohner, PersonPeriodsSplitThePersonDaysOfTheEngine) {
     auto tage = [] {
         Vars->UpdateUSchlList(997, false);
         Vars->mCheckIfVerwendet(997);
-        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(997, QDate(2025, 1, 1), QDate(2025, 12, 31),
+        TAbrKontext K = mAbrKontextAusVars();
+        K.iONR = 997;
+        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, QDate(2025, 1, 1), QDate(2025, 12, 31),
                                                       QDate(2025, 12, 31));
         return Vars->USchlList[2].rGesamt;
     };

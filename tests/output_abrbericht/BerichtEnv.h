@@ -100,7 +100,8 @@ protected:
         verbinden(vorher);
         if (HasFatalFailure()) return;
         int iLev = 0, iLev2 = 0, iInkl = 0;
-        ASSERT_TRUE(mHoleObjektBankZeitraum(iLev, iLev2, iInkl, daten.dtBKVon, daten.dtBKBis));
+        ASSERT_TRUE(
+            mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLev, iLev2, iInkl, daten.dtBKVon, daten.dtBKBis));
         daten.iLEVIndex = iLev;
         daten.iLEVIndex2 = iLev2;
         daten.iInklGew = iInkl;
@@ -114,8 +115,10 @@ protected:
                                 "date '2025-12-31') from BEWOHNER b where b.ONR = k.ONR and b.KNR = k.KNR) "
                                 "where k.ONR = 997 and k.KNR between 100000 and 199999"));
         daten.iKNRList = {100100, 100200, 100300, 100301, 100400, 100500};
-        ASSERT_TRUE(mJahresendbuchungenErstellen(iInkl, daten.dtBKVon, daten.dtBKBis));
-        ASSERT_TRUE(mVorauszahlungenBuchen(daten.iKNRList, iLev, daten.dtBKVon, daten.dtBKBis));
+        ASSERT_TRUE(
+            mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), iInkl, daten.dtBKVon, daten.dtBKBis));
+        ASSERT_TRUE(mVorauszahlungenBuchen(mBuchungsKontextAusVars(), daten.iKNRList, iLev, daten.dtBKVon,
+                                           daten.dtBKBis));
         mAbrCommit();
     }
 

@@ -27,8 +27,8 @@ QStringList stand() {
 class Buchungsschritt : public BerichtTest {
 protected:
     bool schritt() {
-        return mAbrBuchungenErstellen(daten.iInklGew, daten.iKNRList, daten.iLEVIndex, daten.dtBKVon,
-                                      daten.dtBKBis);
+        return mAbrBuchungenErstellen(mBuchungsKontextAusVars(), daten.iInklGew, daten.iKNRList,
+                                      daten.iLEVIndex, daten.dtBKVon, daten.dtBKBis);
     }
 };
 
@@ -103,7 +103,7 @@ TEST_F(Buchungsschritt, ARefusedDeleteOfAnAccountsBookingsIsReported) {
     mAbrCommit();
     const QStringList vorher = stand();
     meldungen.clear();
-    EXPECT_FALSE(mKontoBuchungenLoeschen(100301, daten.dtBKVon, daten.dtBKBis));
+    EXPECT_FALSE(mKontoBuchungenLoeschen(mBuchungsKontextAusVars(), 100301, daten.dtBKVon, daten.dtBKBis));
     ASSERT_EQ(meldungen.size(), 1);
     EXPECT_TRUE(meldungen.first().contains(QStringLiteral("nicht gelöscht")));
     EXPECT_TRUE(meldungen.first().contains(QStringLiteral("Buchung gesperrt")));

@@ -275,7 +275,7 @@ TEST_F(BerichtTest, Bescheinigung) {
     aufbauen();
     vorlagenImportieren();
     abrechnen();
-    ASSERT_TRUE(mHDBescheinigungVorbereiten(1, daten.dtBKVon, daten.dtBKBis, 0, 0));
+    ASSERT_TRUE(mHDBescheinigungVorbereiten(mAbrKontextAusVars(), daten.dtBKVon, daten.dtBKBis, Currency()));
     daten.bHDBewohner = true;
     programm("update NKMASTER set ORT_DATUM = 'München, 15.03.2026' where ONR = 997");
     oeffnen();

@@ -205,8 +205,8 @@ TEST_F(HgBaender, GroupHeadsAndTitles) {
 // The lines: printed for the own account except the bank heading; reserve lines of section 1
 // without key columns. The shares of the printed lines add up for the sum band.
 TEST_F(HgBaender, LinesAndTheirSums) {
-    daten.rHausgGes = 1000;
-    daten.rSumHausgVZ = 750.50;
+    daten.rHausgGes = Currency::FromInt(1000);
+    daten.rSumHausgVZ = Currency::FromString(QStringLiteral("750,50"));
     laden(vorlage(110));
     zeile(200100, 1);
     drucken("HGBAND1");

@@ -45,4 +45,30 @@ TEST(Dezimal, StoredAmountsRoundTheDecimalValue) {
     EXPECT_THROW(ScaledDecimal(std::nan(""), 2), EDatabaseError);
 }
 
+// Values that have at most the field's decimals are their own decimal; large amounts, whose units lie
+// close together in doubles, too.
+TEST(Dezimal, ValuesWithTheFieldsDecimalsKeepThem) {
+    const struct {
+        double v;
+        int scale;
+        int64_t units;
+    } cases[] = {
+        {0.29, 2, 29},
+        {std::nextafter(0.29, 1.0), 2, 29}, // 0.29000000000000004
+        {-0.07, 2, -7},
+        {1234567.89, 2, 123456789},
+        {1234567.89, 4, 12345678900},
+        {0.5, 0, 1},
+        {-2.5, 0, -3},
+        {11258999068426.23, 2, 1125899906842623},
+        {11258999068426.24, 2, 1125899906842624},
+        {11258999068426.25, 2, 1125899906842625},
+        {0.1 + 0.2, 15, 300000000000000},
+        {123.456, 3, 123456},
+        {123.456, 15, 123456000000000000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScaledDecimal(c.v, c.scale), c.units) << c.v << " / " << c.scale;
+}
+
 } // namespace

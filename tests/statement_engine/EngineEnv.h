@@ -41,15 +41,17 @@ protected:
     void gesamt(int iMark = 1) {
         AbrFixture::Mark(env->data(), iMark);
         AbrFixture::SetContext();
-        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(AbrFixture::ONR, AbrFixture::AbrVon(),
-                                                      AbrFixture::AbrBis(), AbrFixture::AbrBis());
+        TAbrKontext K = mAbrKontextAusVars();
+        K.iONR = AbrFixture::ONR;
+        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, AbrFixture::AbrVon(), AbrFixture::AbrBis(),
+                                                      AbrFixture::AbrBis());
     }
     // The shares of run 7 after the marks 2.
     void teil() {
         AbrFixture::Mark(env->data(), 2);
         AbrFixture::SetContext();
-        AbrEngine->mBerechne_Abrechnung_TeilAnteile(AbrFixture::AbrVon(), AbrFixture::AbrBis(),
-                                                    AbrFixture::AbrBis(), 7, 7, false);
+        AbrEngine->mBerechne_Abrechnung_TeilAnteile(mAbrKontextAusVars(), AbrFixture::AbrVon(),
+                                                    AbrFixture::AbrBis(), AbrFixture::AbrBis(), 7, 7, false);
         Main_DM->IBTransaction1.CommitRetaining(); // the caller of the step commits
     }
     // Column of the account's ABRANTEILE row of run 7 (invalid when NULL).

@@ -88,9 +88,9 @@ TEST_P(BeispielhausVZTest, VorauszahlungenJeKontoUndArt) {
     TdxMemData& md = Main_DM->dxMemDataVZ;
     md.Open();
     TAbrAuswDaten dlg;
-    dlg.rGesSonuml = 99; // reset by the run
-    AbrEngine->mABR_Fill_VZ_MemData_Check_RL(dlg, AbrFixture::AbrVon(), AbrFixture::AbrBis(), bIstVZ, false,
-                                             false);
+    dlg.rGesSonuml = Currency::FromInt(99); // reset by the run
+    AbrEngine->mABR_Fill_VZ_MemData_Check_RL(mAbrKontextAusVars(), dlg, AbrFixture::AbrVon(),
+                                             AbrFixture::AbrBis(), bIstVZ, false, false);
     const VZFall faelle[] = {
         // A: 12 x 100.00 / 12 x 50.00; the January rent (kind 10) is no advance payment.
         {true, AbrFixture::KNR_A, 1, 1200.00, 1200.00, 600.00, 600.00},
@@ -120,7 +120,7 @@ TEST_P(BeispielhausVZTest, VorauszahlungenJeKontoUndArt) {
              {"Hausgeld", "SonUml", "HG_IST", "HG_SOLL", "OFFENE_SONUML", "RL1", "RL1_NZ", "RL49"})
             EXPECT_EQ(md.FieldByName(QString::fromLatin1(feld)).AsCurrency(), Currency()) << feld;
     }
-    EXPECT_DOUBLE_EQ(dlg.rGesSonuml, 0);
+    EXPECT_DOUBLE_EQ(dlg.rGesSonuml.ToDouble(), 0);
     md.Close();
 }
 

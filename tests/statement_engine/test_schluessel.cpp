@@ -259,8 +259,8 @@ TEST_F(SchluesselFixture, NurMarkierteKontenErhaltenAnteile) {
     AbrFixture::Mark(env->data(), 2);
     exec(QStringLiteral("update KONTEN set KABRECHNEN = 1 where ONR = 500 and KNR = 100200"));
     AbrFixture::SetContext();
-    AbrEngine->mBerechne_Abrechnung_TeilAnteile(AbrFixture::AbrVon(), AbrFixture::AbrBis(),
-                                                AbrFixture::AbrBis(), 7, 7, false);
+    AbrEngine->mBerechne_Abrechnung_TeilAnteile(mAbrKontextAusVars(), AbrFixture::AbrVon(),
+                                                AbrFixture::AbrBis(), AbrFixture::AbrBis(), 7, 7, false);
     Main_DM->IBTransaction1.CommitRetaining();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ABRANTEILE where ID = 7")).toInt(), 3);
     EXPECT_FALSE(share(AbrFixture::KNR_C, QStringLiteral("KNR")).isValid());

@@ -11,8 +11,8 @@ protected:
         TdxMemData& md = Main_DM->dxMemDataVZ;
         md.Close();
         md.Open();
-        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(dlg, AbrFixture::AbrVon(), AbrFixture::AbrBis(), bIstVZ,
-                                                 false, false);
+        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(mAbrKontextAusVars(), dlg, AbrFixture::AbrVon(),
+                                                 AbrFixture::AbrBis(), bIstVZ, false, false);
     }
     Currency feld(int knr, const char* name) {
         TdxMemData& md = Main_DM->dxMemDataVZ;
@@ -114,12 +114,12 @@ TEST_F(VorauszahlungTest, HausgeldSonderumlageUndRuecklagenDerEigentuemer) {
     // Housing money and reserves summed: paid 150.00 + 100.00, owed 200.00 + 60.00.
     EXPECT_EQ(feld(k, "HG_IST"), c(250.00));
     EXPECT_EQ(feld(k, "HG_SOLL"), c(260.00));
-    EXPECT_DOUBLE_EQ(AbrEngine->rEigHGIstGesamt, 150.00);
-    EXPECT_DOUBLE_EQ(AbrEngine->rEigHGSollGesamt, 200.00);
-    EXPECT_DOUBLE_EQ(AbrEngine->rEigRLIstGesamt, 100.00);
-    EXPECT_DOUBLE_EQ(AbrEngine->rEigRLSollGesamt, 60.00);
-    EXPECT_DOUBLE_EQ(dlg.rGesSonuml, 100.00);
-    EXPECT_DOUBLE_EQ(dlg.rGesSonuml_Netto, 100.00);
+    EXPECT_DOUBLE_EQ(AbrEngine->rEigHGIstGesamt.ToDouble(), 150.00);
+    EXPECT_DOUBLE_EQ(AbrEngine->rEigHGSollGesamt.ToDouble(), 200.00);
+    EXPECT_DOUBLE_EQ(AbrEngine->rEigRLIstGesamt.ToDouble(), 100.00);
+    EXPECT_DOUBLE_EQ(AbrEngine->rEigRLSollGesamt.ToDouble(), 60.00);
+    EXPECT_DOUBLE_EQ(dlg.rGesSonuml.ToDouble(), 100.00);
+    EXPECT_DOUBLE_EQ(dlg.rGesSonuml_Netto.ToDouble(), 100.00);
 
     // Amounts owed: the special levy owed 300.00 with 300.00 - 100.00 still open.
     fuellen(false);
@@ -127,7 +127,7 @@ TEST_F(VorauszahlungTest, HausgeldSonderumlageUndRuecklagenDerEigentuemer) {
     EXPECT_EQ(feld(k, "SonUml"), c(300.00));
     EXPECT_EQ(feld(k, "OFFENE_SONUML"), c(200.00));
     EXPECT_EQ(feld(k, "RL1"), c(100.00)); // reserves do not follow the choice
-    EXPECT_DOUBLE_EQ(dlg.rGesSonuml, 300.00);
+    EXPECT_DOUBLE_EQ(dlg.rGesSonuml.ToDouble(), 300.00);
 }
 
 TEST_F(VorauszahlungTest, BewohnerVorauszahlungenImHausgeldNurMitHaken) {
@@ -142,10 +142,10 @@ TEST_F(VorauszahlungTest, BewohnerVorauszahlungenImHausgeldNurMitHaken) {
     exec(QStringLiteral(
         "update KONTEN set KABRECHNEN = null where ONR = 500 and KNR in (100201, 100200, 100300)"));
     fuellen(true);
-    EXPECT_DOUBLE_EQ(AbrEngine->rEigHGIstGesamt, 1950.00);
+    EXPECT_DOUBLE_EQ(AbrEngine->rEigHGIstGesamt.ToDouble(), 1950.00);
     dlg.HGBVZCheckBoxVisible = false;
     fuellen(true);
-    EXPECT_DOUBLE_EQ(AbrEngine->rEigHGIstGesamt, 150.00);
+    EXPECT_DOUBLE_EQ(AbrEngine->rEigHGIstGesamt.ToDouble(), 150.00);
 }
 
 // ---- graduated advance payments ---------------------------------------------------------------------

@@ -262,7 +262,7 @@ protected:
         TAbrAuswDaten ausw;
         Main_DM->dxMemDataVZ.Close();
         Main_DM->dxMemDataVZ.Open();
-        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(ausw, von, bis, true, false, false);
+        AbrEngine->mABR_Fill_VZ_MemData_Check_RL(mAbrKontextAusVars(), ausw, von, bis, true, false, false);
     }
     TRuecklagen_Abrechnung eigentuemer(int knr, const QDate& dtVon, const QDate& dtBis) {
         const double rAnteil = knr % 100000 / 100 == 1 ? 600 : 400;

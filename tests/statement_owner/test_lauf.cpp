@@ -259,7 +259,7 @@ TEST_F(LaufTest, HouseKindTwoSettlesTenantsPerOwner) {
         o.bIstVZ = false;
         o.bVZSUM = true;
     }));
-    EXPECT_NEAR(AbrEngine->rEigHGSollGesamt, 600.00, 1e-9);
+    EXPECT_NEAR(AbrEngine->rEigHGSollGesamt.ToDouble(), 600.00, 1e-9);
     EXPECT_EQ(zeilen(C).value("1:Müllabfuhr"), "300,00|60,00|700,00|140,00");
     EXPECT_EQ(zeilen(B).value("1:Müllabfuhr"), "0,00|0,00|700,00|140,00"); // no tenant of unit 1 listed
     // The owners' statements are numbered 1 (B), 2 (A), 3 (C); the tenants' lines follow per owner in

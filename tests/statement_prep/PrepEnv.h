@@ -59,9 +59,11 @@ struct PrepEnv {
     bool vorbereiten() {
         int iLEV = 0, iLEV2 = 0, iInklGew = 0;
         QDate dtVon, dtBis;
-        if (!mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
-        const bool bJahresende = mJahresendbuchungenErstellen(iInklGew, dtVon, dtBis);
+        if (!mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
+        const bool bJahresende =
+            mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), iInklGew, dtVon, dtBis);
         const bool bVZ = mVorauszahlungenBuchen(
+            mBuchungsKontextAusVars(),
             {AbrFixture::KNR_A, AbrFixture::KNR_B, AbrFixture::KNR_C, AbrFixture::KNR_D}, iLEV, dtVon, dtBis);
         return bJahresende && bVZ;
     }
@@ -70,9 +72,9 @@ struct PrepEnv {
     bool buchungsschritt() {
         int iLEV = 0, iLEV2 = 0, iInklGew = 0;
         QDate dtVon, dtBis;
-        if (!mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
+        if (!mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEV, iLEV2, iInklGew, dtVon, dtBis)) return false;
         return mAbrBuchungenErstellen(
-            iInklGew, {AbrFixture::KNR_A, AbrFixture::KNR_B, AbrFixture::KNR_C, AbrFixture::KNR_D}, iLEV,
-            dtVon, dtBis);
+            mBuchungsKontextAusVars(), iInklGew,
+            {AbrFixture::KNR_A, AbrFixture::KNR_B, AbrFixture::KNR_C, AbrFixture::KNR_D}, iLEV, dtVon, dtBis);
     }
 };

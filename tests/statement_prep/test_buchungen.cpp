@@ -47,7 +47,8 @@ TEST(Jahresendbuchungen, ReplaceTheInvoicesOfThePeriodByOneBookingPerCostAccount
                            "WDATUM, TEXT, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 40000, "
                            "500, 1200, 77, 0, '2022-12-15', '2022-12-15', 'Rechnung 2022', 'N', 0)"));
     });
-    ASSERT_TRUE(mJahresendbuchungenErstellen(0, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, AbrFixture::AbrVon(),
+                                             AbrFixture::AbrBis()));
 
     // KWBRUTTOALT of the three cost accounts, credited to the bank account 1200 on the period end;
     // INKLGEW 0 gives no VAT.
@@ -77,7 +78,8 @@ TEST(Jahresendbuchungen, GrossCostsCarryTheRateOfGrossOverNet) {
         db.exec(QStringLiteral("update KONTEN set KWBRUTTO = 0 where ONR = 500 and KNR = 40004"));
         db.exec(QStringLiteral("update KONTEN set KWBRUTTO = 467.29 where ONR = 500 and KNR = 40020"));
     });
-    ASSERT_TRUE(mJahresendbuchungenErstellen(1, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 1, AbrFixture::AbrVon(),
+                                             AbrFixture::AbrBis()));
     // (119 / 100 - 1) x 100 = 19; no net amount: 0 (no division); (500 / 467.29 - 1) x 100 = 6.99994 -> 7.00.
     EXPECT_EQ(
         e.rows(QStringLiteral("select KSOLL, BETRAG, MWST from BUCHUNG where ONRSOLL = 500 and KSOLL between "
@@ -197,7 +199,7 @@ TEST(Vorauszahlungsbuchungen, AHouseWithoutDirectDebitBankStopsWithAMessage) {
 
     int iLEV = -5, iLEV2 = -5, iInklGew = -5;
     QDate dtVon(2000, 1, 1), dtBis(2000, 1, 1);
-    EXPECT_FALSE(mHoleObjektBankZeitraum(iLEV, iLEV2, iInklGew, dtVon, dtBis));
+    EXPECT_FALSE(mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEV, iLEV2, iInklGew, dtVon, dtBis));
     EXPECT_EQ(iLEV, 0);
     EXPECT_FALSE(dtVon.isValid());
     EXPECT_FALSE(dtBis.isValid());
@@ -206,10 +208,12 @@ TEST(Vorauszahlungsbuchungen, AHouseWithoutDirectDebitBankStopsWithAMessage) {
 
     // Neither the dialog's flow nor a direct call with the empty period (or 30.12.1899) books anything.
     EXPECT_FALSE(e.vorbereiten());
-    EXPECT_FALSE(mJahresendbuchungenErstellen(0, QDate(), QDate()));
-    EXPECT_FALSE(mJahresendbuchungenErstellen(0, QDate(1899, 12, 30), QDate(1899, 12, 30)));
-    EXPECT_FALSE(mVorauszahlungenBuchen({AbrFixture::KNR_A}, 0, QDate(), QDate()));
-    EXPECT_FALSE(mVorauszahlungenBuchen({AbrFixture::KNR_A}, 0, AbrFixture::AbrBis(), AbrFixture::AbrVon()));
+    EXPECT_FALSE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, QDate(), QDate()));
+    EXPECT_FALSE(
+        mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, QDate(1899, 12, 30), QDate(1899, 12, 30)));
+    EXPECT_FALSE(mVorauszahlungenBuchen(mBuchungsKontextAusVars(), {AbrFixture::KNR_A}, 0, QDate(), QDate()));
+    EXPECT_FALSE(mVorauszahlungenBuchen(mBuchungsKontextAusVars(), {AbrFixture::KNR_A}, 0,
+                                        AbrFixture::AbrBis(), AbrFixture::AbrVon()));
     EXPECT_EQ(e.count(kBuchungenDesHauses), 149);
     EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHUNG where DATUM < '1900-01-01'")), 0);
     EXPECT_EQ(e.msgs.count(), 6);
@@ -248,4 +252,31 @@ TEST(Vorauszahlungsbuchungen, AFailedDeleteStopsBeforeTheAdvancesAreBookedAgain)
             "select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL = 100100 and TEXT = 'Zahlung'")),
         0);
     EXPECT_EQ(e.rows(kJeKonto), vorher);
+}
+
+// The house and the warning come from the context the caller hands down, not from the global state:
+// the current house of the program is another one, and the warning reaches the callback, no box.
+TEST(Vorauszahlungsbuchungen, TheHouseBankStepReadsItsContext) {
+    PrepEnv e;
+    const int iAktObj = Vars->iAktObj;
+    Vars->iAktObj = 999;
+    const struct {
+        int iONR;
+        bool bGefunden;
+        int iWarnungen;
+    } faelle[] = {{500, true, 0}, {999, false, 1}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.iONR);
+        TAbrKontext K = mAbrKontextAusVars();
+        K.iONR = f.iONR;
+        QStringList warnungen;
+        K.Meldungen.Warnung = [&warnungen](const QString& s) { warnungen << s; };
+        int iLEV = -5, iLEV2 = -5, iInklGew = -5;
+        QDate dtVon, dtBis;
+        EXPECT_EQ(mHoleObjektBankZeitraum(K, iLEV, iLEV2, iInklGew, dtVon, dtBis), f.bGefunden);
+        EXPECT_EQ(dtVon.isValid(), f.bGefunden);
+        EXPECT_EQ(warnungen.size(), f.iWarnungen);
+        EXPECT_EQ(e.msgs.count(), 0);
+    }
+    Vars->iAktObj = iAktObj;
 }

@@ -98,7 +98,7 @@ TEST(SechzehnProzent, NetCostsOfTheHalfYearByPeriod) {
     for (const auto& f : faelle) {
         SCOPED_TRACE(d(f.von).toStdString() + "-" + d(f.bis).toStdString());
         e.exec(QStringLiteral("update KONTEN set NBK_16KOSTEN = 9.99 where ONR = 500"));
-        ASSERT_TRUE(mFestbetraegeVorbereiten(7, f.von, f.bis));
+        ASSERT_TRUE(mFestbetraegeVorbereiten(mAbrKontextAusVars(), 7, f.von, f.bis));
         Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
         EXPECT_EQ(e.rows(sql), f.erwartet);
     }
@@ -136,7 +136,8 @@ TEST(Festbetraege, TheGateSetsTheAmountsOfValueAndMeterKeys) {
     // House totals as the key-total step leaves them.
     Vars->USchlList[9].rGesamt = 1250;
     Vars->USchlList[31].rGesamt = 42;
-    ASSERT_TRUE(mFestbetraegeVorbereiten(7, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    ASSERT_TRUE(
+        mFestbetraegeVorbereiten(mAbrKontextAusVars(), 7, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
     Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
 
     // D shows VAT, so FESTBPROZ comes from the balances: 40020 500.00 gross = net -> 0;
@@ -164,7 +165,8 @@ TEST(Festbetraege, NoGrossBalanceGivesANetOfZeroNotADivisionByZero) {
     for (const char* proz : {"-100", "-99.5"}) {
         e.exec(QStringLiteral("update KONTEN set FESTBPROZ = %1 where ONR = 500 and KNR = 40020")
                    .arg(QLatin1String(proz)));
-        ASSERT_TRUE(mFestbetraegeVorbereiten(7, QDate(2020, 1, 1), QDate(2020, 12, 31)));
+        ASSERT_TRUE(
+            mFestbetraegeVorbereiten(mAbrKontextAusVars(), 7, QDate(2020, 1, 1), QDate(2020, 12, 31)));
         Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
         EXPECT_EQ(
             e.rows(QStringLiteral("select MAW, NBK_16KOSTEN from KONTEN where ONR = 500 and KNR = 40020")),

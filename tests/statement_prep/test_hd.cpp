@@ -46,7 +46,8 @@ const QString kHDDetail =
 
 TEST(Haushaltsnahe, SharesOfTwoRecipients) {
     PrepEnv e(kleinesHaus);
-    ASSERT_TRUE(mJahresendbuchungenErstellen(0, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, AbrFixture::AbrVon(),
+                                             AbrFixture::AbrBis()));
 
     const struct {
         const char* name;
@@ -95,8 +96,8 @@ TEST(Haushaltsnahe, SharesOfTwoRecipients) {
                    .arg(f.bDirektAnB ? QStringLiteral("100201") : QStringLiteral("null")));
         Vars->USchlList[3].rGesamt = f.rGesamtS3;
         Vars->USchlList[2].rGesamt = 1919;
-        ASSERT_TRUE(
-            mHDBescheinigungVorbereiten(1, AbrFixture::AbrVon(), AbrFixture::AbrBis(), f.rSelbstHeizk, 0));
+        ASSERT_TRUE(mHDBescheinigungVorbereiten(mAbrKontextAusVars(), AbrFixture::AbrVon(),
+                                                AbrFixture::AbrBis(), Currency::FromDouble(f.rSelbstHeizk)));
         EXPECT_EQ(e.rows(kHDDetail), f.erwartet);
     }
     EXPECT_EQ(e.msgs.count(), 0);
@@ -104,12 +105,14 @@ TEST(Haushaltsnahe, SharesOfTwoRecipients) {
 
 TEST(Haushaltsnahe, ABookingWithoutAllocationMarkStopsWithTheMessage) {
     PrepEnv e(kleinesHaus);
-    ASSERT_TRUE(mJahresendbuchungenErstellen(0, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    ASSERT_TRUE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, AbrFixture::AbrVon(),
+                                             AbrFixture::AbrBis()));
     e.exec(QStringLiteral("update KONTEN set KVERTEILUNG = null where ONR = 500 and KNR = 40004"));
     Vars->USchlList[3].rGesamt = 200;
     Vars->USchlList[2].rGesamt = 1919;
 
-    EXPECT_FALSE(mHDBescheinigungVorbereiten(1, AbrFixture::AbrVon(), AbrFixture::AbrBis(), 800, 0));
+    EXPECT_FALSE(mHDBescheinigungVorbereiten(mAbrKontextAusVars(), AbrFixture::AbrVon(), AbrFixture::AbrBis(),
+                                             Currency::FromInt(800)));
     ASSERT_EQ(e.msgs.count(), 1);
     EXPECT_EQ(e.msgs.last().Type, TMsgDlgType::mtInformation);
     EXPECT_TRUE(e.msgs.last().Text.startsWith(

@@ -154,7 +154,7 @@ TEST(Texte, LetterTextsAndOptionsOfTheHouse) {
     });
     sOptBriefkopf = sOptNullwerte = sOptZaehler = sOptFestbetraege = QStringLiteral("x");
     QStringList einl, guth, nachz;
-    mLadeAbrTexte(einl, guth, nachz);
+    mLadeAbrTexte(Vars->iAktObj, einl, guth, nachz);
     // "1;0" sets the first two options and leaves the last two.
     EXPECT_EQ((QStringList{sOptBriefkopf, sOptNullwerte, sOptZaehler, sOptFestbetraege}),
               (QStringList{"1", "0", "x", "x"}));
@@ -162,12 +162,12 @@ TEST(Texte, LetterTextsAndOptionsOfTheHouse) {
     sOptNullwerte.clear();
     sOptZaehler = QStringLiteral("0");
     sOptFestbetraege = QStringLiteral("1");
-    mSpeichereAbrTexte(QStringLiteral("Sehr geehrte Mieter,\r\nanbei die Abrechnung."),
+    mSpeichereAbrTexte(Vars->iAktObj, QStringLiteral("Sehr geehrte Mieter,\r\nanbei die Abrechnung."),
                        QStringLiteral("Guthaben"), QString());
     // An empty option leaves an empty item between two semicolons.
     EXPECT_EQ(e.scalar(QStringLiteral("select ABRCBWERTE from OBJEKTE where ONR = 500")).toString(),
               QStringLiteral("1;;0;1"));
-    mLadeAbrTexte(einl, guth, nachz);
+    mLadeAbrTexte(Vars->iAktObj, einl, guth, nachz);
     EXPECT_EQ(einl, (QStringList{"Sehr geehrte Mieter,", "anbei die Abrechnung."}));
     EXPECT_EQ(guth, QStringList{QStringLiteral("Guthaben")});
     EXPECT_TRUE(nachz.isEmpty());

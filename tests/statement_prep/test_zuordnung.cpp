@@ -58,14 +58,14 @@ TEST(Sollstellung, PartsSplitAndOpenItemsByPosition) {
         VZArten_Typ arten = Vars->BewVZArten;
         if (f.iOhneArt) arten.bSoll[f.iOhneArt] = false;
         rPosBetraege_Typ b{};
-        double rGesamt = 0;
+        Currency rGesamt;
         for (auto [p, r] : f.betraege) {
-            b[p] = r;
-            rGesamt += r;
+            b[p] = Currency::FromDouble(r);
+            rGesamt += b[p];
         }
-        const int iBNR =
-            mSollstellungBuchen(500, AbrFixture::KNR_A, QString::fromLatin1(f.mwstKz), QDate(2023, 2, 1),
-                                f.iMwstIndex, rGesamt, QStringLiteral("N"), sText, e.iBank, arten, b);
+        const int iBNR = mSollstellungBuchen(mAbrKontextAusVars(), 500, AbrFixture::KNR_A,
+                                             QString::fromLatin1(f.mwstKz), QDate(2023, 2, 1), f.iMwstIndex,
+                                             rGesamt, QStringLiteral("N"), sText, e.iBank, arten, b);
         mAbrCommit();
         ASSERT_NE(iBNR, 0);
         const QString sql =
@@ -103,13 +103,13 @@ TEST(Zahlungszuordnung, APaymentOverTwoPartsAt19And7PercentKeepsEachPartsRate) {
     OffenerPosten op(iTeil);
     ASSERT_FALSE(op.q.IsEmpty());
     EXPECT_EQ(op.q.FieldByName(QStringLiteral("BNR")).AsInteger(), iKopf);
-    EXPECT_DOUBLE_EQ(mSplitLesen(iKopf, OPPositionen), 226.00);
+    EXPECT_DOUBLE_EQ(mSplitLesen(iKopf, OPPositionen).ToDouble(), 226.00);
     EXPECT_DOUBLE_EQ(OPPositionen.rMwst[3], 19);
     EXPECT_DOUBLE_EQ(OPPositionen.rMwst[4], 7);
 
     int iBankKNR = 0;
-    EXPECT_TRUE(mOffenePostenAusgleichen(op.q, e.iBank, iBankKNR, QDate(2023, 2, 3), 226.00,
-                                         QStringLiteral("Soll Zahlung"), 2));
+    EXPECT_TRUE(mOffenePostenAusgleichen(mAbrKontextAusVars(), op.q, e.iBank, iBankKNR, QDate(2023, 2, 3),
+                                         Currency::FromDouble(226.00), QStringLiteral("Soll Zahlung"), 2));
     mAbrCommit();
     EXPECT_EQ(iBankKNR, 1200);
 
@@ -139,10 +139,11 @@ TEST(Zahlungszuordnung, APaymentOverTwoPartsAt19And7PercentKeepsEachPartsRate) {
 TEST(Zahlungszuordnung, OpenItemAfterPartialPaymentsAndARefund) {
     PrepEnv e;
     rPosBetraege_Typ b{};
-    b[4] = 300.00;
-    const int iSoll = mSollstellungBuchen(500, AbrFixture::KNR_A, QStringLiteral("N"), QDate(2023, 2, 1), 0,
-                                          300.00, QStringLiteral("N"), QStringLiteral("Soll 02/2023"),
-                                          e.iBank, Vars->BewVZArten, b);
+    b[4] = Currency::FromDouble(300.00);
+    const int iSoll =
+        mSollstellungBuchen(mAbrKontextAusVars(), 500, AbrFixture::KNR_A, QStringLiteral("N"),
+                            QDate(2023, 2, 1), 0, Currency::FromDouble(300.00), QStringLiteral("N"),
+                            QStringLiteral("Soll 02/2023"), e.iBank, Vars->BewVZArten, b);
     mAbrCommit();
     ASSERT_NE(iSoll, 0);
 
@@ -155,7 +156,8 @@ TEST(Zahlungszuordnung, OpenItemAfterPartialPaymentsAndARefund) {
     for (const auto& s : schritte) {
         OffenerPosten op(iSoll);
         int iBankKNR = 0;
-        ASSERT_TRUE(mOffenePostenAusgleichen(op.q, e.iBank, iBankKNR, QDate(2023, 2, 10), s.rZahlung,
+        ASSERT_TRUE(mOffenePostenAusgleichen(mAbrKontextAusVars(), op.q, e.iBank, iBankKNR,
+                                             QDate(2023, 2, 10), Currency::FromDouble(s.rZahlung),
                                              QStringLiteral("Zahlung"), 2));
         mAbrCommit();
         EXPECT_EQ(bild(e, iSoll), QLatin1String(s.offen)) << s.rZahlung;
