@@ -47,9 +47,10 @@ void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int 
     // The painter starts at the paintable area; the pages are laid out from the paper's corner.
     const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const QPointF origin(-paint.left(), -paint.top());
+    TReportTextCache texts;
     for (int i = from; i <= to; ++i) {
         if (i > from) device.newPage();
-        PaintReportPage(p, pages.pages[i - 1], device.logicalDpiX(), origin);
+        PaintReportPage(p, pages.pages[i - 1], device.logicalDpiX(), origin, &texts);
     }
     p.end();
 }

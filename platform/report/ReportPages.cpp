@@ -346,7 +346,105 @@ QString TReportPages::Text() const {
 
 // ---- painting --------------------------------------------------------------------------------------
 
-void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF origin) {
+struct TReportTextCache::Data {
+    static constexpr int Capacity = 4096;
+
+    struct Key {
+        int font;
+        int align;
+        QString text;
+        bool operator==(const Key& o) const { return font == o.font && align == o.align && text == o.text; }
+    };
+    friend size_t qHash(const Key& k, size_t seed = 0) noexcept {
+        return qHashMulti(seed, k.font, k.align, k.text);
+    }
+
+    const QPaintDevice* device = nullptr;
+    std::vector<QFont> fonts; // painter fonts seen, resolved for the device
+    QFont lastFont;
+    int lastSlot = -1;
+    QHash<Key, std::shared_ptr<QTextLayout>> layouts;
+
+    int fontSlot(const QFont& f) {
+        if (lastSlot >= 0 && f == lastFont) return lastSlot;
+        int slot = -1;
+        for (size_t i = 0; i < fonts.size() && slot < 0; ++i)
+            if (fonts[i] == f) slot = static_cast<int>(i);
+        if (slot < 0) {
+            fonts.push_back(f);
+            slot = static_cast<int>(fonts.size()) - 1;
+        }
+        lastFont = f;
+        lastSlot = slot;
+        return slot;
+    }
+
+    // Text that the painter's single-line layout takes as it stands: no characters it replaces,
+    // no length variants, no spaces at either end (their width counts differently per alignment).
+    static bool plain(const QString& text) {
+        if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u == 0x9c || u == 0x2028 || u == 0x2029 || c.isSpace() && u != ' ') return false;
+            if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL) return false;
+        }
+        return true;
+    }
+};
+
+TReportTextCache::TReportTextCache() : d(std::make_unique<Data>()) {}
+TReportTextCache::~TReportTextCache() = default;
+
+size_t TReportTextCache::size() const {
+    return d->layouts.size();
+}
+
+bool TReportTextCache::Draw(QPainter& p, const QRectF& r, Qt::Alignment a, const QString& text) {
+    const QFont font = p.font();
+    if (a != Qt::AlignLeft && a != Qt::AlignRight && a != Qt::AlignHCenter) return false;
+    const Qt::LayoutDirection dir = p.layoutDirection();
+    if (dir == Qt::RightToLeft || p.pen().style() == Qt::NoPen) return false;
+    if (font.underline() || font.overline() || font.strikeOut() || !Data::plain(text)) return false;
+    if (p.device() != d->device) {
+        d->layouts.clear();
+        d->fonts.clear();
+        d->lastSlot = -1;
+        d->device = p.device();
+    }
+    Data::Key key{d->fontSlot(font), static_cast<int>(a) | dir << 8, text};
+    auto it = d->layouts.constFind(key);
+    if (it == d->layouts.constEnd()) {
+        if (d->layouts.size() >= Data::Capacity) d->layouts.clear();
+        // As the painter lays out one line: unwrapped, in its direction, aligned later, at the top.
+        auto layout = std::make_shared<QTextLayout>(text, font);
+        QTextOption opt;
+        opt.setTextDirection(dir);
+        opt.setAlignment(Qt::AlignLeft);
+        layout->setTextOption(opt);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+        }
+        const bool single = line.isValid() && !layout->createLine().isValid();
+        layout->endLayout();
+        if (!single) return false;
+        it = d->layouts.insert(std::move(key), std::move(layout));
+    }
+    const QTextLine line = (*it)->lineAt(0);
+    double xoff = 0;
+    if (a == Qt::AlignRight)
+        xoff = r.width() - line.horizontalAdvance();
+    else if (a == Qt::AlignHCenter)
+        xoff = (r.width() - line.horizontalAdvance()) / 2;
+    line.draw(&p, QPointF(r.x() + xoff, r.y()));
+    return true;
+}
+
+void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF origin,
+                     TReportTextCache* texts) {
     const double k = dpi / 25.4;
     auto dev = [&](const QRectF& r) {
         return QRectF(origin.x() + r.left() * k, origin.y() + r.top() * k, r.width() * k, r.height() * k);
@@ -379,8 +477,9 @@ void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF o
             p.setPen(it.color);
             Qt::Alignment a = it.alignment & Qt::AlignHorizontal_Mask;
             if (a == Qt::AlignJustify) a = Qt::AlignLeft;
-            p.drawText(r, static_cast<int>(a | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip,
-                       it.text);
+            if (!texts || !texts->Draw(p, r, a, it.text))
+                p.drawText(r, static_cast<int>(a | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip,
+                           it.text);
             break;
         }
         case TPageItem::Kind::Line:

@@ -95,9 +95,32 @@ public:
     QString Text() const;
 };
 
+// The text lines of a painting run, each laid out and shaped once per (text, painter font,
+// alignment) and drawn from the cache wherever it recurs. Bounded: emptied when full. Belongs to one
+// paint device.
+class TReportTextCache {
+public:
+    TReportTextCache();
+    ~TReportTextCache();
+    TReportTextCache(const TReportTextCache&) = delete;
+    TReportTextCache& operator=(const TReportTextCache&) = delete;
+
+    // Draws `text` with the painter's font and pen as p.drawText(r, a | Qt::AlignTop |
+    // Qt::TextSingleLine | Qt::TextDontClip, text) does, `a` being one horizontal alignment (left,
+    // right or centre). False, with nothing drawn, for text that call would lay out differently.
+    bool Draw(QPainter& p, const QRectF& r, Qt::Alignment a, const QString& text);
+    size_t size() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
 // Paints one page onto any device: `dpi` device units per inch (the caller may scale the painter
-// further, e.g. for zoom). The page's top left corner is painted at `origin` (device units).
-void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF origin = {});
+// further, e.g. for zoom). The page's top left corner is painted at `origin` (device units). With
+// `texts` the text lines are drawn through that cache (kept across the pages of one device).
+void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF origin = {},
+                     TReportTextCache* texts = nullptr);
 
 // Text layout at the fixed reference resolution that decides line breaks and band heights.
 namespace ReportMetrics {

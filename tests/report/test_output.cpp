@@ -321,6 +321,94 @@ TEST(ReportOutput, PngPerPageAndFailedWrites) {
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.pdf*"}, QDir::Files).isEmpty());
 }
 
+// Text lines in every alignment and font, with lines the cache must leave to drawText.
+TReportPage textPage() {
+    TReportPage page;
+    QFont plain("DejaVu Sans", 9), bold("DejaVu Sans", 11), serif("DejaVu Serif", 8), spaced = plain,
+                                                                                      under = plain;
+    bold.setBold(true);
+    serif.setItalic(true);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    under.setUnderline(true);
+    const QStringList texts = {"Summe der Kosten",
+                               "1.234,56 €",
+                               "Größe: äöüß – „x“",
+                               "-0,75",
+                               "Heizung & Warmwasser",
+                               "Seite 1 von 2",
+                               "a  b",
+                               " vorn",
+                               "hinten ",
+                               "mit\tTab",
+                               "ﬁ Wasser ﬂ"};
+    const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+    double y = 8;
+    for (const QFont& f : {plain, bold, serif, spaced, under})
+        for (const QString& t : texts) {
+            for (int a = 0; a < 4; ++a) {
+                TPageItem it;
+                it.text = t;
+                it.font = f;
+                it.alignment = aligns[a];
+                it.color = a == 2 ? QColor("#336699") : QColor(Qt::black);
+                // Widths not a whole number of device units, one narrower than its text.
+                it.rect = QRectF(8.3 + a * 49.7, y, a == 3 ? 10.1 : 47.35, 4.1);
+                page.items.push_back(it);
+            }
+            y += 5;
+        }
+    return page;
+}
+
+QImage paintedPage(const TReportPage& page, TReportTextCache* texts) {
+    QImage img(qRound(210 * 150 / 25.4), qRound(297 * 150 / 25.4), QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(150 / 0.0254));
+    img.setDotsPerMeterY(qRound(150 / 0.0254));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    PaintReportPage(p, page, 150, QPointF(0.4, 0.7), texts);
+    return img;
+}
+
+TEST(ReportOutput, CachedTextLinesPaintAsDrawTextDoes) {
+    const TReportPage page = textPage();
+    TReportTextCache cache;
+    const QImage direct = paintedPage(page, nullptr);
+    EXPECT_EQ(paintedPage(page, &cache), direct);
+    const size_t cached = cache.size();
+    // Everything but the lines with outer spaces, tabs or underline, each alignment but justify
+    // (painted left).
+    EXPECT_EQ(cached, size_t(4 * (11 - 3) * 3));
+    // Drawn again from the cache: the same pixels, nothing laid out anew.
+    EXPECT_EQ(paintedPage(page, &cache), direct);
+    EXPECT_EQ(cache.size(), cached);
+
+    // In the PDF: the same text and the same rendered page as without the cache.
+    TReportPages pages;
+    pages.pages.push_back(page);
+    pages.pages.push_back(page);
+    QTemporaryDir dir;
+    const QString cachedPdf = dir.filePath("cache.pdf"), directPdf = dir.filePath("direkt.pdf");
+    WriteReportPdf(pages, cachedPdf);
+    {
+        QPdfWriter w(directPdf);
+        w.setResolution(1200);
+        w.setPageLayout(ReportPageLayout(pages));
+        QPainter p(&w);
+        PaintReportPage(p, pages.pages[0], w.logicalDpiX());
+        w.newPage();
+        PaintReportPage(p, pages.pages[1], w.logicalDpiX());
+    }
+    const QString text = pdfText(cachedPdf);
+    EXPECT_TRUE(text.contains("Größe: äöüß – „x“")) << text.toStdString();
+    EXPECT_EQ(text, pdfText(directPdf));
+    for (const QString& f : {cachedPdf, directPdf})
+        ASSERT_EQ(run("pdftoppm", {"-r", "150", "-png", "-singlefile", f, f}).code, 0);
+    const QImage fromCache(cachedPdf + ".png"), fromDrawText(directPdf + ".png");
+    ASSERT_FALSE(fromCache.isNull());
+    EXPECT_EQ(fromCache, fromDrawText);
+}
+
 // The renderer on a data folder of its own: fresh copies of the shipped databases.
 class ReportToolTest : public ::testing::Test {
 protected:
