@@ -91,7 +91,7 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
     lauf.Optionen.cbBGHHeiz = true;
     lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF = 1200;
     lauf.Optionen.USchlCBoxItemIndex = 1;
-    FuelLines(lauf);
+    FuelLines(mitKontext(lauf));
     // The master row as the master-row writer leaves it before the reserves.
     Main_DM->IBDatabase1.ExecuteImmediate(
         "update NKMASTER set ENR = 1, ABRVON = '2023-01-01', ABRBIS = '2023-12-31', IHRABRVON = "
@@ -118,9 +118,9 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
     lauf.Optionen.ENachzMemo =
         QStringList{QStringLiteral("Bitte überweisen Sie den Betrag bis zum 30.04.2024.")};
     lauf.Optionen.EGuthMemo = QStringList{QStringLiteral("Wir erstatten Ihnen den Betrag.")};
-    OwnerReserves(lauf, 200100, QDate(2023, 7, 1), QDate());
-    OwnerPayments(lauf, 200100);
-    BankHeading(lauf, 200100);
+    OwnerReserves(mitKontext(lauf), 200100, QDate(2023, 7, 1), QDate());
+    OwnerPayments(mitKontext(lauf), 200100);
+    BankHeading(mitKontext(lauf), 200100);
     Main_DM->IBTransaction1.CommitRetaining();
     konto.reset();
     oeffnen();
@@ -180,7 +180,7 @@ TEST_F(HgExport, BusinessPlanOfTheFixture) {
         &Main_DM->IBTransaction1);
     oeffnen(true);
     kontoB();
-    WiplAdditions(lauf);
+    WiplAdditions(mitKontext(lauf));
     Main_DM->IBTransaction1.CommitRetaining();
     konto.reset();
     oeffnen(true);
