@@ -191,7 +191,9 @@ void HGBAND5BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
     if (AbrEngine) {
         rZ_Typ z{};
         rZDatum_Typ zd{};
-        AbrEngine->mHoleStaffelundVZ(iONR, iKNR, z, zd, a.d.dtWiplAltBis, 1);
+        TAbrKontext K = mAbrKontextAusVars();
+        K.iONR = iONR;
+        AbrEngine->mHoleStaffelundVZ(K, iKNR, z, zd, a.d.dtWiplAltBis, 1);
         rZ = TDecimal::FromDouble(z[1]);
     }
     const TDecimal rAlt = zahl(master(), "HGALT");

@@ -251,10 +251,11 @@ void TAbrEngine::mStaffelVergessen() {
     m_iStaffelONR = -1;
 }
 
-double TAbrEngine::mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
+double TAbrEngine::mHoleStaffelundVZ(const TAbrKontext& K, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
                                      const QDate& dtSollDatum, double rTeiler) {
+    const int iONR = K.iONR;
     std::array<bool, 49> zaehlt{};
-    const VZArten_Typ& arten = iKNR < kEigentuemerKontenVon ? Vars->BewVZArten : Vars->EigVZArten;
+    const VZArten_Typ& arten = iKNR < kEigentuemerKontenVon ? K.BewVZArten : K.EigVZArten;
     for (int i = 1; i <= 48; ++i) {
         rZ[i] = 0;
         rZDatum[i] = QDate();

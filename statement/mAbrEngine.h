@@ -76,9 +76,9 @@ public:
     // Per position 1..48 whose advance-payment kind is in use (tenant kinds below account 200000,
     // owner kinds from there), the amount of STAFFELVZ with the latest date on or before dtSollDatum
     // (among equal dates the largest), times rTeiler and rounded to cents, and its date; returns the
-    // sum. Uses Main_DM.VZBetraegeIBQuery.
-    double mHoleStaffelundVZ(int iONR, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum, const QDate& dtSollDatum,
-                             double rTeiler);
+    // sum. House and advance-payment kinds of the context K. Uses Main_DM.VZBetraegeIBQuery.
+    double mHoleStaffelundVZ(const TAbrKontext& K, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
+                             const QDate& dtSollDatum, double rTeiler);
     // The graduated amounts of every account of house iONR read at once: mHoleStaffelundVZ answers
     // from them for that house until mStaffelVergessen (a statement pass asks once per account).
     void mStaffelVorladen(int iONR);

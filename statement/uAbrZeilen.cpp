@@ -606,8 +606,8 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 21: current rent and advance payments of the graduated amounts.
     rZ_Typ rZ{};
     rZDatum_Typ rZDatum{};
-    AbrEngine->mHoleStaffelundVZ(iONR, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(),
-                                 1);
+    AbrEngine->mHoleStaffelundVZ(aLauf.K, iKNR, rZ, rZDatum,
+                                 dtHeute.isValid() ? dtHeute : QDate::currentDate(), 1);
     TIBDataSet& arten = Main_DM->VorauszIBDataSet;
     if (!arten.Active()) {
         arten.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);

@@ -55,7 +55,7 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     rZDatum_Typ rZDatum{};
     setZahl(r, QStringLiteral("HGALT"),
             MyRound(AbrEngine->mHoleStaffelundVZ(
-                iONR, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(), iPeriode)));
+                aLauf.K, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(), iPeriode)));
 
     // House totals and shares; no rent-loss risk and no tenants' advance payments.
     const double rHausgAnt = aLauf.rHausgAnt.Rounded(2).ToDouble();
