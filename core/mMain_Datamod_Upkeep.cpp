@@ -101,7 +101,8 @@ const TNeueSpalte kSpaltenIMieter[] = {
 // Data fixes of the allocation keys; their conditions make them harmless when already applied.
 const char* const kSchluesselKorrekturen[] = {
     "UPDATE BUSCHLU SET BEZ = 'x Tage', EINHEIT = 'xT', ART = 2 WHERE NR = 30 AND EINHEIT IS NULL",
-    "UPDATE BUSCHLU SET BEZ = 'FREI', EINHEIT = '' WHERE NR = 31 AND ART = 3",
+    "UPDATE BUSCHLU SET BEZ = 'FREI', EINHEIT = '' WHERE NR = 31 AND ART = 3 AND (BEZ IS DISTINCT FROM "
+    "'FREI' OR EINHEIT IS DISTINCT FROM '')",
     "UPDATE BUSCHLU SET BEZ = 'Verwalterabr.', EINHEIT = 'VA', ART = 1 WHERE NR = 47 AND EINHEIT IS NULL",
     "UPDATE BUSCHLU SET ART = 2 WHERE NR = 8 AND ART = 1",
     "UPDATE BUSCHLU SET ART = 2 WHERE BEZ = 'Punkte' AND ART <> 2",

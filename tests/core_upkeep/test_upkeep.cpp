@@ -383,6 +383,21 @@ TEST_F(Upkeep, DataFixesOfTheAllocationKeys) {
         QStringList{"1"});
 }
 
+// A start on a mended database writes no key row: two PCs starting at once would otherwise each
+// update the same rows and the second get a lock conflict.
+TEST_F(Upkeep, KeyFixesWriteNothingOnceTheKeysAreMended) {
+    auto& t = env->data();
+    t.exec("UPDATE BUSCHLU SET BEZ = 'alt', ART = 3 WHERE ONR = 997 AND NR = 31");
+    Lauf();
+    EXPECT_EQ(Werte("select BEZ, EINHEIT from BUSCHLU where ONR = 997 and NR = 31"), QStringList{"FREI|"});
+    const char* const versionen = "select ONR, NR, RDB$RECORD_VERSION from BUSCHLU order by ONR, NR";
+    const QStringList vorher = Werte(versionen);
+    ASSERT_FALSE(vorher.isEmpty());
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Werte(versionen), vorher);
+}
+
 // Fixes that would undo a later change of the user run once, and touch only the rows they mend.
 TEST_F(Upkeep, OneTimeDataFixesRunOnceAndTouchOnlyTheRowsTheyMend) {
     auto& t = env->data();
