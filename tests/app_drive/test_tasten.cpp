@@ -150,6 +150,34 @@ TEST_F(TastenTest, CommandsOnTheCurrentRowFollowTheKeys) {
     EXPECT_FALSE(b.contains("Becker")) << b.toStdString();
 }
 
+// A house deleted after moving to it by key goes whole or not at all: an address the database refuses to
+// delete (not a lock of another user) ends the delete, says so and leaves every row of the house.
+TEST_F(TastenTest, HouseDeleteThatFailsLeavesTheHouseWhole) {
+    zweitesHaus();
+    exec("create exception ADRESSE_BLEIBT 'Adresse gesperrt'");
+    exec("create trigger BEWADR_BLEIBT for BEWADR before delete as begin exception ADRESSE_BLEIBT; end");
+    const QString stand = "select (select count(*) from WOHNUNG where ONR = 997) || '|' || (select count(*) "
+                          "from KONTEN where ONR = 997) || '|' || (select count(*) from BEWOHNER where ONR = "
+                          "997 and BEWNR <> -1) || '|' || (select count(*) from BUCHUNG where ONRSOLL = 997 "
+                          "or ONRHABEN = 997) || "
+                          "'|' || (select count(*) from BEWADR) from RDB$DATABASE";
+    const QString vorher = scalar(stand).toString();
+    ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+    TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 5);
+    // House 5 is current at the start; one row down is the sample house.
+    const Lauf l = drive({"key", "cxGridDBTableViewObjekte", "Down", "command", "Objektdaten/Löschen"},
+                         {"OK", "Ja", "OK"});
+    ASSERT_EQ(l.rc, 0) << text(l);
+    const QStringList m = meldungen(l);
+    ASSERT_FALSE(m.isEmpty()) << text(l);
+    EXPECT_TRUE(m.last().contains("Das Objekt wurde nicht gelöscht.") &&
+                m.last().contains("Adresse gesperrt"))
+        << text(l);
+    EXPECT_TRUE(m.join('\n').contains("Muster-Mietshaus")) << text(l);
+    EXPECT_EQ(scalar("select count(*) from OBJEKTE where ONR in (5, 997)").toInt(), 2);
+    EXPECT_EQ(scalar(stand).toString(), vorher);
+}
+
 // The amounts of "Kosten HD" stay when the house dialog later saves its cost rows.
 TEST_F(TastenTest, HouseholdServiceAmountsSurviveALaterCostEdit) {
     const Lauf l = drive({"command",

@@ -137,6 +137,45 @@ TEST_F(Dialoge, AssistantCountsRefusesOpenProposalsAndRunsTheSelectedHouses) {
     b.BtnCancel->click();
 }
 
+// A house unticked by key stays out only while the assistant is open: Escape closes it and selects every
+// house again; when the database refuses that, the user is told and the assistant still closes.
+TEST_F(Dialoge, EscapeClosesTheAssistantAndSelectsTheHousesAgain) {
+    laden(2);
+    const QString imp = "select IMP from IOBJEKTE where OBJEKTNUMMER = 'Lindenstraße 12'";
+    for (const bool bVerweigert : {false, true}) {
+        SCOPED_TRACE(bVerweigert ? "refused" : "plain");
+        if (bVerweigert) {
+            data->exec("create exception IMP_BLEIBT 'Auswahl gesperrt'");
+            data->exec("create trigger IOBJEKTE_IMP for IOBJEKTE before update as begin if (new.IMP = 1) "
+                       "then exception IMP_BLEIBT; end");
+        }
+        TIAssistentDlg a;
+        a.show();
+        QApplication::processEvents();
+        QTreeWidgetItem* linden = zeile(a, QString::fromUtf8("Lindenstraße 12"));
+        ASSERT_TRUE(linden);
+        a.cxGridSource->setFocus();
+        a.cxGridSource->setCurrentItem(linden, 0);
+        QTest::keyClick(a.cxGridSource, Qt::Key_Space);
+        ASSERT_EQ(linden->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(q(imp).toInt(), 0);
+        rec.clear();
+        QTest::keyClick(&a, Qt::Key_Escape);
+        EXPECT_FALSE(a.isVisible());
+        if (bVerweigert) {
+            ASSERT_EQ(rec.count(), 1);
+            EXPECT_TRUE(
+                rec.last().Text.startsWith("Die Auswahl der Objekte konnte nicht zurückgesetzt werden"))
+                << rec.last().Text.toStdString();
+            EXPECT_TRUE(rec.last().Text.contains("Auswahl gesperrt")) << rec.last().Text.toStdString();
+            EXPECT_EQ(q(imp).toInt(), 0);
+        } else {
+            EXPECT_EQ(rec.count(), 0);
+            EXPECT_EQ(q(imp).toInt(), 1);
+        }
+    }
+}
+
 TEST_F(Dialoge, PeriodFilterLocksItsDatesAndIgnoresAnInvalidDate) {
     laden(1);
     TIAssistentDlg a;
