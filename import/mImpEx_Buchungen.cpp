@@ -81,14 +81,15 @@ void TImpEx_DM::SetAbrechnungsKonten(const QDate& dtVon, const QDate& dtBis) {
     commit();
 }
 
-void TImpEx_DM::AppendJahresendbuchungen(int iArt, int iBankNr, const QDate& dtVon, const QDate& dtBis) {
-    Vars->iAktBank = iBankNr;
-    if (!mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), iArt, dtVon, dtBis))
+void TImpEx_DM::AppendJahresendbuchungen(const TAbrKontext& K, int iArt, const QDate& dtVon,
+                                         const QDate& dtBis) {
+    if (!mJahresendbuchungenErstellen(K, iArt, dtVon, dtBis))
         throw EDatabaseError(QStringLiteral("Die Jahresendbuchungen konnten nicht geschrieben werden."));
 }
 
-void TImpEx_DM::AppendVorauszahlungen(int iBankNr, const QDate& dtVon, const QDate& dtBis) {
-    if (!mVorauszahlungenBuchen(mBuchungsKontextAusVars(), iKNRList, iBankNr, dtVon, dtBis))
+void TImpEx_DM::AppendVorauszahlungen(const TAbrKontext& K, int iBankNr, const QDate& dtVon,
+                                      const QDate& dtBis) {
+    if (!mVorauszahlungenBuchen(K, iKNRList, iBankNr, dtVon, dtBis))
         throw EDatabaseError(QStringLiteral("Die Vorauszahlungen konnten nicht gebucht werden."));
 }
 
@@ -102,8 +103,10 @@ void TImpEx_DM::ImportBuchungen(int iONR, int iArt, int iVerwNr, int iBankKNR, i
     Vars->iAktObj = iONR;
     Vars->iAktVerw = iVerwNr;
     Vars->iKNR = iBankKNR;
-    Vars->mVZArten(iONR);
-    AppendJahresendbuchungen(iArt, iBankNr, dtVon, dtBis);
-    AppendVorauszahlungen(iBankNr, dtVon, dtBis);
+    Vars->iAktBank = iBankNr;
+    // with the house's advance-payment kinds read once for both steps
+    const TAbrKontext K = mBuchungsKontextAusVars();
+    AppendJahresendbuchungen(K, iArt, dtVon, dtBis);
+    AppendVorauszahlungen(K, iBankNr, dtVon, dtBis);
     buchungen.Commit();
 }

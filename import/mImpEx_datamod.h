@@ -16,6 +16,7 @@
 
 class QProgressBar;
 class QPlainTextEdit;
+struct TAbrKontext;
 
 class TImpEx_DM {
 public:
@@ -128,8 +129,8 @@ public:
     void ImportBuchungen(int iONR, int iArt, int iVerwNr, int iBankKNR, int iBankNr, const QDate& dtVon,
                          const QDate& dtBis);
     void SetAbrechnungsKonten(const QDate& dtVon, const QDate& dtBis);
-    void AppendJahresendbuchungen(int iArt, int iBankNr, const QDate& dtVon, const QDate& dtBis);
-    void AppendVorauszahlungen(int iBankNr, const QDate& dtVon, const QDate& dtBis);
+    void AppendJahresendbuchungen(const TAbrKontext& K, int iArt, const QDate& dtVon, const QDate& dtBis);
+    void AppendVorauszahlungen(const TAbrKontext& K, int iBankNr, const QDate& dtVon, const QDate& dtBis);
 
     // Progress shown during long loops besides pb (tests and the command-line tool).
     std::function<void(int pos, int max)> OnProgress;
