@@ -793,16 +793,7 @@ bool TMain::mFehlendeDatenbank() {
 void TMain::FormClose() {
     // Only a complete start has a context worth keeping.
     if (!m_startDone) return;
-    if (Main_DM && Main_DM->IBDatabase1.Connected()) {
-        TIBDataSet& st = Main_DM->StatusTableIBDataSet;
-        st.Open();
-        if (!st.IsEmpty()) {
-            st.Edit();
-            st.Post();
-        }
-        Main_DM->IBTransaction1.CommitRetaining();
-        st.Close();
-    }
+    if (Main_DM && Main_DM->IBDatabase1.Connected()) Main_DM->IBTransaction1.CommitRetaining();
     if (!Vars) return;
     Vars->ReadWriteObjNum(1, kStart, Vars->iAktObj);
     Vars->WriteFormPosition(QStringLiteral("Main"), this);

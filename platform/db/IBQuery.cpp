@@ -1010,8 +1010,12 @@ QString TIBQuery::changedColumnsSQL(const Row& oldRow, const Row& row) const {
 void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
     generateUpdateSQL();
     if (!inserting && m_genMod && ModifySQL == m_modGeneriert) {
-        if (d->db && d->db->Remote()) mitGespeichertemAbgleichen(row);
-        const QString sql = changedColumnsSQL(oldRow, row);
+        // A post that changes nothing neither locks the row nor writes it.
+        QString sql = changedColumnsSQL(oldRow, row);
+        if (!sql.isEmpty() && d->db && d->db->Remote()) {
+            mitGespeichertemAbgleichen(row);
+            sql = changedColumnsSQL(oldRow, row);
+        }
         if (!sql.isEmpty()) runUpdate(m_mod, sql, &oldRow, &row);
         refreshRow(row);
         return;

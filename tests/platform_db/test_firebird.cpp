@@ -719,4 +719,16 @@ TEST(FirebirdServer, ConcurrentSavesOfOneRowLoseNothing) {
     EXPECT_EQ(b.ds.FieldByName("NAME").AsString(), "Dierks");
     a.tr.CommitRetaining();
     EXPECT_EQ(gespeichert("NAME"), "Claasen");
+
+    // A save that changes nothing neither waits for nor disturbs a user whose change is not committed.
+    b.ds.Cancel();
+    b.ds.Close();
+    b.ds.Open();
+    a.aendern("TEL", "555");
+    ASSERT_NO_THROW(a.ds.Post());
+    b.ds.Edit();
+    EXPECT_NO_THROW(b.ds.Post());
+    b.tr.CommitRetaining();
+    a.tr.CommitRetaining();
+    EXPECT_EQ(gespeichert("TEL"), "555");
 }
