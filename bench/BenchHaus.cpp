@@ -287,8 +287,8 @@ double abrechnen() {
     dlg.dtAbrVon = kVon;
     dlg.dtAbrBis = kBis;
     // The separate heating statement of the house: 60000.00.
-    o.rSelbstHeizk = 60000;
-    o.rSelbstHeizkNetto = 60000;
+    o.rSelbstHeizk = Currency::FromInt(60000);
+    o.rSelbstHeizkNetto = Currency::FromInt(60000);
     QString sFehler;
     if (!mAbrechnungErstellen(o, dlg, sFehler)) throw EDatabaseError(sFehler);
     return gesamt.s();

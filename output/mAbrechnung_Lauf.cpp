@@ -183,8 +183,8 @@ AbrOptionen_Typ TAbrAuswDlg::mAbrOptionen() const {
     o.dtAbrBis = dtAbrBis;
     o.bNurBK = BKRButton->isChecked();
     o.bHeizSelbst = bHeizSelbst;
-    o.rSelbstHeizk = rSelbstHeizk;
-    o.rSelbstHeizkNetto = rSelbstHeizkNetto;
+    o.rSelbstHeizk = Currency::FromDouble(rSelbstHeizk);
+    o.rSelbstHeizkNetto = Currency::FromDouble(rSelbstHeizkNetto);
     // The settings' choices for the Zusatz texts of the address block.
     const auto an = [](QCheckBox* TEinstellungenDlg::*box) {
         return EinstellungenDlg && EinstellungenDlg->*box && (EinstellungenDlg->*box)->isChecked();
@@ -205,10 +205,11 @@ AbrOptionen_Typ TAbrAuswDlg::mAbrOptionen() const {
     o.EigBewCheckBox = EigBewCheckBox->isChecked();
     o.RechNrCheckBox = RechNrCheckBox->isChecked();
     o.RechNrCheckBoxVisible = !RechNrCheckBox->isHidden();
-    o.rIstSonUmlageBetrag = rIstSonUmlageBetrag;
+    for (size_t i = 0; i < rIstSonUmlageBetrag.size(); ++i)
+        o.rIstSonUmlageBetrag[i] = Currency::FromDouble(rIstSonUmlageBetrag[i]);
     o.iSonderUmlageSchl = iSonderUmlageSchl;
-    o.rGesSonuml = rGesSonuml;
-    o.rGesSonuml_Netto = rGesSonuml_Netto;
+    o.rGesSonuml = Currency::FromDouble(rGesSonuml);
+    o.rGesSonuml_Netto = Currency::FromDouble(rGesSonuml_Netto);
     return o;
 }
 

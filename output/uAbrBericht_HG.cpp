@@ -194,7 +194,7 @@ void HGBAND5BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool& bPrint) {
         TAbrKontext K = mAbrKontextAusVars();
         K.iONR = iONR;
         AbrEngine->mHoleStaffelundVZ(K, iKNR, z, zd, a.d.dtWiplAltBis, 1);
-        rZ = TDecimal::FromDouble(z[1]);
+        rZ = TDecimal::FromDouble(z[1].ToDouble());
     }
     const TDecimal rAlt = zahl(master(), "HGALT");
     const TDecimal rAltNetto = rAlt - ustAnteil(rZ, rSatz);

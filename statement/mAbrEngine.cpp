@@ -1,4 +1,5 @@
 #include "statement/mAbrEngine.h"
+#include "statement/uAbrLauf.h"
 #include "statement/uAbrRuecklagen.h"
 
 #include "core/DateProc.h"
@@ -241,7 +242,7 @@ void TAbrEngine::mStaffelVorladen(int iONR) {
     TField& dat = q.FieldByName(QStringLiteral("DATUM"));
     TField& betrag = q.FieldByName(QStringLiteral("BETRAG"));
     for (q.First(); !q.Eof(); q.Next())
-        m_staffel[knr.AsInteger()].push_back({pos.AsInteger(), dat.AsDate(), betrag.AsFloat()});
+        m_staffel[knr.AsInteger()].push_back({pos.AsInteger(), dat.AsDate(), betrag.AsCurrency()});
     q.Close();
     m_iStaffelONR = iONR;
 }
@@ -251,19 +252,19 @@ void TAbrEngine::mStaffelVergessen() {
     m_iStaffelONR = -1;
 }
 
-double TAbrEngine::mHoleStaffelundVZ(const TAbrKontext& K, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
-                                     const QDate& dtSollDatum, double rTeiler) {
+Currency TAbrEngine::mHoleStaffelundVZ(const TAbrKontext& K, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
+                                       const QDate& dtSollDatum, double rTeiler) {
     const int iONR = K.iONR;
     std::array<bool, 49> zaehlt{};
     const VZArten_Typ& arten = iKNR < kEigentuemerKontenVon ? K.BewVZArten : K.EigVZArten;
     for (int i = 1; i <= 48; ++i) {
-        rZ[i] = 0;
+        rZ[i] = Currency();
         rZDatum[i] = QDate();
         zaehlt[i] = arten.bSoll[i];
     }
-    auto wert = [&](int pos, const QDate& dt, double rBetrag) {
+    auto wert = [&](int pos, const QDate& dt, Currency rBetrag) {
         if (pos < 1 || pos > 48 || !zaehlt[pos] || dt > dtSollDatum) return;
-        rZ[pos] = MyRound(rBetrag * rTeiler);
+        rZ[pos] = mCent(rBetrag.ToDouble() * rTeiler);
         rZDatum[pos] = dt;
     };
     if (iONR == m_iStaffelONR) {
@@ -279,10 +280,10 @@ double TAbrEngine::mHoleStaffelundVZ(const TAbrKontext& K, int iKNR, rZ_Typ& rZ,
         for (q.First(); !q.Eof(); q.Next())
             wert(q.FieldByName(QStringLiteral("ZPOS")).AsInteger(),
                  q.FieldByName(QStringLiteral("DATUM")).AsDate(),
-                 q.FieldByName(QStringLiteral("BETRAG")).AsFloat());
+                 q.FieldByName(QStringLiteral("BETRAG")).AsCurrency());
         q.Close();
     }
-    double rSumme = 0;
+    Currency rSumme;
     for (int i = 1; i <= 48; ++i)
         rSumme += rZ[i];
     return rSumme;

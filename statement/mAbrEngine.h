@@ -24,7 +24,7 @@
 class TIBQuery;
 
 // Amount and valid-from date per advance-payment position 1..48 (index 0 unused).
-using rZ_Typ = std::array<double, 49>;
+using rZ_Typ = std::array<Currency, 49>;
 using rZDatum_Typ = std::array<QDate, 49>;
 
 // An exact fraction of decimal amounts: each double is taken by its shortest decimal text, so a
@@ -77,8 +77,8 @@ public:
     // owner kinds from there), the amount of STAFFELVZ with the latest date on or before dtSollDatum
     // (among equal dates the largest), times rTeiler and rounded to cents, and its date; returns the
     // sum. House and advance-payment kinds of the context K. Uses Main_DM.VZBetraegeIBQuery.
-    double mHoleStaffelundVZ(const TAbrKontext& K, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
-                             const QDate& dtSollDatum, double rTeiler);
+    Currency mHoleStaffelundVZ(const TAbrKontext& K, int iKNR, rZ_Typ& rZ, rZDatum_Typ& rZDatum,
+                               const QDate& dtSollDatum, double rTeiler);
     // The graduated amounts of every account of house iONR read at once: mHoleStaffelundVZ answers
     // from them for that house until mStaffelVergessen (a statement pass asks once per account).
     void mStaffelVorladen(int iONR);
@@ -125,7 +125,7 @@ private:
     struct StaffelWert {
         int iPos;
         QDate dtDatum;
-        double rBetrag;
+        Currency rBetrag;
     };
     int m_iStaffelONR = -1;                                      // house of m_staffel; -1 none read
     std::unordered_map<int, std::vector<StaffelWert>> m_staffel; // per account, ordered as the query

@@ -170,7 +170,7 @@ std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(const TAbrKontext& K, 
         if (!neu) continue;
         for (int k = iSchlVon; k <= iSchlBis; ++k)
             it->second.s[k] = spalten[k]->AsFloat();
-        it->second.rHeizK = heizk.AsFloat();
+        it->second.rHeizK = heizk.AsCurrency();
     }
     ant.Close();
     return anteile;
@@ -441,7 +441,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
             aLauf.rKontoAnteil.fill(0); // the keys of the other side count nothing
             for (int k = iSchlVon; k <= iSchlBis; ++k)
                 aLauf.rKontoAnteil[k] = it == quelle.end() ? 0 : it->second.s[k];
-            aLauf.rHeizK = it == quelle.end() ? 0 : it->second.rHeizK;
+            aLauf.rHeizK = it == quelle.end() ? Currency() : it->second.rHeizK;
         }
 
         dm.dxMemDataVZ.Locate(QStringLiteral("KNR"), iKNR);
@@ -648,8 +648,8 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
     if (opt.iBKHK == 1 || opt.iBKHK == 3) gruppe(1, aLauf.rBKGes);
     if (opt.iBKHK == 2 || opt.iBKHK == 3) gruppe(2, aLauf.rHKGes);
     if (!opt.bNurBK && opt.bHeizSelbst) {
-        aLauf.rHKGes += Currency::FromDouble(opt.rSelbstHeizk);
-        aLauf.rNettoGes += Currency::FromDouble(opt.rSelbstHeizkNetto);
+        aLauf.rHKGes += opt.rSelbstHeizk;
+        aLauf.rNettoGes += opt.rSelbstHeizkNetto;
     }
 }
 

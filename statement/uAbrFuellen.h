@@ -39,7 +39,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner);
 // Shares of one account: keys 1..99 (index 0 unused) and the heating share.
 struct TKontoAnteile {
     std::array<double, 100> s{};
-    double rHeizK = 0;
+    Currency rHeizK;
 };
 // The ABRANTEILE rows of the current house by account: the columns S<iSchlVon>..S<iSchlBis> and
 // HEIZK (WIPLHEIZK for business plans).

@@ -80,12 +80,15 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten) {
         aLauf.bAnteilSchluessel = mNurAnteilSchluessel(aLauf.K, konten);
         TUstRasterZeile& zeile = aLauf.UstRaster[iKNR];
         std::array<double, 7>& mwst = zeile.mwst;
-        std::array<double, 7>& netto = zeile.netto;
+        std::array<Currency, 7>& netto = zeile.netto;
         if (aLauf.bAnteilSchluessel) {
             double rNetto = 0;
-            const double rBrutto = DM_2->mGetKostenSaldo_UST(
-                iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, bWDatum, rNetto, mwst[1], mwst[2], mwst[3], mwst[4],
-                mwst[5], mwst[6], netto[1], netto[2], netto[3], netto[4], netto[5], netto[6]);
+            std::array<double, 7> n{}; // the balance's net columns (NUMERIC(18,4))
+            const double rBrutto = DM_2->mGetKostenSaldo_UST(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, bWDatum,
+                                                             rNetto, mwst[1], mwst[2], mwst[3], mwst[4], mwst[5],
+                                                             mwst[6], n[1], n[2], n[3], n[4], n[5], n[6]);
+            for (int i = 1; i <= 6; ++i)
+                netto[i] = Currency::FromDouble(n[i]);
             const Currency brutto = Currency::FromDouble(MyRound(rBrutto));
             const Currency nettoBetrag = Currency::FromDouble(MyRound(rNetto));
             upd.ParamByName(QStringLiteral("KW1")).SetAsCurrency(brutto);
@@ -102,7 +105,7 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten) {
             for (int i = 1; i <= 6; ++i)
                 if (kUstSaetze[i] == rSatz) c = i;
             mwst[c] = rSatz;
-            netto[c] = zahl(konten, QStringLiteral("MAW"));
+            netto[c] = betrag(konten, QStringLiteral("MAW"));
         }
     }
 
@@ -189,7 +192,7 @@ std::unordered_map<int, TKontoAnteile> mBewohnerAnteileJeEigentuemer(const TAbrK
         if (!AbrEngine->mImZeitraum(dtVon, dtBis, b.von, b.bis, iTage)) continue;
         for (int k = 1; k <= 49; ++k)
             b.a.s[k] = zahl(q, QStringLiteral("S%1").arg(k));
-        b.a.rHeizK = zahl(q, bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK"));
+        b.a.rHeizK = betrag(q, bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK"));
         bewohner[ganz(q, QStringLiteral("ENR"))].push_back(b);
     }
     q.Close();

@@ -38,16 +38,16 @@ void mUstSpaltenSchreiben(const AbrLauf_Typ& aLauf, TIBDataSet& d, int iKostenKN
     const TUstRasterZeile& g = it->second;
     std::array<Currency, 7> netto{};
     Currency summe;
-    double rGesamt = 0; // the unrounded balances of the grid
+    Currency rGesamt; // the balances of the grid
     int iErste = 0;
     for (int i = 1; i <= 6; ++i) {
-        const double n = g.netto[i];
-        netto[i] = mCent(n * rQuote);
+        const Currency n = g.netto[i];
+        netto[i] = mCent(n.ToDouble() * rQuote);
         summe += netto[i];
         rGesamt += n;
         if (iErste == 0 && netto[i] != Currency()) iErste = i;
     }
-    if (iErste > 0) netto[iErste] += mCent(rGesamt * rQuote) - summe;
+    if (iErste > 0) netto[iErste] += mCent(rGesamt.ToDouble() * rQuote) - summe;
     static const char* const kMwst[] = {"", "MWST1", "MWST2", "MWST3", "MWST4", "MWST5", "MWST6"};
     static const char* const kNetto[] = {"", "NETTO1", "NETTO2", "NETTO3", "NETTO4", "NETTO5", "NETTO6"};
     for (int i = 1; i <= 6; ++i) {

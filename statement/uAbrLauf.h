@@ -31,7 +31,8 @@ inline Currency mCent(double r) {
 // One row of the owners' VAT grid: the rates (percent) of the six columns and the net amounts of
 // the cost account's balance at them.
 struct TUstRasterZeile {
-    std::array<double, 7> mwst{}, netto{}; // index 0 unused
+    std::array<double, 7> mwst{};    // index 0 unused
+    std::array<Currency, 7> netto{};
 };
 
 // Options of a statement run, filled by the statement dialog and read (never changed) by the fill.
@@ -46,8 +47,8 @@ struct AbrOptionen_Typ {
     QDate dtAbrVon, dtAbrBis;
     bool bNurBK = false;      // operating costs only: no own heating costs in the totals, no heating line
     bool bHeizSelbst = false; // OBJEKTE.HEIZEXTERN = 'N'
-    double rSelbstHeizk = 0;  // the house's own heating costs, gross
-    double rSelbstHeizkNetto = 0;
+    Currency rSelbstHeizk;    // the house's own heating costs, gross
+    Currency rSelbstHeizkNetto;
 
     // Taken over from the statement dialog for the row writers.
     TAdressOptionen Adresse;                      // Zusatz texts in the address block (settings)
@@ -59,10 +60,10 @@ struct AbrOptionen_Typ {
     bool EigBewCheckBox = false; // the unit's owner is the sender
     bool RechNrCheckBox = false; // invoice numbers (ticked and visible)
     bool RechNrCheckBoxVisible = false;
-    std::array<double, 5> rIstSonUmlageBetrag{}; // special levy parts 1..5 (index 0 = part 1)
+    std::array<Currency, 5> rIstSonUmlageBetrag{}; // special levy parts 1..5 (index 0 = part 1)
     std::array<int, 5> iSonderUmlageSchl{};
-    double rGesSonuml = 0; // special levy of all accounts, gross and net
-    double rGesSonuml_Netto = 0;
+    Currency rGesSonuml; // special levy of all accounts, gross and net
+    Currency rGesSonuml_Netto;
 
     // Owners' statements (types 2 and 3).
     bool CheckBoxPosWEG_RL = false;            // "Entwicklung der Instandhaltungsrücklage"
@@ -76,8 +77,8 @@ struct AbrOptionen_Typ {
     bool CheckBoxPosVZEIG = false;                // the owner's advance payments
     QStringList ENachzMemo, EGuthMemo;            // owners' closing texts: arrears, credit
     bool cbBGHHeiz = false;                       // unconsumed fuel
-    double NumberEditHEIZKOSTEN_WEG_DIFF = 0;     // its amount this year
-    double NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 0; // and settled of last year
+    Currency NumberEditHEIZKOSTEN_WEG_DIFF;       // its amount this year
+    Currency NumberEditHEIZKOSTEN_WEG_DIFF_ALT;   // and settled of last year
     int USchlCBoxItemIndex = -1;                  // owners' key of the fuel lines (50 + index); -1 none
     bool CheckBoxWEGAktuelleEig =
         false; // current owners only: payments of former owners (ticked and visible)
@@ -133,7 +134,7 @@ struct AbrLauf_Typ {
     QDate dtIhrVon16, dtIhrBis16; // own period clipped to the same half-year
     int iIhrAbrTage16Proz = 0;
     std::array<double, 100> rKontoAnteil{}; // share of key 1..99 (ABRANTEILE.S1..S99), index 0 unused
-    double rHeizK = 0;                      // heating share (ABRANTEILE.HEIZK)
+    Currency rHeizK;                        // heating share (ABRANTEILE.HEIZK)
     int iFestbNettoKey = -1;                // key of net fixed amounts of the cost account in hand, -1 none
     // Numbers of NKDETAIL_NR_GEN drawn at once for the lines of the pass (per account one per key
     // slot and one for the heating line); the line writers take them in turn and draw single numbers

@@ -121,7 +121,7 @@ bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
 }
 
 // Explanation of a new heating advance computed from degree days.
-QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, double rHKAnt, double rHKNeuVZ) {
+QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, Currency rHKAnt, Currency rHKNeuVZ) {
     QString liste;
     for (int m = 1; m <= 12; ++m)
         liste +=
@@ -136,16 +136,17 @@ QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, double rHKA
            QLatin1Char('.') + QString::number(jahr2) + QStringLiteral(" ergeben ") + betragText(G) +
            QStringLiteral(" Gradtage. Daraus ergibt sich folgende Formel ((((Heizkosten / Ihre Gradtage) * "
                           "Gesamt-Gradtage) / Anzahl Monate im Jahr)): ") +
-           kCRLF + QStringLiteral("(((") + betragText(rHKAnt) + QStringLiteral(" / ") + betragText(G) +
-           QStringLiteral(") * 1000) / 12) = ") + betragText(rHKNeuVZ) +
+           kCRLF + QStringLiteral("(((") + betragText(rHKAnt.ToDouble()) + QStringLiteral(" / ") + betragText(G) +
+           QStringLiteral(") * 1000) / 12) = ") + betragText(rHKNeuVZ.ToDouble()) +
            QStringLiteral(" (gegebenenfalls gerundet auf runde Beträge)");
 }
 
 // VAT in an advance payment rBrutto: Austria by the rate of the cost kind, elsewhere gross − net.
-double vzUst(TLand land, double rBrutto, double rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
+Currency vzUst(TLand land, Currency rBrutto, Currency rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
     if (land == TLand::Oesterreich) {
-        if (rBrutto == 0) return 0;
-        return rBrutto - rBrutto / (1 + (bMwstAusw ? rSatz : rSatzPrivat));
+        if (rBrutto == Currency()) return Currency();
+        const double b = rBrutto.ToDouble();
+        return mCent(b - b / (1 + (bMwstAusw ? rSatz : rSatzPrivat)));
     }
     return rBrutto - rNetto;
 }
@@ -296,8 +297,8 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     if (o.bNurBK || !o.bHeizSelbst) return;
     TDataSet& q = *aLauf.Bewohner;
     TIBDataSet& d = Main_DM->NKDetailIBDataSet;
-    const double H = aLauf.rHeizK;
-    const double rGesamt = MyRound(o.rSelbstHeizk);
+    const Currency H = aLauf.rHeizK;
+    const Currency rGesamt = o.rSelbstHeizk.Rounded(2);
 
     d.Append();
     setGanz(d, QStringLiteral("ONR"), aLauf.K.iONR);
@@ -306,41 +307,41 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rGesamt);
     setZahl(d, QStringLiteral("SGESAMT"), rGesamt);
 
-    double rKGesamt = 0;
-    double rKAnteil = MyRound(H);
+    Currency rKGesamt;
+    Currency rKAnteil = H.Rounded(2);
     if (aLauf.K.Land == TLand::Oesterreich) {
         if (o.bWEGUST) {
             const double rSatz = aLauf.K.rMwstSatzAustria_HK;
-            rKGesamt = MyRound(o.rSelbstHeizk / (1 + rSatz));
+            rKGesamt = mCent(o.rSelbstHeizk.ToDouble() / (1 + rSatz));
             setZahl(d, QStringLiteral("MWST1"), 100 * rSatz);
             aLauf.rMwstSatz = rSatz;
-            rKAnteil = MyRound(H / (1 + rSatz));
-            const double rBrutto = MyRound(H);
+            rKAnteil = mCent(H.ToDouble() / (1 + rSatz));
+            const Currency rBrutto = H.Rounded(2);
             setZahl(d, QStringLiteral("SANTEIL"), rBrutto);
             setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rBrutto);
-            aLauf.rUstHK += Currency::FromDouble(rBrutto) - Currency::FromDouble(rKAnteil);
-            aLauf.rHKAnt += Currency::FromDouble(rBrutto);
+            aLauf.rUstHK += rBrutto - rKAnteil;
+            aLauf.rHKAnt += rBrutto;
         } else {
             setZahl(d, QStringLiteral("MWST1"), 0);
             aLauf.rMwstSatz = 0;
             rKGesamt = rGesamt;
             setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
             setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
-            aLauf.rHKAnt += Currency::FromDouble(rKAnteil);
+            aLauf.rHKAnt += rKAnteil;
         }
-        aLauf.rKGesamtSumme += Currency::FromDouble(rKGesamt);
-        aLauf.rHKAntNetto += Currency::FromDouble(rKAnteil);
+        aLauf.rKGesamtSumme += rKGesamt;
+        aLauf.rHKAntNetto += rKAnteil;
     } else {
-        rKGesamt = aLauf.bMwstAusw ? MyRound(o.rSelbstHeizkNetto) : rGesamt;
+        rKGesamt = aLauf.bMwstAusw ? o.rSelbstHeizkNetto.Rounded(2) : rGesamt;
         setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
         setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
         if (aLauf.bMwstAusw && aLauf.K.Land == TLand::Deutschland) {
             if (mImHalbjahr16(o.dtAbrBis)) {
-                aLauf.rHKAnt16 += Currency::FromDouble(H);
-                setZahl(d, QStringLiteral("NETTO6"), rKAnteil / mFaktor16(aLauf.rMwstSatz));
+                aLauf.rHKAnt16 += H;
+                setZahl(d, QStringLiteral("NETTO6"), mCent(rKAnteil.ToDouble() / mFaktor16(aLauf.rMwstSatz)));
             } else {
                 setZahl(d, QStringLiteral("NETTO6"),
-                        rKAnteil / (mIstSiebenProzent(aLauf.rMwstSatz) ? 1.07 : 1.19));
+                        mCent(rKAnteil.ToDouble() / (mIstSiebenProzent(aLauf.rMwstSatz) ? 1.07 : 1.19)));
             }
         }
     }
@@ -366,17 +367,18 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
                 : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
 
     // A line of share 0 (or, with the second option, of share and total 0) is not kept.
-    if (o.bNullWerteUnterdr ? rKAnteil == 0 : o.bNullWertGeskUnterdr && rKAnteil == 0 && rKGesamt == 0)
+    const Currency n0;
+    if (o.bNullWerteUnterdr ? rKAnteil == n0 : o.bNullWertGeskUnterdr && rKAnteil == n0 && rKGesamt == n0)
         d.Cancel();
     else
         d.Post();
 
-    if (aLauf.K.Land != TLand::Oesterreich && H != 0) aLauf.rHKAnt += Currency::FromDouble(rKAnteil);
+    if (aLauf.K.Land != TLand::Oesterreich && H != n0) aLauf.rHKAnt += rKAnteil;
 }
 
 // ---- adjustments of advance payments ----------------------------------------------------------------
 
-void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag,
+void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, Currency rBetrag,
                              const QString& sRuecklBez) {
     // Business plans write their own tables only.
     if (aLauf.bWipl || !CheckWechsel(iKNR)) return;
@@ -419,40 +421,40 @@ void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, doubl
 void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
     if (!MitRuecklagen(aLauf.K.AbrTyp)) return;
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    const bool bAusZahlungen = o.rIstSonUmlageBetrag[0] == -1;
-    double rGesamt = 0;
+    const bool bAusZahlungen = o.rIstSonUmlageBetrag[0] == Currency::FromInt(-1);
+    Currency rGesamt;
     if (bAusZahlungen) {
         rGesamt = o.rGesSonuml;
     } else {
-        for (double r : o.rIstSonUmlageBetrag)
+        for (Currency r : o.rIstSonUmlageBetrag)
             rGesamt += r;
     }
-    if (rGesamt == 0) return;
+    if (rGesamt == Currency()) return;
 
     TDataSet& r = Main_DM->NKMasterIBDataSet;
     const int iKNR = ganz(r, QStringLiteral("KNR"));
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vz.Active() && vz.Locate(QStringLiteral("KNR"), iKNR);
-    double rAnteil = 0, rNetto = 0;
-    if (bVZ && zahl(vz, QStringLiteral("SonUml")) != 0 && bAusZahlungen) {
-        rAnteil = zahl(vz, QStringLiteral("SonUml"));
-        rNetto = zahl(vz, QStringLiteral("SonUml_Netto"));
+    Currency rAnteil, rUst;
+    if (bVZ && betrag(vz, QStringLiteral("SonUml")) != Currency() && bAusZahlungen) {
+        rAnteil = betrag(vz, QStringLiteral("SonUml"));
+        rUst = rAnteil - betrag(vz, QStringLiteral("SonUml_Netto"));
     } else {
         for (int i = 0; i < 5; ++i) {
             const int k = o.iSonderUmlageSchl[i];
-            const double rBetrag = o.rIstSonUmlageBetrag[i];
-            if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 || rBetrag <= 0)
+            const Currency rBetrag = o.rIstSonUmlageBetrag[i];
+            if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 || rBetrag <= Currency())
                 continue;
-            double rTeil = MyRound(teile(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt) * rBetrag);
+            Currency rTeil = mCent(teile(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt) * rBetrag.ToDouble());
             if ((*aLauf.K.USchlList)[k].SArt == TSchlArt::Festanteil)
-                rTeil = MyRound(teile(rTeil * aLauf.iIhrAbrTage, aLauf.iAbrTage));
+                rTeil = mCent(teile(rTeil.ToDouble() * aLauf.iIhrAbrTage, aLauf.iAbrTage));
             rAnteil += rTeil;
         }
-        rNetto = rAnteil / (1 + aLauf.rMwstSatz);
+        rUst = mCent(rAnteil.ToDouble() - rAnteil.ToDouble() / (1 + aLauf.rMwstSatz));
     }
     setZahl(r, QStringLiteral("SONUML_GESAMT"), rGesamt);
     setZahl(r, QStringLiteral("SONUML_ANTEIL"), rAnteil);
-    setZahl(r, QStringLiteral("SONUML_UST"), o.bWEGUST ? rAnteil - rNetto : 0);
+    setZahl(r, QStringLiteral("SONUML_UST"), o.bWEGUST ? rUst : Currency());
 }
 
 // ---- master row ---------------------------------------------------------------------------------------
@@ -479,18 +481,18 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     const QDate dtHeute = heuteDatum(o);
     const QDate dtIhrVon = datum(q, QStringLiteral("IHRABRVON"));
     const QDate dtIhrBis = datum(q, QStringLiteral("IHRABRBIS"));
-    double rHGAlt = 0;
+    Currency rHGAlt;
     for (int i = 1; i <= 8; ++i)
-        rHGAlt += zahl(q, QStringLiteral("Z%1").arg(i));
+        rHGAlt += betrag(q, QStringLiteral("Z%1").arg(i));
     setZahl(r, QStringLiteral("HGALT"), rHGAlt);
 
     // 6: rent-loss risk, on the operating-cost share only. Shares and risk are stored in cents and
     // every result below is formed from the stored figures, so the printed figures add up.
-    const double rBKAnt = aLauf.rBKAnt.Rounded(2).ToDouble(), rHKAnt = aLauf.rHKAnt.Rounded(2).ToDouble();
-    const double rMAWagnis =
+    const Currency rBKAnt = aLauf.rBKAnt.Rounded(2), rHKAnt = aLauf.rHKAnt.Rounded(2);
+    const Currency rMAWagnis =
         txt(q, QStringLiteral("MAWAGNIS")) == QStringLiteral("J") && iKNR < 200000 && aLauf.bMAWagnis
-            ? MyRound(rBKAnt * aLauf.rMAW / 100)
-            : 0;
+            ? mCent(rBKAnt.ToDouble() * aLauf.rMAW / 100)
+            : Currency();
     setZahl(r, QStringLiteral("MAWAGNIS"), rMAWagnis);
 
     // 7–8: house totals, shares, the own days in the half-year of 2020.
@@ -509,25 +511,27 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(r, QStringLiteral("HKVZ"), 0);
 
     // 10: VAT in the shares.
-    const double S = rBKAnt + rHKAnt;
-    double rNKAntUst = 0;
+    const Currency S = rBKAnt + rHKAnt;
+    Currency rNKAntUst;
     if (aLauf.K.Land == TLand::Oesterreich) {
-        rNKAntUst = S - (aLauf.rBKAntNetto + aLauf.rHKAntNetto).Rounded(2).ToDouble();
+        rNKAntUst = S - (aLauf.rBKAntNetto + aLauf.rHKAntNetto).Rounded(2);
     } else if (aLauf.bMwstAusw && aLauf.K.Land == TLand::Deutschland) {
-        // The half-year part A in cents, split into net (NEUVZ7) and tax (NEUVZ8) that add up to A.
-        const double A = (aLauf.rBKAnt16 + aLauf.rHKAnt16).Rounded(2).ToDouble();
-        const double X = S - A;
+        // The half-year part A in cents, split into net (NEUVZ7) and tax (NEUVZ8) that add up to A;
+        // the tax of the rest X at the resident's rate, rounded once.
+        const Currency A = (aLauf.rBKAnt16 + aLauf.rHKAnt16).Rounded(2);
+        const double X = (S - A).ToDouble();
         const double f = mFaktor16(aLauf.rMwstSatz);
-        const double rNetto16 = MyRound(A / f);
-        rNKAntUst = X - X / (1 + aLauf.rMwstSatz) + (A - rNetto16);
-        setZahl(r, QStringLiteral("NEUVZ8"), MyRound(A - rNetto16));
+        const Currency rNetto16 = mCent(A.ToDouble() / f);
+        rNKAntUst = mCent(X - X / (1 + aLauf.rMwstSatz) + (A - rNetto16).ToDouble());
+        setZahl(r, QStringLiteral("NEUVZ8"), A - rNetto16);
         setZahl(r, QStringLiteral("NEUVZ7"), rNetto16);
         if (bBK) mZahlungenNettoUst(aLauf, 11);
         if (bHK) mZahlungenNettoUst(aLauf, 12);
     } else if (aLauf.bMwstAusw) {
-        rNKAntUst = S - S / (1 + aLauf.rMwstSatz);
+        const double s = S.ToDouble();
+        rNKAntUst = mCent(s - s / (1 + aLauf.rMwstSatz));
     }
-    setZahl(r, QStringLiteral("NKANTUST"), MyRound(rNKAntUst));
+    setZahl(r, QStringLiteral("NKANTUST"), rNKAntUst);
 
     // 11–13: net total, rate shown, currency.
     mwstUndWaehrung(aLauf, r);
@@ -538,28 +542,30 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vzZeile(iKNR);
-    auto vzWert = [&](const char* name) { return bVZ ? MyRound(zahl(vz, QString::fromLatin1(name))) : 0.0; };
+    auto vzWert = [&](const char* name) {
+        return bVZ ? betrag(vz, QString::fromLatin1(name)).Rounded(2) : Currency();
+    };
 
     // New monthly advance: share / own days × 365 / 12, exact, then rounded up to the step.
     const bool bMwst2006 = aLauf.K.Land == TLand::Deutschland && o.dtAbrBis == QDate(2006, 12, 31) &&
                            std::fabs(aLauf.rMwstSatz) > 0.00001;
-    auto neueVZ = [&](double rAnteil) {
-        TBruch rMonat = TBruch::Dezimal(rAnteil) / aLauf.iIhrAbrTage * 365 / 12;
+    auto neueVZ = [&](Currency rAnteil) {
+        TBruch rMonat = TBruch::Betrag(rAnteil) / aLauf.iIhrAbrTage * 365 / 12;
         if (bMwst2006) rMonat = rMonat * TBruch::Dezimal(1.025862);
-        return MyRound(AbrEngine->mRundenAuf(o.iRunden, rMonat));
+        return mCent(AbrEngine->mRundenAuf(o.iRunden, rMonat));
     };
 
     // 16: operating costs.
-    double rBKVZ = 0, rHKVZ = 0, rBKErg = 0, rHKErg = 0;
+    Currency rBKVZ, rHKVZ, rBKErg, rHKErg;
     if (bBK) {
         rBKVZ = vzWert("BK");
         setZahl(r, QStringLiteral("BKVZ"), rBKVZ);
         setZahl(r, QStringLiteral("BKVZUST"),
                 vzUst(aLauf.K.Land, rBKVZ, vzWert("BK_NETTO"), aLauf.bMwstAusw, aLauf.K.rMwstSatzAustria_BK,
                       aLauf.K.rMwstSatzAustria_BK_Privat));
-        rBKErg = MyRound(rBKVZ - rMAWagnis - rBKAnt);
+        rBKErg = rBKVZ - rMAWagnis - rBKAnt;
         setZahl(r, QStringLiteral("BKERG"), rBKErg);
-        const double rBKNeuVZ = neueVZ(rBKAnt);
+        const Currency rBKNeuVZ = neueVZ(rBKAnt);
         setZahl(r, QStringLiteral("BKNEUVZ"), rBKNeuVZ);
         mNKAnpassZeileSchreiben(aLauf, 1, iKNR, rBKNeuVZ);
     }
@@ -572,17 +578,17 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         setZahl(r, QStringLiteral("HKVZUST"),
                 vzUst(aLauf.K.Land, rHKVZ, vzWert("HK_NETTO"), aLauf.bMwstAusw, aLauf.K.rMwstSatzAustria_HK,
                       aLauf.K.rMwstSatzAustria_HK_Privat));
-        rHKErg = MyRound(o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - rHKAnt : rHKVZ - rMAWagnis - rHKAnt);
+        rHKErg = o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - rHKAnt : rHKVZ - rMAWagnis - rHKAnt;
         setZahl(r, QStringLiteral("HKERG"), rHKErg);
-        double rHKNeuVZ = 0;
+        Currency rHKNeuVZ;
         if (aLauf.K.Land != TLand::Deutschland || o.dtAbrBis == QDate(2006, 12, 31) || bAlt ||
             aLauf.iAbrTage == aLauf.iIhrAbrTage) {
             rHKNeuVZ = neueVZ(rHKAnt);
         } else {
             const int m1 = dtIhrVon.month(), m2 = dtIhrBis.month();
             const double G = mGradtage(m1, m2);
-            rHKNeuVZ = MyRound(
-                AbrEngine->mRundenAuf(o.iRunden, TBruch::Dezimal(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12));
+            rHKNeuVZ =
+                mCent(AbrEngine->mRundenAuf(o.iRunden, TBruch::Betrag(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12));
             setText(r, QStringLiteral("HKNEUVZ_INFO"),
                     gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, rHKAnt, rHKNeuVZ));
         }
@@ -591,7 +597,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     }
 
     // 18: result (positive: credit).
-    const double rGesErg = MyRound(rBKErg + rHKErg);
+    const Currency rGesErg = rBKErg + rHKErg;
     setZahl(r, QStringLiteral("GESERG"), rGesErg);
 
     mSonderumlageSchreiben(aLauf);
@@ -601,7 +607,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
 
     // 20: letter lines; the closing text follows the result. The payments of a resident who shows VAT
     // are gross amounts like the shares, so the result needs no VAT added.
-    briefZeilen(r, o.BEinlMemo, rGesErg < 0 ? o.BNachzMemo : o.BGuthMemo);
+    briefZeilen(r, o.BEinlMemo, rGesErg < Currency() ? o.BNachzMemo : o.BGuthMemo);
 
     // 21: current rent and advance payments of the graduated amounts.
     rZ_Typ rZ{};
@@ -613,7 +619,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         arten.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
         arten.Open();
     }
-    double rMiete = 0, rBKSumme = 0, rHKSumme = 0;
+    Currency rMiete, rBKSumme, rHKSumme;
     QString sMiete;
     int iMietTeile = 0;
     int i = 1;
@@ -622,9 +628,9 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         const int iKlasse = ganz(arten, QStringLiteral("KKLASSE"));
         if (iKlasse == 10) {
             rMiete += rZ[i];
-            if (rZ[i] > 0) {
+            if (rZ[i] > Currency()) {
                 sMiete += txt(arten, QStringLiteral("BEZ")).trimmed() + QStringLiteral(" (") +
-                          betragText(rZ[i]) + QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
+                          betragText(rZ[i].ToDouble()) + QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
                 ++iMietTeile;
             }
         } else if (iKlasse == 11) {

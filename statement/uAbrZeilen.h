@@ -35,7 +35,7 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR);
 // the proposed monthly advance payment rBetrag; only for a unit's current resident (account ending
 // in 00). NAME comes from the master row in hand, the flat from the resident query.
 // sRuecklBez (empty for kinds 1 and 2) goes to RUECKLBEZ.
-void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, double rBetrag,
+void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, Currency rBetrag,
                              const QString& sRuecklBez = QString());
 
 // Special levy of an owner statement (statement types 2 and 3) into SONUML_GESAMT, SONUML_ANTEIL and
@@ -56,10 +56,10 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf);
 // new house money rHGNeuVZ: removes its kind 3, writes kind 18 "Anteil Kosten und Lasten" (the new house
 // money without the reserve parts) and per reserve position with an account its part (kind = account − 59900,
 // "Anteil " + the position's name). Business plans write none.
-void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNeuVZ);
+void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, Currency rHGNeuVZ);
 
 // One owner adjustment row with a reserve text, for the statement account of the master row in hand.
-void mNKAnpassRLZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, const QString& sRuecklBez, double rBetrag);
+void mNKAnpassRLZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, const QString& sRuecklBez, Currency rBetrag);
 
 // RL1..RL49 of the credit row g (in edit or insert state) of owner account iKNR: paid minus owed per
 // reserve position (dxMemDataVZ) when payments made are settled, else 0.

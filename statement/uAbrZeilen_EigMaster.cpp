@@ -20,9 +20,9 @@ using namespace abrzeilen;
 namespace {
 
 // The VAT contained in a gross amount at the owner's rate, when owner statements show VAT.
-double ustIn(const AbrLauf_Typ& aLauf, double rBrutto) {
-    if (!aLauf.Optionen.bWEGUST || aLauf.rMwstSatz == 0) return 0;
-    return MyRound(rBrutto - MyRound(rBrutto / (1 + aLauf.rMwstSatz)));
+Currency ustIn(const AbrLauf_Typ& aLauf, Currency rBrutto) {
+    if (!aLauf.Optionen.bWEGUST || aLauf.rMwstSatz == 0) return Currency();
+    return rBrutto - mCent(rBrutto.ToDouble() / (1 + aLauf.rMwstSatz));
 }
 
 // Months per house-money instalment; a period not set counts as one month.
@@ -54,20 +54,22 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     rZ_Typ rZ{};
     rZDatum_Typ rZDatum{};
     setZahl(r, QStringLiteral("HGALT"),
-            MyRound(AbrEngine->mHoleStaffelundVZ(
-                aLauf.K, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(), iPeriode)));
+            AbrEngine
+                ->mHoleStaffelundVZ(aLauf.K, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(),
+                                    iPeriode)
+                .Rounded(2));
 
     // House totals and shares; no rent-loss risk and no tenants' advance payments.
-    const double rHausgAnt = aLauf.rHausgAnt.Rounded(2).ToDouble();
+    const Currency rHausgAnt = aLauf.rHausgAnt.Rounded(2);
     setZahl(r, QStringLiteral("MAWAGNIS"), 0);
     hausSummen(aLauf, r);
-    setZahl(r, QStringLiteral("BKANT"), aLauf.rBKAnt.Rounded(2).ToDouble());
-    setZahl(r, QStringLiteral("HKANT"), aLauf.rHKAnt.Rounded(2).ToDouble());
+    setZahl(r, QStringLiteral("BKANT"), aLauf.rBKAnt.Rounded(2));
+    setZahl(r, QStringLiteral("HKANT"), aLauf.rHKAnt.Rounded(2));
     for (int i = 4; i <= 8; ++i)
         setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
     setZahl(r, QStringLiteral("BKVZ"), 0);
     setZahl(r, QStringLiteral("HKVZ"), 0);
-    setZahl(r, QStringLiteral("NKANTUST"), aLauf.bMwstAusw ? aLauf.rUstAnt.Rounded(2).ToDouble() : 0);
+    setZahl(r, QStringLiteral("NKANTUST"), aLauf.bMwstAusw ? aLauf.rUstAnt.Rounded(2) : Currency());
     mwstUndWaehrung(aLauf, r);
 
     mMakeAdresseNKMASTER(q, aLauf.Optionen.Adresse);
@@ -76,24 +78,24 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     // position owed and paid, reserve payments settling earlier results.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vzZeile(iKNR);
-    auto vzWert = [&](const QString& name) { return bVZ ? zahl(vz, name) : 0.0; };
-    double rRLIst = 0, rRLSoll = 0, rRLNZ = 0;
+    auto vzWert = [&](const QString& name) { return bVZ ? betrag(vz, name) : Currency(); };
+    Currency rRLIst, rRLSoll, rRLNZ;
     for (int n = 1; n <= 49; ++n) {
         rRLIst += vzWert(QStringLiteral("RL%1").arg(n));
         rRLSoll += vzWert(QStringLiteral("RL%1_SOLL").arg(n));
         rRLNZ += vzWert(QStringLiteral("RL%1_NZ").arg(n));
     }
-    rRLIst = MyRound(rRLIst);
-    rRLSoll = MyRound(rRLSoll);
-    const double rHGIst = MyRound(vzWert(QStringLiteral("HG_IST")));
-    const double rHGSoll = MyRound(vzWert(QStringLiteral("HG_SOLL")));
+    rRLIst = rRLIst.Rounded(2);
+    rRLSoll = rRLSoll.Rounded(2);
+    const Currency rHGIst = vzWert(QStringLiteral("HG_IST")).Rounded(2);
+    const Currency rHGSoll = vzWert(QStringLiteral("HG_SOLL")).Rounded(2);
     setZahl(r, QStringLiteral("HG_IST"), rHGIst);
     setZahl(r, QStringLiteral("HG_SOLL"), rHGSoll);
     setZahl(r, QStringLiteral("WEG_ZUF_GES_IST"), rRLIst);
     setZahl(r, QStringLiteral("WEG_ZUF_GES_SOLL"), rRLSoll);
-    setZahl(r, QStringLiteral("WEG_ZUF_ANTEIL_FEHLBETRAG"), MyRound(rRLSoll - rRLIst));
-    setZahl(r, QStringLiteral("OPGN"), MyRound(rRLNZ));
-    const double rHausgVZ = o.bIstVZ ? rHGIst : rHGSoll;
+    setZahl(r, QStringLiteral("WEG_ZUF_ANTEIL_FEHLBETRAG"), rRLSoll - rRLIst);
+    setZahl(r, QStringLiteral("OPGN"), rRLNZ.Rounded(2));
+    const Currency rHausgVZ = o.bIstVZ ? rHGIst : rHGSoll;
     setZahl(r, QStringLiteral("HAUSGVZ"), rHausgVZ);
     setZahl(r, QStringLiteral("HAUSGVZUST"), ustIn(aLauf, rHausgVZ));
     setText(r, QStringLiteral("IS_SOLLABR"), o.bIstVZ ? QStringLiteral("N") : QStringLiteral("J"));
@@ -114,13 +116,13 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
         TIBQuery pos(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         rl = mEigentuemerRuecklagen(aLauf, iKNR, dtIhrVon, dtIhrBis, pos);
     }
-    const double rEntn = rl.rEntn.Rounded(2).ToDouble();
+    const Currency rEntn = rl.rEntn.Rounded(2);
     setZahl(r, QStringLiteral("ENTRL_ANTEIL"), rEntn);
     setZahl(r, QStringLiteral("ENTRL_ANTEIL_UST"), ustIn(aLauf, rEntn));
 
     // Special levy, result (positive: credit).
     mSonderumlageSchreiben(aLauf);
-    const double rErg = MyRound(rHausgVZ + zahl(r, QStringLiteral("SONUML_ANTEIL")) - rHausgAnt);
+    const Currency rErg = (rHausgVZ + betrag(r, QStringLiteral("SONUML_ANTEIL")) - rHausgAnt).Rounded(2);
     setZahl(r, QStringLiteral("HAUSGERG"), rErg);
     setZahl(r, QStringLiteral("GESERG"), rErg);
 
@@ -129,8 +131,8 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     // instalment; rounded up exactly.
     const int iTage = aLauf.iIhrAbrTage == 366 ? 365 : aLauf.iIhrAbrTage;
     const TBruch rNeu =
-        TBruch::Dezimal(MyRound(rHausgAnt + rl.rZuf_Soll.ToDouble())) / iTage * 365 / 12 * iPeriode;
-    const double rHGNeuVZ = MyRound(AbrEngine->mRundenAuf(o.iRunden, rNeu));
+        TBruch::Betrag((rHausgAnt + rl.rZuf_Soll).Rounded(2)) / iTage * 365 / 12 * iPeriode;
+    const Currency rHGNeuVZ = mCent(AbrEngine->mRundenAuf(o.iRunden, rNeu));
     setZahl(r, QStringLiteral("HGNEUVZ"), rHGNeuVZ);
     setText(r, QStringLiteral("SPITZEAUSW"),
             o.sSpitze == QStringLiteral("J") ? QStringLiteral("J") : QStringLiteral("N"));
@@ -144,7 +146,7 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
 
     // Sender and the owners' letter texts.
     verwalterAlsAbsender(aLauf, r);
-    briefZeilen(r, o.EEinlMemo, rErg < 0 ? o.ENachzMemo : o.EGuthMemo);
+    briefZeilen(r, o.EEinlMemo, rErg < Currency() ? o.ENachzMemo : o.EGuthMemo);
 
     setText(r, QStringLiteral("KNRSTR"), txt(q, QStringLiteral("KNRSTR")));
     setText(r, QStringLiteral("KBEZ"), txt(q, QStringLiteral("KBEZ")), 25);
@@ -154,12 +156,12 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
 }
 
 void mNKAnpassRLZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, const QString& sRuecklBez,
-                               double rBetrag) {
+                               Currency rBetrag) {
     mNKAnpassZeileSchreiben(aLauf, iArt, ganz(Main_DM->NKMasterIBDataSet, QStringLiteral("KNR")), rBetrag,
                             sRuecklBez);
 }
 
-void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNeuVZ) {
+void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, Currency rHGNeuVZ) {
     // Business plans write their own tables only.
     if (aLauf.bWipl || !CheckWechsel(iKNR)) return;
     const AbrOptionen_Typ& o = aLauf.Optionen;
@@ -178,10 +180,10 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNe
     struct Teil {
         int iArt;
         QString sText;
-        double rBetrag;
+        Currency rBetrag;
     };
     std::vector<Teil> teile;
-    double rSumme = 0;
+    Currency rSumme;
     TIBQuery pos(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     pos.SetSQL(QStringLiteral("select r.KONTO_VZ, r.USCHL, r.NAME, k.KNR as KONTO from RUECKPOS r "
                               "left join KONTEN k on k.ONR = r.ONR and k.KNR = r.KONTO_VZ where r.ONR = :ONR "
@@ -192,13 +194,13 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNe
         const int n = mRuecklagenPosition(ganz(pos, QStringLiteral("KONTO_VZ")));
         if (n < 1 || n > 48) continue;
         const int k = ganz(pos, QStringLiteral("USCHL"));
-        const double rSoll = AbrEngine->recRLPositionen[n].rZuf_Soll.ToDouble();
+        const Currency rSoll = AbrEngine->recRLPositionen[n].rZuf_Soll;
         const double rGesamt = AbrEngine->misKUSchlNrValid(k) ? (*aLauf.K.USchlList)[k].rGesamt : 0;
-        double rTeil = 0;
-        if (rSoll > 0 && rGesamt > 0 && iMonate > 0)
-            rTeil = MyRound((TBruch::Dezimal(aLauf.rKontoAnteil[k]) / TBruch::Dezimal(rGesamt) *
-                             TBruch::Dezimal(rSoll) / iMonate * iPeriode)
-                                .ToDouble());
+        Currency rTeil;
+        if (rSoll > Currency() && rGesamt > 0 && iMonate > 0)
+            rTeil = (TBruch::Dezimal(aLauf.rKontoAnteil[k]) / TBruch::Dezimal(rGesamt) * TBruch::Betrag(rSoll) /
+                     iMonate * iPeriode)
+                        .Gerundet(2);
         rSumme += rTeil;
         if (TField* f = feld(pos, QStringLiteral("KONTO")); f && !f->IsNull())
             teile.push_back({f->AsInteger() - 59900,
@@ -206,7 +208,7 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, double rHGNe
     }
     pos.Close();
     mNKAnpassRLZeileSchreiben(aLauf, 18, QStringLiteral("Anteil Kosten und Lasten"),
-                              MyRound(rHGNeuVZ - rSumme));
+                              rHGNeuVZ - rSumme);
     for (const Teil& t : teile)
         mNKAnpassRLZeileSchreiben(aLauf, t.iArt, t.sText, t.rBetrag);
 }

@@ -257,7 +257,7 @@ void kostenzeileEnde(AbrLauf_Typ& aLauf, TIBDataSet& d, double rKAnteil, double 
 
 } // namespace
 
-void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag) {
+void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, Currency rBetrag) {
     const int iIndex = aLauf.Optionen.USchlCBoxItemIndex;
     if (iIndex < 0 || iIndex > 49) return; // no owners' key chosen
     const int k = 50 + iIndex;
@@ -266,10 +266,10 @@ void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag) {
     setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rBetrag);
     setZahl(d, QStringLiteral("KGESAMT"), rBetrag);
     schluesselWerte(d, aLauf, k);
-    const double rAnteil =
+    const Currency rAnteil =
         s.rGesamt != 0 && aLauf.iAbrTage != 0
-            ? MyRound(rBetrag * aLauf.rKontoAnteil[k] / s.rGesamt * aLauf.iIhrAbrTage / aLauf.iAbrTage)
-            : 0;
+            ? mCent(rBetrag.ToDouble() * aLauf.rKontoAnteil[k] / s.rGesamt * aLauf.iIhrAbrTage / aLauf.iAbrTage)
+            : Currency();
     setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
     setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rAnteil);
     setText(d, QStringLiteral("KBEW"), QStringLiteral("N"));
@@ -279,15 +279,15 @@ void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag) {
     setText(d, QStringLiteral("KANRS"), QStringLiteral("99999"));
     setGanz(d, QStringLiteral("ABRNR"),
             aLauf.K.ObjektArt == TObjektArt::Eigentuemergemeinschaft ? 1 : aLauf.iAbrNr);
-    kostenzeileEnde(aLauf, d, rAnteil, rBetrag);
+    kostenzeileEnde(aLauf, d, rAnteil.ToDouble(), rBetrag.ToDouble());
 }
 
 void FuelLines(AbrLauf_Typ& aLauf) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
     if (aLauf.K.Land != TLand::Deutschland || !o.cbBGHHeiz) return;
-    if (o.NumberEditHEIZKOSTEN_WEG_DIFF != 0)
+    if (o.NumberEditHEIZKOSTEN_WEG_DIFF != Currency())
         FuelLine(aLauf, QStringLiteral("Nicht verbrauchte Brennstoffe"), o.NumberEditHEIZKOSTEN_WEG_DIFF);
-    if (o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT != 0)
+    if (o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT != Currency())
         FuelLine(aLauf, QStringLiteral("Abger. nicht verbr. Brennst. VJ"),
                  o.NumberEditHEIZKOSTEN_WEG_DIFF_ALT);
 }

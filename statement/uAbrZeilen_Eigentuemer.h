@@ -46,7 +46,7 @@ void BankHeading(AbrLauf_Typ& aLauf, int iKNR);
 
 // Unconsumed fuel on the owners' key chosen in the dialog (50 + its index), time-weighted; no line
 // without a chosen key.
-void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, double rBetrag);
+void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, Currency rBetrag);
 void FuelLines(AbrLauf_Typ& aLauf);
 // Business-plan additions to the reserves: one cost-section line per reserve position on the key of
 // its withdrawal account (52 when that is no owners' key).

@@ -89,7 +89,7 @@ TEST_F(HgExport, OwnersStatementOfTheFixture) {
          "Lindenhof', 'DE02120300000000202051', 3432.50)");
     exec("insert into OBJBANKEN (BANKNR, KNR, ONR) values (9701, 1800, 700)");
     lauf.Optionen.cbBGHHeiz = true;
-    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF = 1200;
+    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF = Currency::FromInt(1200);
     lauf.Optionen.USchlCBoxItemIndex = 1;
     FuelLines(mitKontext(lauf));
     // The master row as the master-row writer leaves it before the reserves.

@@ -164,25 +164,25 @@ TEST_F(EngineTest, StaffelDesStichtags) {
                         "'2023-01-01', 50.00)"));
     rZ_Typ rZ;
     rZDatum_Typ rZDatum;
-    rZ.fill(7);
+    rZ.fill(Currency::FromInt(7));
     TAbrKontext K = mAbrKontextAusVars();
     K.iONR = 500;
     // 31.12.2023: 120.00 + 90.00 = 210.00.
-    EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, QDate(2023, 12, 31), 1), 210.00);
-    EXPECT_DOUBLE_EQ(rZ[1], 120.00);
+    EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, QDate(2023, 12, 31), 1).ToDouble(), 210.00);
+    EXPECT_DOUBLE_EQ(rZ[1].ToDouble(), 120.00);
     EXPECT_EQ(rZDatum[1], QDate(2023, 7, 1));
-    EXPECT_DOUBLE_EQ(rZ[3], 90.00);
+    EXPECT_DOUBLE_EQ(rZ[3].ToDouble(), 90.00);
     EXPECT_EQ(rZDatum[3], QDate(2023, 3, 1));
-    EXPECT_DOUBLE_EQ(rZ[5], 0);
+    EXPECT_DOUBLE_EQ(rZ[5].ToDouble(), 0);
     EXPECT_FALSE(rZDatum[5].isValid());
-    EXPECT_DOUBLE_EQ(rZ[2], 0);
+    EXPECT_DOUBLE_EQ(rZ[2].ToDouble(), 0);
     // 15.02.2023: only 100.00; with the divisor 0.5 halved to 50.00.
-    EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, QDate(2023, 2, 15), 0.5), 50.00);
-    EXPECT_DOUBLE_EQ(rZ[3], 0);
+    EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, QDate(2023, 2, 15), 0.5).ToDouble(), 50.00);
+    EXPECT_DOUBLE_EQ(rZ[3].ToDouble(), 0);
     // Before the first date: nothing.
-    EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, QDate(2022, 12, 31), 1), 0);
+    EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, QDate(2022, 12, 31), 1).ToDouble(), 0);
     // Another account has no amounts.
-    EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100200, rZ, rZDatum, QDate(2023, 12, 31), 1), 0);
+    EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100200, rZ, rZDatum, QDate(2023, 12, 31), 1).ToDouble(), 0);
 }
 
 } // namespace enginetest

@@ -73,8 +73,8 @@ protected:
         o.HeuteMEdit = QStringLiteral("15.03.2024");
         o.sHausBericht = QStringLiteral("Gartenweg 5, 12345 Beispielstadt");
         o.bHeizSelbst = true;
-        o.rSelbstHeizk = 800;
-        o.rSelbstHeizkNetto = 800;
+        o.rSelbstHeizk = Currency::FromInt(800);
+        o.rSelbstHeizkNetto = Currency::FromInt(800);
         return o;
     }
 

@@ -245,7 +245,7 @@ TEST_F(EigMasterTest, MasterRowOfTheNewOwner) {
 //   After the reserve lines: HAUSGANT 2200 - 400 + 800 = 2600.00, result 200 + 400 - 800 = -200.00;
 //   the credit row: costs 2600.00, payments 1400 + 1000 = 2400.00, result -200.00, RL1 800 - 800 = 0.
 TEST_F(EigMasterTest, MasterRowWithSpecialLevyAndVat) {
-    lauf.Optionen.rIstSonUmlageBetrag = {2500, 0, 0, 0, 0};
+    lauf.Optionen.rIstSonUmlageBetrag = {Currency::FromInt(2500), {}, {}, {}, {}};
     lauf.Optionen.iSonderUmlageSchl = {51, 0, 0, 0, 0};
     lauf.Optionen.bWEGUST = true;
     lauf.bMwstAusw = true;
@@ -309,9 +309,9 @@ TEST_F(EigMasterTest, HouseMoneyAdjustments) {
 
     eigentuemerKonto(200200, 1200);
     ASSERT_TRUE(Main_DM->NKMasterIBDataSet.Locate("ONR;KNR", {kONR, 200200}));
-    mNKAnpassHausgeldSchreiben(mitKontext(lauf), 200200, 520);
+    mNKAnpassHausgeldSchreiben(mitKontext(lauf), 200200, Currency::FromInt(520));
     lauf.bWipl = true;
-    mNKAnpassHausgeldSchreiben(mitKontext(lauf), 200200, 999);
+    mNKAnpassHausgeldSchreiben(mitKontext(lauf), 200200, Currency::FromInt(999));
     Main_DM->IBTransaction1.CommitRetaining();
     EXPECT_EQ(anpassung(200200), (QMap<int, QString>{{18, "320.00|Anteil Kosten und Lasten"},
                                                      {210, "200.00|Anteil Instandhaltungsrücklage"}}));

@@ -194,8 +194,8 @@ TEST_F(RuecklagenTest, FuelAndBusinessPlanLines) {
     jahr(2023);
     zeilenLauf();
     lauf.Optionen.cbBGHHeiz = true;
-    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF = 1200;
-    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF_ALT = 100;
+    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF = Currency::FromInt(1200);
+    lauf.Optionen.NumberEditHEIZKOSTEN_WEG_DIFF_ALT = Currency::FromInt(100);
     FuelLines(mitKontext(lauf)); // no key chosen
     EXPECT_TRUE(zeilenWerte().isEmpty());
     lauf.Optionen.USchlCBoxItemIndex = 1;

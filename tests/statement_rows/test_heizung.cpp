@@ -12,8 +12,8 @@ protected:
         ZeilenTest::SetUp();
         bewohner();
         lauf.Optionen.bHeizSelbst = true;
-        lauf.Optionen.rSelbstHeizk = 1785.004;
-        lauf.Optionen.rSelbstHeizkNetto = 1500.004;
+        lauf.Optionen.rSelbstHeizk = Currency::FromDouble(1785.004);
+        lauf.Optionen.rSelbstHeizkNetto = Currency::FromDouble(1500.004);
         lauf.Optionen.sInternesHeizkostenKonto = QStringLiteral("04100");
         lauf.rIntHKUstSatz = 19;
         lauf.sLetztesKBEW = QStringLiteral("J");
@@ -45,7 +45,7 @@ TEST_F(HeizungTest, DeutschlandMitUmsatzsteuer) {
         lauf.Optionen.dtAbrBis = f.bis;
         lauf.bMwstAusw = true;
         lauf.rMwstSatz = f.satz;
-        lauf.rHeizK = f.H;
+        lauf.rHeizK = Currency::FromDouble(f.H);
         lauf.mKontoSummenLoeschen();
         mHeizkostenZeileSchreiben(mitKontext(lauf));
         EXPECT_DOUBLE_EQ(detail("NETTO6").toDouble(), f.netto6);
@@ -75,7 +75,7 @@ TEST_F(HeizungTest, DeutschlandMitUmsatzsteuer) {
 
 // Without VAT shown the gross total; no net column.
 TEST_F(HeizungTest, OhneUmsatzsteuer) {
-    lauf.rHeizK = 300.004;
+    lauf.rHeizK = Currency::FromDouble(300.004);
     mHeizkostenZeileSchreiben(mitKontext(lauf));
     EXPECT_DOUBLE_EQ(detail("KGESAMT").toDouble(), 1785);
     EXPECT_DOUBLE_EQ(detail("KANTEIL").toDouble(), 300);
@@ -88,8 +88,8 @@ TEST_F(HeizungTest, OesterreichMitUmsatzsteuer) {
     iLand = TLand::Oesterreich;
     Vars->rMwstSatzAustria_HK = 0.2;
     lauf.Optionen.bWEGUST = true;
-    lauf.Optionen.rSelbstHeizk = 1200;
-    lauf.rHeizK = 120;
+    lauf.Optionen.rSelbstHeizk = Currency::FromInt(1200);
+    lauf.rHeizK = Currency::FromInt(120);
     mHeizkostenZeileSchreiben(mitKontext(lauf));
     // 120.00 / 1.2 = 100.00 net; tax 20.00; the line total 1200.00 / 1.2 = 1000.00.
     EXPECT_DOUBLE_EQ(detail("KANTEIL").toDouble(), 100);
@@ -130,8 +130,8 @@ TEST_F(HeizungTest, NullzeilenUndKeineZeile) {
         lauf.Optionen.bHeizSelbst = f.selbst;
         lauf.Optionen.bNullWerteUnterdr = f.null;
         lauf.Optionen.bNullWertGeskUnterdr = f.nullGes;
-        lauf.Optionen.rSelbstHeizk = f.gesamt;
-        lauf.rHeizK = f.H;
+        lauf.Optionen.rSelbstHeizk = Currency::FromDouble(f.gesamt);
+        lauf.rHeizK = Currency::FromDouble(f.H);
         mHeizkostenZeileSchreiben(mitKontext(lauf));
         EXPECT_EQ(zeilen(), f.zeilen);
         EXPECT_DOUBLE_EQ(lauf.rHKAnt.ToDouble(), f.hkant);

@@ -39,7 +39,8 @@ protected:
     }
     void teile(std::array<int, 5> schl, std::array<double, 5> betrag) {
         lauf.Optionen.iSonderUmlageSchl = schl;
-        lauf.Optionen.rIstSonUmlageBetrag = betrag;
+        for (size_t i = 0; i < betrag.size(); ++i)
+            lauf.Optionen.rIstSonUmlageBetrag[i] = Currency::FromDouble(betrag[i]);
     }
 };
 
@@ -69,7 +70,7 @@ TEST_F(SonderumlageTest, OhneUstUndOhneTage) {
 // Taken from the payments (first amount −1): the owner's paid levy and its net amount.
 TEST_F(SonderumlageTest, AusDenZahlungen) {
     teile({50, 0, 0, 0, 0}, {-1, 0, 0, 0, 0});
-    lauf.Optionen.rGesSonuml = 5000;
+    lauf.Optionen.rGesSonuml = Currency::FromInt(5000);
     lauf.Optionen.bWEGUST = true;
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     vz.Append();
