@@ -170,7 +170,7 @@ bool mKontoBuchungenLoeschen(const TAbrKontext& K, int iKNR, const QDate& dtVon,
 // ==== household services (uAbrechnung_HD.cpp) ==================================================
 
 // Replaces the HDBUCH row of booking iBNR (labour part rLohn of the whole amount rGesamt).
-void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLohn);
+void mHDBuchSchreiben(int iBNR, const QString& sText, Currency rGesamt, Currency rLohn);
 
 // Rebuilds HDDETAIL of house K.iONR from its household-services bookings in the period, the
 // statement rows (NKMASTER) and the key shares (ABRANTEILE) of the last run. Heating costs are shared

@@ -13,7 +13,7 @@
 
 using namespace abr_intern;
 
-void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLohn) {
+void mHDBuchSchreiben(int iBNR, const QString& sText, Currency rGesamt, Currency rLohn) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select bnr from hdbuch where bnr=:bnr"));
     q.ParamByName(QStringLiteral("bnr")).SetAsInteger(iBNR);
@@ -33,11 +33,11 @@ void mHDBuchSchreiben(int iBNR, const QString& sText, double rGesamt, double rLo
     try {
         ds.Append();
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
-        ds.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(rLohn);
+        ds.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rLohn);
         ds.FieldByName(QStringLiteral("TEXT")).SetAsString(sText.left(50));
         ds.FieldByName(QStringLiteral("ART")).SetAsInteger(4);
-        ds.FieldByName(QStringLiteral("BETRAG_GES")).SetAsFloat(rGesamt);
-        ds.FieldByName(QStringLiteral("BETRAG_MATERIAL")).SetAsFloat(rGesamt - rLohn);
+        ds.FieldByName(QStringLiteral("BETRAG_GES")).SetAsCurrency(rGesamt);
+        ds.FieldByName(QStringLiteral("BETRAG_MATERIAL")).SetAsCurrency(rGesamt - rLohn);
         ds.FieldByName(QStringLiteral("NR"))
             .SetAsInteger(Main_DM->mGetGenValue(QStringLiteral("HDBUCH_NR_GEN"), 1));
         ds.Post();

@@ -71,8 +71,7 @@ void jahresendbuchungenSchreiben(const TAbrKontext& K, int iInklGew, const QDate
                                            q.FieldByName(QStringLiteral("KWBRUTTO")).AsCurrency());
         const Currency rLohn = q.FieldByName(QStringLiteral("KUST")).AsCurrency();
         if (rLohn != Currency())
-            mHDBuchSchreiben(iBNR, q.FieldByName(QStringLiteral("KBEZ")).AsString(), rKosten.ToDouble(),
-                             rLohn.ToDouble());
+            mHDBuchSchreiben(iBNR, q.FieldByName(QStringLiteral("KBEZ")).AsString(), rKosten, rLohn);
     }
     q.Close();
 }
