@@ -186,8 +186,9 @@ void mMakeAdresseNKMASTER_AusKontakt(int liNR, TDataSet& aIBDataSet, const TAdre
 QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, const QString& sTitel,
                               const QString& sTitel2, const QString& sName1, const QString& sName2) {
     const QString kAlle = QStringLiteral("Sehr geehrte Damen und Herren,");
-    QStringList anreden =
-        T(sAnrede).split(QRegularExpression(QStringLiteral("\\s+und\\s+|\\s*[&/]\\s*")), Qt::SkipEmptyParts);
+    // Compiled once: the master row of every account asks for its salutation.
+    static const QRegularExpression kTrenner(QStringLiteral("\\s+und\\s+|\\s*[&/]\\s*"));
+    QStringList anreden = T(sAnrede).split(kTrenner, Qt::SkipEmptyParts);
     if (!istLeer(sAnrede2)) anreden << T(sAnrede2);
     QStringList namen;
     for (const QString& n : {sName1, sName2})

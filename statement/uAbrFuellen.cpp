@@ -358,11 +358,15 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     const Ergebnisschreiben ergebnisse{
         {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet},
         dm.NKDetailIBDataSet};
+    // The cost lines are only appended: their dataset is opened without reading the house's lines
+    // (the run deleted them; a later pass writes lines of other accounts). The master rows are
+    // read, a later pass finds the rows of an earlier one.
     for (TIBDataSet* ds : {&dm.NKDetailIBDataSet, &dm.NKMasterIBDataSet}) {
         ds->Close();
         ds->ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-        ds->Open();
     }
+    dm.NKDetailIBDataSet.OpenOhneZeilen();
+    dm.NKMasterIBDataSet.Open();
 
     // The shares of every account of the run, read once.
     std::unordered_map<int, TKontoAnteile> anteile = mKontoAnteileLesen(K, aLauf.bWipl, iSchlVon, iSchlBis);

@@ -211,6 +211,19 @@ void TDataSet::Open() {
     std::vector<TFieldDef> defs;
     std::vector<Row> rows;
     DoOpen(defs, rows);
+    opened(defs, rows);
+}
+
+void TDataSet::OpenOhneZeilen() {
+    if (Active()) return;
+    fire(BeforeOpen, *this);
+    std::vector<TFieldDef> defs;
+    std::vector<Row> rows;
+    DoOpenOhneZeilen(defs);
+    opened(defs, rows);
+}
+
+void TDataSet::opened(std::vector<TFieldDef>& defs, std::vector<Row>& rows) {
     m_nameIndex.clear();
     m_defs = std::move(defs);
     for (const auto& d : m_calcDefs) {

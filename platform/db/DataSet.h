@@ -87,6 +87,9 @@ public:
     bool UniDirectional = false;
 
     void Open();
+    // Open with the columns of the data but none of its rows, for a run that only appends rows
+    // (a select is prepared for its columns and not run).
+    void OpenOhneZeilen();
     void Close();
     bool Active() const { return m_state != TDataSetState::Inactive; }
     void SetActive(bool a) { a ? Open() : Close(); }
@@ -155,6 +158,11 @@ public:
 protected:
     // Loads field definitions and rows; called by Open.
     virtual void DoOpen(std::vector<TFieldDef>& defs, std::vector<Row>& rows) = 0;
+    // The columns without the rows; by default the data is read and its rows are dropped.
+    virtual void DoOpenOhneZeilen(std::vector<TFieldDef>& defs) {
+        std::vector<Row> rows;
+        DoOpen(defs, rows);
+    }
     // Writes a posted record to storage; may change `row` (e.g. with re-read values).
     virtual void DoPost(bool inserting, const Row& oldRow, Row& row) {}
     virtual void DoDelete(const Row& row) {}
@@ -165,6 +173,7 @@ public:
     void AddCalcField(const QString& name, TFieldType type, int size = 0, int scale = 0);
 
 protected:
+    void opened(std::vector<TFieldDef>& defs, std::vector<Row>& rows);
     void buildFields();
     void setEofBof();
     void scrolled();

@@ -837,6 +837,13 @@ void TIBQuery::DoOpen(std::vector<TFieldDef>& defs, std::vector<Row>& rows) {
         throw EDatabaseError(QStringLiteral("%1: Die Anweisung liefert keine Datenmenge.").arg(objectName));
 }
 
+void TIBQuery::DoOpenOhneZeilen(std::vector<TFieldDef>& defs) {
+    d->prepare();
+    if (!d->isSelect())
+        throw EDatabaseError(QStringLiteral("%1: Die Anweisung liefert keine Datenmenge.").arg(objectName));
+    defs = d->outDefs;
+}
+
 void TIBQuery::ExecSQL() {
     Close();
     std::vector<TFieldDef> defs;

@@ -114,6 +114,7 @@ public:
 
 protected:
     void DoOpen(std::vector<TFieldDef>& defs, std::vector<Row>& rows) override;
+    void DoOpenOhneZeilen(std::vector<TFieldDef>& defs) override;
     void DoPost(bool inserting, const Row& oldRow, Row& row) override;
     void DoDelete(const Row& row) override;
 

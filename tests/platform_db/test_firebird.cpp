@@ -362,6 +362,43 @@ TEST_F(FirebirdTest, UniDirectionalDatasetWritesEveryRowAndKeepsOnlyTheLast) {
     EXPECT_EQ(t->scalar("select NAME from T where ID = 2").toString(), "Zeile 2");
 }
 
+// Opened without rows: the select's columns with their types, no row read; appended rows go to the
+// table beside the stored ones. A statement without result columns is refused.
+TEST_F(FirebirdTest, DatasetOpenedWithoutRowsHasTheColumnsAndAppends) {
+    TIBQuery fuell(&t->db());
+    fuell.SetSQL("insert into T (ID, NAME) values (:ID, 'alt')");
+    for (int i : {1, 2}) {
+        fuell.ParamByName("ID").SetAsInteger(i);
+        fuell.ExecSQL();
+    }
+    TIBDataSet ds(&t->db());
+    ds.SetSelectSQL("select ID, NAME from T where ID >= :VON");
+    ds.InsertSQL = "insert into T (ID, NAME) values (:ID, :NAME)";
+    ds.ParamByName("VON").SetAsInteger(1);
+    ds.OpenOhneZeilen();
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.FieldNames(), QStringList({"ID", "NAME"}));
+    EXPECT_EQ(ds.FieldByName("ID").DataType(), TFieldType::Integer);
+    ds.Append();
+    ds.FieldByName("ID").SetAsInteger(3);
+    ds.FieldByName("NAME").SetAsString(QStringLiteral("neu"));
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 3);
+    EXPECT_EQ(t->scalar("select NAME from T where ID = 3").toString(), "neu");
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 3);
+
+    TIBQuery upd(&t->db());
+    upd.SetSQL("update T set NAME = 'x' where ID = 1");
+    EXPECT_THROW(upd.OpenOhneZeilen(), EDatabaseError);
+    EXPECT_FALSE(upd.Active());
+    EXPECT_EQ(t->scalar("select NAME from T where ID = 1").toString(), "alt");
+}
+
 // Stored dates and times are wall-clock values: daylight-saving time of the local zone changes
 // neither the day number nor what is written and read back.
 TEST_F(FirebirdTest, DateTimesKeepTheirWallClockInSummerTime) {
