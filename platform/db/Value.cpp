@@ -249,6 +249,8 @@ QDateTime GermanStrToDateTime(const QString& text) {
     return {};
 }
 
+static_assert(sizeof(TValue) <= 32, "a value of a buffered row stays small");
+
 // ---------------------------------------------------------------- TValue getters
 
 int64_t TValue::AsLargeInt() const {
@@ -256,21 +258,21 @@ int64_t TValue::AsLargeInt() const {
     switch (m_type) {
     case TFieldType::Integer:
     case TFieldType::Boolean:
-        return m_int;
+        return m_d.i;
     case TFieldType::Numeric:
-        return rescale(m_int, m_scale, 0);
+        return rescale(m_d.i, m_scale, 0);
     case TFieldType::Float:
-        return static_cast<int64_t>(std::llround(m_float));
+        return static_cast<int64_t>(std::llround(m_d.f));
     case TFieldType::String:
     case TFieldType::Memo: {
         bool ok = false;
-        int64_t v = m_str.trimmed().toLongLong(&ok);
-        if (!ok) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(m_str));
+        int64_t v = m_d.s.trimmed().toLongLong(&ok);
+        if (!ok) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(m_d.s));
         return v;
     }
     case TFieldType::Date:
     case TFieldType::DateTime:
-        return zeroDateTime().date().daysTo(m_dt.date());
+        return zeroDateTime().date().daysTo(m_d.dt.date());
     default:
         throw EDatabaseError(QStringLiteral("Der Wert kann nicht als Zahl gelesen werden."));
     }
@@ -284,34 +286,34 @@ QString TValue::AsString() const {
     if (m_null) return {};
     switch (m_type) {
     case TFieldType::Integer:
-        return QString::number(m_int);
+        return QString::number(m_d.i);
     case TFieldType::Boolean:
-        return m_int ? QStringLiteral("True") : QStringLiteral("False");
+        return m_d.i ? QStringLiteral("True") : QStringLiteral("False");
     case TFieldType::Numeric: {
         // From the scaled integer, in the short form of a float's text: "1234,5", "-0,05", "12".
-        const uint64_t mag = m_int < 0 ? 0 - static_cast<uint64_t>(m_int) : static_cast<uint64_t>(m_int);
+        const uint64_t mag = m_d.i < 0 ? 0 - static_cast<uint64_t>(m_d.i) : static_cast<uint64_t>(m_d.i);
         const uint64_t f = static_cast<uint64_t>(pow10i(m_scale));
         QString s = QString::number(mag / f);
         QString frac = m_scale > 0 ? QString::number(mag % f).rightJustified(m_scale, '0') : QString();
         while (frac.endsWith('0'))
             frac.chop(1);
         if (!frac.isEmpty()) s += ',' + frac;
-        return m_int < 0 ? '-' + s : s;
+        return m_d.i < 0 ? '-' + s : s;
     }
     case TFieldType::Float:
-        return GermanFloatToStr(m_float);
+        return GermanFloatToStr(m_d.f);
     case TFieldType::String:
     case TFieldType::Memo:
-        return m_str;
+        return m_d.s;
     case TFieldType::Blob:
-        return QString::fromUtf8(m_bytes);
+        return QString::fromUtf8(m_d.b);
     case TFieldType::Date:
-        return m_dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return m_d.dt.date().toString(QStringLiteral("dd.MM.yyyy"));
     case TFieldType::Time:
-        return m_dt.time().toString(QStringLiteral("hh:mm:ss"));
+        return m_d.dt.time().toString(QStringLiteral("hh:mm:ss"));
     case TFieldType::DateTime:
-        if (m_dt.time() == QTime(0, 0)) return m_dt.date().toString(QStringLiteral("dd.MM.yyyy"));
-        return m_dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        if (m_d.dt.time() == QTime(0, 0)) return m_d.dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return m_d.dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     default:
         return {};
     }
@@ -322,18 +324,18 @@ double TValue::AsFloat() const {
     switch (m_type) {
     case TFieldType::Integer:
     case TFieldType::Boolean:
-        return static_cast<double>(m_int);
+        return static_cast<double>(m_d.i);
     case TFieldType::Numeric:
-        return static_cast<double>(static_cast<long double>(m_int) / pow10i(m_scale));
+        return static_cast<double>(static_cast<long double>(m_d.i) / pow10i(m_scale));
     case TFieldType::Float:
-        return m_float;
+        return m_d.f;
     case TFieldType::String:
     case TFieldType::Memo:
-        return m_str.trimmed().isEmpty() ? 0.0 : GermanStrToFloat(m_str);
+        return m_d.s.trimmed().isEmpty() ? 0.0 : GermanStrToFloat(m_d.s);
     case TFieldType::Date:
     case TFieldType::DateTime:
     case TFieldType::Time:
-        return zeroDateTime().msecsTo(m_dt) / 86400000.0;
+        return zeroDateTime().msecsTo(m_d.dt) / 86400000.0;
     default:
         throw EDatabaseError(QStringLiteral("Der Wert kann nicht als Zahl gelesen werden."));
     }
@@ -343,12 +345,12 @@ Currency TValue::AsCurrency() const {
     if (m_null) return {};
     switch (m_type) {
     case TFieldType::Integer:
-        return Currency::FromInt(m_int);
+        return Currency::FromInt(m_d.i);
     case TFieldType::Numeric:
-        return Currency::FromScaled(m_int, m_scale);
+        return Currency::FromScaled(m_d.i, m_scale);
     case TFieldType::String:
     case TFieldType::Memo:
-        return m_str.trimmed().isEmpty() ? Currency() : Currency::FromString(m_str);
+        return m_d.s.trimmed().isEmpty() ? Currency() : Currency::FromString(m_d.s);
     default:
         return Currency::FromDouble(AsFloat());
     }
@@ -360,11 +362,11 @@ QDateTime TValue::wallClock() const {
     case TFieldType::Date:
     case TFieldType::Time:
     case TFieldType::DateTime:
-        return m_dt;
+        return m_d.dt;
     case TFieldType::String:
     case TFieldType::Memo: {
-        QDateTime dt = GermanStrToDateTime(m_str);
-        if (!dt.isValid()) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiges Datum.").arg(m_str));
+        QDateTime dt = GermanStrToDateTime(m_d.s);
+        if (!dt.isValid()) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiges Datum.").arg(m_d.s));
         return naiv(dt);
     }
     case TFieldType::Integer:
@@ -392,7 +394,7 @@ QTime TValue::AsTime() const {
 
 QByteArray TValue::AsBytes() const {
     if (m_null) return {};
-    if (m_type == TFieldType::Blob) return m_bytes;
+    if (m_type == TFieldType::Blob) return m_d.b;
     return AsString().toUtf8();
 }
 
@@ -401,7 +403,7 @@ bool TValue::AsBoolean() const {
     switch (m_type) {
     case TFieldType::String:
     case TFieldType::Memo: {
-        const QString s = m_str.trimmed().toUpper();
+        const QString s = m_d.s.trimmed().toUpper();
         return s == "J" || s == "TRUE" || s == "1" || s == "Y";
     }
     default:
@@ -413,23 +415,23 @@ QVariant TValue::AsVariant() const {
     if (m_null) return {};
     switch (m_type) {
     case TFieldType::Integer:
-        return QVariant::fromValue<qlonglong>(m_int);
+        return QVariant::fromValue<qlonglong>(m_d.i);
     case TFieldType::Boolean:
-        return m_int != 0;
+        return m_d.i != 0;
     case TFieldType::Numeric:
     case TFieldType::Float:
         return AsFloat();
     case TFieldType::String:
     case TFieldType::Memo:
-        return m_str;
+        return m_d.s;
     case TFieldType::Blob:
-        return m_bytes;
+        return m_d.b;
     case TFieldType::Date:
-        return m_dt.date();
+        return m_d.dt.date();
     case TFieldType::Time:
-        return m_dt.time();
+        return m_d.dt.time();
     case TFieldType::DateTime:
-        return lokal(m_dt);
+        return lokal(m_d.dt);
     default:
         return {};
     }
@@ -437,17 +439,162 @@ QVariant TValue::AsVariant() const {
 
 // ---------------------------------------------------------------- TValue setters
 
-void TValue::typeFrom(TFieldType t, int scale) {
-    if (m_type == TFieldType::Unknown) {
-        m_type = t;
-        m_scale = scale;
+void TValue::construct() {
+    switch (kind()) {
+    case Kind::Word:
+        m_d.i = 0;
+        break;
+    case Kind::Float:
+        m_d.f = 0;
+        break;
+    case Kind::Text:
+        new (&m_d.s) QString();
+        break;
+    case Kind::Bytes:
+        new (&m_d.b) QByteArray();
+        break;
+    case Kind::Time:
+        new (&m_d.dt) QDateTime();
+        break;
     }
 }
 
+void TValue::destroy() noexcept {
+    switch (kind()) {
+    case Kind::Text:
+        m_d.s.~QString();
+        break;
+    case Kind::Bytes:
+        m_d.b.~QByteArray();
+        break;
+    case Kind::Time:
+        m_d.dt.~QDateTime();
+        break;
+    default:
+        break;
+    }
+}
+
+void TValue::setType(TFieldType t, int scale) {
+    if (kindOf(t) != kind()) {
+        destroy();
+        m_type = t;
+        construct();
+    }
+    m_type = t;
+    m_scale = static_cast<int16_t>(scale);
+}
+
+TValue::TValue(const TValue& o) : m_type(o.m_type), m_scale(o.m_scale), m_null(o.m_null) {
+    switch (kind()) {
+    case Kind::Word:
+        m_d.i = o.m_d.i;
+        break;
+    case Kind::Float:
+        m_d.f = o.m_d.f;
+        break;
+    case Kind::Text:
+        new (&m_d.s) QString(o.m_d.s);
+        break;
+    case Kind::Bytes:
+        new (&m_d.b) QByteArray(o.m_d.b);
+        break;
+    case Kind::Time:
+        new (&m_d.dt) QDateTime(o.m_d.dt);
+        break;
+    }
+}
+
+TValue::TValue(TValue&& o) noexcept : m_type(o.m_type), m_scale(o.m_scale), m_null(o.m_null) {
+    switch (kind()) {
+    case Kind::Word:
+        m_d.i = o.m_d.i;
+        break;
+    case Kind::Float:
+        m_d.f = o.m_d.f;
+        break;
+    case Kind::Text:
+        new (&m_d.s) QString(std::move(o.m_d.s));
+        break;
+    case Kind::Bytes:
+        new (&m_d.b) QByteArray(std::move(o.m_d.b));
+        break;
+    case Kind::Time:
+        new (&m_d.dt) QDateTime(std::move(o.m_d.dt));
+        break;
+    }
+}
+
+TValue& TValue::operator=(const TValue& o) {
+    if (this == &o) return *this;
+    setType(o.m_type, o.m_scale);
+    m_null = o.m_null;
+    switch (kind()) {
+    case Kind::Word:
+        m_d.i = o.m_d.i;
+        break;
+    case Kind::Float:
+        m_d.f = o.m_d.f;
+        break;
+    case Kind::Text:
+        m_d.s = o.m_d.s;
+        break;
+    case Kind::Bytes:
+        m_d.b = o.m_d.b;
+        break;
+    case Kind::Time:
+        m_d.dt = o.m_d.dt;
+        break;
+    }
+    return *this;
+}
+
+TValue& TValue::operator=(TValue&& o) noexcept {
+    if (this == &o) return *this;
+    setType(o.m_type, o.m_scale);
+    m_null = o.m_null;
+    switch (kind()) {
+    case Kind::Word:
+        m_d.i = o.m_d.i;
+        break;
+    case Kind::Float:
+        m_d.f = o.m_d.f;
+        break;
+    case Kind::Text:
+        m_d.s = std::move(o.m_d.s);
+        break;
+    case Kind::Bytes:
+        m_d.b = std::move(o.m_d.b);
+        break;
+    case Kind::Time:
+        m_d.dt = std::move(o.m_d.dt);
+        break;
+    }
+    return *this;
+}
+
+const QString& TValue::RawString() const {
+    static const QString empty;
+    return kind() == Kind::Text ? m_d.s : empty;
+}
+
+const QByteArray& TValue::RawBytes() const {
+    static const QByteArray empty;
+    return kind() == Kind::Bytes ? m_d.b : empty;
+}
+
+const QDateTime& TValue::RawDateTime() const {
+    static const QDateTime empty;
+    return kind() == Kind::Time ? m_d.dt : empty;
+}
+
+void TValue::typeFrom(TFieldType t, int scale) {
+    if (m_type == TFieldType::Unknown) setType(t, scale);
+}
+
 void TValue::SetRawNumeric(int64_t units, int scale) {
-    m_type = TFieldType::Numeric;
-    m_scale = scale;
-    m_int = units;
+    setType(TFieldType::Numeric, scale);
+    m_d.i = units;
     m_null = false;
 }
 
@@ -456,21 +603,21 @@ void TValue::SetAsInteger(int64_t v) {
     switch (m_type) {
     case TFieldType::Integer:
     case TFieldType::Boolean:
-        m_int = v;
+        m_d.i = v;
         break;
     case TFieldType::Numeric:
-        m_int = rescale(v, 0, m_scale);
+        m_d.i = rescale(v, 0, m_scale);
         break;
     case TFieldType::Float:
-        m_float = static_cast<double>(v);
+        m_d.f = static_cast<double>(v);
         break;
     case TFieldType::String:
     case TFieldType::Memo:
-        m_str = QString::number(v);
+        m_d.s = QString::number(v);
         break;
     case TFieldType::Date:
     case TFieldType::DateTime:
-        m_dt = zeroDateTime().addDays(v);
+        m_d.dt = zeroDateTime().addDays(v);
         break;
     default:
         throw EDatabaseError(QStringLiteral("Eine Zahl kann diesem Feld nicht zugewiesen werden."));
@@ -482,25 +629,25 @@ void TValue::SetAsFloat(double v) {
     typeFrom(TFieldType::Float);
     switch (m_type) {
     case TFieldType::Integer:
-        m_int = static_cast<int64_t>(std::llround(v));
+        m_d.i = static_cast<int64_t>(std::llround(v));
         break;
     case TFieldType::Boolean:
-        m_int = v != 0;
+        m_d.i = v != 0;
         break;
     case TFieldType::Numeric:
-        m_int = doubleToScaled(v, m_scale);
+        m_d.i = doubleToScaled(v, m_scale);
         break;
     case TFieldType::Float:
-        m_float = v;
+        m_d.f = v;
         break;
     case TFieldType::String:
     case TFieldType::Memo:
-        m_str = GermanFloatToStr(v);
+        m_d.s = GermanFloatToStr(v);
         break;
     case TFieldType::Date:
     case TFieldType::DateTime:
     case TFieldType::Time:
-        m_dt = zeroDateTime().addMSecs(static_cast<qint64>(std::llround(v * 86400000.0)));
+        m_d.dt = zeroDateTime().addMSecs(static_cast<qint64>(std::llround(v * 86400000.0)));
         break;
     default:
         throw EDatabaseError(QStringLiteral("Eine Zahl kann diesem Feld nicht zugewiesen werden."));
@@ -512,16 +659,16 @@ void TValue::SetAsCurrency(Currency v) {
     typeFrom(TFieldType::Numeric, 4);
     switch (m_type) {
     case TFieldType::Numeric:
-        m_int = v.ToScaled(m_scale);
+        m_d.i = v.ToScaled(m_scale);
         m_null = false;
         break;
     case TFieldType::Integer:
-        m_int = v.ToScaled(0);
+        m_d.i = v.ToScaled(0);
         m_null = false;
         break;
     case TFieldType::String:
     case TFieldType::Memo:
-        m_str = v.ToString(4);
+        m_d.s = v.ToString(4);
         m_null = false;
         break;
     default:
@@ -534,10 +681,10 @@ void TValue::SetAsString(const QString& v) {
     switch (m_type) {
     case TFieldType::String:
     case TFieldType::Memo:
-        m_str = v;
+        m_d.s = v;
         break;
     case TFieldType::Blob:
-        m_bytes = v.toUtf8();
+        m_d.b = v.toUtf8();
         break;
     case TFieldType::Integer: {
         if (v.trimmed().isEmpty()) {
@@ -545,12 +692,12 @@ void TValue::SetAsString(const QString& v) {
             return;
         }
         bool ok = false;
-        m_int = v.trimmed().toLongLong(&ok);
+        m_d.i = v.trimmed().toLongLong(&ok);
         if (!ok) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(v));
         break;
     }
     case TFieldType::Boolean:
-        m_int = (v.trimmed().toUpper() == "TRUE" || v.trimmed().toUpper() == "J" || v.trimmed() == "1");
+        m_d.i = (v.trimmed().toUpper() == "TRUE" || v.trimmed().toUpper() == "J" || v.trimmed() == "1");
         break;
     case TFieldType::Numeric: {
         if (v.trimmed().isEmpty()) {
@@ -560,7 +707,7 @@ void TValue::SetAsString(const QString& v) {
         int64_t u = 0;
         if (!parseDecimal(v, m_scale, u))
             throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Zahlenwert.").arg(v));
-        m_int = u;
+        m_d.i = u;
         break;
     }
     case TFieldType::Float:
@@ -568,7 +715,7 @@ void TValue::SetAsString(const QString& v) {
             m_null = true;
             return;
         }
-        m_float = GermanStrToFloat(v);
+        m_d.f = GermanStrToFloat(v);
         break;
     case TFieldType::Date:
     case TFieldType::DateTime:
@@ -584,7 +731,7 @@ void TValue::SetAsString(const QString& v) {
             if (t.isValid()) dt = naiv(zeroDateTime().date(), t);
         }
         if (!dt.isValid()) throw EDatabaseError(QStringLiteral("'%1' ist kein gültiges Datum.").arg(v));
-        m_dt = m_type == TFieldType::Date ? naiv(dt.date(), QTime(0, 0)) : naiv(dt);
+        m_d.dt = m_type == TFieldType::Date ? naiv(dt.date(), QTime(0, 0)) : naiv(dt);
         break;
     }
     default:
@@ -601,15 +748,15 @@ void TValue::SetAsDateTime(const QDateTime& v) {
     }
     switch (m_type) {
     case TFieldType::Date:
-        m_dt = naiv(v.date(), QTime(0, 0));
+        m_d.dt = naiv(v.date(), QTime(0, 0));
         break;
     case TFieldType::Time:
     case TFieldType::DateTime:
-        m_dt = naiv(v);
+        m_d.dt = naiv(v);
         break;
     case TFieldType::String:
     case TFieldType::Memo:
-        m_str = v.time() == QTime(0, 0) ? v.toString(QStringLiteral("dd.MM.yyyy"))
+        m_d.s = v.time() == QTime(0, 0) ? v.toString(QStringLiteral("dd.MM.yyyy"))
                                         : v.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         break;
     default:
@@ -627,7 +774,7 @@ void TValue::SetAsDate(const QDate& v) {
 void TValue::SetAsBytes(const QByteArray& v) {
     typeFrom(TFieldType::Blob);
     if (m_type == TFieldType::Blob) {
-        m_bytes = v;
+        m_d.b = v;
         m_null = false;
     } else {
         SetAsString(QString::fromUtf8(v));
@@ -692,14 +839,14 @@ int TValue::Compare(const TValue& a, const TValue& b, bool ci) {
         if (a.m_type != TFieldType::Float && b.m_type != TFieldType::Float) {
             const int s = std::max(a.m_type == TFieldType::Numeric ? a.m_scale : 0,
                                    b.m_type == TFieldType::Numeric ? b.m_scale : 0);
-            const int64_t x = rescale(a.m_int, a.m_type == TFieldType::Numeric ? a.m_scale : 0, s);
-            const int64_t y = rescale(b.m_int, b.m_type == TFieldType::Numeric ? b.m_scale : 0, s);
+            const int64_t x = rescale(a.m_d.i, a.m_type == TFieldType::Numeric ? a.m_scale : 0, s);
+            const int64_t y = rescale(b.m_d.i, b.m_type == TFieldType::Numeric ? b.m_scale : 0, s);
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         const double x = a.AsFloat(), y = b.AsFloat();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (isDate(a.m_type) && isDate(b.m_type)) return a.m_dt < b.m_dt ? -1 : (a.m_dt > b.m_dt ? 1 : 0);
+    if (isDate(a.m_type) && isDate(b.m_type)) return a.m_d.dt < b.m_d.dt ? -1 : (a.m_d.dt > b.m_d.dt ? 1 : 0);
     if (isNum(a.m_type) && !isNum(b.m_type)) {
         TValue c(a.m_type, a.m_scale);
         try {

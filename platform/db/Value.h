@@ -69,7 +69,14 @@ enum class TFieldType { Unknown, Integer, Float, Numeric, String, Date, Time, Da
 class TValue {
 public:
     TValue() = default;
-    explicit TValue(TFieldType t, int scale = 0) : m_type(t), m_scale(scale) {}
+    explicit TValue(TFieldType t, int scale = 0) : m_type(t), m_scale(static_cast<int16_t>(scale)) {
+        construct();
+    }
+    TValue(const TValue& o);
+    TValue(TValue&& o) noexcept;
+    TValue& operator=(const TValue& o);
+    TValue& operator=(TValue&& o) noexcept;
+    ~TValue() { destroy(); }
 
     TFieldType Type() const { return m_type; }
     int Scale() const { return m_scale; }
@@ -100,11 +107,11 @@ public:
     void SetAsVariant(const QVariant& v);
 
     // Raw access for the database layer.
-    int64_t RawInt() const { return m_int; }
-    double RawFloat() const { return m_float; }
-    const QString& RawString() const { return m_str; }
-    const QByteArray& RawBytes() const { return m_bytes; }
-    const QDateTime& RawDateTime() const { return m_dt; }
+    int64_t RawInt() const { return kind() == Kind::Word ? m_d.i : 0; }
+    double RawFloat() const { return kind() == Kind::Float ? m_d.f : 0; }
+    const QString& RawString() const;
+    const QByteArray& RawBytes() const;
+    const QDateTime& RawDateTime() const;
     void SetRawNumeric(int64_t units, int scale);
 
     // Compares two values for sorting and locating: NULL first, numbers by value, texts by text.
@@ -114,14 +121,42 @@ public:
 private:
     void typeFrom(TFieldType t, int scale = 0);
     QDateTime wallClock() const;
+    // The member of m_d a type keeps its value in: one per value, so that a row of many values stays
+    // small (32 bytes a value).
+    enum class Kind : uint8_t { Word, Float, Text, Bytes, Time };
+    static Kind kindOf(TFieldType t) {
+        switch (t) {
+        case TFieldType::Float:
+            return Kind::Float;
+        case TFieldType::String:
+        case TFieldType::Memo:
+            return Kind::Text;
+        case TFieldType::Blob:
+            return Kind::Bytes;
+        case TFieldType::Date:
+        case TFieldType::Time:
+        case TFieldType::DateTime:
+            return Kind::Time;
+        default:
+            return Kind::Word;
+        }
+    }
+    Kind kind() const { return kindOf(m_type); }
+    void construct();
+    void destroy() noexcept;
+    void setType(TFieldType t, int scale);
     TFieldType m_type = TFieldType::Unknown;
-    int m_scale = 0;
+    int16_t m_scale = 0;
     bool m_null = true;
-    int64_t m_int = 0;  // Integer, Numeric (scaled), Boolean
-    double m_float = 0; // Float
-    QString m_str;      // String, Memo
-    QByteArray m_bytes; // Blob
-    QDateTime m_dt;     // Date, Time, DateTime
+    union Data {
+        int64_t i = 0;  // Integer, Numeric (scaled), Boolean
+        double f;       // Float
+        QString s;      // String, Memo
+        QByteArray b;   // Blob
+        QDateTime dt;   // Date, Time, DateTime
+        Data() {}
+        ~Data() {}
+    } m_d;
 };
 
 // The decimal value of a double, the one conversion of doubles to decimals in the program: the shortest

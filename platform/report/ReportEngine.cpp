@@ -22,6 +22,12 @@ struct CElement {
     TReportElement* e = nullptr;
     TExpression expr;
     std::function<TReportValue()> reader; // data field, image or rich text from a field
+    // The element's font for the spec it was made from (handlers may change the spec).
+    TFontSpec fontSpec;
+    QString fontFamily; // the report's font then
+    double fontSize = 0;
+    QFont font;
+    bool hasFont = false;
 };
 
 struct CBand {
@@ -471,6 +477,24 @@ private:
 
     double bodyBottom() const { return m_r.pageHeight - m_r.marginBottom - m_footerReserve; }
 
+    // The element's font, made anew only when its spec or the report's font changed: equal fonts
+    // share their data, so later comparisons of them are cheap.
+    const QFont& elementFont(CElement& ce) {
+        const TReportElement& e = *ce.e;
+        if (!ce.hasFont || !(ce.fontSpec == e.font) || ce.fontFamily != m_r.fontFamily ||
+            ce.fontSize != m_r.fontSize) {
+            ce.font = m_r.ElementFont(e);
+            for (const auto& b : m_bands)
+                for (const CElement& o : b->els)
+                    if (o.hasFont && o.font == ce.font) ce.font = o.font;
+            ce.fontSpec = e.font;
+            ce.fontFamily = m_r.fontFamily;
+            ce.fontSize = m_r.fontSize;
+            ce.hasFont = true;
+        }
+        return ce.font;
+    }
+
     // Lays out the printed elements of a band at y = 0; returns the band's height.
     double layout(CBand& cb, std::vector<TPageItem>& out, std::vector<PageCountSlot>& countSlots) {
         const TReportBand& b = *cb.b;
@@ -496,7 +520,7 @@ private:
                     if (g.designBottom <= e.top + 0.01 && g.left < e.left + e.width && e.left < g.right)
                         shift = std::max(shift, g.offset);
             double left = e.left, top = e.top + shift, width = e.width, h = e.height;
-            const QFont font = m_r.ElementFont(e);
+            const QFont& font = elementFont(*ce);
             auto frame = [&](double elemH) {
                 if (!e.frame.any()) return;
                 auto line = [&](QPointF a, QPointF c) {

@@ -8,8 +8,10 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <mutex>
+#include <zlib.h>
 
 namespace {
 
@@ -29,7 +31,28 @@ void keepLargeBlocksInHeap() {
     });
 }
 
+// Set while a report's PDF is written on this thread (see deflateInit_ below).
+thread_local bool t_pdfSchreiben = false;
+
+struct TPdfSchreiben {
+    TPdfSchreiben() { t_pdfSchreiben = true; }
+    ~TPdfSchreiben() { t_pdfSchreiben = false; }
+};
+
 } // namespace
+
+// QPdfWriter deflates every page's content at zlib's default level (6), which has no setting. The
+// report pages are text positions that level 1 packs in a quarter of the time, the file about 40 %
+// larger. While a report's PDF is written here, the default level asks for level 1; every other
+// caller gets zlib as it is. Exported, so that it stands before zlib's for Qt's libraries.
+extern "C" __attribute__((visibility("default"))) int deflateInit_(z_streamp strm, int level,
+                                                                   const char* version, int streamSize) {
+    using Fn = int (*)(z_streamp, int, const char*, int);
+    static const auto echt = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "deflateInit_"));
+    if (!echt) return Z_VERSION_ERROR;
+    if (t_pdfSchreiben && level == Z_DEFAULT_COMPRESSION) level = Z_BEST_SPEED;
+    return echt(strm, level, version, streamSize);
+}
 
 QPageLayout ReportPageLayout(const TReportPages& pages) {
     const bool landscape = pages.pageWidth > pages.pageHeight;
@@ -71,6 +94,7 @@ void WriteReportPdf(const TReportPages& pages, const QString& fileName) {
             QPainter p(&w);
             p.end();
         } else {
+            const TPdfSchreiben schnell;
             PaintReportPages(pages, w, 1, pages.PageCount());
         }
     }

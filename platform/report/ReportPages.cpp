@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <cstring>
 #include <list>
 
 namespace {
@@ -36,6 +37,7 @@ constexpr double mmToPx(double mm) {
 }
 
 QStringList splitBreaks(const QString& text) {
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) return {text};
     QStringList out;
     QString cur;
     for (int i = 0; i < text.size(); ++i) {
@@ -56,10 +58,16 @@ QStringList splitBreaks(const QString& text) {
 // The reference metrics of the few fonts a report uses, each looked up once.
 const QFontMetricsF& referenceMetrics(const QFont& font) {
     thread_local std::vector<std::pair<QFont, QFontMetricsF>> cache;
-    for (const auto& [f, m] : cache)
-        if (f == font) return m;
+    thread_local size_t last = 0;
+    if (last < cache.size() && cache[last].first == font) return cache[last].second;
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (cache[i].first == font) {
+            last = i;
+            return cache[i].second;
+        }
     if (cache.size() >= 32) cache.erase(cache.begin());
     cache.emplace_back(font, QFontMetricsF(font, &referenceDevice()));
+    last = cache.size() - 1;
     return cache.back().second;
 }
 
@@ -140,11 +148,13 @@ struct TReportPageList::Store {
     std::vector<std::vector<Slot>> countSlots; // by page
     mutable std::list<std::pair<size_t, TReportPage>> cache;
 
+    int lastFont = -1;
     int font(const QFont& f) {
+        if (lastFont >= 0 && fonts[lastFont] == f) return lastFont;
         for (size_t i = fonts.size(); i-- > 0;)
-            if (fonts[i] == f) return static_cast<int>(i);
+            if (fonts[i] == f) return lastFont = static_cast<int>(i);
         fonts.push_back(f);
-        return static_cast<int>(fonts.size()) - 1;
+        return lastFont = static_cast<int>(fonts.size()) - 1;
     }
     int image(const QImage& img) {
         if (img.isNull()) return -1;
@@ -162,51 +172,82 @@ struct TReportPageList::Store {
         nameIndex.insert(s, static_cast<int>(names.size()) - 1);
         return static_cast<int>(names.size()) - 1;
     }
-    static void putColor(QDataStream& out, const QColor& c) {
-        out << quint8(c.isValid()) << quint32(c.isValid() ? c.rgba() : 0);
-    }
-    static QColor getColor(QDataStream& in) {
-        quint8 valid;
-        quint32 rgba;
-        in >> valid >> rgba;
-        return valid ? QColor::fromRgba(rgba) : QColor();
-    }
+    // One item as it is stored, followed by its text (UTF-16).
+    struct Packed {
+        double x, y, w, h, penWidth, radius;
+        qint32 element, band, font, image, alignment, textLength;
+        quint32 color, fill;
+        quint8 kind, colorValid, fillValid;
+    };
 
     QByteArray encode(const TReportPage& page) {
-        QByteArray buf;
-        QDataStream out(&buf, QIODevice::WriteOnly);
-        out << quint32(page.items.size());
+        qsizetype size = sizeof(quint32);
+        for (const TPageItem& it : page.items)
+            size += sizeof(Packed) + it.text.size() * sizeof(QChar);
+        QByteArray buf(size, Qt::Uninitialized);
+        char* w = buf.data();
+        const quint32 n = static_cast<quint32>(page.items.size());
+        std::memcpy(w, &n, sizeof n);
+        w += sizeof n;
         for (const TPageItem& it : page.items) {
-            out << quint8(it.kind) << qint32(name(it.element)) << qint32(name(it.band)) << it.rect.x()
-                << it.rect.y() << it.rect.width() << it.rect.height() << it.text << qint32(font(it.font));
-            putColor(out, it.color);
-            putColor(out, it.fill);
-            out << qint32(it.alignment.toInt()) << it.penWidth << it.radius << qint32(image(it.image));
+            Packed pk{};
+            pk.x = it.rect.x();
+            pk.y = it.rect.y();
+            pk.w = it.rect.width();
+            pk.h = it.rect.height();
+            pk.penWidth = it.penWidth;
+            pk.radius = it.radius;
+            pk.element = name(it.element);
+            pk.band = name(it.band);
+            pk.font = font(it.font);
+            pk.image = image(it.image);
+            pk.alignment = it.alignment.toInt();
+            pk.textLength = static_cast<qint32>(it.text.size());
+            pk.colorValid = it.color.isValid();
+            pk.color = it.color.isValid() ? it.color.rgba() : 0;
+            pk.fillValid = it.fill.isValid();
+            pk.fill = it.fill.isValid() ? it.fill.rgba() : 0;
+            pk.kind = static_cast<quint8>(it.kind);
+            std::memcpy(w, &pk, sizeof pk);
+            w += sizeof pk;
+            std::memcpy(w, it.text.constData(), it.text.size() * sizeof(QChar));
+            w += it.text.size() * sizeof(QChar);
         }
         return buf;
     }
 
     TReportPage decode(const QByteArray& buf) const {
+        const auto bad = [] {
+            return EReportError(QStringLiteral("Die Seiten des Berichts konnten nicht gelesen werden."));
+        };
         TReportPage page;
-        QDataStream in(buf);
-        quint32 n;
-        in >> n;
+        const char* r = buf.constData();
+        const char* const end = r + buf.size();
+        quint32 n = 0;
+        if (end - r < static_cast<qsizetype>(sizeof n)) throw bad();
+        std::memcpy(&n, r, sizeof n);
+        r += sizeof n;
         page.items.resize(n);
         for (TPageItem& it : page.items) {
-            quint8 kind;
-            qint32 element, band, fontNo, align, imageNo;
-            double x, y, w, h;
-            in >> kind >> element >> band >> x >> y >> w >> h >> it.text >> fontNo;
-            it.kind = static_cast<TPageItem::Kind>(kind);
-            it.element = names.at(element);
-            it.band = names.at(band);
-            it.rect = QRectF(x, y, w, h);
-            it.font = fonts.at(fontNo);
-            it.color = getColor(in);
-            it.fill = getColor(in);
-            in >> align >> it.penWidth >> it.radius >> imageNo;
-            it.alignment = Qt::Alignment::fromInt(align);
-            if (imageNo >= 0) it.image = images.at(imageNo);
+            Packed pk;
+            if (end - r < static_cast<qsizetype>(sizeof pk)) throw bad();
+            std::memcpy(&pk, r, sizeof pk);
+            r += sizeof pk;
+            const qsizetype bytes = qsizetype(pk.textLength) * qsizetype(sizeof(QChar));
+            if (pk.textLength < 0 || end - r < bytes) throw bad();
+            it.text = QString(reinterpret_cast<const QChar*>(r), pk.textLength);
+            r += bytes;
+            it.kind = static_cast<TPageItem::Kind>(pk.kind);
+            it.element = names.at(pk.element);
+            it.band = names.at(pk.band);
+            it.rect = QRectF(pk.x, pk.y, pk.w, pk.h);
+            it.font = fonts.at(pk.font);
+            it.color = pk.colorValid ? QColor::fromRgba(pk.color) : QColor();
+            it.fill = pk.fillValid ? QColor::fromRgba(pk.fill) : QColor();
+            it.alignment = Qt::Alignment::fromInt(pk.alignment);
+            it.penWidth = pk.penWidth;
+            it.radius = pk.radius;
+            if (pk.image >= 0) it.image = images.at(pk.image);
         }
         return page;
     }
@@ -456,12 +497,18 @@ void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF o
     // The painter resolves a font anew on every setFont: set it only when it changes.
     QFont itemFont, paintFont;
     bool fontSet = false;
+    // Likewise the pen of the texts.
+    QColor textColor;
+    bool textPen = false;
     for (const TPageItem& it : page.items) {
         const QRectF r = dev(it.rect);
-        QPen pen(it.color);
-        pen.setWidthF(std::max(0.0, it.penWidth) * k);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
+        const auto shapePen = [&] {
+            QPen pen(it.color);
+            pen.setWidthF(std::max(0.0, it.penWidth) * k);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            return pen;
+        };
         switch (it.kind) {
         case TPageItem::Kind::Fill:
             p.fillRect(r, it.fill);
@@ -474,7 +521,11 @@ void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF o
                 p.setFont(paintFont);
                 fontSet = true;
             }
-            p.setPen(it.color);
+            if (!textPen || it.color != textColor) {
+                p.setPen(it.color);
+                textColor = it.color;
+                textPen = true;
+            }
             Qt::Alignment a = it.alignment & Qt::AlignHorizontal_Mask;
             if (a == Qt::AlignJustify) a = Qt::AlignLeft;
             if (!texts || !texts->Draw(p, r, a, it.text))
@@ -483,13 +534,15 @@ void PaintReportPage(QPainter& p, const TReportPage& page, double dpi, QPointF o
             break;
         }
         case TPageItem::Kind::Line:
-            p.setPen(pen);
+            p.setPen(shapePen());
+            textPen = false;
             p.drawLine(r.topLeft(), r.bottomRight());
             break;
         case TPageItem::Kind::Rect:
         case TPageItem::Kind::RoundRect:
         case TPageItem::Kind::Ellipse: {
-            p.setPen(it.penWidth > 0 ? pen : QPen(Qt::NoPen));
+            p.setPen(it.penWidth > 0 ? shapePen() : QPen(Qt::NoPen));
+            textPen = false;
             p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
             const double hw = it.penWidth * k / 2;
             const QRectF inner = r.adjusted(hw, hw, -hw, -hw);

@@ -1,5 +1,6 @@
 #include "platform/report/ReportValue.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -357,35 +358,67 @@ NumberSection parseSection(const QString& s) {
 QString formatSection(const NumberSection& sec, const TDecimal& absValue) {
     if (!sec.hasDigits) return sec.prefix + sec.suffix;
     const TDecimal r = absValue.Round(sec.maxDec);
-    QString plain = r.ToPlainString();
-    if (plain.startsWith('-')) plain.remove(0, 1);
-    QString intPart = plain.section('.', 0, 0);
-    QString decPart = plain.contains('.') ? plain.section('.', 1, 1) : QString();
-    while (decPart.size() < sec.reqDec)
-        decPart += '0';
-    if (intPart == QLatin1String("0") && sec.minInt == 0) intPart.clear();
-    while (intPart.size() < sec.minInt)
-        intPart.prepend('0');
-    if (sec.grouping) {
-        for (int i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, '.');
+    const QString plain = r.ToPlainString();
+    QStringView v(plain);
+    if (v.startsWith(QLatin1Char('-'))) v = v.mid(1);
+    const qsizetype dot = v.indexOf(QLatin1Char('.'));
+    QStringView ip = dot < 0 ? v : v.left(dot);
+    const QStringView dp = dot < 0 ? QStringView() : v.mid(dot + 1);
+    if (ip == u"0" && sec.minInt == 0) ip = QStringView();
+    const qsizetype intLen = std::max<qsizetype>(ip.size(), sec.minInt);
+    const qsizetype decLen = std::max<qsizetype>(dp.size(), sec.reqDec);
+    QString out;
+    out.reserve(sec.prefix.size() + intLen + intLen / 3 + decLen + 2 + sec.suffix.size());
+    out += sec.prefix;
+    const qsizetype zeros = intLen - ip.size();
+    for (qsizetype i = 0; i < intLen; ++i) {
+        if (sec.grouping && i > 0 && (intLen - i) % 3 == 0) out += QLatin1Char('.');
+        out += i < zeros ? QChar(u'0') : ip[i - zeros];
     }
-    QString out = intPart;
-    if (!decPart.isEmpty()) out += ',' + decPart;
-    if (out.isEmpty()) out = QStringLiteral("0");
-    return sec.prefix + out + sec.suffix;
+    if (decLen > 0) {
+        out += QLatin1Char(',');
+        out += dp;
+        for (qsizetype i = dp.size(); i < decLen; ++i)
+            out += QLatin1Char('0');
+    }
+    if (intLen == 0 && decLen == 0) out += QLatin1Char('0');
+    out += sec.suffix;
+    return out;
 }
 
 } // namespace
 
-QString FormatNumberMask(const QString& mask, const TDecimal& value) {
+namespace {
+// A mask's sections, parsed: positive, negative and zero (the latter two when given and not empty).
+struct ParsedMask {
+    NumberSection first, neg, zero;
+    bool hasNeg = false, hasZero = false;
+};
+
+const ParsedMask& parsedMask(const QString& mask) {
+    // Reports use a few masks many times over.
+    thread_local QHash<QString, ParsedMask> cache;
+    const auto it = cache.constFind(mask);
+    if (it != cache.constEnd()) return *it;
+    if (cache.size() >= 256) cache.clear();
     const QStringList sections = splitSections(mask);
-    const NumberSection first = parseSection(sections[0]);
+    ParsedMask m;
+    m.first = parseSection(sections[0]);
+    m.hasNeg = sections.size() > 1 && !sections[1].isEmpty();
+    if (m.hasNeg) m.neg = parseSection(sections[1]);
+    m.hasZero = sections.size() > 2 && !sections[2].isEmpty();
+    if (m.hasZero) m.zero = parseSection(sections[2]);
+    return *cache.insert(mask, m);
+}
+} // namespace
+
+QString FormatNumberMask(const QString& mask, const TDecimal& value) {
+    const ParsedMask& m = parsedMask(mask);
+    const NumberSection& first = m.first;
     const TDecimal rounded = value.Round(first.maxDec);
-    if (rounded.IsZero() && sections.size() > 2 && !sections[2].isEmpty())
-        return formatSection(parseSection(sections[2]), TDecimal());
-    if (value.IsNegative() && sections.size() > 1 && !sections[1].isEmpty()) {
-        const NumberSection neg = parseSection(sections[1]);
+    if (rounded.IsZero() && m.hasZero) return formatSection(m.zero, TDecimal());
+    if (value.IsNegative() && m.hasNeg) {
+        const NumberSection& neg = m.neg;
         if (value.Abs().Round(neg.maxDec).IsZero()) return formatSection(first, TDecimal());
         return formatSection(neg, value.Abs());
     }

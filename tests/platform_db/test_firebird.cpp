@@ -144,6 +144,58 @@ TEST(CurrencyTest, SumsAreExactAndRoundHalfAwayFromZero) {
     EXPECT_EQ((Currency::FromString("100,005") - Currency::FromString("0,01")).Rounded(2).ToDouble(), 100.0);
 }
 
+// A value keeps its content in the one member its type uses: assigning, copying and moving between
+// values of other types, growing a row and re-typing must carry the content whole.
+TEST(ValueTest, ContentSurvivesCopiesMovesAndRetypingAcrossTypes) {
+    std::vector<TValue> werte;
+    werte.emplace_back(TFieldType::Integer).SetAsInteger(42);
+    werte.emplace_back(TFieldType::Numeric, 2).SetAsString(QStringLiteral("1234,56"));
+    werte.emplace_back(TFieldType::Float).SetAsFloat(2.5);
+    werte.emplace_back(TFieldType::String).SetAsString(QStringLiteral("Straße 12"));
+    werte.emplace_back(TFieldType::Memo).SetAsString(QStringLiteral("Zeile 1\r\nZeile 2"));
+    werte.emplace_back(TFieldType::Blob).SetAsBytes(QByteArray("\x01\x02\x00\x03", 4));
+    werte.emplace_back(TFieldType::Date).SetAsDate(QDate(2025, 12, 31));
+    werte.emplace_back(TFieldType::DateTime).SetAsDateTime(QDateTime(QDate(2025, 7, 1), QTime(13, 5, 7)));
+    werte.emplace_back(TFieldType::String); // null
+    const QStringList erwartet = {"42",        "1234,56", "2,5", "Straße 12", "Zeile 1\r\nZeile 2",
+                                  QString::fromLatin1("\x01\x02\x00\x03", 4), "31.12.2025",
+                                  "01.07.2025 13:05:07", ""};
+    for (size_t i = 0; i < werte.size(); ++i) {
+        const TValue& q = werte[i];
+        EXPECT_EQ(q.AsString(), erwartet[int(i)]) << i;
+        for (const TValue& ziel : werte) {
+            TValue kopie = ziel;
+            kopie = q;
+            TValue bewegt = ziel;
+            bewegt = TValue(q);
+            const TValue neu(q);
+            for (const TValue* v : {static_cast<const TValue*>(&kopie), &std::as_const(bewegt), &neu}) {
+                EXPECT_EQ(v->Type(), q.Type()) << i;
+                EXPECT_EQ(v->IsNull(), q.IsNull()) << i;
+                EXPECT_EQ(v->AsString(), q.AsString()) << i;
+                EXPECT_EQ(v->RawBytes(), q.RawBytes()) << i;
+                EXPECT_EQ(v->RawDateTime(), q.RawDateTime()) << i;
+            }
+        }
+    }
+    // A row that grows moves its values; the texts stay.
+    std::vector<TValue> zeile;
+    for (int i = 0; i < 100; ++i)
+        zeile.emplace_back(TFieldType::String).SetAsString(QString::number(i));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(zeile[size_t(i)].RawString(), QString::number(i));
+    // An untyped value takes the type of what it is given; a text value read as a scaled number
+    // becomes one.
+    TValue frei;
+    frei.SetAsString(QStringLiteral("frei"));
+    EXPECT_EQ(frei.Type(), TFieldType::String);
+    EXPECT_EQ(frei.RawString(), QStringLiteral("frei"));
+    frei.SetRawNumeric(-1205, 2);
+    EXPECT_EQ(frei.Type(), TFieldType::Numeric);
+    EXPECT_EQ(frei.AsString(), QStringLiteral("-12,05"));
+    EXPECT_TRUE(frei.RawString().isEmpty());
+}
+
 TEST_F(FirebirdTest, ValuesThatDoNotFitAreRefused) {
     TIBQuery ins(&t->db());
     ins.SetSQL("insert into T (ID, BETRAG, KLEIN) values (:ID, :B, :K)");
