@@ -194,12 +194,12 @@ __int128 TBruch::Aufgerundet() const {
     return m_z > 0 && q * m_n != m_z ? q + 1 : q;
 }
 
-double TAbrEngine::mRundenAuf(int iRunden, const TBruch& r) const {
-    if (iRunden == 0) return r.ToDouble();
-    return static_cast<double>((r / iRunden).Aufgerundet() * iRunden);
+TBruch TAbrEngine::mRundenAuf(int iRunden, const TBruch& r) const {
+    if (iRunden == 0) return r;
+    return TBruch::Betrag(Currency::FromScaled(static_cast<int64_t>((r / iRunden).Aufgerundet() * iRunden), 0));
 }
 
-double TAbrEngine::mRundenAuf(int iRunden, double r) const {
+TBruch TAbrEngine::mRundenAuf(int iRunden, double r) const {
     return mRundenAuf(iRunden, TBruch::Dezimal(r));
 }
 

@@ -63,11 +63,12 @@ public:
                      int& iIhrAbrTage) const;
     // True for the key numbers 1 to 99.
     bool misKUSchlNrValid(int iKUSchlNr) const;
-    // iRunden 0: r unchanged; else the smallest multiple of iRunden not below r, computed exactly:
-    // 30.00 stays 30 at step 10, 30.000000001 gives 40, and 3000.00 / 365 × 365 / 12 gives 250.
-    double mRundenAuf(int iRunden, const TBruch& r) const;
+    // iRunden 0: r unchanged; else the smallest multiple of iRunden not below r, exactly: 30.00
+    // stays 30 at step 10, 30.000000001 gives 40, and 3000.00 / 365 × 365 / 12 gives 250. The caller
+    // rounds the result where it stores it (TBruch::Gerundet).
+    TBruch mRundenAuf(int iRunden, const TBruch& r) const;
     // r taken by its decimal value.
-    double mRundenAuf(int iRunden, double r) const;
+    TBruch mRundenAuf(int iRunden, double r) const;
     // The account's fraction rAnteil / rGesamt of a house total; 0 when the total is 0 (nobody in
     // the house carries the key), so that no share is charged and nothing becomes infinite.
     double mAnteilQuote(double rAnteil, double rGesamt) const;

@@ -242,8 +242,9 @@ Currency mNeuesHausgeld(const AbrLauf_Typ& aLauf, Currency rAnteil) {
     const int iTage = aLauf.iAbrTage == 366 ? 365 : aLauf.iAbrTage;
     if (iTage <= 0) return {};
     const int iMonate = aLauf.Optionen.iHausGeldPeriode > 0 ? aLauf.Optionen.iHausGeldPeriode : 1;
-    const TBruch r = TBruch::Dezimal(rAnteil.ToDouble()) / iTage * 365 / 12 * iMonate;
-    return Currency::FromDouble(AbrEngine->mRundenAuf(aLauf.Optionen.iRunden, r)).Rounded(2);
+    const TBruch r = TBruch::Betrag(rAnteil) / iTage * 365 / 12 * iMonate;
+    // Unrounded (iRunden 0) the amount is taken at four places first, then at cents.
+    return AbrEngine->mRundenAuf(aLauf.Optionen.iRunden, r).Gerundet(4).Rounded(2);
 }
 
 void mBewohnerVZZumHausgeld(const TAbrKontext& K, const AbrOptionen_Typ& o) {

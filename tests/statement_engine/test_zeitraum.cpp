@@ -78,20 +78,21 @@ TEST(SchluesselNummer, GueltigVon1Bis99) {
 TEST(RundenAuf, NaechstesVielfachesNichtUnterDemBetrag) {
     TAbrEngine e;
     // 600.00 / 365 x 365 / 12 = 50.00; 610.00 / 12 = 50.83.. -> 55 with steps of 5.
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 600.0 / 12), 50);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 610.0 / 12), 55);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, 610.0 / 12), 610.0 / 12);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0.01), 10);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(1, 12), 12);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0), 0);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 30.000000001), 40); // a real excess
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, -12.0), -10);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 10.01), 15);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 600.0 / 12).ToDouble(), 50);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 610.0 / 12).ToDouble(), 55);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, 610.0 / 12).ToDouble(), 610.0 / 12);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0.01).ToDouble(), 10);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(1, 12).ToDouble(), 12);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0).ToDouble(), 0);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 30.000000001).ToDouble(), 40); // a real excess
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, -12.0).ToDouble(), -10);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 10.01).ToDouble(), 15);
     // Exact fractions: 3000.00 / 365 × 365 / 12 is 250 itself at every step.
     for (int iRunden : {10, 5, 1})
-        EXPECT_DOUBLE_EQ(e.mRundenAuf(iRunden, TBruch::Dezimal(3000.00) / 365 * 365 / 12), 250) << iRunden;
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, TBruch::Dezimal(3000.01) / 365 * 365 / 12), 260);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, TBruch::Dezimal(100.00) / 3), 100.0 / 3);
+        EXPECT_DOUBLE_EQ(e.mRundenAuf(iRunden, TBruch::Dezimal(3000.00) / 365 * 365 / 12).ToDouble(), 250)
+            << iRunden;
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, TBruch::Dezimal(3000.01) / 365 * 365 / 12).ToDouble(), 260);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, TBruch::Dezimal(100.00) / 3).ToDouble(), 100.0 / 3);
 }
 
 TEST(Bruch, BetragGerundetHalbVonNullWeg) {
