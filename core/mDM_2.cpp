@@ -5,6 +5,7 @@
 #include "core/mMain_Datamod.h"
 
 #include <cmath>
+#include <tuple>
 
 TDM_2* DM_2 = nullptr;
 
@@ -251,9 +252,9 @@ int TDM_2::mGetCBoxIndex(const QStringList& aCBox, int iONR) {
     return 0;
 }
 
-double TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
-                              double& rSaldoNetto) {
-    TIBQuery& q = GetKostenSaldoIBQuery;
+namespace {
+
+void kostenSaldoOeffnen(TIBQuery& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum) {
     q.Close();
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
@@ -261,8 +262,50 @@ double TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDat
     setDate(q, QStringLiteral("DTBIS"), dtBis);
     q.ParamByName(QStringLiteral("BWDATUM")).SetAsString(flag(bWDatum));
     q.Open();
+}
+
+// Debit and credit sums of the bookings to allocate of cost account iKNR: lesen(q, bSoll) takes
+// the columns Saldo and SaldoNetto of each side. A booking without a rate counts with its full amount
+// in the net sum as well. The two queries are prepared once (a statement run asks for every cost
+// account).
+template <class Lesen>
+void nurUmlSummen(TIBQuery& soll, TIBQuery& haben, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis,
+                  Lesen lesen) {
+    for (auto [q, onrCol, kCol] : {std::tuple{&soll, "ONRSOLL", "KSOLL"}, std::tuple{&haben, "ONRHABEN", "KHABEN"}}) {
+        q->SetSQLIfChanged(
+            QStringLiteral("SELECT SUM(BETRAG) as Saldo, sum((betrag*100) / (100+coalesce(mwst, "
+                           "0))) as SaldoNetto from buchung WHERE %1 = :IONR and %2 = :IKNR AND "
+                           "NICHTUMLEGEN = 'N' AND (WDatum>=:DTVON and WDatum<=:DTBIS) ")
+                .arg(QLatin1String(onrCol), QLatin1String(kCol)));
+        q->Close();
+        q->ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        q->ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+        setDate(*q, QStringLiteral("DTVON"), dtVon);
+        setDate(*q, QStringLiteral("DTBIS"), dtBis);
+        q->Open();
+        lesen(*q, q == &soll);
+        q->Close();
+    }
+}
+
+} // namespace
+
+double TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                              double& rSaldoNetto) {
+    TIBQuery& q = GetKostenSaldoIBQuery;
+    kostenSaldoOeffnen(q, iONR, iKNR, dtVon, dtBis, bWDatum);
     const double saldo = q.FieldByName(QStringLiteral("SALDO")).AsFloat();
     rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsFloat();
+    q.Close();
+    return saldo;
+}
+
+Currency TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                                Currency& rSaldoNetto) {
+    TIBQuery& q = GetKostenSaldoIBQuery;
+    kostenSaldoOeffnen(q, iONR, iKNR, dtVon, dtBis, bWDatum);
+    const Currency saldo = q.FieldByName(QStringLiteral("SALDO")).AsCurrency();
+    rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsCurrency();
     q.Close();
     return saldo;
 }
@@ -290,29 +333,28 @@ double TDM_2::mGetKontoSaldo_Alt(int iONR, int iKNR, const QDate& dtBis, bool bS
 
 double TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool,
                                     double& rSaldoNetto) {
-    // A booking without a rate counts with its full amount in the net sum as well. The two queries
-    // are prepared once (a statement run asks for every cost account).
-    auto sums = [&](TIBQuery& q, const char* onrCol, const char* kCol, double& saldo, double& netto) {
-        q.SetSQLIfChanged(
-            QStringLiteral("SELECT SUM(BETRAG) as Saldo, sum((betrag*100) / (100+coalesce(mwst, "
-                           "0))) as SaldoNetto from buchung WHERE %1 = :IONR and %2 = :IKNR AND "
-                           "NICHTUMLEGEN = 'N' AND (WDatum>=:DTVON and WDatum<=:DTBIS) ")
-                .arg(QLatin1String(onrCol), QLatin1String(kCol)));
-        q.Close();
-        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-        q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
-        setDate(q, QStringLiteral("DTVON"), dtVon);
-        setDate(q, QStringLiteral("DTBIS"), dtBis);
-        q.Open();
-        saldo = q.FieldByName(QStringLiteral("Saldo")).AsFloat();
-        netto = q.FieldByName(QStringLiteral("SaldoNetto")).AsFloat();
-        q.Close();
-    };
-    double soll = 0, sollNetto = 0, haben = 0, habenNetto = 0;
-    sums(KostenSaldoNurUmlSollIBQuery, "ONRSOLL", "KSOLL", soll, sollNetto);
-    sums(KostenSaldoNurUmlHabenIBQuery, "ONRHABEN", "KHABEN", haben, habenNetto);
-    rSaldoNetto = sollNetto - habenNetto;
-    return soll - haben;
+    double saldo[2] = {0, 0}, netto[2] = {0, 0}; // debit, credit
+    nurUmlSummen(KostenSaldoNurUmlSollIBQuery, KostenSaldoNurUmlHabenIBQuery, iONR, iKNR, dtVon, dtBis,
+                 [&](TIBQuery& q, bool bSoll) {
+                     saldo[bSoll ? 0 : 1] = q.FieldByName(QStringLiteral("Saldo")).AsFloat();
+                     netto[bSoll ? 0 : 1] = q.FieldByName(QStringLiteral("SaldoNetto")).AsFloat();
+                 });
+    rSaldoNetto = netto[0] - netto[1];
+    return saldo[0] - saldo[1];
+}
+
+Currency TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool,
+                                      Currency& rSaldoNetto) {
+    Currency saldo, netto;
+    nurUmlSummen(KostenSaldoNurUmlSollIBQuery, KostenSaldoNurUmlHabenIBQuery, iONR, iKNR, dtVon, dtBis,
+                 [&](TIBQuery& q, bool bSoll) {
+                     const Currency s = q.FieldByName(QStringLiteral("Saldo")).AsCurrency();
+                     const Currency n = q.FieldByName(QStringLiteral("SaldoNetto")).AsCurrency();
+                     saldo += bSoll ? s : -s;
+                     netto += bSoll ? n : -n;
+                 });
+    rSaldoNetto = netto;
+    return saldo;
 }
 
 double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,

@@ -79,6 +79,11 @@ public:
     double mGetKontoSaldo_Alt(int iONR, int iKNR, const QDate& dtBis, bool bSoll, bool bWDatum);
     double mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
                                  double& rSaldoNetto);
+    // The same balances exact: the balance at two places, its net amount at four (the columns' places).
+    Currency mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                             Currency& rSaldoNetto);
+    Currency mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                                   Currency& rSaldoNetto);
     double mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
                                double& rSaldoNetto, double& rMwst1, double& rMwst2, double& rMwst3,
                                double& rMwst4, double& rMwst5, double& rMwst6, double& rNetto1,
