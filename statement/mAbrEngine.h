@@ -35,6 +35,8 @@ public:
     TBruch(int v) : m_z(v) {} // NOLINT: whole numbers read as fractions
     static TBruch Dezimal(double v);
     static TBruch Betrag(Currency c);
+    // A sum beyond the range of the fraction goes on at 12 decimal places (far below a cent).
+    TBruch operator+(const TBruch& o) const;
     TBruch operator*(const TBruch& o) const;
     // Division by 0 gives 0 (a total nobody carries, no days).
     TBruch operator/(const TBruch& o) const;
@@ -43,6 +45,7 @@ public:
     __int128 Aufgerundet() const;
     // The fraction as an amount rounded half away from zero to `iStellen` places (at most 4).
     Currency Gerundet(int iStellen = 2) const;
+    bool operator==(const TBruch&) const = default; // both reduced
 
 private:
     TBruch(__int128 z, __int128 n);

@@ -114,6 +114,25 @@ TEST(Bruch, BetragGerundetHalbVonNullWeg) {
     EXPECT_EQ((TBruch::Betrag(Currency::FromInt(1)) / 3).Gerundet(4).Raw(), 3333);
 }
 
+TEST(Bruch, SummeExaktUndJenseitsDesBereichs) {
+    // 0.01 / 3 + 0.01 / 6 = 0.005 exactly -> 0.01 (a tie, away from zero); 0.01 / 3 + 0.01 / 3 =
+    // 0.00666.. -> 0.01; 1.00 / 3 - 1.00 / 3 = 0.
+    const TBruch c = TBruch::Betrag(Currency::FromRaw(100));
+    EXPECT_EQ((c / 3 + c / 6).Gerundet().Raw(), 100);
+    EXPECT_EQ((c / 3 + c / 6).Gerundet(3).Raw(), 50);
+    EXPECT_EQ((c / 3 + c / 3).Gerundet(4).Raw(), 67);
+    const TBruch e = TBruch::Betrag(Currency::FromInt(1));
+    EXPECT_EQ(e / 3 + TBruch::Betrag(Currency::FromInt(-1)) / 3, TBruch());
+    // 1 + 1 / (999999999989 x 999999999959) and 1 + 1 / (999999999961 x 999999999937): the common
+    // denominator is near 10^48, beyond the range; the sum 2.000.. goes on at 12 places -> 2.0000.
+    const TBruch a = e + e / TBruch::Dezimal(999999999989.0) / TBruch::Dezimal(999999999959.0);
+    const TBruch b = e + e / TBruch::Dezimal(999999999961.0) / TBruch::Dezimal(999999999937.0);
+    EXPECT_EQ((a + b).Gerundet(4).Raw(), 20000);
+    // 7.5 / 999999999989 x 999999999989 + 0.125: back to 7.625 exactly.
+    const TBruch d = TBruch::Dezimal(7.5) / TBruch::Dezimal(999999999989.0) * TBruch::Dezimal(999999999989.0);
+    EXPECT_EQ((d + TBruch::Dezimal(0.125)).Gerundet(4).Raw(), 76250);
+}
+
 TEST(AnteilQuote, EinGesamtwertVonNullBelastetNichts) {
     TAbrEngine e;
     EXPECT_DOUBLE_EQ(e.mAnteilQuote(50, 200), 0.25);
