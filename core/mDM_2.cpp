@@ -362,11 +362,25 @@ double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const 
                                   double& rMwst4, double& rMwst5, double& rMwst6, double& rNetto1,
                                   double& rNetto2, double& rNetto3, double& rNetto4, double& rNetto5,
                                   double& rNetto6) {
-    double* mwst[7] = {nullptr, &rMwst1, &rMwst2, &rMwst3, &rMwst4, &rMwst5, &rMwst6};
-    double* netto[7] = {nullptr, &rNetto1, &rNetto2, &rNetto3, &rNetto4, &rNetto5, &rNetto6};
-    for (int s = 1; s <= 6; ++s)
-        *mwst[s] = *netto[s] = 0;
+    std::array<double, 7> mwst{};
+    std::array<Currency, 7> netto{};
+    Currency rNetto;
+    const Currency saldo = mGetKostenSaldo_UST(iOnr, iKNR, dtVon, dtBis, bWDatum, rNetto, mwst, netto);
+    rSaldoNetto = rNetto.ToDouble();
+    double* m[7] = {nullptr, &rMwst1, &rMwst2, &rMwst3, &rMwst4, &rMwst5, &rMwst6};
+    double* n[7] = {nullptr, &rNetto1, &rNetto2, &rNetto3, &rNetto4, &rNetto5, &rNetto6};
+    for (int s = 1; s <= 6; ++s) {
+        *m[s] = mwst[s];
+        *n[s] = netto[s].ToDouble();
+    }
+    return saldo.ToDouble();
+}
 
+Currency TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                                    Currency& rSaldoNetto, std::array<double, 7>& rMwst,
+                                    std::array<Currency, 7>& rNetto) {
+    rMwst.fill(0);
+    rNetto.fill(Currency());
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.objectName = QStringLiteral("KostenSaldoUst");
     q.SetSQL(QStringLiteral("select * from KONTOSALDO_UST(:IONR, :IKNR, :DTVON, :DTBIS, :BWDATUM)"));
@@ -376,16 +390,16 @@ double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const 
     setDate(q, QStringLiteral("DTBIS"), dtBis);
     q.ParamByName(QStringLiteral("BWDATUM")).SetAsString(flag(bWDatum));
     q.Open();
-    const double saldo = q.FieldByName(QStringLiteral("SALDO")).AsFloat();
-    rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsFloat();
-    if (saldo == 0) return saldo;
+    const Currency saldo = q.FieldByName(QStringLiteral("SALDO")).AsCurrency();
+    rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsCurrency();
+    if (saldo == Currency()) return saldo;
 
     // Each non-empty column goes to the first of the run's six rates that it matches, else to slot 6;
     // columns meeting in one slot add up, so no amount is lost.
     const double* rates = Main_DM->rUstSatz;
     for (int i = 1; i <= 6; ++i) {
-        const double n = q.FieldByName(QStringLiteral("NETTO%1").arg(i)).AsFloat();
-        if (n == 0) continue;
+        const Currency n = q.FieldByName(QStringLiteral("NETTO%1").arg(i)).AsCurrency();
+        if (n == Currency()) continue;
         const double m = q.FieldByName(QStringLiteral("MWST%1").arg(i)).AsFloat();
         int slot = 6;
         for (int s = 1; s <= 6; ++s) {
@@ -394,8 +408,8 @@ double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const 
                 break;
             }
         }
-        *mwst[slot] = rates[slot];
-        *netto[slot] += n;
+        rMwst[slot] = rates[slot];
+        rNetto[slot] += n;
     }
     return saldo;
 }
