@@ -254,7 +254,8 @@ int TDM_2::mGetCBoxIndex(const QStringList& aCBox, int iONR) {
 
 namespace {
 
-void kostenSaldoOeffnen(TIBQuery& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum) {
+void kostenSaldoOeffnen(TIBQuery& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis,
+                        bool bWDatum) {
     q.Close();
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
@@ -271,7 +272,8 @@ void kostenSaldoOeffnen(TIBQuery& q, int iONR, int iKNR, const QDate& dtVon, con
 template <class Lesen>
 void nurUmlSummen(TIBQuery& soll, TIBQuery& haben, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis,
                   Lesen lesen) {
-    for (auto [q, onrCol, kCol] : {std::tuple{&soll, "ONRSOLL", "KSOLL"}, std::tuple{&haben, "ONRHABEN", "KHABEN"}}) {
+    for (auto [q, onrCol, kCol] :
+         {std::tuple{&soll, "ONRSOLL", "KSOLL"}, std::tuple{&haben, "ONRHABEN", "KHABEN"}}) {
         q->SetSQLIfChanged(
             QStringLiteral("SELECT SUM(BETRAG) as Saldo, sum((betrag*100) / (100+coalesce(mwst, "
                            "0))) as SaldoNetto from buchung WHERE %1 = :IONR and %2 = :IKNR AND "

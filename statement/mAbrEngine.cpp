@@ -213,7 +213,8 @@ __int128 TBruch::Aufgerundet() const {
 
 TBruch TAbrEngine::mRundenAuf(int iRunden, const TBruch& r) const {
     if (iRunden == 0) return r;
-    return TBruch::Betrag(Currency::FromScaled(static_cast<int64_t>((r / iRunden).Aufgerundet() * iRunden), 0));
+    return TBruch::Betrag(
+        Currency::FromScaled(static_cast<int64_t>((r / iRunden).Aufgerundet() * iRunden), 0));
 }
 
 TBruch TAbrEngine::mRundenAuf(int iRunden, double r) const {

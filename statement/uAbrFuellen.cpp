@@ -580,7 +580,8 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
             updAnteil.ExecSQL();
         } else {
             Currency gesNetto;
-            const Currency gesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, gesNetto);
+            const Currency gesamt =
+                DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, gesNetto);
             if (gesamt == Currency() || bEigTyp) {
                 updSonst.ParamByName(QStringLiteral("BETR1"))
                     .SetAsCurrency(konten.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency());

@@ -83,9 +83,9 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten) {
         std::array<Currency, 7>& netto = zeile.netto;
         if (aLauf.bAnteilSchluessel) {
             Currency rNetto;
-            const Currency brutto =
-                DM_2->mGetKostenSaldo_UST(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, bWDatum, rNetto, mwst, netto)
-                    .Rounded(2);
+            const Currency brutto = DM_2->mGetKostenSaldo_UST(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, bWDatum,
+                                                              rNetto, mwst, netto)
+                                        .Rounded(2);
             const Currency nettoBetrag = rNetto.Rounded(2);
             upd.ParamByName(QStringLiteral("KW1")).SetAsCurrency(brutto);
             upd.ParamByName(QStringLiteral("KW2")).SetAsCurrency(nettoBetrag);

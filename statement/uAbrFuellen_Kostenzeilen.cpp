@@ -243,14 +243,16 @@ void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, double rQuote) {
     const bool bSonderFest = z.bSonder2 && art == TSchlArt::Festbetrag;
     z.rKAnteil = bSonderFest ? z.rKGesamt : mCent(z.rKGesamt.ToDouble() * rQuote);
     if (bDeutschland)
-        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? mCent(rNBK16.ToDouble() * rQuote) : Currency();
+        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? mCent(rNBK16.ToDouble() * rQuote)
+                                                                        : Currency();
     z.rKBruttoAnteil = bSonderFest ? z.rKBruttoGesamt : mCent(z.rKBruttoGesamt.ToDouble() * rQuote);
     // Under VAT a net fixed amount of the account replaces the key share.
     const int n = aLauf.iFestbNettoKey;
     if (aLauf.bMwstAusw && n > 0 && aLauf.rKontoAnteil[n] != 0) {
         z.rKAnteil =
             mCent(AbrEngine->mAnteilQuote(z.rKBruttoGesamt.ToDouble(), z.rGesamt) * aLauf.rKontoAnteil[n]);
-        if (bDeutschland) z.r16 = mCent(AbrEngine->mAnteilQuote(rNBK16.ToDouble(), z.rGesamt) * aLauf.rKontoAnteil[n]);
+        if (bDeutschland)
+            z.r16 = mCent(AbrEngine->mAnteilQuote(rNBK16.ToDouble(), z.rGesamt) * aLauf.rKontoAnteil[n]);
     }
 }
 

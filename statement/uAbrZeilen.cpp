@@ -588,7 +588,8 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
             const int m1 = dtIhrVon.month(), m2 = dtIhrBis.month();
             const double G = mGradtage(m1, m2);
             rHKNeuVZ =
-                AbrEngine->mRundenAuf(o.iRunden, TBruch::Betrag(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12).Gerundet(2);
+                AbrEngine->mRundenAuf(o.iRunden, TBruch::Betrag(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12)
+                    .Gerundet(2);
             setText(r, QStringLiteral("HKNEUVZ_INFO"),
                     gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, rHKAnt, rHKNeuVZ));
         }

@@ -247,7 +247,8 @@ void schluesselWerte(TIBDataSet& d, const AbrLauf_Typ& aLauf, int k) {
 void kostenzeileEnde(AbrLauf_Typ& aLauf, TIBDataSet& d, Currency rKAnteil, Currency rKGesamt) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
     if ((o.bNullWerteUnterdr && rKAnteil == Currency()) ||
-        (!o.bNullWerteUnterdr && o.bNullWertGeskUnterdr && rKAnteil == Currency() && rKGesamt == Currency())) {
+        (!o.bNullWerteUnterdr && o.bNullWertGeskUnterdr && rKAnteil == Currency() &&
+         rKGesamt == Currency())) {
         d.Cancel();
         return;
     }
@@ -312,9 +313,10 @@ void WiplAdditions(AbrLauf_Typ& aLauf) {
         setZahl(d, QStringLiteral("KGESAMT"), rKW);
         setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKW);
         // The share exact; the line shows it in cents, the owner's cost shares add it at four places.
-        const TBruch rAnteil = rSGesamt != 0 && rSAnteil != 0
-                                   ? TBruch::Betrag(rKW) * TBruch::Dezimal(rSAnteil) / TBruch::Dezimal(rSGesamt)
-                                   : TBruch();
+        const TBruch rAnteil =
+            rSGesamt != 0 && rSAnteil != 0
+                ? TBruch::Betrag(rKW) * TBruch::Dezimal(rSAnteil) / TBruch::Dezimal(rSGesamt)
+                : TBruch();
         setZahl(d, QStringLiteral("KANTEIL"), rAnteil.Gerundet(2));
         d.Post();
         aLauf.rHausgAnt += rAnteil.Gerundet(4);

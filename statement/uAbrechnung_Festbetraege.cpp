@@ -117,8 +117,8 @@ void mFestbetragProzentNeu(const TAbrKontext& K, const QDate& dtVon, const QDate
     try {
         for (ds.First(); !ds.Eof(); ds.Next()) {
             Currency n;
-            const Currency s = DM_2->mGetKostenSaldo(K.iONR, ds.FieldByName(QStringLiteral("KNR")).AsInteger(),
-                                                     dtVon, dtBis, true, n);
+            const Currency s = DM_2->mGetKostenSaldo(
+                K.iONR, ds.FieldByName(QStringLiteral("KNR")).AsInteger(), dtVon, dtBis, true, n);
             ds.Edit();
             // The rate (a percentage, not an amount) of gross to net.
             ds.FieldByName(QStringLiteral("FESTBPROZ"))

@@ -167,9 +167,11 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
                             d.FieldByName(QStringLiteral("KKSTNR")).AsInteger() == 3);
         const int iDirekt = d.FieldByName(QStringLiteral("BEKNRDIREKT")).AsInteger();
         if (bHeiz && lauf.rSelbstHeizk != Currency()) {
-            const Currency rHeizK =
-                lauf.anteile.IsEmpty() ? Currency() : lauf.anteile.FieldByName(QStringLiteral("HEIZK")).AsCurrency();
-            rAnteil = rAnteil + TBruch::Betrag(rB) * TBruch::Betrag(rHeizK) / TBruch::Betrag(lauf.rSelbstHeizk);
+            const Currency rHeizK = lauf.anteile.IsEmpty()
+                                        ? Currency()
+                                        : lauf.anteile.FieldByName(QStringLiteral("HEIZK")).AsCurrency();
+            rAnteil =
+                rAnteil + TBruch::Betrag(rB) * TBruch::Betrag(rHeizK) / TBruch::Betrag(lauf.rSelbstHeizk);
         } else if (iDirekt < 100001) {
             const int k1 = d.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
             const int k2 = d.FieldByName(QStringLiteral("KUSCHLNR2")).AsInteger();
@@ -179,11 +181,11 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
                                              d.FieldByName(QStringLiteral("KHABEN")).AsInteger());
             if (!bAus) {
                 if (k1 >= 1 && k1 <= 99 && p1 > 0)
-                    rAnteil = rAnteil + schluesselAnteil(lauf.K, k1, p1, anteilS(lauf.anteile, k1), rB, iAbrTage,
-                                                iIhrAbrTage);
+                    rAnteil = rAnteil + schluesselAnteil(lauf.K, k1, p1, anteilS(lauf.anteile, k1), rB,
+                                                         iAbrTage, iIhrAbrTage);
                 if (k2 >= 1 && k2 <= 99 && p2 > 0)
-                    rAnteil = rAnteil + schluesselAnteil(lauf.K, k2, p2, anteilS(lauf.anteile, k2), rB, iAbrTage,
-                                                iIhrAbrTage);
+                    rAnteil = rAnteil + schluesselAnteil(lauf.K, k2, p2, anteilS(lauf.anteile, k2), rB,
+                                                         iAbrTage, iIhrAbrTage);
             }
         } else if (iDirekt == iKNR) {
             cDirekt += d.FieldByName(QStringLiteral("BETRAG")).AsCurrency();
