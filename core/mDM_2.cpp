@@ -5,6 +5,7 @@
 #include "core/mMain_Datamod.h"
 
 #include <cmath>
+#include <tuple>
 
 TDM_2* DM_2 = nullptr;
 
@@ -251,9 +252,10 @@ int TDM_2::mGetCBoxIndex(const QStringList& aCBox, int iONR) {
     return 0;
 }
 
-double TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
-                              double& rSaldoNetto) {
-    TIBQuery& q = GetKostenSaldoIBQuery;
+namespace {
+
+void kostenSaldoOeffnen(TIBQuery& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis,
+                        bool bWDatum) {
     q.Close();
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
@@ -261,8 +263,51 @@ double TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDat
     setDate(q, QStringLiteral("DTBIS"), dtBis);
     q.ParamByName(QStringLiteral("BWDATUM")).SetAsString(flag(bWDatum));
     q.Open();
+}
+
+// Debit and credit sums of the bookings to allocate of cost account iKNR: lesen(q, bSoll) takes
+// the columns Saldo and SaldoNetto of each side. A booking without a rate counts with its full amount
+// in the net sum as well. The two queries are prepared once (a statement run asks for every cost
+// account).
+template <class Lesen>
+void nurUmlSummen(TIBQuery& soll, TIBQuery& haben, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis,
+                  Lesen lesen) {
+    for (auto [q, onrCol, kCol] :
+         {std::tuple{&soll, "ONRSOLL", "KSOLL"}, std::tuple{&haben, "ONRHABEN", "KHABEN"}}) {
+        q->SetSQLIfChanged(
+            QStringLiteral("SELECT SUM(BETRAG) as Saldo, sum((betrag*100) / (100+coalesce(mwst, "
+                           "0))) as SaldoNetto from buchung WHERE %1 = :IONR and %2 = :IKNR AND "
+                           "NICHTUMLEGEN = 'N' AND (WDatum>=:DTVON and WDatum<=:DTBIS) ")
+                .arg(QLatin1String(onrCol), QLatin1String(kCol)));
+        q->Close();
+        q->ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        q->ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+        setDate(*q, QStringLiteral("DTVON"), dtVon);
+        setDate(*q, QStringLiteral("DTBIS"), dtBis);
+        q->Open();
+        lesen(*q, q == &soll);
+        q->Close();
+    }
+}
+
+} // namespace
+
+double TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                              double& rSaldoNetto) {
+    TIBQuery& q = GetKostenSaldoIBQuery;
+    kostenSaldoOeffnen(q, iONR, iKNR, dtVon, dtBis, bWDatum);
     const double saldo = q.FieldByName(QStringLiteral("SALDO")).AsFloat();
     rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsFloat();
+    q.Close();
+    return saldo;
+}
+
+Currency TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                                Currency& rSaldoNetto) {
+    TIBQuery& q = GetKostenSaldoIBQuery;
+    kostenSaldoOeffnen(q, iONR, iKNR, dtVon, dtBis, bWDatum);
+    const Currency saldo = q.FieldByName(QStringLiteral("SALDO")).AsCurrency();
+    rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsCurrency();
     q.Close();
     return saldo;
 }
@@ -290,29 +335,28 @@ double TDM_2::mGetKontoSaldo_Alt(int iONR, int iKNR, const QDate& dtBis, bool bS
 
 double TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool,
                                     double& rSaldoNetto) {
-    // A booking without a rate counts with its full amount in the net sum as well. The two queries
-    // are prepared once (a statement run asks for every cost account).
-    auto sums = [&](TIBQuery& q, const char* onrCol, const char* kCol, double& saldo, double& netto) {
-        q.SetSQLIfChanged(
-            QStringLiteral("SELECT SUM(BETRAG) as Saldo, sum((betrag*100) / (100+coalesce(mwst, "
-                           "0))) as SaldoNetto from buchung WHERE %1 = :IONR and %2 = :IKNR AND "
-                           "NICHTUMLEGEN = 'N' AND (WDatum>=:DTVON and WDatum<=:DTBIS) ")
-                .arg(QLatin1String(onrCol), QLatin1String(kCol)));
-        q.Close();
-        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-        q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
-        setDate(q, QStringLiteral("DTVON"), dtVon);
-        setDate(q, QStringLiteral("DTBIS"), dtBis);
-        q.Open();
-        saldo = q.FieldByName(QStringLiteral("Saldo")).AsFloat();
-        netto = q.FieldByName(QStringLiteral("SaldoNetto")).AsFloat();
-        q.Close();
-    };
-    double soll = 0, sollNetto = 0, haben = 0, habenNetto = 0;
-    sums(KostenSaldoNurUmlSollIBQuery, "ONRSOLL", "KSOLL", soll, sollNetto);
-    sums(KostenSaldoNurUmlHabenIBQuery, "ONRHABEN", "KHABEN", haben, habenNetto);
-    rSaldoNetto = sollNetto - habenNetto;
-    return soll - haben;
+    double saldo[2] = {0, 0}, netto[2] = {0, 0}; // debit, credit
+    nurUmlSummen(KostenSaldoNurUmlSollIBQuery, KostenSaldoNurUmlHabenIBQuery, iONR, iKNR, dtVon, dtBis,
+                 [&](TIBQuery& q, bool bSoll) {
+                     saldo[bSoll ? 0 : 1] = q.FieldByName(QStringLiteral("Saldo")).AsFloat();
+                     netto[bSoll ? 0 : 1] = q.FieldByName(QStringLiteral("SaldoNetto")).AsFloat();
+                 });
+    rSaldoNetto = netto[0] - netto[1];
+    return saldo[0] - saldo[1];
+}
+
+Currency TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool,
+                                      Currency& rSaldoNetto) {
+    Currency saldo, netto;
+    nurUmlSummen(KostenSaldoNurUmlSollIBQuery, KostenSaldoNurUmlHabenIBQuery, iONR, iKNR, dtVon, dtBis,
+                 [&](TIBQuery& q, bool bSoll) {
+                     const Currency s = q.FieldByName(QStringLiteral("Saldo")).AsCurrency();
+                     const Currency n = q.FieldByName(QStringLiteral("SaldoNetto")).AsCurrency();
+                     saldo += bSoll ? s : -s;
+                     netto += bSoll ? n : -n;
+                 });
+    rSaldoNetto = netto;
+    return saldo;
 }
 
 double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
@@ -320,11 +364,25 @@ double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const 
                                   double& rMwst4, double& rMwst5, double& rMwst6, double& rNetto1,
                                   double& rNetto2, double& rNetto3, double& rNetto4, double& rNetto5,
                                   double& rNetto6) {
-    double* mwst[7] = {nullptr, &rMwst1, &rMwst2, &rMwst3, &rMwst4, &rMwst5, &rMwst6};
-    double* netto[7] = {nullptr, &rNetto1, &rNetto2, &rNetto3, &rNetto4, &rNetto5, &rNetto6};
-    for (int s = 1; s <= 6; ++s)
-        *mwst[s] = *netto[s] = 0;
+    std::array<double, 7> mwst{};
+    std::array<Currency, 7> netto{};
+    Currency rNetto;
+    const Currency saldo = mGetKostenSaldo_UST(iOnr, iKNR, dtVon, dtBis, bWDatum, rNetto, mwst, netto);
+    rSaldoNetto = rNetto.ToDouble();
+    double* m[7] = {nullptr, &rMwst1, &rMwst2, &rMwst3, &rMwst4, &rMwst5, &rMwst6};
+    double* n[7] = {nullptr, &rNetto1, &rNetto2, &rNetto3, &rNetto4, &rNetto5, &rNetto6};
+    for (int s = 1; s <= 6; ++s) {
+        *m[s] = mwst[s];
+        *n[s] = netto[s].ToDouble();
+    }
+    return saldo.ToDouble();
+}
 
+Currency TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                                    Currency& rSaldoNetto, std::array<double, 7>& rMwst,
+                                    std::array<Currency, 7>& rNetto) {
+    rMwst.fill(0);
+    rNetto.fill(Currency());
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.objectName = QStringLiteral("KostenSaldoUst");
     q.SetSQL(QStringLiteral("select * from KONTOSALDO_UST(:IONR, :IKNR, :DTVON, :DTBIS, :BWDATUM)"));
@@ -334,16 +392,16 @@ double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const 
     setDate(q, QStringLiteral("DTBIS"), dtBis);
     q.ParamByName(QStringLiteral("BWDATUM")).SetAsString(flag(bWDatum));
     q.Open();
-    const double saldo = q.FieldByName(QStringLiteral("SALDO")).AsFloat();
-    rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsFloat();
-    if (saldo == 0) return saldo;
+    const Currency saldo = q.FieldByName(QStringLiteral("SALDO")).AsCurrency();
+    rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsCurrency();
+    if (saldo == Currency()) return saldo;
 
     // Each non-empty column goes to the first of the run's six rates that it matches, else to slot 6;
     // columns meeting in one slot add up, so no amount is lost.
     const double* rates = Main_DM->rUstSatz;
     for (int i = 1; i <= 6; ++i) {
-        const double n = q.FieldByName(QStringLiteral("NETTO%1").arg(i)).AsFloat();
-        if (n == 0) continue;
+        const Currency n = q.FieldByName(QStringLiteral("NETTO%1").arg(i)).AsCurrency();
+        if (n == Currency()) continue;
         const double m = q.FieldByName(QStringLiteral("MWST%1").arg(i)).AsFloat();
         int slot = 6;
         for (int s = 1; s <= 6; ++s) {
@@ -352,8 +410,8 @@ double TDM_2::mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const 
                 break;
             }
         }
-        *mwst[slot] = rates[slot];
-        *netto[slot] += n;
+        rMwst[slot] = rates[slot];
+        rNetto[slot] += n;
     }
     return saldo;
 }

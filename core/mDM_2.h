@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 class TDM_2 {
@@ -79,11 +80,21 @@ public:
     double mGetKontoSaldo_Alt(int iONR, int iKNR, const QDate& dtBis, bool bSoll, bool bWDatum);
     double mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
                                  double& rSaldoNetto);
+    // The same balances exact: the balance at two places, its net amount at four (the columns' places).
+    Currency mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                             Currency& rSaldoNetto);
+    Currency mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                                   Currency& rSaldoNetto);
     double mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
                                double& rSaldoNetto, double& rMwst1, double& rMwst2, double& rMwst3,
                                double& rMwst4, double& rMwst5, double& rMwst6, double& rNetto1,
                                double& rNetto2, double& rNetto3, double& rNetto4, double& rNetto5,
                                double& rNetto6);
+    // The same exact: the balance at two places, the net amounts at four; rates and net amounts by
+    // slot 1..6 (index 0 unused).
+    Currency mGetKostenSaldo_UST(int iOnr, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
+                                 Currency& rSaldoNetto, std::array<double, 7>& rMwst,
+                                 std::array<Currency, 7>& rNetto);
     // Writes the key list of the global state as keys of house iONR (or of chart iONR with bStamm);
     // no commit.
     void mUschluEinfuegen(int iONR, bool bStamm);

@@ -170,6 +170,23 @@ Currency TBruch::Gerundet(int iStellen) const {
     return Currency::FromScaled(static_cast<int64_t>(m_z < 0 ? -q : q), iStellen);
 }
 
+TBruch TBruch::operator+(const TBruch& o) const {
+    const __int128 g = ggT(m_n, o.m_n);
+    const __int128 b = m_n / g, d = o.m_n / g;
+    __int128 x, y, z, n;
+    if (!__builtin_mul_overflow(m_z, d, &x) && !__builtin_mul_overflow(o.m_z, b, &y) &&
+        !__builtin_add_overflow(x, y, &z) && !__builtin_mul_overflow(b, o.m_n, &n))
+        return TBruch(z, n);
+    constexpr __int128 f = 1000000000000; // 10^12
+    auto gekuerzt = [](const TBruch& t) {
+        const __int128 ganz = t.m_z / t.m_n, rest = t.m_z % t.m_n;
+        const auto teil = static_cast<__int128>(
+            std::llround(static_cast<long double>(rest) / static_cast<long double>(t.m_n) * 1e12L));
+        return TBruch(ganz * f + teil, f);
+    };
+    return gekuerzt(*this) + gekuerzt(o);
+}
+
 TBruch TBruch::operator*(const TBruch& o) const {
     // Cross-reduce first; the amounts of a statement stay far below the range.
     const __int128 g1 = ggT(m_z, o.m_n), g2 = ggT(o.m_z, m_n);
@@ -194,12 +211,13 @@ __int128 TBruch::Aufgerundet() const {
     return m_z > 0 && q * m_n != m_z ? q + 1 : q;
 }
 
-double TAbrEngine::mRundenAuf(int iRunden, const TBruch& r) const {
-    if (iRunden == 0) return r.ToDouble();
-    return static_cast<double>((r / iRunden).Aufgerundet() * iRunden);
+TBruch TAbrEngine::mRundenAuf(int iRunden, const TBruch& r) const {
+    if (iRunden == 0) return r;
+    return TBruch::Betrag(
+        Currency::FromScaled(static_cast<int64_t>((r / iRunden).Aufgerundet() * iRunden), 0));
 }
 
-double TAbrEngine::mRundenAuf(int iRunden, double r) const {
+TBruch TAbrEngine::mRundenAuf(int iRunden, double r) const {
     return mRundenAuf(iRunden, TBruch::Dezimal(r));
 }
 

@@ -35,6 +35,8 @@ public:
     TBruch(int v) : m_z(v) {} // NOLINT: whole numbers read as fractions
     static TBruch Dezimal(double v);
     static TBruch Betrag(Currency c);
+    // A sum beyond the range of the fraction goes on at 12 decimal places (far below a cent).
+    TBruch operator+(const TBruch& o) const;
     TBruch operator*(const TBruch& o) const;
     // Division by 0 gives 0 (a total nobody carries, no days).
     TBruch operator/(const TBruch& o) const;
@@ -43,6 +45,7 @@ public:
     __int128 Aufgerundet() const;
     // The fraction as an amount rounded half away from zero to `iStellen` places (at most 4).
     Currency Gerundet(int iStellen = 2) const;
+    bool operator==(const TBruch&) const = default; // both reduced
 
 private:
     TBruch(__int128 z, __int128 n);
@@ -63,11 +66,12 @@ public:
                      int& iIhrAbrTage) const;
     // True for the key numbers 1 to 99.
     bool misKUSchlNrValid(int iKUSchlNr) const;
-    // iRunden 0: r unchanged; else the smallest multiple of iRunden not below r, computed exactly:
-    // 30.00 stays 30 at step 10, 30.000000001 gives 40, and 3000.00 / 365 × 365 / 12 gives 250.
-    double mRundenAuf(int iRunden, const TBruch& r) const;
+    // iRunden 0: r unchanged; else the smallest multiple of iRunden not below r, exactly: 30.00
+    // stays 30 at step 10, 30.000000001 gives 40, and 3000.00 / 365 × 365 / 12 gives 250. The caller
+    // rounds the result where it stores it (TBruch::Gerundet).
+    TBruch mRundenAuf(int iRunden, const TBruch& r) const;
     // r taken by its decimal value.
-    double mRundenAuf(int iRunden, double r) const;
+    TBruch mRundenAuf(int iRunden, double r) const;
     // The account's fraction rAnteil / rGesamt of a house total; 0 when the total is 0 (nobody in
     // the house carries the key), so that no share is charged and nothing becomes infinite.
     double mAnteilQuote(double rAnteil, double rGesamt) const;

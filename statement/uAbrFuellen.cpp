@@ -547,8 +547,6 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
                                    "ONR=:IONR and KNR=:IKNR"));
     updSonst.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
 
-    // The balances of the data module come as binary numbers: taken at the columns' four places.
-    auto saldo = [](double r) { return Currency::FromDouble(r); };
     QDate dtVon16, dtBis16;
     const bool bMitHalbjahr16 =
         K.Land == TLand::Deutschland && mSechzehnProzentFenster(dtVon16, dtBis16, opt.dtAbrVon, opt.dtAbrBis);
@@ -560,13 +558,11 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
         aLauf.bAnteilSchluessel = mNurAnteilSchluessel(K, konten);
 
         if (aLauf.bAnteilSchluessel) {
-            double rN = 0, rGesN = 0, rHalbN = 0;
             const bool bKlasse19 = konten.FieldByName(QStringLiteral("KKLASSE")).AsInteger() == 19;
             Currency brutto, netto, gesamt, gesNetto, halb;
             if (bEigTyp) {
                 // The whole balance for both amounts; class 19 from the income side.
-                brutto = saldo(DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rN));
-                netto = saldo(rN);
+                brutto = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, netto);
                 if (bKlasse19) {
                     brutto = -brutto;
                     netto = -netto;
@@ -574,16 +570,11 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
                 gesamt = brutto;
                 gesNetto = netto;
             } else {
-                brutto = saldo(DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rN));
-                netto = saldo(rN);
-                gesamt = saldo(DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesN));
-                gesNetto = saldo(rGesN);
+                brutto = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, netto);
+                gesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, gesNetto);
                 if (bKlasse19) gesamt = -gesamt;
             }
-            if (bMitHalbjahr16) {
-                DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, rHalbN);
-                halb = saldo(rHalbN);
-            }
+            if (bMitHalbjahr16) DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, halb);
             updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(brutto.Rounded(2));
             updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(netto.Rounded(2));
             updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(gesamt);
@@ -592,9 +583,9 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
             updAnteil.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
             updAnteil.ExecSQL();
         } else {
-            double rGesN = 0;
+            Currency gesNetto;
             const Currency gesamt =
-                saldo(DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, rGesN));
+                DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, gesNetto);
             if (gesamt == Currency() || bEigTyp) {
                 updSonst.ParamByName(QStringLiteral("BETR1"))
                     .SetAsCurrency(konten.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency());
@@ -602,7 +593,7 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
                     .SetAsCurrency(konten.FieldByName(QStringLiteral("MAW")).AsCurrency());
             } else {
                 updSonst.ParamByName(QStringLiteral("BETR1")).SetAsCurrency(gesamt);
-                updSonst.ParamByName(QStringLiteral("BETR2")).SetAsCurrency(saldo(rGesN));
+                updSonst.ParamByName(QStringLiteral("BETR2")).SetAsCurrency(gesNetto);
             }
             updSonst.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
             updSonst.ExecSQL();

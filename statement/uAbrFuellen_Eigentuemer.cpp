@@ -82,15 +82,11 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten) {
         std::array<double, 7>& mwst = zeile.mwst;
         std::array<Currency, 7>& netto = zeile.netto;
         if (aLauf.bAnteilSchluessel) {
-            double rNetto = 0;
-            std::array<double, 7> n{}; // the balance's net columns (NUMERIC(18,4))
-            const double rBrutto = DM_2->mGetKostenSaldo_UST(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, bWDatum,
-                                                             rNetto, mwst[1], mwst[2], mwst[3], mwst[4], mwst[5],
-                                                             mwst[6], n[1], n[2], n[3], n[4], n[5], n[6]);
-            for (int i = 1; i <= 6; ++i)
-                netto[i] = Currency::FromDouble(n[i]);
-            const Currency brutto = Currency::FromDouble(MyRound(rBrutto));
-            const Currency nettoBetrag = Currency::FromDouble(MyRound(rNetto));
+            Currency rNetto;
+            const Currency brutto = DM_2->mGetKostenSaldo_UST(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, bWDatum,
+                                                              rNetto, mwst, netto)
+                                        .Rounded(2);
+            const Currency nettoBetrag = rNetto.Rounded(2);
             upd.ParamByName(QStringLiteral("KW1")).SetAsCurrency(brutto);
             upd.ParamByName(QStringLiteral("KW2")).SetAsCurrency(nettoBetrag);
             upd.ParamByName(QStringLiteral("KNL")).SetAsCurrency(brutto);
@@ -242,8 +238,9 @@ Currency mNeuesHausgeld(const AbrLauf_Typ& aLauf, Currency rAnteil) {
     const int iTage = aLauf.iAbrTage == 366 ? 365 : aLauf.iAbrTage;
     if (iTage <= 0) return {};
     const int iMonate = aLauf.Optionen.iHausGeldPeriode > 0 ? aLauf.Optionen.iHausGeldPeriode : 1;
-    const TBruch r = TBruch::Dezimal(rAnteil.ToDouble()) / iTage * 365 / 12 * iMonate;
-    return Currency::FromDouble(AbrEngine->mRundenAuf(aLauf.Optionen.iRunden, r)).Rounded(2);
+    const TBruch r = TBruch::Betrag(rAnteil) / iTage * 365 / 12 * iMonate;
+    // Unrounded (iRunden 0) the amount is taken at four places first, then at cents.
+    return AbrEngine->mRundenAuf(aLauf.Optionen.iRunden, r).Gerundet(4).Rounded(2);
 }
 
 void mBewohnerVZZumHausgeld(const TAbrKontext& K, const AbrOptionen_Typ& o) {

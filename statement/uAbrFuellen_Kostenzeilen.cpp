@@ -229,28 +229,30 @@ void mAnteilSchweiz(TKostenzeile& z, double rQuote) {
 // Germany and Austria; Germany also takes the share of the costs of the 16 % half year: a time share
 // only when the statement covers exactly that half year.
 void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, double rQuote) {
-    const double rNBK16 = z.anteil("NBK_16KOSTEN").ToDouble();
+    const Currency rNBK16 = z.anteil("NBK_16KOSTEN");
     const bool bZeitraumIstHalbjahr16 =
         aLauf.Optionen.dtAbrVon == mHalbjahr16Von() && aLauf.Optionen.dtAbrBis == mHalbjahr16Bis();
     const bool bDeutschland = z.K.Land == TLand::Deutschland;
     const TSchlArt art = z.s->SArt;
     if (art == TSchlArt::Festanteil) {
         z.rKAnteil = mCent(z.rKGesamt.ToDouble() * rQuote);
-        if (bDeutschland) z.r16 = bZeitraumIstHalbjahr16 ? mCent(rNBK16 * rQuote) : Currency();
+        if (bDeutschland) z.r16 = bZeitraumIstHalbjahr16 ? mCent(rNBK16.ToDouble() * rQuote) : Currency();
         z.rKBruttoAnteil = mCent(z.rKBruttoGesamt.ToDouble() * rQuote);
         return;
     }
     const bool bSonderFest = z.bSonder2 && art == TSchlArt::Festbetrag;
     z.rKAnteil = bSonderFest ? z.rKGesamt : mCent(z.rKGesamt.ToDouble() * rQuote);
     if (bDeutschland)
-        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? mCent(rNBK16 * rQuote) : Currency();
+        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? mCent(rNBK16.ToDouble() * rQuote)
+                                                                        : Currency();
     z.rKBruttoAnteil = bSonderFest ? z.rKBruttoGesamt : mCent(z.rKBruttoGesamt.ToDouble() * rQuote);
     // Under VAT a net fixed amount of the account replaces the key share.
     const int n = aLauf.iFestbNettoKey;
     if (aLauf.bMwstAusw && n > 0 && aLauf.rKontoAnteil[n] != 0) {
         z.rKAnteil =
             mCent(AbrEngine->mAnteilQuote(z.rKBruttoGesamt.ToDouble(), z.rGesamt) * aLauf.rKontoAnteil[n]);
-        if (bDeutschland) z.r16 = mCent(AbrEngine->mAnteilQuote(rNBK16, z.rGesamt) * aLauf.rKontoAnteil[n]);
+        if (bDeutschland)
+            z.r16 = mCent(AbrEngine->mAnteilQuote(rNBK16.ToDouble(), z.rGesamt) * aLauf.rKontoAnteil[n]);
     }
 }
 

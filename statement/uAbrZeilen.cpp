@@ -552,7 +552,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     auto neueVZ = [&](Currency rAnteil) {
         TBruch rMonat = TBruch::Betrag(rAnteil) / aLauf.iIhrAbrTage * 365 / 12;
         if (bMwst2006) rMonat = rMonat * TBruch::Dezimal(1.025862);
-        return mCent(AbrEngine->mRundenAuf(o.iRunden, rMonat));
+        return AbrEngine->mRundenAuf(o.iRunden, rMonat).Gerundet(2);
     };
 
     // 16: operating costs.
@@ -588,7 +588,8 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
             const int m1 = dtIhrVon.month(), m2 = dtIhrBis.month();
             const double G = mGradtage(m1, m2);
             rHKNeuVZ =
-                mCent(AbrEngine->mRundenAuf(o.iRunden, TBruch::Betrag(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12));
+                AbrEngine->mRundenAuf(o.iRunden, TBruch::Betrag(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12)
+                    .Gerundet(2);
             setText(r, QStringLiteral("HKNEUVZ_INFO"),
                     gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, rHKAnt, rHKNeuVZ));
         }

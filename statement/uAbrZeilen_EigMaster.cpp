@@ -132,7 +132,7 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     const int iTage = aLauf.iIhrAbrTage == 366 ? 365 : aLauf.iIhrAbrTage;
     const TBruch rNeu =
         TBruch::Betrag((rHausgAnt + rl.rZuf_Soll).Rounded(2)) / iTage * 365 / 12 * iPeriode;
-    const Currency rHGNeuVZ = mCent(AbrEngine->mRundenAuf(o.iRunden, rNeu));
+    const Currency rHGNeuVZ = AbrEngine->mRundenAuf(o.iRunden, rNeu).Gerundet(2);
     setZahl(r, QStringLiteral("HGNEUVZ"), rHGNeuVZ);
     setText(r, QStringLiteral("SPITZEAUSW"),
             o.sSpitze == QStringLiteral("J") ? QStringLiteral("J") : QStringLiteral("N"));

@@ -244,15 +244,16 @@ void schluesselWerte(TIBDataSet& d, const AbrLauf_Typ& aLauf, int k) {
 
 // The common ending of an owner cost line: zero lines as the options say, else posted and added to
 // the owner's cost shares.
-void kostenzeileEnde(AbrLauf_Typ& aLauf, TIBDataSet& d, double rKAnteil, double rKGesamt) {
+void kostenzeileEnde(AbrLauf_Typ& aLauf, TIBDataSet& d, Currency rKAnteil, Currency rKGesamt) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    if ((o.bNullWerteUnterdr && rKAnteil == 0) ||
-        (!o.bNullWerteUnterdr && o.bNullWertGeskUnterdr && rKAnteil == 0 && rKGesamt == 0)) {
+    if ((o.bNullWerteUnterdr && rKAnteil == Currency()) ||
+        (!o.bNullWerteUnterdr && o.bNullWertGeskUnterdr && rKAnteil == Currency() &&
+         rKGesamt == Currency())) {
         d.Cancel();
         return;
     }
     d.Post();
-    aLauf.rHausgAnt += Currency::FromDouble(rKAnteil);
+    aLauf.rHausgAnt += rKAnteil;
 }
 
 } // namespace
@@ -279,7 +280,7 @@ void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, Currency rBetrag) {
     setText(d, QStringLiteral("KANRS"), QStringLiteral("99999"));
     setGanz(d, QStringLiteral("ABRNR"),
             aLauf.K.ObjektArt == TObjektArt::Eigentuemergemeinschaft ? 1 : aLauf.iAbrNr);
-    kostenzeileEnde(aLauf, d, rAnteil.ToDouble(), rBetrag.ToDouble());
+    kostenzeileEnde(aLauf, d, rAnteil, rBetrag);
 }
 
 void FuelLines(AbrLauf_Typ& aLauf) {
@@ -298,22 +299,27 @@ void WiplAdditions(AbrLauf_Typ& aLauf) {
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(aLauf.K.iONR);
     q.Open();
     for (; !q.Eof(); q.Next()) {
-        const double rKW = zahl(q, QStringLiteral("KWBRUTTO"));
-        if (aLauf.Optionen.bNullWerteUnterdr && rKW == 0) continue;
+        const Currency rKW = betrag(q, QStringLiteral("KWBRUTTO"));
+        if (aLauf.Optionen.bNullWerteUnterdr && rKW == Currency()) continue;
         int k = ganz(q, QStringLiteral("USCHL"));
         if (k < 50 || k > 99) k = 52;
         TIBDataSet& d = neueZeile(aLauf, 1, txt(q, QStringLiteral("KBEZ")));
         setGanz(d, QStringLiteral("EAR"), 4);
         setGanz(d, QStringLiteral("ABRNR"), 4);
         schluesselWerte(d, aLauf, k);
+        // The key values of the line (stored at four places).
         const double rSGesamt = zahl(d, QStringLiteral("SGESAMT")),
                      rSAnteil = zahl(d, QStringLiteral("SANTEIL"));
         setZahl(d, QStringLiteral("KGESAMT"), rKW);
         setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKW);
-        const double rAnteil = rSGesamt != 0 && rSAnteil != 0 ? rKW * rSAnteil / rSGesamt : 0;
-        setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
+        // The share exact; the line shows it in cents, the owner's cost shares add it at four places.
+        const TBruch rAnteil =
+            rSGesamt != 0 && rSAnteil != 0
+                ? TBruch::Betrag(rKW) * TBruch::Dezimal(rSAnteil) / TBruch::Dezimal(rSGesamt)
+                : TBruch();
+        setZahl(d, QStringLiteral("KANTEIL"), rAnteil.Gerundet(2));
         d.Post();
-        aLauf.rHausgAnt += Currency::FromDouble(rAnteil);
+        aLauf.rHausgAnt += rAnteil.Gerundet(4);
     }
     q.Close();
 }

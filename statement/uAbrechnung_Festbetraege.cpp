@@ -7,7 +7,9 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
+#include "statement/mAbrEngine.h"
 #include "statement/uAbrKontext.h"
+#include "statement/uAbrLauf.h"
 #include "statement/uAbrechnung_intern.h"
 
 #include <cmath>
@@ -59,36 +61,39 @@ bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDat
         for (ds.First(); !ds.Eof(); ds.Next()) {
             ds.Edit();
             const double rProz = ds.FieldByName(QStringLiteral("FESTBPROZ")).AsFloat();
-            const double rOP = ds.FieldByName(QStringLiteral("OPBETRAG")).AsFloat();
-            // Within 1 of -100 the account had no gross balance.
-            const double rMAW = (rProz >= -101 && rProz <= -99) ? 0.0 : endlich(rOP / (rProz / 100 + 1));
-            ds.FieldByName(QStringLiteral("MAW")).SetAsFloat(rMAW);
+            const Currency rOP = ds.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency();
+            // The net amount, exact; within 1 of -100 the account had no gross balance.
+            const TBruch rMAW = (rProz >= -101 && rProz <= -99)
+                                    ? TBruch()
+                                    : TBruch::Betrag(rOP) / TBruch::Dezimal(rProz / 100 + 1);
+            ds.FieldByName(QStringLiteral("MAW")).SetAsCurrency(rMAW.Gerundet(2));
 
             QDate dtVon16, dtBis16;
             if (K.AbrTyp == TAbrTyp::Mieter && K.Land == TLand::Deutschland &&
                 mSechzehnProzentFenster(dtVon16, dtBis16, dtVon, dtBis)) {
                 const int iONR = ds.FieldByName(QStringLiteral("ONR")).AsInteger();
                 const int iKNR = ds.FieldByName(QStringLiteral("KNR")).AsInteger();
-                double r = 0;
+                Currency r; // in cents
                 if (std::fabs(rProz - 19) < 1e-9) {
-                    r = 0;
+                    r = Currency();
                 } else if (std::fabs(rProz - 16) < 1e-9) {
-                    r = rMAW;
+                    r = rMAW.Gerundet(2);
                 } else {
-                    double rNetto = 0;
-                    const double s = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon, dtBis, true, rNetto);
-                    if (std::fabs(rOP - s) < 0.01) {
-                        double rNetto16 = 0;
+                    Currency rNetto;
+                    const Currency s = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon, dtBis, true, rNetto);
+                    // Compared in binary as ever: a difference of one cent may count as none.
+                    if (std::fabs(rOP.ToDouble() - s.ToDouble()) < 0.01) {
+                        Currency rNetto16;
                         DM_2->mGetKostenSaldoNurUml(K.iONR, iKNR, dtVon16, dtBis16, true, rNetto16);
-                        r = rNetto16;
+                        r = rNetto16.Rounded(2);
                     } else {
                         const int iTage = dtVon.daysTo(dtBis) + 1;
                         const int iTage16 = dtVon16.daysTo(dtBis16) + 1;
-                        r = iTage > 0 ? rMAW / iTage * iTage16 : 0.0;
+                        r = iTage > 0 ? (rMAW / iTage * iTage16).Gerundet(2) : Currency();
                     }
                 }
                 upd.Close();
-                upd.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsFloat(MyRound(endlich(r)));
+                upd.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsCurrency(r);
                 upd.ParamByName(QStringLiteral("onr")).SetAsInteger(iONR);
                 upd.ParamByName(QStringLiteral("knr")).SetAsInteger(iKNR);
                 upd.ExecQuery();
@@ -111,11 +116,13 @@ void mFestbetragProzentNeu(const TAbrKontext& K, const QDate& dtVon, const QDate
     ds.DisableControls();
     try {
         for (ds.First(); !ds.Eof(); ds.Next()) {
-            double n = 0;
-            const double s = DM_2->mGetKostenSaldo(K.iONR, ds.FieldByName(QStringLiteral("KNR")).AsInteger(),
-                                                   dtVon, dtBis, true, n);
+            Currency n;
+            const Currency s = DM_2->mGetKostenSaldo(
+                K.iONR, ds.FieldByName(QStringLiteral("KNR")).AsInteger(), dtVon, dtBis, true, n);
             ds.Edit();
-            ds.FieldByName(QStringLiteral("FESTBPROZ")).SetAsFloat(n == 0 ? 0.0 : MyRound(s / n * 100) - 100);
+            // The rate (a percentage, not an amount) of gross to net.
+            ds.FieldByName(QStringLiteral("FESTBPROZ"))
+                .SetAsFloat(n == Currency() ? 0.0 : MyRound(s.ToDouble() / n.ToDouble() * 100) - 100);
             ds.Post();
         }
     } catch (...) {
@@ -179,26 +186,27 @@ bool mFestbetraegeVorbereiten(const TAbrKontext& K, int iStatusAusgabeKonten, co
     try {
         for (ds.First(); !ds.Eof(); ds.Next()) {
             const int k1 = ds.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
-            const double rOP = ds.FieldByName(QStringLiteral("OPBETRAG")).AsFloat();
-            double a = k1 == 7 ? 0.0 : rOP;
+            const Currency rOP = ds.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency();
+            Currency a = k1 == 7 ? Currency() : rOP; // in cents
             if (k1 < 1 || k1 > 99) continue;
             const int iKNR = ds.FieldByName(QStringLiteral("KNR")).AsInteger();
-            double rNetto = 0;
+            Currency rNetto;
             if (ds.FieldByName(QStringLiteral("KSTANDABRECHNEN")).AsInteger() == 1) {
                 a = DM_2->mGetKostenSaldo(K.iONR, iKNR, dtVon, dtBis, true, rNetto);
             } else {
+                // A key in money: its house total is the fixed amount.
                 const UschlRec_Typ& s = (*K.USchlList)[k1];
                 if (s.SEinh == K.sGeldSymbol || s.SEinh == QStringLiteral("€") ||
                     s.SEinh == QLatin1String("EUR")) {
-                    a = s.rGesamt;
-                } else if (a == 0) {
+                    a = mCent(s.rGesamt);
+                } else if (a == Currency()) {
                     a = DM_2->mGetKostenSaldo(K.iONR, iKNR, dtVon, dtBis, true, rNetto);
-                    if (a == 0) a = s.rGesamt;
+                    if (a == Currency()) a = mCent(s.rGesamt);
                 }
             }
-            if (MyRound(a) != rOP) {
+            if (a != rOP) {
                 ds.Edit();
-                ds.FieldByName(QStringLiteral("OPBETRAG")).SetAsFloat(endlich(a));
+                ds.FieldByName(QStringLiteral("OPBETRAG")).SetAsCurrency(a);
                 ds.Post();
             }
         }

@@ -8,6 +8,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
+#include "statement/mAbrEngine.h"
 #include "statement/uAbrKontext.h"
 #include "statement/uAbrechnung_intern.h"
 
@@ -113,17 +114,17 @@ bool istAusgenommen(THDLauf& lauf, int iKNR, int iKSoll, int iKHaben) {
     return b;
 }
 
-// Share of one key (percentage in hundredths of a percent) of the labour amount rB.
-double schluesselAnteil(const TAbrKontext& K, int iSchl, int iProz, double rH, double rB, int iAbrTage,
+// Share of one key (percentage in hundredths of a percent) of the labour amount rB, exact; rH is the
+// account's key value.
+TBruch schluesselAnteil(const TAbrKontext& K, int iSchl, int iProz, double rH, Currency rB, int iAbrTage,
                         int iIhrAbrTage) {
     const UschlRec_Typ& s = (*K.USchlList)[iSchl];
-    if (s.rGesamt == 0) return 0;
-    double o = rB * rH / s.rGesamt;
+    if (s.rGesamt == 0) return {};
+    TBruch o = TBruch::Betrag(rB) * TBruch::Dezimal(rH) / TBruch::Dezimal(s.rGesamt);
     if (s.SArt == TSchlArt::Festanteil && iAbrTage >= 1 && iAbrTage != iIhrAbrTage)
         o = o * iIhrAbrTage / iAbrTage;
-    const double p = iProz / 100.0;
-    if (p != 100) o = o * p / 100.0;
-    return endlich(o);
+    if (iProz != 10000) o = o * iProz / 10000;
+    return o;
 }
 
 // One HDDETAIL row of recipient iKNR for one group; False after the message about a booking without
@@ -132,7 +133,7 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
                     int iIhrAbrTage, const QString& sKVerteilung, const QString& sText) {
     TIBQuery& d = lauf.details;
     // The shares by key are products of fractions, rounded once where they are stored.
-    double rAnteil = 0;
+    TBruch rAnteil;
     Currency cDirekt, cLohnGes, cGes, cMaterial;
     QString sKBew = QStringLiteral("N");
     for (d.First(); !d.Eof(); d.Next()) {
@@ -160,15 +161,17 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
             (sKBewZeile != QLatin1String("J") && sKBewZeile != QLatin1String("N")))
             continue;
 
-        const double rB = d.FieldByName(QStringLiteral("BETRAG")).AsFloat();
+        const Currency rB = d.FieldByName(QStringLiteral("BETRAG")).AsCurrency();
         const bool bHeiz = d.FieldByName(QStringLiteral("BHEIZ")).AsString() == QLatin1String("J") ||
                            (d.FieldByName(QStringLiteral("IHEIZK")).AsInteger() >= 1 &&
                             d.FieldByName(QStringLiteral("KKSTNR")).AsInteger() == 3);
         const int iDirekt = d.FieldByName(QStringLiteral("BEKNRDIREKT")).AsInteger();
         if (bHeiz && lauf.rSelbstHeizk != Currency()) {
-            const double rHeizK =
-                lauf.anteile.IsEmpty() ? 0 : lauf.anteile.FieldByName(QStringLiteral("HEIZK")).AsFloat();
-            rAnteil += endlich(rB * rHeizK / lauf.rSelbstHeizk.ToDouble());
+            const Currency rHeizK = lauf.anteile.IsEmpty()
+                                        ? Currency()
+                                        : lauf.anteile.FieldByName(QStringLiteral("HEIZK")).AsCurrency();
+            rAnteil =
+                rAnteil + TBruch::Betrag(rB) * TBruch::Betrag(rHeizK) / TBruch::Betrag(lauf.rSelbstHeizk);
         } else if (iDirekt < 100001) {
             const int k1 = d.FieldByName(QStringLiteral("KUSCHLNR1")).AsInteger();
             const int k2 = d.FieldByName(QStringLiteral("KUSCHLNR2")).AsInteger();
@@ -178,11 +181,11 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
                                              d.FieldByName(QStringLiteral("KHABEN")).AsInteger());
             if (!bAus) {
                 if (k1 >= 1 && k1 <= 99 && p1 > 0)
-                    rAnteil += schluesselAnteil(lauf.K, k1, p1, anteilS(lauf.anteile, k1), rB, iAbrTage,
-                                                iIhrAbrTage);
+                    rAnteil = rAnteil + schluesselAnteil(lauf.K, k1, p1, anteilS(lauf.anteile, k1), rB,
+                                                         iAbrTage, iIhrAbrTage);
                 if (k2 >= 1 && k2 <= 99 && p2 > 0)
-                    rAnteil += schluesselAnteil(lauf.K, k2, p2, anteilS(lauf.anteile, k2), rB, iAbrTage,
-                                                iIhrAbrTage);
+                    rAnteil = rAnteil + schluesselAnteil(lauf.K, k2, p2, anteilS(lauf.anteile, k2), rB,
+                                                         iAbrTage, iIhrAbrTage);
             }
         } else if (iDirekt == iKNR) {
             cDirekt += d.FieldByName(QStringLiteral("BETRAG")).AsCurrency();
@@ -193,7 +196,7 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
         sKBew = sVert;
     }
 
-    if (rAnteil != 0 || cDirekt != Currency()) {
+    if (rAnteil != TBruch() || cDirekt != Currency()) {
         TIBDataSet& hd = lauf.hd;
         hd.Append();
         hd.FieldByName(QStringLiteral("ONR")).SetAsInteger(lauf.K.iONR);
@@ -207,7 +210,7 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
         } else {
             QString sBez;
             mUmlageschluesselBez(lauf.K.iONR, iKUSchlNr1, iKUSchlNr2, sBez);
-            hd.FieldByName(QStringLiteral("BETRAG")).SetAsFloat(MyRound(rAnteil));
+            hd.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rAnteil.Gerundet(2));
             hd.FieldByName(QStringLiteral("USCHL_BEZ")).SetAsString(sBez.left(15));
         }
         hd.FieldByName(QStringLiteral("BETRAG_GES")).SetAsCurrency(cGes);

@@ -78,20 +78,21 @@ TEST(SchluesselNummer, GueltigVon1Bis99) {
 TEST(RundenAuf, NaechstesVielfachesNichtUnterDemBetrag) {
     TAbrEngine e;
     // 600.00 / 365 x 365 / 12 = 50.00; 610.00 / 12 = 50.83.. -> 55 with steps of 5.
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 600.0 / 12), 50);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 610.0 / 12), 55);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, 610.0 / 12), 610.0 / 12);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0.01), 10);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(1, 12), 12);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0), 0);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 30.000000001), 40); // a real excess
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, -12.0), -10);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 10.01), 15);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 600.0 / 12).ToDouble(), 50);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 610.0 / 12).ToDouble(), 55);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, 610.0 / 12).ToDouble(), 610.0 / 12);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0.01).ToDouble(), 10);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(1, 12).ToDouble(), 12);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 0).ToDouble(), 0);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, 30.000000001).ToDouble(), 40); // a real excess
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, -12.0).ToDouble(), -10);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(5, 10.01).ToDouble(), 15);
     // Exact fractions: 3000.00 / 365 × 365 / 12 is 250 itself at every step.
     for (int iRunden : {10, 5, 1})
-        EXPECT_DOUBLE_EQ(e.mRundenAuf(iRunden, TBruch::Dezimal(3000.00) / 365 * 365 / 12), 250) << iRunden;
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, TBruch::Dezimal(3000.01) / 365 * 365 / 12), 260);
-    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, TBruch::Dezimal(100.00) / 3), 100.0 / 3);
+        EXPECT_DOUBLE_EQ(e.mRundenAuf(iRunden, TBruch::Dezimal(3000.00) / 365 * 365 / 12).ToDouble(), 250)
+            << iRunden;
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(10, TBruch::Dezimal(3000.01) / 365 * 365 / 12).ToDouble(), 260);
+    EXPECT_DOUBLE_EQ(e.mRundenAuf(0, TBruch::Dezimal(100.00) / 3).ToDouble(), 100.0 / 3);
 }
 
 TEST(Bruch, BetragGerundetHalbVonNullWeg) {
@@ -111,6 +112,25 @@ TEST(Bruch, BetragGerundetHalbVonNullWeg) {
     for (const Fall& f : faelle)
         EXPECT_EQ(f.b.Gerundet().Raw(), f.iRawErwartet) << f.iRawErwartet;
     EXPECT_EQ((TBruch::Betrag(Currency::FromInt(1)) / 3).Gerundet(4).Raw(), 3333);
+}
+
+TEST(Bruch, SummeExaktUndJenseitsDesBereichs) {
+    // 0.01 / 3 + 0.01 / 6 = 0.005 exactly -> 0.01 (a tie, away from zero); 0.01 / 3 + 0.01 / 3 =
+    // 0.00666.. -> 0.01; 1.00 / 3 - 1.00 / 3 = 0.
+    const TBruch c = TBruch::Betrag(Currency::FromRaw(100));
+    EXPECT_EQ((c / 3 + c / 6).Gerundet().Raw(), 100);
+    EXPECT_EQ((c / 3 + c / 6).Gerundet(3).Raw(), 50);
+    EXPECT_EQ((c / 3 + c / 3).Gerundet(4).Raw(), 67);
+    const TBruch e = TBruch::Betrag(Currency::FromInt(1));
+    EXPECT_EQ(e / 3 + TBruch::Betrag(Currency::FromInt(-1)) / 3, TBruch());
+    // 1 + 1 / (999999999989 x 999999999959) and 1 + 1 / (999999999961 x 999999999937): the common
+    // denominator is near 10^48, beyond the range; the sum 2.000.. goes on at 12 places -> 2.0000.
+    const TBruch a = e + e / TBruch::Dezimal(999999999989.0) / TBruch::Dezimal(999999999959.0);
+    const TBruch b = e + e / TBruch::Dezimal(999999999961.0) / TBruch::Dezimal(999999999937.0);
+    EXPECT_EQ((a + b).Gerundet(4).Raw(), 20000);
+    // 7.5 / 999999999989 x 999999999989 + 0.125: back to 7.625 exactly.
+    const TBruch d = TBruch::Dezimal(7.5) / TBruch::Dezimal(999999999989.0) * TBruch::Dezimal(999999999989.0);
+    EXPECT_EQ((d + TBruch::Dezimal(0.125)).Gerundet(4).Raw(), 76250);
 }
 
 TEST(AnteilQuote, EinGesamtwertVonNullBelastetNichts) {
