@@ -4,54 +4,48 @@
 #include "statement/uAbrLauf.h"
 
 #include "core/mMain_Datamod.h"
+#include "statement/mAbrEngine.h"
 
 namespace {
 
 // Paid amounts: payments on the account (credit side) count, refunds (debit side) count negative;
-// bookings of a payment allocation (ARTOP 0) count by their BUCHZAHL parts.
+// bookings of a payment allocation (ARTOP 0) count by their BUCHZAHL parts. Summed per rate exactly.
 const char* const kIstSQL =
-    "select MWST, sum(NETTO) as NETTO, sum(UST) as UST from (\n"
-    "  select b.MWSTOP as MWST, -cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWSTOP, 0)) as "
-    "NETTO,\n"
-    "         -b.BETRAG + cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWSTOP, 0)) as UST\n"
+    "select MWST, sum(BETRAG) as BETRAG from (\n"
+    "  select b.MWSTOP as MWST, -b.BETRAG as BETRAG\n"
     "  from BUCHUNG b where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP = :ZPOS\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
-    "  select b.MWSTOP, cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWSTOP, 0)),\n"
-    "         b.BETRAG - cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWSTOP, 0))\n"
+    "  select b.MWSTOP, b.BETRAG\n"
     "  from BUCHUNG b where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP = :ZPOS\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
-    "  select z.MWSTOP, -cast(z.BETRAG as double precision) * 100 / (100 + coalesce(z.MWSTOP, 0)),\n"
-    "         -z.BETRAG + cast(z.BETRAG as double precision) * 100 / (100 + coalesce(z.MWSTOP, 0))\n"
+    "  select z.MWSTOP, -z.BETRAG\n"
     "  from BUCHUNG b join BUCHZAHL z on z.BNR = b.BNR\n"
     "  where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP = 0 and z.ARTOP = :ZPOS\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
-    "  select z.MWSTOP, cast(z.BETRAG as double precision) * 100 / (100 + coalesce(z.MWSTOP, 0)),\n"
-    "         z.BETRAG - cast(z.BETRAG as double precision) * 100 / (100 + coalesce(z.MWSTOP, 0))\n"
+    "  select z.MWSTOP, z.BETRAG\n"
     "  from BUCHUNG b join BUCHZAHL z on z.BNR = b.BNR\n"
     "  where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP = 0 and z.ARTOP = :ZPOS\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     ") where coalesce(MWST, 0) <> 19\n"
-    "group by MWST order by 3";
+    "group by MWST";
 
 // Amounts owed: the debit positions of the account and their reversals.
 const char* const kSollSQL =
-    "select MWST, sum(NETTO) as NETTO, sum(UST) as UST from (\n"
-    "  select b.MWST, cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWST, 0)) as NETTO,\n"
-    "         b.BETRAG - cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWST, 0)) as UST\n"
+    "select MWST, sum(BETRAG) as BETRAG from (\n"
+    "  select b.MWST, b.BETRAG\n"
     "  from BUCHUNG b where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ONRHABEN = :IONR\n"
     "  and b.ARTHABEN = :ZPOS and b.OPNR is not null and b.OPBETRAG is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
-    "  select b.MWST, -cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWST, 0)),\n"
-    "         -b.BETRAG + cast(b.BETRAG as double precision) * 100 / (100 + coalesce(b.MWST, 0))\n"
+    "  select b.MWST, -b.BETRAG\n"
     "  from BUCHUNG b where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ONRSOLL = :IONR\n"
     "  and b.ARTSOLL = :ZPOS and b.OPNR is not null and b.OPBETRAG is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     ") where coalesce(MWST, 0) <> 19\n"
-    "group by MWST order by 3";
+    "group by MWST";
 
 } // namespace
 
@@ -70,9 +64,13 @@ void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
     q.Open();
     TField& netto = m.FieldByName(QStringLiteral("NEUVZ5"));
     TField& ust = m.FieldByName(QStringLiteral("NEUVZ6"));
+    // Per rate: net = gross × 100 / (100 + rate) and VAT = gross − net, each rounded once to cents.
     for (; !q.Eof(); q.Next()) {
-        netto.SetAsFloat(netto.AsFloat() + q.FieldByName(QStringLiteral("NETTO")).AsFloat());
-        ust.SetAsFloat(ust.AsFloat() + q.FieldByName(QStringLiteral("UST")).AsFloat());
+        const TBruch brutto = TBruch::Betrag(q.FieldByName(QStringLiteral("BETRAG")).AsCurrency());
+        const TBruch satz = TBruch::Betrag(q.FieldByName(QStringLiteral("MWST")).AsCurrency());
+        const TBruch netto_ = brutto * TBruch(100) / (TBruch(100) + satz);
+        netto.SetAsCurrency(netto.AsCurrency() + netto_.Gerundet(2));
+        ust.SetAsCurrency(ust.AsCurrency() + (brutto + netto_ * TBruch(-1)).Gerundet(2));
     }
     q.Close();
 }

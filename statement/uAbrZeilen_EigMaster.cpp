@@ -36,7 +36,6 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
     TDataSet& q = *aLauf.Bewohner;
     TIBDataSet& r = Main_DM->NKMasterIBDataSet;
-    const int iONR = aLauf.K.iONR;
     const int iKNR = ganz(q, QStringLiteral("KNR"));
     const int iPeriode = hausgeldPeriode(o);
     const bool bRuecklagen = MitRuecklagen(aLauf.K.AbrTyp);
