@@ -38,8 +38,7 @@ public:
         m_iMax = iMax;
         m_gezeichnet.invalidate();
         SerienbrSplashForm->mBeginn(s, iMax);
-        SerienbrSplashForm->ProgressBar->setValue(0);
-        SerienbrSplashForm->repaint();
+        zeichnen(0);
         QApplication::processEvents();
     }
     // Pending events run after every account; the window is drawn at most every 100 ms and for the
@@ -49,14 +48,23 @@ public:
         ++m_iPos;
         if (!m_gezeichnet.isValid() || m_gezeichnet.elapsed() >= 100 || m_iPos == m_iMax) {
             SerienbrSplashForm->cxLabelUeberschrift->setText(s);
-            SerienbrSplashForm->ProgressBar->setValue(m_iPos);
-            SerienbrSplashForm->repaint();
-            m_gezeichnet.start();
+            zeichnen(m_iPos);
         }
         QApplication::processEvents();
     }
 
 private:
+    // The bar's new value and the window drawn once: QProgressBar::setValue draws the bar at once
+    // by itself, which the window's drawing would repeat.
+    void zeichnen(int iPos) {
+        QProgressBar& bar = *SerienbrSplashForm->ProgressBar;
+        bar.setUpdatesEnabled(false);
+        bar.setValue(iPos);
+        bar.setUpdatesEnabled(true);
+        SerienbrSplashForm->repaint();
+        m_gezeichnet.start();
+    }
+
     bool m_bFenster = false;
     int m_iPos = 0;
     int m_iMax = 0;
