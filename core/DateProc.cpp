@@ -113,6 +113,14 @@ int DateStrDiff(const QString& sDate1, const QString& sDate2) {
     return DateToJulianDay(d1) - DateToJulianDay(d2);
 }
 
+int DateDiffDays(const QDate& dtBis, const QDate& dtVon) {
+    // Within these years the Julian day numbers above are the Gregorian calendar's.
+    const auto gregorianisch = [](const QDate& d) { return d.isValid() && d.year() >= 1600 && d.year() <= 3999; };
+    if (gregorianisch(dtBis) && gregorianisch(dtVon)) return static_cast<int>(dtVon.daysTo(dtBis));
+    const QString f = QStringLiteral("dd.MM.yyyy");
+    return DateStrDiff(dtBis.toString(f), dtVon.toString(f));
+}
+
 QString DateStrAddDays(const QString& sDate, int iDays) {
     if (iDays == 0) return sDate;
     QString s = sDate;

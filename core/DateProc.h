@@ -35,6 +35,10 @@ void BlanksToZeros(QString& s);
 // Days from sDate2 to sDate1 (add 1 to count both ends).
 int DateStrDiff(const QString& sDate1, const QString& sDate2);
 
+// Days from dtVon to dtBis as DateStrDiff counts them on the "dd.mm.yyyy" texts (add 1 to count both
+// ends); from 1600 to 3999 the calendar's count, without the texts.
+int DateDiffDays(const QDate& dtBis, const QDate& dtVon);
+
 // sDate plus iDays days, as "dd.mm.yyyy" or, for a two-digit year, "dd.mm.yy".
 QString DateStrAddDays(const QString& sDate, int iDays);
 

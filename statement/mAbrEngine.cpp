@@ -30,9 +30,9 @@ QString datumText(const QDate& d) {
     return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// Days from dtVon to dtBis, both counted, through the date routines on the German texts.
+// Days from dtVon to dtBis, both counted, as the date routines count them.
 int tageInklusive(const QDate& dtVon, const QDate& dtBis) {
-    return DateStrDiff(datumText(dtBis), datumText(dtVon)) + 1;
+    return DateDiffDays(dtBis, dtVon) + 1;
 }
 
 // The day before the next person row's date, through the date routines.

@@ -20,13 +20,9 @@
 
 namespace {
 
-QString datumText(const QDate& d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
 // Days from dtVon to dtBis, both ends counted, as the date routines count them.
 int tage(const QDate& dtVon, const QDate& dtBis) {
-    return DateStrDiff(datumText(dtBis), datumText(dtVon)) + 1;
+    return DateDiffDays(dtBis, dtVon) + 1;
 }
 
 // Key slots of the cost account in hand that get a cost line (see mKostenkontoUmlegen).

@@ -162,7 +162,16 @@ double teile(double a, double b) {
 }
 
 QDate heuteDatum(const AbrOptionen_Typ& o) {
-    return QDate::fromString(o.HeuteMEdit.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    // Asked for twice per master row: the text is read again only when it changes.
+    static QString s_text;
+    static QDate s_datum;
+    static bool s_gelesen = false;
+    if (!s_gelesen || o.HeuteMEdit != s_text) {
+        s_datum = QDate::fromString(o.HeuteMEdit.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        s_text = o.HeuteMEdit;
+        s_gelesen = true;
+    }
+    return s_datum;
 }
 
 void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {

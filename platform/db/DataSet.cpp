@@ -402,8 +402,19 @@ void TDataSet::Post() {
     fire(BeforePost, *this);
     const bool inserting = m_state == TDataSetState::Insert;
     Row& row = m_postRow;
-    row = m_editRow;
-    DoPost(inserting, m_oldRow, row);
+    if (inserting) {
+        // A new row is posted as it was edited, without a copy; a failed post gives it back.
+        std::swap(row, m_editRow);
+        try {
+            DoPost(true, m_oldRow, row);
+        } catch (...) {
+            std::swap(row, m_editRow);
+            throw;
+        }
+    } else {
+        row = m_editRow;
+        DoPost(false, m_oldRow, row);
+    }
     calc(row);
     if (inserting && UniDirectional) {
         if (m_rows.size() == 1) {

@@ -101,6 +101,26 @@ TEST(DateProc, Year4000IsNoLeapYear) {
     EXPECT_EQ(DateStrDiff("01.01.1501", "01.01.1500"), 366); // Julian calendar
 }
 
+// Day counts of dates: the calendar's within 1600..3999, the text routine's (Julian calendar) outside.
+TEST(DateProc, DateDiffDays) {
+    const struct {
+        QDate bis, von;
+        int tage;
+    } faelle[] = {
+        {QDate(2024, 3, 1), QDate(2024, 2, 28), 2},   // 29.02.2024
+        {QDate(2023, 12, 31), QDate(2023, 1, 1), 364},
+        {QDate(2023, 1, 1), QDate(2023, 12, 31), -364},
+        {QDate(2000, 1, 1), QDate(1999, 12, 31), 1},
+        {QDate(1900, 3, 1), QDate(1900, 2, 28), 1},   // 1900 has no 29.02.
+        {QDate(1600, 3, 1), QDate(1600, 2, 28), 2},   // 1600 has
+        {QDate(2023, 7, 1), QDate(2023, 7, 1), 0},
+        {QDate(1501, 1, 1), QDate(1500, 1, 1), 366},  // Julian 1500 is a leap year
+        {QDate(4001, 1, 1), QDate(4000, 1, 1), 365},  // 4000 is none
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(DateDiffDays(f.bis, f.von), f.tage) << f.bis.toString().toStdString();
+}
+
 // Every day from 1583 to 3999 agrees with the proleptic Gregorian calendar of QDate,
 // and the conversion back gives the same date.
 TEST(DateProc, RoundTripAgainstGregorianCalendar) {
