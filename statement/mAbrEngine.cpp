@@ -192,7 +192,13 @@ TBruch TBruch::operator*(const TBruch& o) const {
     const __int128 g1 = ggT(m_z, o.m_n), g2 = ggT(o.m_z, m_n);
     const __int128 a = g1 > 1 ? m_z / g1 : m_z, d = g1 > 1 ? o.m_n / g1 : o.m_n;
     const __int128 c = g2 > 1 ? o.m_z / g2 : o.m_z, b = g2 > 1 ? m_n / g2 : m_n;
-    return TBruch(a * c, b * d);
+    __int128 z, n;
+    if (!__builtin_mul_overflow(a, c, &z) && !__builtin_mul_overflow(b, d, &n)) return TBruch(z, n);
+    // Beyond the range (fractions of long decimal texts): the product at 12 decimal places.
+    constexpr long double f = 1e12L;
+    const long double p = static_cast<long double>(m_z) / static_cast<long double>(m_n) *
+                          (static_cast<long double>(o.m_z) / static_cast<long double>(o.m_n));
+    return TBruch(static_cast<__int128>(std::roundl(p * f)), static_cast<__int128>(1000000000000));
 }
 
 TBruch TBruch::operator/(const TBruch& o) const {
@@ -219,6 +225,11 @@ TBruch TAbrEngine::mRundenAuf(int iRunden, const TBruch& r) const {
 
 TBruch TAbrEngine::mRundenAuf(int iRunden, double r) const {
     return mRundenAuf(iRunden, TBruch::Dezimal(r));
+}
+
+TBruch TAbrEngine::mAnteilBruch(double rAnteil, double rGesamt) const {
+    if (rGesamt == 0 || !std::isfinite(rAnteil) || !std::isfinite(rGesamt)) return {};
+    return TBruch::Dezimal(rAnteil) / TBruch::Dezimal(rGesamt);
 }
 
 double TAbrEngine::mAnteilQuote(double rAnteil, double rGesamt) const {

@@ -75,6 +75,8 @@ public:
     // The account's fraction rAnteil / rGesamt of a house total; 0 when the total is 0 (nobody in
     // the house carries the key), so that no share is charged and nothing becomes infinite.
     double mAnteilQuote(double rAnteil, double rGesamt) const;
+    // The same as an exact fraction of the key values' decimal texts (0 when the total is 0).
+    TBruch mAnteilBruch(double rAnteil, double rGesamt) const;
 
     // ---- graduated advance payments ---------------------------------------------------------------
     // Per position 1..48 whose advance-payment kind is in use (tenant kinds below account 200000,

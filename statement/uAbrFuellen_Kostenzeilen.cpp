@@ -221,38 +221,37 @@ void mZeilensummenBerechnen(AbrLauf_Typ& aLauf, TKostenzeile& z) {
 }
 
 // Switzerland rounds the resident's share to 5 cents.
-void mAnteilSchweiz(TKostenzeile& z, double rQuote) {
-    z.rKAnteil = mCent(MyCHRound(z.rKGesamt.ToDouble() * rQuote));
-    z.rKBruttoAnteil = mCent(MyCHRound(z.rKBruttoGesamt.ToDouble() * rQuote));
+void mAnteilSchweiz(TKostenzeile& z, const TBruch& q) {
+    z.rKAnteil = mCent(MyCHRound((TBruch::Betrag(z.rKGesamt) * q).ToDouble()));
+    z.rKBruttoAnteil = mCent(MyCHRound((TBruch::Betrag(z.rKBruttoGesamt) * q).ToDouble()));
 }
 
 // Germany and Austria; Germany also takes the share of the costs of the 16 % half year: a time share
 // only when the statement covers exactly that half year.
-void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, double rQuote) {
+void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, const TBruch& q) {
+    const auto anteil = [&q](Currency c) { return (TBruch::Betrag(c) * q).Gerundet(2); };
     const Currency rNBK16 = z.anteil("NBK_16KOSTEN");
     const bool bZeitraumIstHalbjahr16 =
         aLauf.Optionen.dtAbrVon == mHalbjahr16Von() && aLauf.Optionen.dtAbrBis == mHalbjahr16Bis();
     const bool bDeutschland = z.K.Land == TLand::Deutschland;
     const TSchlArt art = z.s->SArt;
     if (art == TSchlArt::Festanteil) {
-        z.rKAnteil = mCent(z.rKGesamt.ToDouble() * rQuote);
-        if (bDeutschland) z.r16 = bZeitraumIstHalbjahr16 ? mCent(rNBK16.ToDouble() * rQuote) : Currency();
-        z.rKBruttoAnteil = mCent(z.rKBruttoGesamt.ToDouble() * rQuote);
+        z.rKAnteil = anteil(z.rKGesamt);
+        if (bDeutschland) z.r16 = bZeitraumIstHalbjahr16 ? anteil(rNBK16) : Currency();
+        z.rKBruttoAnteil = anteil(z.rKBruttoGesamt);
         return;
     }
     const bool bSonderFest = z.bSonder2 && art == TSchlArt::Festbetrag;
-    z.rKAnteil = bSonderFest ? z.rKGesamt : mCent(z.rKGesamt.ToDouble() * rQuote);
+    z.rKAnteil = bSonderFest ? z.rKGesamt : anteil(z.rKGesamt);
     if (bDeutschland)
-        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? mCent(rNBK16.ToDouble() * rQuote)
-                                                                        : Currency();
-    z.rKBruttoAnteil = bSonderFest ? z.rKBruttoGesamt : mCent(z.rKBruttoGesamt.ToDouble() * rQuote);
+        z.r16 = (art != TSchlArt::Zeitanteil || bZeitraumIstHalbjahr16) ? anteil(rNBK16) : Currency();
+    z.rKBruttoAnteil = bSonderFest ? z.rKBruttoGesamt : anteil(z.rKBruttoGesamt);
     // Under VAT a net fixed amount of the account replaces the key share.
     const int n = aLauf.iFestbNettoKey;
     if (aLauf.bMwstAusw && n > 0 && aLauf.rKontoAnteil[n] != 0) {
-        z.rKAnteil =
-            mCent(AbrEngine->mAnteilQuote(z.rKBruttoGesamt.ToDouble(), z.rGesamt) * aLauf.rKontoAnteil[n]);
-        if (bDeutschland)
-            z.r16 = mCent(AbrEngine->mAnteilQuote(rNBK16.ToDouble(), z.rGesamt) * aLauf.rKontoAnteil[n]);
+        const TBruch fest = AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[n], z.rGesamt);
+        z.rKAnteil = (TBruch::Betrag(z.rKBruttoGesamt) * fest).Gerundet(2);
+        if (bDeutschland) z.r16 = (TBruch::Betrag(rNBK16) * fest).Gerundet(2);
     }
 }
 
@@ -263,13 +262,13 @@ void mAnteilBerechnen(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
         z.rKBruttoGesamt = Currency();
         return;
     }
-    double rQuote = AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[z.k], z.rGesamt);
-    if (z.s->SArt == TSchlArt::Festanteil)
-        rQuote = aLauf.iAbrTage != 0 ? rQuote * (static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage) : 0;
+    // The account's share of the key as an exact fraction; a fixed share by its days.
+    TBruch q = AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[z.k], z.rGesamt);
+    if (z.s->SArt == TSchlArt::Festanteil) q = q * TBruch(aLauf.iIhrAbrTage) / TBruch(aLauf.iAbrTage);
     if (z.K.Land == TLand::Schweiz)
-        mAnteilSchweiz(z, rQuote);
+        mAnteilSchweiz(z, q);
     else
-        mAnteilInCent(aLauf, z, rQuote);
+        mAnteilInCent(aLauf, z, q);
 }
 
 // Owner pass of the owners' statements: a reserve account is settled in the reserve section. Else

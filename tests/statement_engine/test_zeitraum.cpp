@@ -133,6 +133,21 @@ TEST(Bruch, SummeExaktUndJenseitsDesBereichs) {
     EXPECT_EQ((d + TBruch::Dezimal(0.125)).Gerundet(4).Raw(), 76250);
 }
 
+// A cost's share by key values: exact, so 840.00 x 54.20 / 320 = 142.275 is a tie and goes up to
+// 142.28; a total of 0 charges nothing. A product of several long decimal fractions beyond the range
+// (9,999,999.99 x 0.12345678901234566 / 0.7654321098765431 x 0.9876543210987654 / 0.3456789012345678
+// = 4,608,296.29965.., a numerator of 133 bits) goes on at 12 places -> 4,608,296.30.
+TEST(AnteilQuote, AnteilAlsBruchExaktUndJenseitsDesBereichs) {
+    TAbrEngine e;
+    const TBruch c = TBruch::Betrag(Currency::FromInt(840));
+    EXPECT_EQ((c * e.mAnteilBruch(54.2, 320)).Gerundet().Raw(), 1422800);
+    EXPECT_EQ((c * e.mAnteilBruch(54.2, 0)).Gerundet().Raw(), 0);
+    const TBruch gross = TBruch::Betrag(Currency::FromRaw(99999999900));
+    const TBruch p = gross * e.mAnteilBruch(0.12345678901234566, 0.7654321098765431) *
+                     e.mAnteilBruch(0.9876543210987654, 0.3456789012345678);
+    EXPECT_EQ(p.Gerundet().Raw(), 46082963000);
+}
+
 TEST(AnteilQuote, EinGesamtwertVonNullBelastetNichts) {
     TAbrEngine e;
     EXPECT_DOUBLE_EQ(e.mAnteilQuote(50, 200), 0.25);
