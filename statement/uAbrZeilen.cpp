@@ -454,9 +454,11 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
             const Currency rBetrag = o.rIstSonUmlageBetrag[i];
             if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 || rBetrag <= Currency())
                 continue;
-            Currency rTeil = mCent(teile(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt) * rBetrag.ToDouble());
+            Currency rTeil =
+                (TBruch::Betrag(rBetrag) * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt))
+                    .Gerundet(2);
             if ((*aLauf.K.USchlList)[k].SArt == TSchlArt::Festanteil)
-                rTeil = mCent(teile(rTeil.ToDouble() * aLauf.iIhrAbrTage, aLauf.iAbrTage));
+                rTeil = (TBruch::Betrag(rTeil) * TBruch(aLauf.iIhrAbrTage) / TBruch(aLauf.iAbrTage)).Gerundet(2);
             rAnteil += rTeil;
         }
         rUst = mCent(rAnteil.ToDouble() - rAnteil.ToDouble() / (1 + aLauf.rMwstSatz));

@@ -269,7 +269,9 @@ void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, Currency rBetrag) {
     schluesselWerte(d, aLauf, k);
     const Currency rAnteil =
         s.rGesamt != 0 && aLauf.iAbrTage != 0
-            ? mCent(rBetrag.ToDouble() * aLauf.rKontoAnteil[k] / s.rGesamt * aLauf.iIhrAbrTage / aLauf.iAbrTage)
+            ? (TBruch::Betrag(rBetrag) * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], s.rGesamt) *
+               TBruch(aLauf.iIhrAbrTage) / TBruch(aLauf.iAbrTage))
+                  .Gerundet(2)
             : Currency();
     setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
     setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rAnteil);
