@@ -294,12 +294,10 @@ void nurUmlSummen(TIBQuery& soll, TIBQuery& haben, int iONR, int iKNR, const QDa
 
 double TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
                               double& rSaldoNetto) {
-    TIBQuery& q = GetKostenSaldoIBQuery;
-    kostenSaldoOeffnen(q, iONR, iKNR, dtVon, dtBis, bWDatum);
-    const double saldo = q.FieldByName(QStringLiteral("SALDO")).AsFloat();
-    rSaldoNetto = q.FieldByName(QStringLiteral("SALDONETTO")).AsFloat();
-    q.Close();
-    return saldo;
+    Currency rNetto;
+    const Currency saldo = mGetKostenSaldo(iONR, iKNR, dtVon, dtBis, bWDatum, rNetto);
+    rSaldoNetto = rNetto.ToDouble();
+    return saldo.ToDouble();
 }
 
 Currency TDM_2::mGetKostenSaldo(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
@@ -333,16 +331,12 @@ double TDM_2::mGetKontoSaldo_Alt(int iONR, int iKNR, const QDate& dtBis, bool bS
     return saldo;
 }
 
-double TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool,
+double TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool bWDatum,
                                     double& rSaldoNetto) {
-    double saldo[2] = {0, 0}, netto[2] = {0, 0}; // debit, credit
-    nurUmlSummen(KostenSaldoNurUmlSollIBQuery, KostenSaldoNurUmlHabenIBQuery, iONR, iKNR, dtVon, dtBis,
-                 [&](TIBQuery& q, bool bSoll) {
-                     saldo[bSoll ? 0 : 1] = q.FieldByName(QStringLiteral("Saldo")).AsFloat();
-                     netto[bSoll ? 0 : 1] = q.FieldByName(QStringLiteral("SaldoNetto")).AsFloat();
-                 });
-    rSaldoNetto = netto[0] - netto[1];
-    return saldo[0] - saldo[1];
+    Currency rNetto;
+    const Currency saldo = mGetKostenSaldoNurUml(iONR, iKNR, dtVon, dtBis, bWDatum, rNetto);
+    rSaldoNetto = rNetto.ToDouble();
+    return saldo.ToDouble();
 }
 
 Currency TDM_2::mGetKostenSaldoNurUml(int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis, bool,

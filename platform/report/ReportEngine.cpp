@@ -22,7 +22,7 @@ struct CElement {
     TReportElement* e = nullptr;
     TExpression expr;
     std::function<TReportValue()> reader; // data field, image or rich text from a field
-    // The element's font for the spec it was made from (handlers may change the spec).
+    // The element's font for the font settings it was made from (handlers may change them).
     TFontSpec fontSpec;
     QString fontFamily; // the report's font then
     double fontSize = 0;
@@ -477,7 +477,7 @@ private:
 
     double bodyBottom() const { return m_r.pageHeight - m_r.marginBottom - m_footerReserve; }
 
-    // The element's font, made anew only when its spec or the report's font changed: equal fonts
+    // The element's font, made anew only when its font settings or the report's font changed: equal fonts
     // share their data, so later comparisons of them are cheap.
     const QFont& elementFont(CElement& ce) {
         const TReportElement& e = *ce.e;
