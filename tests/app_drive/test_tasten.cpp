@@ -347,4 +347,21 @@ TEST_F(TastenTest, NewHouseThatIsNeverSavedLeavesNothing) {
     }
 }
 
+// The house switched by key is the one the next start opens; closing writes it to the settings file and
+// leaves the database's settings row as the start left it (two PCs closing at once do not collide).
+TEST_F(TastenTest, ClosingKeepsTheHouseChosenByKeyAndLeavesTheSettingsRow) {
+    zweitesHaus();
+    const Lauf erst = drive({"close"});
+    ASSERT_EQ(erst.rc, 0) << text(erst);
+    const QString sVersionen = "select list(rdb$record_version, ',') from STATUS";
+    const QVariant vorher = scalar(sVersionen);
+    const Lauf l = drive({"key", "HausCBox", "Up"});
+    ASSERT_EQ(l.rc, 0) << text(l);
+    EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 5);
+    EXPECT_EQ(scalar(sVersionen), vorher);
+    const Lauf wieder = drive({"key", "HausCBox", "Down"});
+    ASSERT_EQ(wieder.rc, 0) << text(wieder);
+    EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 997);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/DriveOrdner.h"
 #include "tests/support/TestDb.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -95,6 +96,22 @@ TEST_F(AbrDrive, StatementOfEveryResidentAndTheCertificate) {
     const QString h = text(c);
     EXPECT_TRUE(h.contains("Gartenarbeiten Wohnfläche 840,00 620,00 132,72")) << h.left(3000).toStdString();
     EXPECT_TRUE(h.contains("Summe Ihres Anteils 431,12 €"));
+}
+
+// The dialog worked by keys: the statement date typed (the field moves on to the next part after two
+// digits), every resident chosen and the run started with the space bar. Each statement carries the typed
+// date and the results worked out by hand for 2025 (as above).
+TEST_F(AbrDrive, DialogWorkedByKeysStatesTheTypedDate) {
+    const QString s = root.path() + "/s.pdf";
+    const auto [rc, out] = drive({"command", "Abrechnung/Abrechnung erstellen", "type", "HeuteMEdit", "03112026",
+                                  "key", "IncAllBtn", "Space", "key", "OKBtn", "Space", "export", s});
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    const QString t = text(s);
+    EXPECT_EQ(t.count("Datum: 03.11.2026"), 6) << t.left(2000).toStdString();
+    EXPECT_EQ(t.count(QDate::currentDate().toString("dd.MM.yyyy")), 0);
+    for (const char* e : {"Guthaben 56,85 €", "Guthaben 71,92 €", "Guthaben 30,24 €", "Nachzahlung 29,77 €",
+                          "Guthaben 23,47 €", "Nachzahlung 116,24 €"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e;
 }
 
 // Percent shares of key 6 adding up to 99.5: the warning shows the unit accounts' sum as "0" (100),
