@@ -1,5 +1,6 @@
 #include "platform/report/ReportOutput.h"
 
+#include "platform/report/ReportPdf.h"
 #include "platform/report/ReportValue.h"
 
 #include <QFileInfo>
@@ -78,10 +79,17 @@ void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int 
     p.end();
 }
 
-void WriteReportPdf(const TReportPages& pages, const QString& fileName) {
-    keepLargeBlocksInHeap();
+void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMitMaler) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) throw writeError(fileName, file.errorString());
+    if (!bMitMaler) {
+        if (const std::optional<QByteArray> pdf = ReportPdfDirekt(pages)) {
+            if (file.write(*pdf) != pdf->size() || !file.commit())
+                throw writeError(fileName, file.errorString());
+            return;
+        }
+    }
+    keepLargeBlocksInHeap();
     {
         QPdfWriter w(&file);
         w.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);

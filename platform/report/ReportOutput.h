@@ -10,9 +10,10 @@
 class QPagedPaintDevice;
 class QPageLayout;
 
-// Writes a PDF/A-1b file (title from the pages, fonts embedded, no transparency).
+// Writes a PDF/A-1b file (title from the pages, fonts embedded, no transparency): directly
+// (ReportPdfDirekt) where it can, else, or with `bMitMaler`, through the painter's PDF engine.
 // Throws EReportError with a German message when the file cannot be written.
-void WriteReportPdf(const TReportPages& pages, const QString& fileName);
+void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMitMaler = false);
 
 // Writes one PNG per page: "x.png" gives "x-1.png", "x-2.png", …; returns the file names.
 QStringList WriteReportPng(const TReportPages& pages, const QString& fileName, double dpi = 150);

@@ -5,11 +5,13 @@
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportModel.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/report/ReportPdf.h"
 #include "tests/report/ReportTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -163,18 +165,19 @@ TEST(ReportOutput, CheckScriptRefusesEachBrokenRule) {
                               "7");
     auto pages = Generate(*r, db->db());
     QTemporaryDir dir;
-    const QString pdf = dir.filePath("bericht.pdf");
-    WriteReportPdf(*pages, pdf);
-    ASSERT_EQ(run("qpdf", {"--qdf", "--object-streams=disable", pdf, dir.filePath("q.pdf")}).code, 0);
-    QFile qf(dir.filePath("q.pdf"));
-    ASSERT_TRUE(qf.open(QIODevice::ReadOnly));
-    const QByteArray original = qf.readAll();
 
     const QByteArray annotation = "[\n  <<\n    /Border [ 0 0 0 ]\n    /Rect [ 10 10 50 20 ]\n"
                                   "    /Subtype /Link\n%1  >>\n]";
     auto link = [&](const QByteArray& flags) {
         return [&, flags](QByteArray& q) {
             const QByteArray nr = referenz(q, "Annots");
+            if (nr.isEmpty()) {
+                // A page without annotations: the array goes into its dictionary.
+                const qsizetype p = q.indexOf("  /Type /Page\n");
+                if (p < 0) return false;
+                q.insert(p, "  /Annots " + QByteArray(annotation).replace("%1", flags) + "\n");
+                return true;
+            }
             const qsizetype o = q.indexOf("\n" + nr + " 0 obj\n[\n]\n");
             if (nr.isEmpty() || o < 0) return false;
             q.replace(o + nr.size() + 8, 3, QByteArray(annotation).replace("%1", flags));
@@ -265,26 +268,36 @@ TEST(ReportOutput, CheckScriptRefusesEachBrokenRule) {
          },
          "Trailer ohne /ID"},
     };
-    for (const Bruch& f : faelle) {
-        SCOPED_TRACE(f.name);
-        QByteArray q = original;
-        ASSERT_TRUE(f.brechen(q));
-        const QString roh = dir.filePath("roh.pdf"), kopie = dir.filePath("kopie.pdf");
-        QFile out(roh);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(q);
-        out.close();
-        QProcess fix;
-        fix.setStandardOutputFile(kopie, QIODevice::Truncate);
-        fix.start(QStringLiteral("fix-qdf"), {roh});
-        ASSERT_TRUE(fix.waitForFinished(60000));
-        ASSERT_EQ(fix.exitCode(), 0);
-        const ProcResult check = checkPdfA(kopie);
-        if (*f.meldung) {
-            EXPECT_EQ(check.code, 1) << check.err.toStdString();
-            EXPECT_TRUE(check.err.contains(QString::fromUtf8(f.meldung))) << check.err.toStdString();
-        } else {
-            EXPECT_EQ(check.code, 0) << check.err.toStdString();
+    // Both writers: the direct one and the painter's PDF engine.
+    for (const bool mitMaler : {false, true}) {
+        SCOPED_TRACE(mitMaler ? "Maler" : "direkt");
+        const QString pdf = dir.filePath("bericht.pdf");
+        WriteReportPdf(*pages, pdf, mitMaler);
+        ASSERT_EQ(run("qpdf", {"--qdf", "--object-streams=disable", pdf, dir.filePath("q.pdf")}).code, 0);
+        QFile qf(dir.filePath("q.pdf"));
+        ASSERT_TRUE(qf.open(QIODevice::ReadOnly));
+        const QByteArray original = qf.readAll();
+        for (const Bruch& f : faelle) {
+            SCOPED_TRACE(f.name);
+            QByteArray q = original;
+            ASSERT_TRUE(f.brechen(q));
+            const QString roh = dir.filePath("roh.pdf"), kopie = dir.filePath("kopie.pdf");
+            QFile out(roh);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(q);
+            out.close();
+            QProcess fix;
+            fix.setStandardOutputFile(kopie, QIODevice::Truncate);
+            fix.start(QStringLiteral("fix-qdf"), {roh});
+            ASSERT_TRUE(fix.waitForFinished(60000));
+            ASSERT_EQ(fix.exitCode(), 0);
+            const ProcResult check = checkPdfA(kopie);
+            if (*f.meldung) {
+                EXPECT_EQ(check.code, 1) << check.err.toStdString();
+                EXPECT_TRUE(check.err.contains(QString::fromUtf8(f.meldung))) << check.err.toStdString();
+            } else {
+                EXPECT_EQ(check.code, 0) << check.err.toStdString();
+            }
         }
     }
 }
@@ -407,6 +420,159 @@ TEST(ReportOutput, CachedTextLinesPaintAsDrawTextDoes) {
     const QImage fromCache(cachedPdf + ".png"), fromDrawText(directPdf + ".png");
     ASSERT_FALSE(fromCache.isNull());
     EXPECT_EQ(fromCache, fromDrawText);
+}
+
+// Words of a PDF with their boxes (pdftotext -bbox), in reading order.
+struct Wort {
+    QString text;
+    QRectF box;
+};
+std::vector<Wort> pdfWorte(const QString& file) {
+    const QString html = run(QStringLiteral("pdftotext"), {"-bbox", file, "-"}).out;
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<Wort> worte;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        worte.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return worte;
+}
+
+// Pixels of two page images whose grey differs by more than a third.
+int abweichendePixel(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 85) ++n;
+    return n;
+}
+
+TEST(ReportOutput, DirectPdfPlacesTextAndShapesAsThePaintersEngine) {
+    // Page 1: every text line of the text page but the one with a tab (spaces inside and at either
+    // end, letter spacing, underline, four alignments, narrow boxes). Page 2: kerned pairs in the
+    // program's fonts, struck out and coloured text, shapes, a fill and a half-transparent picture.
+    TReportPage eins = textPage();
+    std::erase_if(eins.items, [](const TPageItem& it) { return it.text.contains('\t'); });
+    TReportPage zwei;
+    QFont sans("Liberation Sans", 10), fett("Liberation Sans", 14), mono("Liberation Mono", 9),
+        quer("Liberation Sans", 10);
+    fett.setBold(true);
+    quer.setStrikeOut(true);
+    double y = 10;
+    for (const QFont& f : {sans, fett, mono, quer})
+        for (const Qt::Alignment a : {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}) {
+            TPageItem it;
+            it.text = QStringLiteral("AVATAR Tee Vo Wähler Straße 1.234,56 € Ärger");
+            it.font = f;
+            it.alignment = a;
+            it.color = QColor(0x1f, 0x3a, 0x5f);
+            it.rect = QRectF(12, y, 180, 6);
+            zwei.items.push_back(it);
+            y += 7;
+        }
+    auto form = [&](TPageItem::Kind k, QRectF r, double stift, QColor fuell) {
+        TPageItem it;
+        it.kind = k;
+        it.rect = r;
+        it.penWidth = stift;
+        it.fill = fuell;
+        it.color = QColor("#aa2200");
+        it.radius = 3;
+        zwei.items.push_back(it);
+    };
+    form(TPageItem::Kind::Line, QRectF(12, 110, 180, 0), 0.5, {});
+    form(TPageItem::Kind::Line, QRectF(12, 115, 60, 20), 0, {});
+    form(TPageItem::Kind::Rect, QRectF(12, 140, 40, 20), 0.8, QColor("#ccddee"));
+    form(TPageItem::Kind::RoundRect, QRectF(60, 140, 40, 20), 1.2, {});
+    form(TPageItem::Kind::Ellipse, QRectF(108, 140, 40, 20), 0, QColor("#336699"));
+    form(TPageItem::Kind::Fill, QRectF(156, 140, 30, 20), 0, QColor("#eeeeee"));
+    TPageItem bild;
+    bild.kind = TPageItem::Kind::Image;
+    bild.rect = QRectF(12, 170, 40, 30);
+    bild.image = QImage(40, 30, QImage::Format_ARGB32);
+    bild.image.fill(QColor(255, 0, 0, 128));
+    zwei.items.push_back(bild);
+
+    TReportPages pages;
+    pages.title = QStringLiteral("Prüfbericht „direkt“");
+    pages.pages.push_back(eins);
+    pages.pages.push_back(zwei);
+    ASSERT_TRUE(ReportPdfDirekt(pages).has_value());
+    QTemporaryDir dir;
+    const QString direkt = dir.filePath("direkt.pdf"), maler = dir.filePath("maler.pdf");
+    WriteReportPdf(pages, direkt);
+    WriteReportPdf(pages, maler, true);
+    const ProcResult check = checkPdfA(direkt);
+    EXPECT_EQ(check.code, 0) << check.err.toStdString();
+    EXPECT_EQ(pdfPages(direkt), 2);
+    EXPECT_TRUE(run("pdfinfo", {direkt}).out.contains(QStringLiteral("Prüfbericht „direkt“")));
+    // Subsets of the fonts, not the whole font files.
+    const QString fonts = run("pdffonts", {direkt}).out;
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("[A-Z]{6}\\+LiberationSans-Bold "))))
+        << fonts.toStdString();
+    EXPECT_LT(QFileInfo(direkt).size(), 120 * 1024);
+
+    // Every word where the painter's engine puts it (within 0.05 pt), in the same order.
+    const std::vector<Wort> a = pdfWorte(direkt), b = pdfWorte(maler);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 500u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(b[i].text.toStdString());
+        EXPECT_EQ(a[i].text, b[i].text);
+        for (const auto& [x, y] : {std::pair{a[i].box.left(), b[i].box.left()},
+                                   {a[i].box.right(), b[i].box.right()},
+                                   {a[i].box.top(), b[i].box.top()},
+                                   {a[i].box.bottom(), b[i].box.bottom()}})
+            EXPECT_NEAR(x, y, 0.05);
+    }
+    // The same pages to the eye: underlines, strike-outs, shapes and the picture (on white).
+    for (const QString& f : {direkt, maler})
+        ASSERT_EQ(run("pdftoppm", {"-r", "100", "-png", f, f}).code, 0);
+    for (const char* seite : {"-1.png", "-2.png"}) {
+        SCOPED_TRACE(seite);
+        const QImage x(direkt + seite), y(maler + seite);
+        ASSERT_FALSE(x.isNull());
+        EXPECT_LT(abweichendePixel(x, y), x.width() * x.height() / 1000);
+    }
+}
+
+TEST(ReportOutput, DirectPdfLeavesWhatItDoesNotDrawToThePaintersEngine) {
+    const auto seite = [](const QString& text, QFont f, TPageItem::Kind kind = TPageItem::Kind::Text) {
+        TReportPages pages;
+        TReportPage page;
+        TPageItem it;
+        it.kind = kind;
+        it.text = text;
+        it.font = f;
+        it.rect = QRectF(10, 10, 100, 10);
+        page.items.push_back(it);
+        pages.pages.push_back(page);
+        return ReportPdfDirekt(pages).has_value();
+    };
+    QFont sans("Liberation Sans", 10), oben = sans;
+    oben.setOverline(true);
+    EXPECT_TRUE(seite("Summe 1.234,56 €", sans));
+    EXPECT_FALSE(seite("mit\tTab", sans));
+    EXPECT_FALSE(seite("Zeile\nZwei", sans));
+    EXPECT_FALSE(seite(QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd"), sans)); // right to left
+    EXPECT_FALSE(seite("Strich", oben));
+    EXPECT_FALSE(seite("<p><b>Fett</b></p>", sans, TPageItem::Kind::RichText));
+    // Written all the same, by the painter's engine.
+    TReportPages pages;
+    TReportPage page;
+    TPageItem it;
+    it.text = "mit\tTab";
+    it.font = sans;
+    it.rect = QRectF(10, 10, 100, 10);
+    page.items.push_back(it);
+    pages.pages.push_back(page);
+    QTemporaryDir dir;
+    WriteReportPdf(pages, dir.filePath("t.pdf"));
+    EXPECT_EQ(checkPdfA(dir.filePath("t.pdf")).code, 0);
+    EXPECT_TRUE(run("pdfinfo", {dir.filePath("t.pdf")}).out.contains("Producer:        Qt"));
 }
 
 // The renderer on a data folder of its own: fresh copies of the shipped databases.
