@@ -7,6 +7,7 @@
 #include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Benannt.h"
+#include "platform/ui/Datumedit.h"
 #include "platform/ui/Entedit.h"
 #include "platform/ui/ListenAuswahl.h"
 #include "platform/ui/numedit.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -98,7 +98,7 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     kopf->addWidget(BKZeitLabel, 0, 1);
     kopf->addWidget(new QLabel(QStringLiteral("Abr. erstellt am:"), this), 1, 0);
     auto* datumZeile = new QHBoxLayout;
-    HeuteMEdit = new QDateEdit(this);
+    HeuteMEdit = new TDatumEdit(this);
     HeuteMEdit->setObjectName(QStringLiteral("HeuteMEdit"));
     HeuteMEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     HeuteMEdit->setCalendarPopup(true);

@@ -14,7 +14,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -24,6 +23,7 @@ class QRadioButton;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+class TDatumEdit;
 class TEnterEdit;
 class TListenAuswahl;
 class TNumberEdit;
@@ -44,7 +44,7 @@ public:
     QToolButton* BtnHelp = nullptr;
     QLabel* HausLabel = nullptr;
     QLabel* BKZeitLabel = nullptr;
-    QDateEdit* HeuteMEdit = nullptr;
+    TDatumEdit* HeuteMEdit = nullptr;
     QToolButton* HeuteBtn = nullptr;
     TEnterEdit* OrtEdit = nullptr;
     QCheckBox* BriefkopfCBox = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/ShutdownSignals.h"
+#include "platform/ui/Datumedit.h"
 #include "platform/ui/Entedit.h"
 #include "platform/ui/ListenAuswahl.h"
 #include "statement/mAbrEngine.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>

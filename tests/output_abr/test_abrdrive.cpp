@@ -98,12 +98,13 @@ TEST_F(AbrDrive, StatementOfEveryResidentAndTheCertificate) {
     EXPECT_TRUE(h.contains("Summe Ihres Anteils 431,12 €"));
 }
 
-// The dialog worked by keys: the statement date typed (the field moves on to the next part after two
-// digits), every resident chosen and the run started with the space bar. Each statement carries the typed
+// The dialog worked by keys: the statement date typed with dots (the field moves on to the next part after
+// two digits, and the dot typed then stays in that part), every resident chosen and the run started with
+// the space bar. Each statement carries the typed
 // date and the results worked out by hand for 2025 (as above).
 TEST_F(AbrDrive, DialogWorkedByKeysStatesTheTypedDate) {
     const QString s = root.path() + "/s.pdf";
-    const auto [rc, out] = drive({"command", "Abrechnung/Abrechnung erstellen", "type", "HeuteMEdit", "03112026",
+    const auto [rc, out] = drive({"command", "Abrechnung/Abrechnung erstellen", "type", "HeuteMEdit", "03.11.2026",
                                   "key", "IncAllBtn", "Space", "key", "OKBtn", "Space", "export", s});
     ASSERT_EQ(rc, 0) << out.toStdString();
     const QString t = text(s);
