@@ -34,26 +34,32 @@ constexpr double kProMm = kDpi / 25.4;
 
 // ---- bytes -----------------------------------------------------------------------------------------
 
-// A number with at most `stellen` decimals, no trailing zeros.
-void zahl(QByteArray& out, double v, int stellen = 4) {
-    if (!std::isfinite(v)) v = 0;
-    char buf[40];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, stellen);
-    if (ec != std::errc()) {
-        out += '0';
-        return;
+// A number with at most `stellen` (0..4) decimals, no trailing zeros.
+void zahl(QByteArray& out, double v, int stellen = 2) {
+    static constexpr qint64 kFaktor[] = {1, 10, 100, 1000, 10000};
+    if (!std::isfinite(v) || std::abs(v) > 1e12) v = 0;
+    qint64 n = std::llround(v * static_cast<double>(kFaktor[stellen]));
+    if (n < 0) {
+        out += '-';
+        n = -n;
     }
-    char* p = end;
-    if (std::find(buf, end, '.') != end) {
-        while (p > buf && p[-1] == '0')
-            --p;
-        if (p > buf && p[-1] == '.') --p;
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n / kFaktor[stellen]);
+    out.append(buf, end - buf);
+    qint64 rest = n % kFaktor[stellen];
+    if (rest == 0) return;
+    int k = stellen;
+    while (rest % 10 == 0) {
+        rest /= 10;
+        --k;
     }
-    if (p - buf == 2 && buf[0] == '-' && buf[1] == '0') {
-        out += '0';
-        return;
+    char nach[5];
+    for (int i = k - 1; i >= 0; --i) {
+        nach[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
     }
-    out.append(buf, p - buf);
+    out += '.';
+    out.append(nach, k);
 }
 
 void ganz(QByteArray& out, qint64 v) {
