@@ -9,7 +9,8 @@
 namespace {
 
 // Paid amounts: payments on the account (credit side) count, refunds (debit side) count negative;
-// bookings of a payment allocation (ARTOP 0) count by their BUCHZAHL parts. Summed per rate exactly.
+// bookings of a payment allocation (ARTOP 0) count by their BUCHZAHL parts (joined from the account's
+// bookings, so the parts are looked up by booking and not scanned in full). Summed per rate exactly.
 const char* const kIstSQL =
     "select MWST, sum(BETRAG) as BETRAG from (\n"
     "  select b.MWSTOP as MWST, -b.BETRAG as BETRAG\n"
@@ -21,13 +22,13 @@ const char* const kIstSQL =
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
     "  select z.MWSTOP, -z.BETRAG\n"
-    "  from BUCHUNG b join BUCHZAHL z on z.BNR = b.BNR\n"
-    "  where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP = 0 and z.ARTOP = :ZPOS\n"
+    "  from BUCHUNG b left join BUCHZAHL z on z.BNR = b.BNR and z.ARTOP = :ZPOS\n"
+    "  where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP = 0 and z.BNR is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
     "  select z.MWSTOP, z.BETRAG\n"
-    "  from BUCHUNG b join BUCHZAHL z on z.BNR = b.BNR\n"
-    "  where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP = 0 and z.ARTOP = :ZPOS\n"
+    "  from BUCHUNG b left join BUCHZAHL z on z.BNR = b.BNR and z.ARTOP = :ZPOS\n"
+    "  where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP = 0 and z.BNR is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     ") where coalesce(MWST, 0) <> 19\n"
     "group by MWST";
