@@ -230,25 +230,30 @@ struct Schrift {
         return out.isEmpty() ? QByteArray("Schrift") : out;
     }
 
+    // Calls `f` with the place of each part's glyph number in the composite glyph at `glyph`.
+    template <class F> static void teileDurchgehen(const QByteArray& t, qsizetype glyph, F f) {
+        qsizetype p = glyph + 10;
+        for (;;) {
+            const quint16 flags = u16(t, p);
+            f(p + 2);
+            p += 4 + ((flags & 0x1) ? 4 : 2);
+            if (flags & 0x8)
+                p += 2;
+            else if (flags & 0x40)
+                p += 4;
+            else if (flags & 0x80)
+                p += 8;
+            if (!(flags & 0x20)) break;
+        }
+    }
+
     // The subset as a TrueType font: glyphs in their new numbers, composite glyphs' parts included.
     QByteArray teilmenge() {
         // Parts of composite glyphs join the subset (they may add further composites).
         for (size_t i = 1; i < glyphVon.size(); ++i) {
             const auto [von, bis] = bereich(glyphVon[i]);
             if (bis - von < 10 || s16(glyf, von) >= 0) continue;
-            qsizetype p = von + 10;
-            for (;;) {
-                const quint16 flags = u16(glyf, p), teil = u16(glyf, p + 2);
-                cid(teil, 0);
-                p += 4 + ((flags & 0x1) ? 4 : 2);
-                if (flags & 0x8)
-                    p += 2;
-                else if (flags & 0x40)
-                    p += 4;
-                else if (flags & 0x80)
-                    p += 8;
-                if (!(flags & 0x20)) break;
-            }
+            teileDurchgehen(glyf, von, [&](qsizetype at) { cid(u16(glyf, at), 0); });
         }
         const int n = static_cast<int>(glyphVon.size());
         QByteArray neuGlyf, neuLoca, neuHmtx;
@@ -259,21 +264,10 @@ struct Schrift {
             if (bis > von) {
                 if (bis > static_cast<quint32>(glyf.size())) throw Unpassend{};
                 QByteArray daten = glyf.mid(von, bis - von);
-                if (daten.size() >= 10 && s16(daten, 0) < 0) {
-                    qsizetype p = 10;
-                    for (;;) {
-                        const quint16 flags = u16(daten, p);
-                        put16(daten, p + 2, static_cast<quint16>(cidVon[u16(daten, p + 2)]));
-                        p += 4 + ((flags & 0x1) ? 4 : 2);
-                        if (flags & 0x8)
-                            p += 2;
-                        else if (flags & 0x40)
-                            p += 4;
-                        else if (flags & 0x80)
-                            p += 8;
-                        if (!(flags & 0x20)) break;
-                    }
-                }
+                if (daten.size() >= 10 && s16(daten, 0) < 0)
+                    teileDurchgehen(daten, 0, [&](qsizetype at) {
+                        put16(daten, at, static_cast<quint16>(cidVon[u16(daten, at)]));
+                    });
                 neuGlyf += daten;
                 while (neuGlyf.size() % 4)
                     neuGlyf += '\0';
