@@ -162,8 +162,7 @@ void TMain_DM::setupComponents() {
     NKMasterIBDataSet.SetSelectSQL(QStringLiteral("select * from NKMASTER\nwhere ONR=:IONR"));
     pKeyed(NKMasterIBDataSet, QStringLiteral("NKMASTER"), QStringLiteral("ONR;KNR"));
     pBind(NKDetailIBDataSet, "NKDetailIBDataSet");
-    NKDetailIBDataSet.SetSelectSQL(
-        QStringLiteral("select * from NKDETAIL\nwhere ONR=:IONR\norder by ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS"));
+    NKDetailIBDataSet.SetSelectSQL(QString::fromLatin1(kNKDetailSelect));
     pKeyed(NKDetailIBDataSet, QStringLiteral("NKDETAIL"), QStringLiteral("NR"));
     pBind(NKAnpassIBDataSet, "NKAnpassIBDataSet");
     NKAnpassIBDataSet.SetSelectSQL(QStringLiteral("select * from NKANPASS\nwhere ONR=:IONR\norder by KNR"));

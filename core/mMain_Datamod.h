@@ -18,6 +18,11 @@ class TReportDesignerDialog;
 // and view (db/tarvion/96_leserechte.sql), nothing else.
 inline constexpr const char* kBerichtLeser = "TARVION_LESER";
 
+// The statement lines of house :IONR in the order of the statement; the number orders the parts of one
+// cost line. The index IX_NKDETAIL_FOLGE has this order, so the engine reads the lines along it.
+inline constexpr const char* kNKDetailSelect =
+    "select * from NKDETAIL where ONR=:IONR order by ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS,NR";
+
 class TMain_DM {
 private:
     void mStrukturSichern();

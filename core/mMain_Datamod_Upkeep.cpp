@@ -306,10 +306,24 @@ public:
             mRunCommit(
                 QStringLiteral("CREATE UNIQUE INDEX UX_UMLAGEAUSNAHME ON UMLAGEAUSNAHME (ONR, BEKNR, KNR)"));
         });
-        // 18. The main entry of every bank code.
+        // 18. The statement lines' index in the order of the statement, in place of the one over house
+        //     and account (the new one begins with those two).
+        for (const char* t : {"NKDETAIL", "NKDETAIL_WIPL"}) {
+            const QString sTabelle = QString::fromLatin1(t);
+            const QString sIndex = QStringLiteral("IX_%1_FOLGE").arg(sTabelle);
+            mSchritt(QStringLiteral("Index ") + sIndex, sTabelle, {}, [&] {
+                if (!mIndexVorhanden(sIndex))
+                    mRunCommit(
+                        QStringLiteral("CREATE INDEX %1 ON %2 (ONR, KNR, HAUPT_NR, EAR, ABRNR, KANRS, NR)")
+                            .arg(sIndex, sTabelle));
+                const QString sAlt = QStringLiteral("IX_%1_ONR_KNR").arg(sTabelle);
+                if (mIndexVorhanden(sAlt)) mRunCommit(QStringLiteral("DROP INDEX ") + sAlt);
+            });
+        }
+        // 19. The main entry of every bank code.
         mSchritt(QStringLiteral("Hauptstellen des Bankleitzahlenverzeichnisses"), QStringLiteral("ONLBBLZ"),
                  {}, [&] { mHauptstellenMarkieren(); });
-        // 19. The report templates' reader may read every table, also those added above.
+        // 20. The report templates' reader may read every table, also those added above.
         mSchritt(QStringLiteral("Leserechte der Berichte"), {}, {}, [&] {
             mRunCommit(mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiLeserechte),
                                             QStringLiteral("EXECUTE BLOCK")));

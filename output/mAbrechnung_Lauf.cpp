@@ -290,8 +290,7 @@ bool TAbrAuswDlg::mStart() {
         dm.NKMasterIBDataSet.Close();
         dm.NKMasterIBDataSet.SetSelectSQL(QStringLiteral("select * from NKMASTER where ONR=:IONR"));
         dm.NKDetailIBDataSet.Close();
-        dm.NKDetailIBDataSet.SetSelectSQL(QStringLiteral(
-            "select * from NKDETAIL where ONR=:IONR order by ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS"));
+        dm.NKDetailIBDataSet.SetSelectSQL(QString::fromLatin1(kNKDetailSelect));
         HausLabel->setText(QStringLiteral("Haus ") + Vars->sHausName);
         if (Vars->iAbrTyp <= 10) {
             bWEGBankenBewNicht = false;

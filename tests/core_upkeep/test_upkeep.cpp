@@ -40,7 +40,8 @@ QStringList Rows(TIBDatabase& db, const QString& sql) {
 }
 
 // Everything of the schema the upkeep touches: columns with type, width, scale, character set,
-// collation, nullability and default; primary keys with their columns; the collation MIETERLIST.
+// collation, nullability and default; primary keys with their columns; the collation MIETERLIST; the
+// indexes with table, uniqueness and columns.
 QMap<QString, QString> Katalog(TestDatabase& t) {
     auto c = t.connectAgain();
     QMap<QString, QString> k;
@@ -66,6 +67,13 @@ QMap<QString, QString> Katalog(TestDatabase& t) {
                      "cast(rdb$specific_attributes as varchar(200)) from rdb$collations "
                      "where rdb$collation_name = 'MIETERLIST'"))
         k.insert(QStringLiteral("COLLATION MIETERLIST"), r);
+    for (const QString& r :
+         Rows(*c.db,
+              "select trim(i.rdb$index_name), trim(i.rdb$relation_name), coalesce(i.rdb$unique_flag, 0), "
+              "trim(s.rdb$field_name) from rdb$indices i join rdb$index_segments s on s.rdb$index_name "
+              "= i.rdb$index_name where coalesce(i.rdb$system_flag, 0) = 0 order by 1, "
+              "s.rdb$field_position"))
+        k[QStringLiteral("INDEX ") + r.section('|', 0, 0)] += r.section('|', 1) + ';';
     return k;
 }
 
@@ -116,7 +124,8 @@ const TBreite kSchmal[] = {
 };
 
 // Turns a shipped copy into a database of an older build: the later columns and tables are missing,
-// four text columns are narrower, IM_ERHPROZ has one decimal.
+// four text columns are narrower, IM_ERHPROZ has one decimal, the statement lines have their older
+// index.
 void MacheAlt(TestDatabase& t) {
     // The share-row procedure of older builds did not know LKBEZ.
     t.exec("ALTER PROCEDURE ANTEILE_ANLEGEN (IONR INTEGER, IKNR INTEGER, IID INTEGER) AS BEGIN END");
@@ -147,6 +156,12 @@ void MacheAlt(TestDatabase& t) {
         c.tr->Commit();
         c.db->Close();
     }
+    // The statement lines indexed by house and account only.
+    for (const char* s :
+         {"DROP INDEX IX_NKDETAIL_FOLGE", "CREATE INDEX IX_NKDETAIL_ONR_KNR ON NKDETAIL (ONR, KNR)",
+          "DROP INDEX IX_NKDETAIL_WIPL_FOLGE",
+          "CREATE INDEX IX_NKDETAIL_WIPL_ONR_KNR ON NKDETAIL_WIPL (ONR, KNR)"})
+        t.exec(QString::fromLatin1(s));
     for (const char* s : {"DROP INDEX IX_ONLBBLZ_BIC", "DROP TABLE IOBJEKTE", "DROP TABLE IMIETER",
                           "DROP TABLE ITERMINE", "DROP COLLATION MIETERLIST"})
         t.exec(QString::fromLatin1(s));

@@ -168,6 +168,41 @@ TEST_F(Baender, ZaehlerBriefkopfFestbetraege) {
     EXPECT_TRUE(s.contains("Müllbeseitigung 1.126,80 Festbetrag 0,00 EUR 0,00 181 200,50"));
 }
 
+// The lines print in the order of the statement, whatever order they were written in: by section and
+// cost account; the two parts of one cost line (its second key) by their numbers, also when the part
+// with the higher number was written first.
+TEST_F(Baender, ZeilenInDerFolgeDerAbrechnung) {
+    programm("delete from NKDETAIL where ONR = 997 and KNR = 100200");
+    const struct {
+        int iNr, iHauptNr;
+        const char* sKonto;
+        const char* sName;
+    } kZeilen[] = {{305, 2, "40099", "Nicht umlagefähig"},
+                   {304, 1, "40004", "Müllbeseitigung"},
+                   {302, 1, "40002", "Hausreinigung (2) 40,00%"},
+                   {301, 1, "40002", "Hausreinigung (1) 60,00%"},
+                   {300, 1, "40000", "Gartenarbeiten"}};
+    for (const auto& z : kZeilen)
+        programm(QStringLiteral("insert into NKDETAIL (NR, ONR, KNR, HAUPT_NR, EAR, ABRNR, KANRS, KNAME, "
+                                "KGESAMT, SNAME, SGESAMT, SANTEIL, SEINH, SART, KANTEIL) values (%1, 997, "
+                                "100200, %2, 1, 2, '%3', '%4', 100, 'Wohnfläche', 320, 54.2, 'm²', 1, 10)")
+                     .arg(z.iNr)
+                     .arg(z.iHauptNr)
+                     .arg(QString::fromLatin1(z.sKonto), QString::fromUtf8(z.sName)));
+    oeffnen();
+    const QStringList s = seiten();
+    ASSERT_EQ(s.size(), 3);
+    qsizetype iVorher = -1;
+    for (const char* sName : {"Gartenarbeiten", "Hausreinigung (1) 60,00%", "Hausreinigung (2) 40,00%",
+                              "Müllbeseitigung", "Nicht umlagefähig"}) {
+        const QString n = QString::fromUtf8(sName);
+        EXPECT_EQ(s[2].count(n + QLatin1Char(' ')), 1) << sName;
+        const qsizetype i = s[2].indexOf(n + QLatin1Char(' '));
+        EXPECT_GT(i, iVorher) << sName << "\n" << s[2].toStdString();
+        iVorher = i;
+    }
+}
+
 // Templates of their own: one without any of the names keeps all but its empty title; the income
 // expression of an instalment period that is not set stays empty.
 TEST_F(Baender, EigeneVorlagen) {

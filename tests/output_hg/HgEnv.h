@@ -49,7 +49,7 @@ protected:
         dm.NKDetailIBDataSet.Close();
         dm.NKDetailIBDataSet.SetSelectSQL(
             QStringLiteral(
-                "select * from NKDETAIL%1 where ONR=:IONR order by ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS")
+                "select * from NKDETAIL%1 where ONR=:IONR order by ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS,NR")
                 .arg(w));
         for (TIBDataSet* ds : {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet}) {
             ds->ParamByName(QStringLiteral("IONR")).SetAsInteger(kONR);

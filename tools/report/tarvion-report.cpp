@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
                 sql = QStringLiteral("select * from NKMASTER%1 where ONR = :IONR order by KNR").arg(suffix);
             else if (name.compare(QLatin1String("NKDetailIBDataSet"), Qt::CaseInsensitive) == 0)
                 sql = QStringLiteral("select * from NKDETAIL%1 where ONR = :IONR order by "
-                                     "ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS")
+                                     "ONR,KNR,HAUPT_NR,EAR,ABRNR,KANRS,NR")
                           .arg(suffix);
             else
                 return nullptr;
