@@ -100,17 +100,19 @@ void personenAusserhalb(TIBQuery& q, QListWidget* list, int onr, const QString& 
 
 double TVars::CheckAnteil(int /*pOnr*/, int pAnteil) {
     TIBQuery& q = DM_2->TempIBQuery;
-    // A unit's base account ends in 00; former residents' accounts (…01 to …99) are left out.
-    setSql(q,
-           {QStringLiteral("SELECT DISTINCT SUM(anteile.S%1) AS sges FROM KONTEN KNT ").arg(pAnteil),
-            QStringLiteral("LEFT JOIN anteile ON KNT.onr = anteile.onr and MOD(anteile.knr, 100) = 0"),
-            QStringLiteral("WHERE KNT.knr >= 40000 AND KNT.KNR <= 40025 AND KNT.onr=:IONR "),
-            QStringLiteral("and KBEZ <> ''"), QStringLiteral("and KUSCHLNR1 > 1"),
-            QStringLiteral("and KKLASSE in (1, 19)"),
-            QStringLiteral("and ((KBEW = 'J' and KKSTNR < 3) or (KBEW = 'N' and KKSTNR < 2))"),
-            QStringLiteral("AND KUSCHLNR1 = :pKNR1 AND (KWBRUTTO > 0 OR KWBRUTTOALT > 0) AND anteile.knr < "
-                           "200000 "),
-            QStringLiteral("GROUP BY KNT.knr")});
+    // The sum of the key's shares over the house's units when a cost account with costs is allotted by
+    // it, else -1. A unit's base account ends in 00; former residents' accounts
+    // (…01 to …99) are left out.
+    const QString sAnteile = QStringLiteral(
+        "from ANTEILE a where a.ONR = :IONR and MOD(a.KNR, 100) = 0 and a.KNR < 200000");
+    setSql(q, {QStringLiteral("select (select SUM(a.S%1) ").arg(pAnteil) + sAnteile + QStringLiteral(") as SGES"),
+               QStringLiteral("from RDB$DATABASE where exists (select 1 ") + sAnteile + QStringLiteral(")"),
+               QStringLiteral("and exists (select 1 from KONTEN KNT"),
+               QStringLiteral("WHERE KNT.knr >= 40000 AND KNT.KNR <= 40025 AND KNT.onr=:IONR "),
+               QStringLiteral("and KBEZ <> ''"), QStringLiteral("and KUSCHLNR1 > 1"),
+               QStringLiteral("and KKLASSE in (1, 19)"),
+               QStringLiteral("and ((KBEW = 'J' and KKSTNR < 3) or (KBEW = 'N' and KKSTNR < 2))"),
+               QStringLiteral("AND KUSCHLNR1 = :pKNR1 AND (KWBRUTTO > 0 OR KWBRUTTOALT > 0))")});
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iAktObj);
     q.ParamByName(QStringLiteral("pKNR1")).SetAsInteger(pAnteil);
     q.Open();

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
@@ -503,18 +504,23 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
     iKNRList.clear();
     Auswahl->Clear();
     const int iONR = Vars->iAktObj;
-    // The marks of the accounts are written as one unit, committed once.
+    // The marks of the accounts are written as one unit, committed once: every account of the house
+    // loses its mark, the residents of the period get it with their dates. Only the rows whose values
+    // change are written.
     TTransaktion markieren(dm.IBTransaction1);
+    QSet<int> markiert;
     if (Vars->iAbrTyp != 11) {
-        TIBSQL r(&dm.IBDatabase1, &dm.IBTransaction1);
-        r.SetSQL(QStringLiteral("update konten set KAbrechnen = NULL where ONR = :IONR"));
-        r.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-        r.ExecQuery();
+        TIBQuery m(&dm.IBDatabase1, &dm.IBTransaction1);
+        m.SetSQL(QStringLiteral("select KNR from KONTEN where ONR = :IONR and KABRECHNEN is not null"));
+        m.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        for (m.Open(); !m.Eof(); m.Next())
+            markiert.insert(m.Fields(0).AsInteger());
     }
     TIBQuery q(&dm.IBDatabase1, &dm.IBTransaction1);
     q.SetSQL(QStringLiteral(
         "select KONTEN.KNR, KONTEN.KNRSTR, KONTEN.KBEZ, BEWOHNER.VBEGINN as IhrAbrVon, BEWOHNER.VENDE as "
-        "IhrAbrBis, BEWADR.KOMMUNIKATIONSKANAL, BEWADR.BNAME, BEWADR.BVNAME, BEWADR.BSTR, BEWADR.BPLZORT\n"
+        "IhrAbrBis, BEWADR.KOMMUNIKATIONSKANAL, BEWADR.BNAME, BEWADR.BVNAME, BEWADR.BSTR, BEWADR.BPLZORT,\n"
+        "KONTEN.KABRECHNEN as MARKE, KONTEN.IHRABRVON as MARKEVON, KONTEN.IHRABRBIS as MARKEBIS\n"
         "from KONTEN join BEWOHNER on BEWOHNER.ONR = KONTEN.ONR and BEWOHNER.KNR = KONTEN.KNR\n"
         "join BEWADR on BEWOHNER.BEWNR = BEWADR.BEWNR\n"
         "join WOHNUNG on WOHNUNG.ONR = KONTEN.ONR and KONTEN.ENR = WOHNUNG.ENR\n"
@@ -524,24 +530,40 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
     TIBSQL u(&dm.IBDatabase1, &dm.IBTransaction1);
     u.SetSQL(QStringLiteral("update konten set KAbrechnen=:KABR, IhrAbrVon=:DT1, IhrAbrBis=:DT2\n"
                             "where ONR=:IONR and KNR=:IKNR"));
+    auto datum = [](TField& f) { return f.IsNull() ? QDate() : f.AsDate(); };
     q.Open();
     for (; !q.Eof(); q.Next()) {
         dtIhrAbrVon = q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
         dtIhrAbrBis = q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
         if (!mAbrImZeitraum(dtAbrVon, dtAbrBis, dtIhrAbrVon, dtIhrAbrBis, iIhrAbrTage)) continue;
         const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
-        u.Close();
-        u.ParamByName(QStringLiteral("KABR")).SetAsInteger(1);
-        u.ParamByName(QStringLiteral("DT1")).SetAsDate(dtIhrAbrVon);
-        u.ParamByName(QStringLiteral("DT2")).SetAsDate(dtIhrAbrBis);
-        u.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-        u.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
-        u.ExecQuery();
+        markiert.remove(iKNR);
+        TField& marke = q.FieldByName(QStringLiteral("MARKE"));
+        if (marke.IsNull() || marke.AsInteger() != 1 || datum(q.FieldByName(QStringLiteral("MARKEVON"))) != dtIhrAbrVon ||
+            datum(q.FieldByName(QStringLiteral("MARKEBIS"))) != dtIhrAbrBis) {
+            u.Close();
+            u.ParamByName(QStringLiteral("KABR")).SetAsInteger(1);
+            u.ParamByName(QStringLiteral("DT1")).SetAsDate(dtIhrAbrVon);
+            u.ParamByName(QStringLiteral("DT2")).SetAsDate(dtIhrAbrBis);
+            u.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+            u.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+            u.ExecQuery();
+        }
         mZeileHinzufuegen(false,
                           q.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
                               q.FieldByName(QStringLiteral("KBEZ")).AsString(),
                           -1, q.FieldByName(QStringLiteral("KOMMUNIKATIONSKANAL")).AsInteger(), iKNR);
         iKNRList << iKNR;
+    }
+    if (!markiert.isEmpty()) {
+        TIBSQL r(&dm.IBDatabase1, &dm.IBTransaction1);
+        r.SetSQL(QStringLiteral("update konten set KAbrechnen = NULL where ONR = :IONR and KNR = :IKNR"));
+        for (const int iKNR : std::as_const(markiert)) {
+            r.Close();
+            r.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+            r.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+            r.ExecQuery();
+        }
     }
     q.Close();
     markieren.Commit();

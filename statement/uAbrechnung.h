@@ -160,7 +160,10 @@ bool mVorauszahlungenBuchen(const TAbrKontext& K, const QList<int>& iKNRList, in
                             const QDate& dtVon, const QDate& dtBis);
 // The booking step of the statement dialog: mJahresendbuchungenErstellen and mVorauszahlungenBuchen
 // together, committed once. Each of the three commits once; a failure (False, or an exception) leaves
-// every booking as it was before the call.
+// every booking as it was before the call. Each of them first reads the bookings of its accounts in
+// the period (TBuchungsbestand): an account whose bookings, with their allocations, split and
+// household-services rows, are already exactly the ones it would write keeps them untouched; the
+// others have theirs deleted and written anew, in the order of the accounts.
 bool mAbrBuchungenErstellen(const TAbrKontext& K, int iInklGew, const QList<int>& iKNRList, int iLEVBankNr,
                             const QDate& dtVon, const QDate& dtBis);
 // Deletes the current house's bookings with KSOLL = iKNR dated in the period, each open item with the

@@ -27,8 +27,18 @@ int neueBNR() {
     return Main_DM->mGetGenValue(QStringLiteral("BUCHUNG_BNR_GEN"), 1);
 }
 
-// The bank's booking account of the house (OBJBANKEN), 0 when there is none.
-int objektBankKNR(int iONR, int iBankNr) {
+QString stripPrefix(QString s, const QString& prefix) {
+    if (s.startsWith(prefix)) s.remove(0, prefix.size());
+    return s;
+}
+
+bool ohneHaus(int iKlasse, int iKonto) {
+    return iKlasse == 71 || iKonto == 98000 || iKonto == 99990;
+}
+
+} // namespace
+
+int abr_intern::objektBankKNR(int iONR, int iBankNr) {
     TIBQuery q;
     aufHauptverbindung(q, "ObjektBankKontoQuery");
     q.SetSQL(QStringLiteral("select knr from objbanken where ONR = :IONR and BANKNR = :IBANKNR"));
@@ -38,12 +48,45 @@ int objektBankKNR(int iONR, int iBankNr) {
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
-QString stripPrefix(QString s, const QString& prefix) {
-    if (s.startsWith(prefix)) s.remove(0, prefix.size());
-    return s;
+TSollZeile abr_intern::sollstellungsteilZeile(const TAbrKontext& K, int iONR, int iKNR, int iKHaben,
+                                              const QDate& dtDatum, Currency rBetrag, double rMwst,
+                                              const QString& sText, int iLastBank, const QString& sLastschrift) {
+    TSollZeile z;
+    z(QStringLiteral("ONRSOLL"), int64_t{iONR})(QStringLiteral("ONRHABEN"), int64_t{iONR})(
+        QStringLiteral("KSOLL"), int64_t{iKNR})(QStringLiteral("KHABEN"), int64_t{iKHaben})(
+        QStringLiteral("GN"), int64_t{0})(QStringLiteral("DATUM"), dtDatum)(QStringLiteral("WDATUM"), dtDatum)(
+        QStringLiteral("BETRAG"), rBetrag)(QStringLiteral("OPBETRAG"), rBetrag)(QStringLiteral("MWST"), rMwst)(
+        QStringLiteral("TEXT"), sText.left(70))(QStringLiteral("LASTBANK"), int64_t{iLastBank});
+    if (sLastschrift == QLatin1String("J"))
+        z(QStringLiteral("LASTERZEUGT"), int64_t{0});
+    else if (sLastschrift == QLatin1String("1"))
+        z(QStringLiteral("LASTERZEUGT"), int64_t{1});
+    z(QStringLiteral("VERWALTER_ID"), int64_t{K.iAktVerw});
+    return z;
 }
 
-} // namespace
+TSollZeile abr_intern::zahlungsZeile(const TAbrKontext& K, const OPZuordnung_Typ& z, const QDate& dtDatum,
+                                     Currency rBetrag, double rMwst, int iArtOP, int iKNROP, double rMwstOP,
+                                     int iGN, const QString& sNichtUmlegen, int iLBNR, const QString& sText) {
+    TSollZeile b;
+    b(QStringLiteral("ONRSOLL"), int64_t{ohneHaus(z.iKlasseSoll, z.iKSoll) ? 0 : z.iObjekt})(
+        QStringLiteral("ONRHABEN"), int64_t{ohneHaus(z.iKlasseHaben, z.iKHaben) ? 0 : z.iObjekt})(
+        QStringLiteral("KSOLL"), int64_t{z.iKSoll})(QStringLiteral("KHABEN"), int64_t{z.iKHaben})(
+        QStringLiteral("DATUM"), dtDatum);
+    if (z.dtWDatum.isValid()) b(QStringLiteral("WDATUM"), z.dtWDatum);
+    b(QStringLiteral("BETRAG"), rBetrag)(QStringLiteral("MWST"), rMwst)(QStringLiteral("NICHTUMLEGEN"),
+                                                                       sNichtUmlegen);
+    if (iArtOP >= 0) b(QStringLiteral("ARTOP"), int64_t{iArtOP});
+    if (iKNROP >= 0) b(QStringLiteral("KNROP"), int64_t{iKNROP});
+    if (rMwstOP >= 0) b(QStringLiteral("MWSTOP"), rMwstOP);
+    if (z.iBankNrSoll != -1) b(QStringLiteral("BANKNRSOLL"), int64_t{z.iBankNrSoll});
+    if (z.iBankNrHaben != -1) b(QStringLiteral("BANKNRHABEN"), int64_t{z.iBankNrHaben});
+    b(QStringLiteral("TEXT"), sText.trimmed().left(70));
+    if (iLBNR != -1) b(QStringLiteral("LBNR"), int64_t{iLBNR});
+    b(QStringLiteral("BRENNSTMENGE"), 0.0)(QStringLiteral("GN"), int64_t{iGN})(QStringLiteral("VERWALTER_ID"),
+                                                                               int64_t{K.iAktVerw});
+    return b;
+}
 
 TBuchungsschreiber::TBuchungsschreiber() {
     TIBDataSet& ds = DM_2->BuchIBDataSet;
@@ -110,25 +153,11 @@ int mSollstellungBuchen(const TAbrKontext& K, int iONR, int iKNR, const QString&
         const Currency rBetrag = aBetraege[p];
         if (!aVZArten.bSoll[p] || rBetrag == Currency()) continue;
         ds.Append();
-        ds.FieldByName(QStringLiteral("ONRSOLL")).SetAsInteger(iONR);
-        ds.FieldByName(QStringLiteral("ONRHABEN")).SetAsInteger(iONR);
-        ds.FieldByName(QStringLiteral("KSOLL")).SetAsInteger(iKNR);
-        ds.FieldByName(QStringLiteral("KHABEN")).SetAsInteger(aVZArten.KNR[p]);
-        ds.FieldByName(QStringLiteral("GN")).SetAsInteger(0);
-        ds.FieldByName(QStringLiteral("DATUM")).SetAsDate(dtDatum);
-        ds.FieldByName(QStringLiteral("WDATUM")).SetAsDate(dtDatum);
-        ds.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rBetrag);
-        ds.FieldByName(QStringLiteral("OPBETRAG")).SetAsCurrency(rBetrag);
-        ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(bMwst ? r : 0.0);
-        ds.FieldByName(QStringLiteral("TEXT")).SetAsString(sText.left(70));
-        ds.FieldByName(QStringLiteral("LASTBANK")).SetAsInteger(iLastBank);
-        if (sLastschrift == QLatin1String("J"))
-            ds.FieldByName(QStringLiteral("LASTERZEUGT")).SetAsInteger(0);
-        else if (sLastschrift == QLatin1String("1"))
-            ds.FieldByName(QStringLiteral("LASTERZEUGT")).SetAsInteger(1);
+        sollstellungsteilZeile(K, iONR, iKNR, aVZArten.KNR[p], dtDatum, rBetrag, bMwst ? r : 0.0, sText, iLastBank,
+                               sLastschrift)
+            .Setzen(ds);
         const int iBNR = neueBNR();
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
-        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(K.iAktVerw);
         if (n >= 2) {
             if (iKopf == 0) {
                 iKopf = iBNR;
@@ -297,7 +326,6 @@ int mBuchungSchreiben(const TAbrKontext& K, int iArt, const QDate& dtDatum, Curr
                       int iOPNr, int iArtOP, int iKNROP, double rMwstOP, int iGN,
                       const QString& sNichtUmlegen, int iLBNR, const QString& sText) {
     Q_UNUSED(iArt);
-    const QString sT = sText.trimmed();
     const OPZuordnung_Typ& z = OPZuordnung;
 
     if (iOPNr != -1) {
@@ -312,34 +340,12 @@ int mBuchungSchreiben(const TAbrKontext& K, int iArt, const QDate& dtDatum, Curr
     const TBuchungsschreiber schreiber;
     TIBDataSet& ds = DM_2->BuchIBDataSet;
     try {
-        auto ohneHaus = [](int iKlasse, int iKonto) {
-            return iKlasse == 71 || iKonto == 98000 || iKonto == 99990;
-        };
         ds.Append();
-        ds.FieldByName(QStringLiteral("ONRSOLL"))
-            .SetAsInteger(ohneHaus(z.iKlasseSoll, z.iKSoll) ? 0 : z.iObjekt);
-        ds.FieldByName(QStringLiteral("ONRHABEN"))
-            .SetAsInteger(ohneHaus(z.iKlasseHaben, z.iKHaben) ? 0 : z.iObjekt);
-        ds.FieldByName(QStringLiteral("KSOLL")).SetAsInteger(z.iKSoll);
-        ds.FieldByName(QStringLiteral("KHABEN")).SetAsInteger(z.iKHaben);
-        ds.FieldByName(QStringLiteral("DATUM")).SetAsDate(dtDatum);
-        if (z.dtWDatum.isValid()) ds.FieldByName(QStringLiteral("WDATUM")).SetAsDate(z.dtWDatum);
-        ds.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rBetrag);
-        ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(rMwst);
-        ds.FieldByName(QStringLiteral("NICHTUMLEGEN")).SetAsString(sNichtUmlegen);
+        zahlungsZeile(K, z, dtDatum, rBetrag, rMwst, iArtOP, iKNROP, rMwstOP, iGN, sNichtUmlegen, iLBNR, sText)
+            .Setzen(ds);
         if (iOPNr != -1) ds.FieldByName(QStringLiteral("OPNR")).SetAsInteger(iOPNr);
-        if (iArtOP >= 0) ds.FieldByName(QStringLiteral("ARTOP")).SetAsInteger(iArtOP);
-        if (iKNROP >= 0) ds.FieldByName(QStringLiteral("KNROP")).SetAsInteger(iKNROP);
-        if (rMwstOP >= 0) ds.FieldByName(QStringLiteral("MWSTOP")).SetAsFloat(rMwstOP);
-        if (z.iBankNrSoll != -1) ds.FieldByName(QStringLiteral("BANKNRSOLL")).SetAsInteger(z.iBankNrSoll);
-        if (z.iBankNrHaben != -1) ds.FieldByName(QStringLiteral("BANKNRHABEN")).SetAsInteger(z.iBankNrHaben);
-        ds.FieldByName(QStringLiteral("TEXT")).SetAsString(sT.left(70));
-        if (iLBNR != -1) ds.FieldByName(QStringLiteral("LBNR")).SetAsInteger(iLBNR);
-        ds.FieldByName(QStringLiteral("BRENNSTMENGE")).SetAsFloat(0);
         const int iBNR = neueBNR();
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
-        ds.FieldByName(QStringLiteral("GN")).SetAsInteger(iGN);
-        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(K.iAktVerw);
         ds.Post();
         OPZuordnung.iLetzteZahlung = iBNR;
         return iBNR;

@@ -14,6 +14,13 @@
 
 using namespace abr_intern;
 
+TSollZeile abr_intern::hdZeile(const QString& sText, Currency rGesamt, Currency rLohn) {
+    TSollZeile z;
+    z(QStringLiteral("BETRAG"), rLohn)(QStringLiteral("TEXT"), sText.left(50))(QStringLiteral("ART"), int64_t{4})(
+        QStringLiteral("BETRAG_GES"), rGesamt)(QStringLiteral("BETRAG_MATERIAL"), rGesamt - rLohn);
+    return z;
+}
+
 void mHDBuchSchreiben(int iBNR, const QString& sText, Currency rGesamt, Currency rLohn) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select bnr from hdbuch where bnr=:bnr"));
@@ -34,11 +41,7 @@ void mHDBuchSchreiben(int iBNR, const QString& sText, Currency rGesamt, Currency
     try {
         ds.Append();
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
-        ds.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rLohn);
-        ds.FieldByName(QStringLiteral("TEXT")).SetAsString(sText.left(50));
-        ds.FieldByName(QStringLiteral("ART")).SetAsInteger(4);
-        ds.FieldByName(QStringLiteral("BETRAG_GES")).SetAsCurrency(rGesamt);
-        ds.FieldByName(QStringLiteral("BETRAG_MATERIAL")).SetAsCurrency(rGesamt - rLohn);
+        hdZeile(sText, rGesamt, rLohn).Setzen(ds);
         ds.FieldByName(QStringLiteral("NR"))
             .SetAsInteger(Main_DM->mGetGenValue(QStringLiteral("HDBUCH_NR_GEN"), 1));
         ds.Post();

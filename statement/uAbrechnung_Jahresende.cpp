@@ -9,6 +9,10 @@
 #include "platform/db/TTransaktion.h"
 #include "statement/uAbrechnung_intern.h"
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
 using namespace abr_intern;
 
 double mProzentAusBruttoNetto(Currency rBrutto, Currency rNetto) {
@@ -18,12 +22,15 @@ double mProzentAusBruttoNetto(Currency rBrutto, Currency rNetto) {
 
 namespace {
 
-// A block with the parameters house, account or -1 (the cost accounts 40000..40036), from, to.
-void blockBinden(TIBSQL& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis) {
-    q.Param(0).SetAsInteger(iONR);
-    q.Param(1).SetAsInteger(iKNR);
-    q.Param(2).SetAsDate(dtVon);
-    q.Param(3).SetAsDate(dtBis);
+constexpr int kKostenVon = 40000, kKostenBis = 40036;
+
+// A block with the integer parameters of `zahlen` (house, accounts), then from, to.
+void blockBinden(TIBSQL& q, std::initializer_list<int> zahlen, const QDate& dtVon, const QDate& dtBis) {
+    int i = 0;
+    for (const int z : zahlen)
+        q.Param(i++).SetAsInteger(z);
+    q.Param(i++).SetAsDate(dtVon);
+    q.Param(i).SetAsDate(dtBis);
     q.ExecQuery();
     q.Close();
 }
@@ -36,44 +43,79 @@ void blockVorbereiten(TIBSQL& q, const char* name, const char* sql) {
     q.SetSQL(QString::fromLatin1(sql));
 }
 
-void jahresendbuchungenLoeschen(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis) {
-    // Allocations and household-services rows of the bookings, then the bookings.
-    TIBSQL q;
+// The debit-side bookings of the cost accounts iVon..iBis in the period with their allocations and
+// household-services rows.
+void jahresendLoeschenVorbereiten(TIBSQL& q) {
     blockVorbereiten(
         q, "JahresendLoeschenSQL",
-        "execute block (o integer = ?, k integer = ?, v date = ?, b date = ?) as\n"
+        "execute block (o integer = ?, k1 integer = ?, k2 integer = ?, v date = ?, b date = ?) as\n"
         "declare variable n integer;\n"
         "begin\n"
-        "  for select BNR from BUCHUNG where ONRSOLL = :o and KSOLL >= 40000 and KSOLL <= 40036\n"
+        "  for select BNR from BUCHUNG where ONRSOLL = :o and KSOLL >= :k1 and KSOLL <= :k2\n"
         "      and DATUM >= :v and DATUM <= :b into :n do\n"
         "  begin\n"
         "    delete from BUCHZAHL where BNR = :n;\n"
         "    delete from HDBUCH where BNR = :n;\n"
         "  end\n"
-        "  delete from BUCHUNG where ONRSOLL = :o and KSOLL >= 40000 and KSOLL <= 40036\n"
+        "  delete from BUCHUNG where ONRSOLL = :o and KSOLL >= :k1 and KSOLL <= :k2\n"
         "    and DATUM >= :v and DATUM <= :b;\n"
         "end");
-    blockBinden(q, K.iONR, -1, dtVon, dtBis);
 }
 
-void jahresendbuchungenSchreiben(const TAbrKontext& K, int iInklGew, const QDate& dtVon, const QDate& dtBis) {
-    jahresendbuchungenLoeschen(K, dtVon, dtBis);
-    const TBuchungsschreiber schreiber;
+void jahresendbuchungenLoeschen(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis) {
+    TIBSQL q;
+    jahresendLoeschenVorbereiten(q);
+    blockBinden(q, {K.iONR, kKostenVon, kKostenBis}, dtVon, dtBis);
+}
+
+// A cost account of the house: what its year-end booking takes and the rows the step leaves for it.
+struct TKostenkonto {
+    int iKNR = 0;
+    Currency rKosten, rNetto, rLohn;
+    QString sBez;
+    TSollGruppe soll;
+};
+
+std::vector<TKostenkonto> kostenkontenLesen(const TAbrKontext& K, int iInklGew, const QDate& dtBis) {
+    std::vector<TKostenkonto> konten;
     TIBQuery q;
     aufHauptverbindung(q, "JahresendKontenQuery");
     q.SetSQL(QStringLiteral("select * from konten where ONR = :iONR and KNR >= 40000 and KNR <= 40036"));
     q.ParamByName(QStringLiteral("iONR")).SetAsInteger(K.iONR);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
-        const Currency rKosten = q.FieldByName(QStringLiteral("KWBRUTTOALT")).AsCurrency();
-        const int iBNR = mJahresendbuchung(K, iInklGew, iKNR, dtBis, rKosten,
-                                           q.FieldByName(QStringLiteral("KWBRUTTO")).AsCurrency());
-        const Currency rLohn = q.FieldByName(QStringLiteral("KUST")).AsCurrency();
-        if (rLohn != Currency())
-            mHDBuchSchreiben(iBNR, q.FieldByName(QStringLiteral("KBEZ")).AsString(), rKosten, rLohn);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        TKostenkonto k;
+        k.iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
+        k.rKosten = q.FieldByName(QStringLiteral("KWBRUTTOALT")).AsCurrency();
+        k.rNetto = q.FieldByName(QStringLiteral("KWBRUTTO")).AsCurrency();
+        k.rLohn = q.FieldByName(QStringLiteral("KUST")).AsCurrency();
+        k.sBez = q.FieldByName(QStringLiteral("KBEZ")).AsString();
+        k.soll.buchungen.push_back(jahresendbuchungsZeile(K, iInklGew, k.iKNR, dtBis, k.rKosten, k.rNetto));
+        if (k.rLohn != Currency())
+            k.soll.hd.push_back(hdZeile(k.sBez, k.rKosten, k.rLohn).Verweis(QStringLiteral("BNR"), 0));
+        konten.push_back(std::move(k));
     }
-    q.Close();
+    return konten;
+}
+
+// The year-end bookings of the house's cost accounts: an account whose bookings of the period are
+// already the ones it gets stays untouched, any other one has them deleted and written anew.
+void jahresendbuchungenSchreiben(const TAbrKontext& K, int iInklGew, const QDate& dtVon, const QDate& dtBis,
+                                 const std::vector<TKostenkonto>& konten, const TBuchungsbestand& bestand) {
+    const TBuchungsschreiber schreiber;
+    TIBSQL loeschen;
+    jahresendLoeschenVorbereiten(loeschen);
+    QSet<int> mitKonto;
+    for (const TKostenkonto& k : konten) {
+        mitKonto << k.iKNR;
+        if (bestand.Gleich(k.iKNR, k.soll)) continue;
+        blockBinden(loeschen, {K.iONR, k.iKNR, k.iKNR}, dtVon, dtBis);
+        const int iBNR = mJahresendbuchung(K, iInklGew, k.iKNR, dtBis, k.rKosten, k.rNetto);
+        if (k.rLohn != Currency()) mHDBuchSchreiben(iBNR, k.sBez, k.rKosten, k.rLohn);
+    }
+    // Bookings on cost accounts the house does not have.
+    for (const int iKNR : bestand.Konten())
+        if (iKNR >= kKostenVon && iKNR <= kKostenBis && !mitKonto.contains(iKNR))
+            blockBinden(loeschen, {K.iONR, iKNR, iKNR}, dtVon, dtBis);
 }
 
 // The debit-side bookings of an account in the period, each open item with every booking that
@@ -98,7 +140,7 @@ void kontoLoeschenVorbereiten(TIBSQL& q) {
 bool kontoBuchungenLoeschen(TIBSQL& q, int iONR, int iKNR, const QDate& dtVon, const QDate& dtBis,
                             QString& sGrund) {
     try {
-        blockBinden(q, iONR, iKNR, dtVon, dtBis);
+        blockBinden(q, {iONR, iKNR}, dtVon, dtBis);
         return true;
     } catch (const EDatabaseError& e) {
         q.Close();
@@ -122,8 +164,253 @@ QString loeschFehlerText(int iKNR, const QString& sGrund, bool bVorauszahlungen)
            sGrund;
 }
 
+// What vorauszahlungenSchreiben leaves for a resident account, told beforehand: the parts of the debit
+// position (mSollstellungBuchen), the payment that settles its open item (mOffenePostenAusgleichen on
+// the row of OFFENE_SOLLSTELLUNGEN_DIREKT, the split's parts as mSplitLesen reads them) and the kinds
+// the insert trigger of BUCHUNG gives the columns left empty.
+class TVorauszahlungsSoll {
+public:
+    TVorauszahlungsSoll(const TAbrKontext& K, int iLEVBankNr, const QDate& dtBis)
+        : K(K), m_iLEV(iLEVBankNr), m_dtBis(dtBis) {}
+    // False when the rows cannot be told beforehand (they are then written anew).
+    bool Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGruppe& g);
+
+private:
+    static qint64 schluessel(int iONR, int iKNR) { return (qint64(iONR) << 32) | quint32(iKNR); }
+    void laden();
+    // KONTEN.KKLASSE of the house's row; none for a missing row or NULL.
+    std::optional<int> klasse(int iONR, int iKNR) const {
+        const auto it = m_klassen.constFind(schluessel(iONR, iKNR));
+        return it == m_klassen.constEnd() ? std::nullopt : *it;
+    }
+    // The kind the trigger takes: the account's class in the house, else in house 0.
+    std::optional<int> triggerKlasse(int iONR, int iKNR) const {
+        const std::optional<int> k = klasse(iONR, iKNR);
+        return k ? k : klasse(0, iKNR);
+    }
+    void triggerArten(TSollZeile& z) const;
+    // ARTOP of the open item of account iKNR owed on advance-payment account iKNROP.
+    int artOP(int iKNR, int iKNROP);
+
+    const TAbrKontext& K;
+    int m_iLEV;
+    QDate m_dtBis;
+    bool m_bGeladen = false;
+    int m_iBankKNR = 0;
+    QHash<qint64, std::optional<int>> m_klassen;
+    QHash<qint64, int> m_artOP;
+};
+
+int zahl(const TSollZeile& z, const char* sSpalte) {
+    for (const auto& [s, w] : z.werte)
+        if (s == QLatin1String(sSpalte)) return static_cast<int>(std::get<int64_t>(w));
+    return 0;
+}
+
+void TVorauszahlungsSoll::laden() {
+    if (m_bGeladen) return;
+    m_bGeladen = true;
+    TIBQuery q;
+    aufHauptverbindung(q, "VZSollKlassenQuery");
+    q.SetSQL(QStringLiteral("select ONR, KNR, KKLASSE from KONTEN where ONR = :IONR or ONR = 0"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
+    for (q.Open(); !q.Eof(); q.Next())
+        m_klassen.insert(schluessel(q.Fields(0).AsInteger(), q.Fields(1).AsInteger()),
+                         q.Fields(2).IsNull() ? std::nullopt : std::optional<int>(q.Fields(2).AsInteger()));
+    m_iBankKNR = objektBankKNR(K.iONR, m_iLEV);
+}
+
+void TVorauszahlungsSoll::triggerArten(TSollZeile& z) const {
+    if (const auto k = triggerKlasse(zahl(z, "ONRSOLL"), zahl(z, "KSOLL"))) z(QStringLiteral("ARTSOLL"), int64_t{*k});
+    if (const auto k = triggerKlasse(zahl(z, "ONRHABEN"), zahl(z, "KHABEN")))
+        z(QStringLiteral("ARTHABEN"), int64_t{*k});
+}
+
+int TVorauszahlungsSoll::artOP(int iKNR, int iKNROP) {
+    // VZ_ART tells residents from owners by the account number alone.
+    const qint64 key = schluessel(iKNR < 200000 ? 0 : 1, iKNROP);
+    const auto it = m_artOP.constFind(key);
+    if (it != m_artOP.constEnd()) return *it;
+    TIBQuery q;
+    aufHauptverbindung(q, "VZSollArtQuery");
+    q.SetSQL(QStringLiteral("select coalesce((select VZPOS from VZ_ART(:IONR, :IKNR, :IKNROP)), (select KKLASSE "
+                            "from KONTEN where ONR = :IONR and KNR = :IKNROP), 0) from RDB$DATABASE"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
+    q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+    q.ParamByName(QStringLiteral("IKNROP")).SetAsInteger(iKNROP);
+    q.Open();
+    const int iArt = q.Fields(0).AsInteger();
+    m_artOP.insert(key, iArt);
+    return iArt;
+}
+
+bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGruppe& g) {
+    // Without a direct-debit bank the debit position asks the resident's VAT and bank.
+    if (m_iLEV == -1) return false;
+    laden();
+    const VZArten_Typ& a = K.BewVZArten;
+    const QString sText = QStringLiteral("Zahlung");
+    rPosBetraege_Typ aBetraege{};
+    aBetraege[3] = rZ3;
+    aBetraege[4] = rZ4;
+    const Currency rGesamt = rZ3 + rZ4;
+    int n = 0;
+    for (int p = 1; p <= 48; ++p)
+        if (aBetraege[p] != Currency()) ++n;
+    const bool bSplit = n >= 2;
+
+    // The parts; the first one is the split head or the single booking.
+    std::vector<int> pos;
+    std::vector<Currency> offen;
+    for (int p = 1; p <= 48; ++p) {
+        if (!a.bSoll[p] || aBetraege[p] == Currency()) continue;
+        TSollZeile t = sollstellungsteilZeile(K, K.iONR, iKNR, a.KNR[p], m_dtBis, aBetraege[p], 0.0, sText, m_iLEV,
+                                              QStringLiteral("N"));
+        triggerArten(t);
+        if (bSplit)
+            t.Verweis(QStringLiteral("SPLITNR"), 0).Verweis(QStringLiteral("OPNR"), 0);
+        else
+            t.Verweis(QStringLiteral("OPNR"), static_cast<int>(g.buchungen.size()));
+        g.buchungen.push_back(std::move(t));
+        pos.push_back(p);
+        offen.push_back(aBetraege[p]);
+    }
+    if (pos.empty()) return true;
+    Currency rSplitOffen = rGesamt;
+
+    // The open item: the split as a whole or the single booking, when something is open.
+    const Currency rOffen = bSplit ? rGesamt : aBetraege[pos[0]];
+    if (rOffen != Currency()) {
+        const int iKNROP = a.KNR[pos[0]];
+        const int iKKlasse = triggerKlasse(K.iONR, iKNR).value_or(0);
+        OPZuordnung_Typ z;
+        z.iObjekt = K.iONR;
+        if (rOffen < Currency()) {
+            z.iKSoll = iKNR;
+            z.iKlasseSoll = iKKlasse;
+            z.iKHaben = m_iBankKNR;
+            z.iKlasseHaben = 20;
+            z.iBankNrHaben = m_iLEV;
+            z.iBankNrSoll = -1;
+        } else {
+            z.iKSoll = m_iBankKNR;
+            z.iKlasseSoll = 20;
+            z.iBankNrSoll = m_iLEV;
+            z.iKHaben = iKNR;
+            z.iKlasseHaben = iKKlasse;
+            z.iBankNrHaben = -1;
+        }
+        z.dtWDatum = m_dtBis;
+        const bool bPlus = z.iKlasseSoll == 71 || (z.iKlasseHaben >= 60 && z.iKlasseHaben <= 64);
+        const Currency rAbzug = bPlus ? rGesamt : -rGesamt;
+        const int iZahlung = static_cast<int>(g.buchungen.size());
+        TSollZeile zahlung =
+            bSplit ? zahlungsZeile(K, z, m_dtBis, rGesamt, 0, 0, 0, 0, 0, QStringLiteral("N"), -1, sText)
+                   : zahlungsZeile(K, z, m_dtBis, rGesamt, 0, artOP(iKNR, iKNROP), iKNROP, 0, 0,
+                                   QStringLiteral("N"), -1, sText);
+        triggerArten(zahlung);
+        zahlung.Verweis(QStringLiteral("OPNR"), 0);
+        g.buchungen.push_back(std::move(zahlung));
+        if (!bSplit) {
+            offen[0] = offen[0] - rAbzug;
+        } else {
+            rSplitOffen = rSplitOffen - rAbzug;
+            // The parts by slot, read in the order of KHABEN.
+            std::vector<size_t> folge(pos.size());
+            std::iota(folge.begin(), folge.end(), size_t{0});
+            std::sort(folge.begin(), folge.end(),
+                      [&](size_t x, size_t y) { return a.KNR[pos[x]] < a.KNR[pos[y]]; });
+            for (size_t i = 1; i < folge.size(); ++i)
+                if (a.KNR[pos[folge[i]]] == a.KNR[pos[folge[i - 1]]]) return false;
+            struct TPlatz {
+                Currency rBetrag;
+                size_t iTeil = 0;
+                int iKNR = 0, iArt = 0;
+            };
+            std::array<TPlatz, 49> plaetze{};
+            int iSlot = 0;
+            const int iArtSoll = triggerKlasse(K.iONR, iKNR).value_or(0);
+            for (const size_t i : folge) {
+                int iKonto = iKNR, iArt = iArtSoll;
+                if (iArtSoll >= 60 && iArtSoll <= 64) {
+                    iKonto = a.KNR[pos[i]];
+                    iArt = triggerKlasse(K.iONR, iKonto).value_or(0);
+                    iSlot = ::mGetPos(iKonto);
+                } else {
+                    ++iSlot;
+                }
+                if (iSlot < 1 || iSlot > 48) continue;
+                plaetze[static_cast<size_t>(iSlot)] = {aBetraege[pos[i]], i, iKonto, iArt};
+            }
+            for (int p = 1; p <= 48; ++p) {
+                const TPlatz& t = plaetze[static_cast<size_t>(p)];
+                if (t.rBetrag == Currency()) continue;
+                g.zuordnungen.push_back(TSollZeile()(QStringLiteral("KNR"), int64_t{t.iKNR})(
+                                            QStringLiteral("BETRAG"), t.rBetrag)(QStringLiteral("ARTOP"),
+                                                                                 int64_t{t.iArt})(
+                                            QStringLiteral("MWSTOP"), 0.0)
+                                            .Verweis(QStringLiteral("BNR"), iZahlung)
+                                            .Verweis(QStringLiteral("OPNR"), static_cast<int>(t.iTeil)));
+                offen[t.iTeil] = offen[t.iTeil] - t.rBetrag;
+            }
+        }
+    }
+    for (size_t i = 0; i < pos.size(); ++i)
+        g.buchungen[i](QStringLiteral("OPBETRAG"), offen[i]);
+    // A split's rest is cleared.
+    if (bSplit)
+        g.splits.push_back(TSollZeile()(QStringLiteral("BETRAG"), rGesamt)(QStringLiteral("OPBETRAG"), Currency())
+                               .Verweis(QStringLiteral("BNR"), 0));
+    return true;
+}
+
+// The listed residents' advance payments Z3/Z4 and the rows the step leaves for each (none when
+// they cannot be told beforehand).
+struct TVorauszahlungen {
+    QHash<int, std::pair<Currency, Currency>> vz;
+    QHash<int, TSollGruppe> soll;
+};
+
+TVorauszahlungen vorauszahlungenPlanen(const TAbrKontext& K, const QList<int>& iKNRList, int iLEVBankNr,
+                                       const QDate& dtBis) {
+    TVorauszahlungen plan;
+    if (iKNRList.isEmpty()) return plan;
+    // The resident's advance payments Z3/Z4 of every account of the house at once.
+    {
+        TIBQuery q;
+        aufHauptverbindung(q, "VorauszahlungenQuery");
+        q.SetSQL(QStringLiteral("select KNR, Z3, Z4 from BEWOHNER where ONR = :IONR"));
+        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
+        for (q.Open(); !q.Eof(); q.Next())
+            plan.vz.insert(q.Fields(0).AsInteger(), {q.Fields(1).AsCurrency(), q.Fields(2).AsCurrency()});
+    }
+    TVorauszahlungsSoll vorhersage(K, iLEVBankNr, dtBis);
+    for (const int iKNR : iKNRList) {
+        const auto [rZ3, rZ4] = plan.vz.value(iKNR);
+        TSollGruppe g;
+        if (vorhersage.Gruppe(iKNR, rZ3, rZ4, g)) plan.soll.insert(iKNR, std::move(g));
+    }
+    return plan;
+}
+
+// What the bookings of the period come to per account, for the accounts whose rows are told.
+QHash<int, int> erwarteteBuchungen(const TAbrKontext& K, const QDate& dtVon, const QDate& dtBis,
+                                   const std::vector<TKostenkonto>* kosten, const TVorauszahlungen* vz) {
+    QHash<int, int> n;
+    if (kosten)
+        for (const TKostenkonto& k : *kosten)
+            n.insert(k.iKNR, TBuchungsbestand::Debitseite(k.soll, K.iONR, k.iKNR, dtVon, dtBis));
+    if (vz)
+        for (auto it = vz->soll.cbegin(); it != vz->soll.cend(); ++it)
+            n.insert(it.key(), TBuchungsbestand::Debitseite(it.value(), K.iONR, it.key(), dtVon, dtBis));
+    return n;
+}
+
+// The advance-payment bookings of the listed residents: an account whose bookings of the period are
+// already the ones it gets stays untouched, any other one has them deleted and written anew.
 bool vorauszahlungenSchreiben(const TAbrKontext& K, const QList<int>& iKNRList, int iLEVBankNr,
-                              const QDate& dtVon, const QDate& dtBis) {
+                              const QDate& dtVon, const QDate& dtBis, const TVorauszahlungen& plan,
+                              const TBuchungsbestand& bestand) {
     const TBuchungsschreiber schreiber;
     TIBQuery op;
     aufHauptverbindung(op, "OffeneSollstellungenQuery");
@@ -136,27 +423,18 @@ bool vorauszahlungenSchreiben(const TAbrKontext& K, const QList<int>& iKNRList, 
     TIBSQL upd(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     upd.objectName = QStringLiteral("SplitRestSQL");
     upd.SetSQL(QStringLiteral("update splitbuch set opbetrag=0 where bnr=:bnr"));
-    // The resident's advance payments Z3/Z4 of every account of the house at once.
-    QHash<int, std::pair<Currency, Currency>> vz;
-    {
-        TIBQuery q;
-        aufHauptverbindung(q, "VorauszahlungenQuery");
-        q.SetSQL(QStringLiteral("select KNR, Z3, Z4 from BEWOHNER where ONR = :IONR"));
-        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
-        for (q.Open(); !q.Eof(); q.Next())
-            vz.insert(q.Fields(0).AsInteger(), {q.Fields(1).AsCurrency(), q.Fields(2).AsCurrency()});
-    }
     int iBankKNR = 0; // looked up with the first payment
 
     for (const int iKNR : iKNRList) {
+        const auto [rZ3, rZ4] = plan.vz.value(iKNR);
+        const auto soll = plan.soll.constFind(iKNR);
+        if (soll != plan.soll.cend() && bestand.Gleich(iKNR, *soll)) continue;
         QString sGrund;
         if (!kontoBuchungenLoeschen(loeschen, K.iONR, iKNR, dtVon, dtBis, sGrund)) {
             // Writing the advance payments again would book them twice beside the old ones.
             K.Meldungen.mFehler(loeschFehlerText(iKNR, sGrund, true));
             return false;
         }
-
-        const auto [rZ3, rZ4] = vz.value(iKNR);
         if (rZ3 == Currency() && rZ4 == Currency()) continue;
 
         rPosBetraege_Typ aBetraege{};
@@ -201,6 +479,26 @@ void mJahresendbuchungenLoeschen(const TAbrKontext& K, const QDate& dtVon, const
     schritt.Commit();
 }
 
+TSollZeile abr_intern::jahresendbuchungsZeile(const TAbrKontext& K, int iInklGew, int iKNR, const QDate& dtDatum,
+                                              Currency rKosten, Currency rNetto) {
+    TSollZeile z;
+    z(QStringLiteral("ONRSOLL"), int64_t{K.iONR})(QStringLiteral("ONRHABEN"), int64_t{K.iONR})(
+        QStringLiteral("KSOLL"), int64_t{iKNR})(QStringLiteral("KHABEN"), int64_t{K.iKNR})(QStringLiteral("DATUM"),
+                                                                                          dtDatum)(
+        QStringLiteral("WDATUM"), dtDatum)(QStringLiteral("BETRAG"), rKosten);
+    if (iInklGew == 0)
+        z(QStringLiteral("MWST"), 0.0);
+    else if (iInklGew == 1)
+        z(QStringLiteral("MWST"), mProzentAusBruttoNetto(rKosten, rNetto));
+    z(QStringLiteral("NICHTUMLEGEN"), QStringLiteral("N"));
+    // The credit side is the house's bank account; its bank number goes with it.
+    if (K.iAktBank > 0) z(QStringLiteral("BANKNRHABEN"), int64_t{K.iAktBank});
+    z(QStringLiteral("TEXT"), QStringLiteral("Jahresendbuchung"))(QStringLiteral("ARTSOLL"), int64_t{1})(
+        QStringLiteral("ARTHABEN"), int64_t{20})(QStringLiteral("GN"), int64_t{0})(QStringLiteral("VERWALTER_ID"),
+                                                                                  int64_t{K.iAktVerw});
+    return z;
+}
+
 int mJahresendbuchung(const TAbrKontext& K, int iInklGew, int iKNR, const QDate& dtDatum, Currency rKosten,
                       Currency rNetto) {
     const TBuchungsschreiber schreiber;
@@ -209,25 +507,7 @@ int mJahresendbuchung(const TAbrKontext& K, int iInklGew, int iKNR, const QDate&
         ds.Append();
         const int iBNR = Main_DM->mGetGenValue(QStringLiteral("BUCHUNG_BNR_GEN"), 1);
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
-        ds.FieldByName(QStringLiteral("ONRSOLL")).SetAsInteger(K.iONR);
-        ds.FieldByName(QStringLiteral("ONRHABEN")).SetAsInteger(K.iONR);
-        ds.FieldByName(QStringLiteral("KSOLL")).SetAsInteger(iKNR);
-        ds.FieldByName(QStringLiteral("KHABEN")).SetAsInteger(K.iKNR);
-        ds.FieldByName(QStringLiteral("DATUM")).SetAsDate(dtDatum);
-        ds.FieldByName(QStringLiteral("WDATUM")).SetAsDate(dtDatum);
-        ds.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rKosten);
-        if (iInklGew == 0)
-            ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(0);
-        else if (iInklGew == 1)
-            ds.FieldByName(QStringLiteral("MWST")).SetAsFloat(mProzentAusBruttoNetto(rKosten, rNetto));
-        ds.FieldByName(QStringLiteral("NICHTUMLEGEN")).SetAsString(QStringLiteral("N"));
-        // The credit side is the house's bank account; its bank number goes with it.
-        if (K.iAktBank > 0) ds.FieldByName(QStringLiteral("BANKNRHABEN")).SetAsInteger(K.iAktBank);
-        ds.FieldByName(QStringLiteral("TEXT")).SetAsString(QStringLiteral("Jahresendbuchung"));
-        ds.FieldByName(QStringLiteral("ARTSOLL")).SetAsInteger(1);
-        ds.FieldByName(QStringLiteral("ARTHABEN")).SetAsInteger(20);
-        ds.FieldByName(QStringLiteral("GN")).SetAsInteger(0);
-        ds.FieldByName(QStringLiteral("VERWALTER_ID")).SetAsInteger(K.iAktVerw);
+        jahresendbuchungsZeile(K, iInklGew, iKNR, dtDatum, rKosten, rNetto).Setzen(ds);
         ds.Post();
         return iBNR;
     } catch (...) {
@@ -243,7 +523,10 @@ bool mJahresendbuchungenErstellen(const TAbrKontext& K, int iInklGew, const QDat
         return false;
     }
     TTransaktion schritt(Main_DM->IBTransaction1);
-    jahresendbuchungenSchreiben(K, iInklGew, dtVon, dtBis);
+    const std::vector<TKostenkonto> konten = kostenkontenLesen(K, iInklGew, dtBis);
+    const TBuchungsbestand bestand(K.iONR, dtVon, dtBis, true, {},
+                                   erwarteteBuchungen(K, dtVon, dtBis, &konten, nullptr));
+    jahresendbuchungenSchreiben(K, iInklGew, dtVon, dtBis, konten, bestand);
     schritt.Commit();
     return true;
 }
@@ -268,7 +551,10 @@ bool mVorauszahlungenBuchen(const TAbrKontext& K, const QList<int>& iKNRList, in
         return false;
     }
     TTransaktion schritt(Main_DM->IBTransaction1);
-    if (!vorauszahlungenSchreiben(K, iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
+    const TVorauszahlungen plan = vorauszahlungenPlanen(K, iKNRList, iLEVBankNr, dtBis);
+    const TBuchungsbestand bestand(K.iONR, dtVon, dtBis, false, iKNRList,
+                                   erwarteteBuchungen(K, dtVon, dtBis, nullptr, &plan));
+    if (!vorauszahlungenSchreiben(K, iKNRList, iLEVBankNr, dtVon, dtBis, plan, bestand)) return false;
     schritt.Commit();
     return true;
 }
@@ -280,8 +566,12 @@ bool mAbrBuchungenErstellen(const TAbrKontext& K, int iInklGew, const QList<int>
         return false;
     }
     TTransaktion schritt(Main_DM->IBTransaction1);
-    jahresendbuchungenSchreiben(K, iInklGew, dtVon, dtBis);
-    if (!vorauszahlungenSchreiben(K, iKNRList, iLEVBankNr, dtVon, dtBis)) return false;
+    const std::vector<TKostenkonto> konten = kostenkontenLesen(K, iInklGew, dtBis);
+    const TVorauszahlungen plan = vorauszahlungenPlanen(K, iKNRList, iLEVBankNr, dtBis);
+    const TBuchungsbestand bestand(K.iONR, dtVon, dtBis, true, iKNRList,
+                                   erwarteteBuchungen(K, dtVon, dtBis, &konten, &plan));
+    jahresendbuchungenSchreiben(K, iInklGew, dtVon, dtBis, konten, bestand);
+    if (!vorauszahlungenSchreiben(K, iKNRList, iLEVBankNr, dtVon, dtBis, plan, bestand)) return false;
     schritt.Commit();
     return true;
 }

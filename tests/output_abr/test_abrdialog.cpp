@@ -86,6 +86,42 @@ TEST_F(AbrDlgTest, ResidentListOfThePeriod) {
     dlg.BtnCancel->click();
 }
 
+// Every account of the house loses its mark, the listed residents get theirs with their dates: only
+// the rows that differ are written, and a second opening writes none.
+TEST_F(AbrDlgTest, MarksOfTheAccountsAreWrittenWhereTheyDiffer) {
+    aufbauen([](TestDatabase& db) {
+        db.exec(
+            QStringLiteral("update BEWOHNER set VBEGINN = '2024-01-01', VENDE = '2024-12-31' where ONR = 997 "
+                           "and KNR = 100301"));
+        db.exec(QStringLiteral("update KONTEN set KABRECHNEN = 1 where ONR = 997 and KNR = 100301"));
+        db.exec(QStringLiteral("update KONTEN set KABRECHNEN = 2 where ONR = 997 and KNR = 40000"));
+        db.exec(QStringLiteral(
+            "update KONTEN set KABRECHNEN = 1, IHRABRVON = '2025-02-01' where ONR = 997 and KNR = 100200"));
+    });
+    const QString kMarken = QStringLiteral(
+        "select list(KNR || ':' || KABRECHNEN || ':' || IHRABRVON || ':' || IHRABRBIS, ' ') from (select * from "
+        "KONTEN where ONR = 997 and KABRECHNEN is not null order by KNR)");
+    const QString kVersionen = QStringLiteral(
+        "select list(V) from (select RDB$RECORD_VERSION as V from KONTEN where ONR = 997 order by KNR)");
+    auto oeffnen = [] {
+        TMsgDlgRecorder meldungen;
+        TAbrAuswDlg dlg;
+        dlg.show();
+        EXPECT_EQ(meldungen.count(), 0) << meldungen.texts().join(" / ").toStdString();
+        dlg.BtnCancel->click();
+    };
+    oeffnen();
+    // The former resident and the cost account lose their marks, flat 2 gets its start again.
+    EXPECT_EQ(scalar(kMarken).toString(),
+              QStringLiteral("100100:1:2025-01-01:2025-12-31 100200:1:2025-01-01:2025-12-31 "
+                             "100300:1:2025-07-01:2025-12-31 100400:1:2025-01-01:2025-12-31 "
+                             "100500:1:2025-01-01:2025-12-31"));
+    const QString versionen = scalar(kVersionen).toString();
+    oeffnen();
+    EXPECT_EQ(scalar(kVersionen).toString(), versionen);
+    EXPECT_EQ(scalar(kMarken).toString().count(QLatin1Char(':')), 15);
+}
+
 // 250 listed residents: all marked and committed.
 TEST_F(AbrDlgTest, TwoHundredFiftyResidents) {
     aufbauen([](TestDatabase& db) {

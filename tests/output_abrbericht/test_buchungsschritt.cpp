@@ -1,6 +1,6 @@
 // The statement dialog's booking step on the sample house 997 (a tenant change in flat 3): the bookings
-// it leaves, row by row, and a failure inside it, which leaves the bookings and the results of the
-// earlier run as they were.
+// it leaves, row by row, a second showing that writes nothing, and a failure inside it, which leaves
+// the bookings and the results of the earlier run as they were.
 
 #include "BerichtEnv.h"
 #include "tests/support/Buchungsbild.h"
@@ -37,17 +37,23 @@ protected:
 TEST_F(Buchungsschritt, LeavesTheRowsOfTheStoredRowSetOnEveryShowing) {
     aufbauen();
     ASSERT_FALSE(HasFatalFailure());
-    QStringList ist = testsupport::Buchungsbild(Main_DM->IBDatabase1, Main_DM->IBTransaction1, ONR);
+    const QStringList ist = testsupport::Buchungsbild(Main_DM->IBDatabase1, Main_DM->IBTransaction1, ONR);
+    EXPECT_TRUE(testsupport::GleichesBuchungsbild(ist, QStringLiteral("haus997"))) << "Zeilen in haus997.ist.txt";
+    // Shown again, the step finds every booking as it would write it and writes none.
+    const auto generator = [] {
+        return programmZeilen(QStringLiteral("select gen_id(BUCHUNG_BNR_GEN, 0), gen_id(HDBUCH_NR_GEN, 0) from "
+                                             "RDB$DATABASE"));
+    };
+    const QStringList vorher = generator();
     ASSERT_TRUE(schritt());
-    ist << QStringLiteral("== zweites Mal")
-        << testsupport::Buchungsbild(Main_DM->IBDatabase1, Main_DM->IBTransaction1, ONR);
-    EXPECT_TRUE(testsupport::GleichesBuchungsbild(ist, QStringLiteral("haus997")))
-        << "Zeilen in haus997.ist.txt";
+    EXPECT_EQ(testsupport::Buchungsbild(Main_DM->IBDatabase1, Main_DM->IBTransaction1, ONR), ist);
+    EXPECT_EQ(generator(), vorher);
     EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join('\n').toStdString();
 }
 
-// The database refuses a delete or an insert for the fourth resident of six: the three before it
-// were rebooked inside the step, and that is taken back with the rest.
+// The advance payments of every resident changed; the database refuses a delete or an insert for the
+// fourth resident of six: the three before it were rebooked inside the step, and that is taken back
+// with the rest.
 TEST_F(Buchungsschritt, AFailureInsideLeavesTheEarlierBookingsAndResults) {
     struct Fall {
         const char* trigger;
@@ -66,6 +72,7 @@ TEST_F(Buchungsschritt, AFailureInsideLeavesTheEarlierBookingsAndResults) {
         ASSERT_FALSE(HasFatalFailure());
         abrechnen();
         ASSERT_FALSE(HasFatalFailure());
+        programm(QStringLiteral("update BEWOHNER set Z3 = Z3 + 12 where ONR = 997"));
         programm(QStringLiteral("create exception E_ABR_GESPERRT 'Buchung gesperrt'"));
         mAbrCommit();
         programm(QStringLiteral("create trigger T_ABR_GESPERRT for BUCHUNG ") +

@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 #include <QTextStream>
+#include <tuple>
 
 namespace testsupport {
 
@@ -35,6 +37,51 @@ inline QStringList Buchungsbild(TIBDatabase& db, TIBTransaction& tr, int iONR) {
                     cols << q.Fields(i).FieldName() + QLatin1Char('=') + q.Fields(i).AsString();
             out << cols.join(QLatin1Char('|'));
         }
+    }
+    return out;
+}
+
+// The same rows by their content alone, for comparing the bookings of two runs: BNR and HDBUCH.NR
+// left out, each number that names a booking (OPNR, SPLITNR, the BNR and OPNR of allocations, split
+// and household-services rows) replaced by that booking's accounts, amount, date and text; each table's
+// rows sorted.
+inline QStringList Buchungsinhalt(TIBDatabase& db, TIBTransaction& tr, int iONR) {
+    const QString haus = QString::number(iONR);
+    const QString buchungen =
+        QStringLiteral("select BNR from BUCHUNG where ONRSOLL = %1 or ONRHABEN = %1").arg(haus);
+    QHash<QString, QString> name;
+    {
+        TIBQuery q(&db, &tr);
+        q.SetSQL(QStringLiteral("select BNR, KSOLL, KHABEN, BETRAG, DATUM, TEXT from BUCHUNG where BNR in (%1)")
+                     .arg(buchungen));
+        for (q.Open(); !q.Eof(); q.Next())
+            name.insert(q.Fields(0).AsString(), QStringLiteral("[%1>%2 %3 %4 %5]")
+                                                    .arg(q.Fields(1).AsString(), q.Fields(2).AsString(),
+                                                         q.Fields(3).AsString(), q.Fields(4).AsString(),
+                                                         q.Fields(5).AsString()));
+    }
+    const QStringList verweise{QStringLiteral("OPNR"), QStringLiteral("SPLITNR"), QStringLiteral("BNR")};
+    QStringList out;
+    for (const auto& [sTabelle, sOhne, sWo] :
+         {std::tuple{"BUCHUNG", "BNR", "BNR in (%1)"}, {"BUCHZAHL", "", "BNR in (%1) or OPNR in (%1)"},
+          {"SPLITBUCH", "", "BNR in (%1)"}, {"HDBUCH", "NR", "BNR in (%1)"}}) {
+        TIBQuery q(&db, &tr);
+        q.SetSQL(QStringLiteral("select * from %1 where ").arg(QLatin1String(sTabelle)) +
+                 QString::fromLatin1(sWo).arg(buchungen));
+        QStringList zeilen;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            QStringList cols;
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                const QString f = q.Fields(i).FieldName();
+                if (f == QLatin1String(sOhne) || f == QLatin1String("ERFASSUNGSDATUM")) continue;
+                const QString v = q.Fields(i).AsString();
+                cols << f + QLatin1Char('=') +
+                            (verweise.contains(f) && !v.isEmpty() ? name.value(v, QStringLiteral("fremd")) : v);
+            }
+            zeilen << cols.join(QLatin1Char('|'));
+        }
+        zeilen.sort();
+        out << QStringLiteral("-- ") + QLatin1String(sTabelle) << zeilen;
     }
     return out;
 }
