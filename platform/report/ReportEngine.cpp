@@ -28,6 +28,8 @@ struct CElement {
     double fontSize = 0;
     QFont font;
     bool hasFont = false;
+    double lineHeight = 0; // of `font` at the reference resolution
+    int fontSlot = -1;     // `font` in the generator's font table (line break cache)
 };
 
 struct CBand {
@@ -46,7 +48,22 @@ struct CBand {
     std::vector<TExprAggregate*> aggsReset; // reset after this band printed
     TExpression groupExpr;
     bool active = false; // a sub-detail whose rows are being printed
+    // A stretching band's elements by their top (stable); checked against the tops before use.
+    std::vector<CElement*> order;
+    std::vector<TReportValue> prevKeys; // group keys of the row printed last
+    bool keysOfRowOnly = false;         // the group keys depend on the row alone (no aggregates)
 };
+
+// A wrapped text's lines by font (slot of the generator's font table), width and text.
+struct WrapKey {
+    int font;
+    double width;
+    QString text;
+    bool operator==(const WrapKey& o) const { return font == o.font && width == o.width && text == o.text; }
+};
+size_t qHash(const WrapKey& k, size_t seed = 0) noexcept {
+    return qHashMulti(seed, k.font, k.width, k.text);
+}
 
 struct PageCountSlot {
     int page, item;
@@ -370,7 +387,29 @@ private:
         for (auto& cb : m_bands) {
             if (cb->b->kind == TBandKind::PageFooter && cb->b->enabled)
                 m_footerReserve = std::max(m_footerReserve, cb->b->height);
+            for (CElement& ce : cb->els)
+                cb->order.push_back(&ce);
+            sortByTop(*cb);
+            cb->keysOfRowOnly = std::all_of(cb->groups.begin(), cb->groups.end(),
+                                            [](CBand* g) { return g->groupExpr.Aggregates().empty(); });
         }
+    }
+
+    // The elements of a stretching band in the order of their tops, equal tops in template order.
+    static void sortByTop(CBand& cb) {
+        std::sort(cb.order.begin(), cb.order.end());
+        std::stable_sort(cb.order.begin(), cb.order.end(),
+                         [](const CElement* a, const CElement* c) { return a->e->top < c->e->top; });
+    }
+
+    // Whether `order` is still that order (a handler may have moved an element).
+    static bool sortedByTop(const CBand& cb) {
+        for (size_t i = 1; i < cb.order.size(); ++i) {
+            const CElement* a = cb.order[i - 1];
+            const CElement* c = cb.order[i];
+            if (!(a->e->top < c->e->top || (a->e->top == c->e->top && a < c))) return false;
+        }
+        return true;
     }
 
     // ---- walking the data ---------------------------------------------------------------------------
@@ -443,10 +482,13 @@ private:
             d.active = true;
         }
         const size_t n = rows.size();
+        std::vector<TReportValue> nextKeys; // of row i + 1, evaluated for the group footers of row i
+        bool haveNext = false;
         for (size_t i = 0; i < n; ++i) {
             ds.SetRecNo(rows[i] + 1);
-            const std::vector<TReportValue> keys = groupKeys(d);
-            const size_t from = i == 0 ? 0 : firstDiff(keys, m_prevKeys[&d]);
+            const std::vector<TReportValue> keys = haveNext ? std::move(nextKeys) : groupKeys(d);
+            haveNext = false;
+            const size_t from = i == 0 ? 0 : firstDiff(keys, d.prevKeys);
             for (size_t g = from; g < d.groups.size(); ++g)
                 printBand(d.groups[g]);
             for (TExprAggregate* a : d.aggsOver)
@@ -460,12 +502,14 @@ private:
             size_t until = 0;
             if (!d.groups.empty() && i + 1 < n) {
                 ds.SetRecNo(rows[i + 1] + 1);
-                until = firstDiff(keys, groupKeys(d));
+                nextKeys = groupKeys(d);
+                until = firstDiff(keys, nextKeys);
                 ds.SetRecNo(rows[i] + 1);
+                haveNext = d.keysOfRowOnly;
             }
             for (size_t g = d.groups.size(); g-- > until;)
                 printBand(d.groups[g]->footer);
-            m_prevKeys[&d] = keys;
+            d.prevKeys = keys;
         }
         if (sub) {
             d.active = false;
@@ -487,12 +531,33 @@ private:
             for (const auto& b : m_bands)
                 for (const CElement& o : b->els)
                     if (o.hasFont && o.font == ce.font) ce.font = o.font;
+            ce.fontSlot = -1;
+            for (size_t i = 0; i < m_fonts.size() && ce.fontSlot < 0; ++i)
+                if (m_fonts[i] == ce.font) ce.fontSlot = static_cast<int>(i);
+            if (ce.fontSlot < 0) {
+                m_fonts.push_back(ce.font);
+                ce.fontSlot = static_cast<int>(m_fonts.size()) - 1;
+            }
+            ce.lineHeight = ReportMetrics::LineHeight(ce.font);
             ce.fontSpec = e.font;
             ce.fontFamily = m_r.fontFamily;
             ce.fontSize = m_r.fontSize;
             ce.hasFont = true;
         }
         return ce.font;
+    }
+
+    // The lines of an element's text at `width`: wrapped texts recur (salutations, closing lines), so
+    // their lines are kept per font, width and text.
+    QStringList breakLines(const CElement& ce, const QString& text, double width, bool wrap) {
+        if (!wrap) return ReportMetrics::BreakLines(ce.font, text, width, false);
+        WrapKey key{ce.fontSlot, width, text};
+        const auto it = m_wrapped.constFind(key);
+        if (it != m_wrapped.constEnd()) return *it;
+        if (m_wrapped.size() >= 4096) m_wrapped.clear();
+        const QStringList lines = ReportMetrics::BreakLines(ce.font, text, width, true);
+        m_wrapped.insert(std::move(key), lines);
+        return lines;
     }
 
     // Lays out the printed elements of a band at y = 0; returns the band's height.
@@ -503,13 +568,10 @@ private:
             double designBottom, left, right, offset; // offset: how far what lies below moves
         };
         std::vector<Growth> growths;
-        std::vector<CElement*> order;
-        for (CElement& ce : cb.els)
-            order.push_back(&ce);
-        if (b.stretch)
-            std::stable_sort(order.begin(), order.end(),
-                             [](CElement* a, CElement* c) { return a->e->top < c->e->top; });
-        for (CElement* ce : order) {
+        if (b.stretch && !sortedByTop(cb)) sortByTop(cb);
+        const size_t count = cb.els.size();
+        for (size_t k = 0; k < count; ++k) {
+            CElement* ce = b.stretch ? cb.order[k] : &cb.els[k];
             TReportElement& e = *ce->e;
             if (!e.Printed()) continue;
             // In a stretching band an element moves down with the stretched elements above it in
@@ -524,14 +586,13 @@ private:
             auto frame = [&](double elemH) {
                 if (!e.frame.any()) return;
                 auto line = [&](QPointF a, QPointF c) {
-                    TPageItem it;
+                    TPageItem& it = out.emplace_back();
                     it.kind = TPageItem::Kind::Line;
                     it.element = e.name;
                     it.band = b.name;
                     it.rect = QRectF(a, c);
                     it.color = e.frame.color;
                     it.penWidth = e.frame.width;
-                    out.push_back(it);
                 };
                 const QRectF r(left, top, width, elemH);
                 if (e.frame.top) line(r.topLeft(), r.topRight());
@@ -541,13 +602,12 @@ private:
             };
             auto fill = [&](double elemH) {
                 if (!e.background.isValid()) return;
-                TPageItem it;
+                TPageItem& it = out.emplace_back();
                 it.kind = TPageItem::Kind::Fill;
                 it.element = e.name;
                 it.band = b.name;
                 it.rect = QRectF(left, top, width, elemH);
                 it.fill = e.background;
-                out.push_back(it);
             };
             QString text;
             bool isText = true;
@@ -598,20 +658,28 @@ private:
                 isText = false;
             }
             if (isText) {
-                const QStringList lines = ReportMetrics::BreakLines(font, text, width, e.wordWrap);
-                const double lh = ReportMetrics::LineHeight(font);
+                // One line as it stands unless it breaks; wrapped texts from the cache.
+                QStringList broken;
+                const QString* lines = &text;
+                qsizetype lineCount = 1;
+                if (e.wordWrap || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+                    broken = breakLines(*ce, text, width, e.wordWrap);
+                    lines = broken.constData();
+                    lineCount = broken.size();
+                }
+                const double lh = ce->lineHeight;
                 if (e.autoSize && !e.wordWrap) {
                     double w = 0;
-                    for (const QString& l : lines)
-                        w = std::max(w, ReportMetrics::TextWidth(font, l));
+                    for (qsizetype i = 0; i < lineCount; ++i)
+                        w = std::max(w, ReportMetrics::TextWidth(font, lines[i]));
                     if (e.alignment & Qt::AlignRight)
                         left = left + width - w;
                     else if (e.alignment & Qt::AlignHCenter)
                         left = left + (width - w) / 2;
                     width = w;
                 }
-                const double textH = lh * lines.size();
-                int shown = static_cast<int>(lines.size());
+                const double textH = lh * lineCount;
+                int shown = static_cast<int>(lineCount);
                 if (e.stretch || e.autoSize) {
                     if (textH > h) {
                         growths.push_back({e.top + e.height, e.left, e.left + e.width, shift + textH - h});
@@ -622,7 +690,9 @@ private:
                 }
                 fill(h);
                 for (int i = 0; i < shown; ++i) {
-                    TPageItem it;
+                    if (pageCount)
+                        countSlots.push_back({0, static_cast<int>(out.size()), e.caption, e.sysData});
+                    TPageItem& it = out.emplace_back();
                     it.kind = TPageItem::Kind::Text;
                     it.element = e.name;
                     it.band = b.name;
@@ -631,9 +701,6 @@ private:
                     it.font = font;
                     it.color = e.color;
                     it.alignment = e.alignment;
-                    if (pageCount)
-                        countSlots.push_back({0, static_cast<int>(out.size()), e.caption, e.sysData});
-                    out.push_back(it);
                 }
                 frame(h);
             } else if (e.kind == TElementKind::Shape) {
@@ -666,7 +733,7 @@ private:
                     it.rect = QRectF(left, top, width, h);
                     break;
                 }
-                out.push_back(it);
+                out.push_back(std::move(it));
             } else if (e.kind == TElementKind::Image) {
                 QByteArray data = e.imageData;
                 if (ce->reader) data = ce->reader().bytes();
@@ -690,7 +757,7 @@ private:
                     it.band = b.name;
                     it.rect = r;
                     it.image = flat;
-                    out.push_back(it);
+                    out.push_back(std::move(it));
                 }
                 frame(h);
             } else if (e.kind == TElementKind::RichText) {
@@ -709,7 +776,7 @@ private:
                 it.rect = QRectF(left, top, width, h);
                 it.text = html;
                 it.font = font;
-                out.push_back(it);
+                out.push_back(std::move(it));
                 frame(h);
             }
             height = std::max(height, top + h);
@@ -731,6 +798,7 @@ private:
         if (cb->b->BeforePrint) cb->b->BeforePrint(*cb->b, print);
         if (!print) return false;
         laid.band = cb;
+        laid.items.reserve(cb->els.size() + 2);
         laid.height = layout(*cb, laid.items, laid.countSlots);
         return true;
     }
@@ -860,7 +928,9 @@ private:
     void flushPage() {
         if (!m_pageOpen) return;
         m_pages->pages.push_back(m_page);
+        const size_t items = m_page.items.size();
         m_page = TReportPage();
+        m_page.items.reserve(items);
         m_pageOpen = false;
     }
 
@@ -873,7 +943,8 @@ private:
     std::unique_ptr<TIBTransaction> m_tr;
     std::vector<std::unique_ptr<CBand>> m_bands;
     std::vector<CBand*> m_mainDetails;
-    std::map<CBand*, std::vector<TReportValue>> m_prevKeys;
+    std::vector<QFont> m_fonts; // the elements' fonts, each once
+    QHash<WrapKey, QStringList> m_wrapped;
     std::shared_ptr<TReportPages> m_pages;
     TReportPage m_page;
     bool m_pageOpen = false;

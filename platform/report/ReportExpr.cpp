@@ -5,10 +5,11 @@
 class TExprNode {
 public:
     enum class Op { Const, Field, Neg, Not, Add, Sub, Mul, Div, Eq, Ne, Lt, Gt, Le, Ge, And, Or, Func, Agg };
+    enum class Fn { None, If, Str, Upper, Lower, Copy, FormatNumeric, Date, Time };
     Op op = Op::Const;
     TReportValue constant;
     std::function<TReportValue()> field;
-    QString func;
+    Fn fn = Fn::None;
     std::vector<std::unique_ptr<TExprNode>> args;
     TExprAggregate* agg = nullptr;
     std::function<QDateTime()> now;
@@ -101,13 +102,16 @@ TReportValue TExprNode::eval() const {
     case Op::Agg:
         return agg->Result();
     case Op::Func: {
-        if (func == QLatin1String("IF")) return args[0]->eval().IsTrue() ? args[1]->eval() : args[2]->eval();
-        if (func == QLatin1String("STR")) return TReportValue::Text(args[0]->eval().ToDisplayString());
-        if (func == QLatin1String("UPPER"))
+        switch (fn) {
+        case Fn::If:
+            return args[0]->eval().IsTrue() ? args[1]->eval() : args[2]->eval();
+        case Fn::Str:
+            return TReportValue::Text(args[0]->eval().ToDisplayString());
+        case Fn::Upper:
             return TReportValue::Text(args[0]->eval().ToDisplayString().toUpper());
-        if (func == QLatin1String("LOWER"))
+        case Fn::Lower:
             return TReportValue::Text(args[0]->eval().ToDisplayString().toLower());
-        if (func == QLatin1String("COPY")) {
+        case Fn::Copy: {
             const QString s = args[0]->eval().ToDisplayString();
             TDecimal from, count;
             if (!args[1]->eval().ToNumber(from) || !args[2]->eval().ToNumber(count))
@@ -118,7 +122,7 @@ TReportValue TExprNode::eval() const {
             return TReportValue::Text(
                 s.mid(static_cast<int>(f - 1), static_cast<int>(std::min<int64_t>(c, s.size()))));
         }
-        if (func == QLatin1String("FORMATNUMERIC")) {
+        case Fn::FormatNumeric: {
             const QString mask = args[0]->eval().ToDisplayString();
             const TReportValue v = args[1]->eval();
             if (v.IsNull()) return TReportValue::Text({});
@@ -126,10 +130,15 @@ TReportValue TExprNode::eval() const {
             if (!v.ToNumber(d)) return TReportValue::Text(v.ToDisplayString());
             return TReportValue::Text(FormatNumberMask(mask, d));
         }
-        const QDateTime n = now ? now() : QDateTime::currentDateTime();
-        if (func == QLatin1String("DATE")) return TReportValue::Date(QDateTime(n.date(), QTime(0, 0)), false);
-        if (func == QLatin1String("TIME"))
+        case Fn::Date:
+        case Fn::Time: {
+            const QDateTime n = now ? now() : QDateTime::currentDateTime();
+            if (fn == Fn::Date) return TReportValue::Date(QDateTime(n.date(), QTime(0, 0)), false);
             return TReportValue::Text(n.time().toString(QStringLiteral("hh:mm:ss")));
+        }
+        case Fn::None:
+            break;
+        }
         return {};
     }
     }
@@ -433,7 +442,7 @@ private:
         if (m_tok.kind != Tok::LParen) {
             if (upper == "DATE" || upper == "TIME") {
                 n->op = TExprNode::Op::Func;
-                n->func = upper;
+                n->fn = upper == "DATE" ? TExprNode::Fn::Date : TExprNode::Fn::Time;
                 n->now = m_now;
                 return n;
             }
@@ -471,13 +480,17 @@ private:
         struct Sig {
             const char* name;
             int argc;
+            TExprNode::Fn fn;
         };
-        static const Sig sigs[] = {{"IF", 3},   {"STR", 1},           {"UPPER", 1}, {"LOWER", 1},
-                                   {"COPY", 3}, {"FORMATNUMERIC", 2}, {"DATE", 0},  {"TIME", 0}};
+        using F = TExprNode::Fn;
+        static const Sig sigs[] = {{"IF", 3, F::If},       {"STR", 1, F::Str},
+                                   {"UPPER", 1, F::Upper}, {"LOWER", 1, F::Lower},
+                                   {"COPY", 3, F::Copy},   {"FORMATNUMERIC", 2, F::FormatNumeric},
+                                   {"DATE", 0, F::Date},   {"TIME", 0, F::Time}};
         for (const Sig& s : sigs) {
             if (upper == QLatin1String(s.name)) {
                 n->op = TExprNode::Op::Func;
-                n->func = upper;
+                n->fn = s.fn;
                 n->now = m_now;
                 n->args = parseArgs();
                 if (static_cast<int>(n->args.size()) != s.argc)

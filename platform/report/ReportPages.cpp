@@ -59,6 +59,7 @@ QStringList splitBreaks(const QString& text) {
 const QFontMetricsF& referenceMetrics(const QFont& font) {
     thread_local std::vector<std::pair<QFont, QFontMetricsF>> cache;
     thread_local size_t last = 0;
+    if (last < cache.size() && cache[last].first.isCopyOf(font)) return cache[last].second;
     if (last < cache.size() && cache[last].first == font) return cache[last].second;
     for (size_t i = 0; i < cache.size(); ++i)
         if (cache[i].first == font) {
@@ -81,6 +82,22 @@ double ReportMetrics::TextWidth(const QFont& font, const QString& text) {
     return pxToMm(referenceMetrics(font).horizontalAdvance(text));
 }
 
+namespace {
+
+// Text whose width decides alone whether it fits one line: no characters that break, tab, hyphenate
+// or stand for objects.
+bool plainLine(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0xad || u == 0x200b || u == 0x2028 || u == 0x2029 ||
+            u == 0xfffc)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QStringList ReportMetrics::BreakLines(const QFont& font, const QString& text, double width, bool wrap) {
     const QStringList paragraphs = splitBreaks(text);
     if (!wrap) return paragraphs;
@@ -89,6 +106,16 @@ QStringList ReportMetrics::BreakLines(const QFont& font, const QString& text, do
     for (const QString& para : paragraphs) {
         if (para.isEmpty()) {
             out << QString();
+            continue;
+        }
+        // A paragraph narrower than the width by a line's height (more than any glyph overhangs) stays
+        // one line, as the layout below would keep it.
+        const QFontMetricsF& fm = referenceMetrics(font);
+        if (plainLine(para) && fm.horizontalAdvance(para) <= w - fm.height()) {
+            QString s = para;
+            while (s.endsWith(' '))
+                s.chop(1);
+            out << s;
             continue;
         }
         QTextLayout layout(para, font, &referenceDevice());
@@ -150,6 +177,10 @@ struct TReportPageList::Store {
 
     int lastFont = -1;
     int font(const QFont& f) {
+        // Items share the fonts of their elements: copies are found before fonts are compared.
+        if (lastFont >= 0 && fonts[lastFont].isCopyOf(f)) return lastFont;
+        for (size_t i = fonts.size(); i-- > 0;)
+            if (fonts[i].isCopyOf(f)) return lastFont = static_cast<int>(i);
         if (lastFont >= 0 && fonts[lastFont] == f) return lastFont;
         for (size_t i = fonts.size(); i-- > 0;)
             if (fonts[i] == f) return lastFont = static_cast<int>(i);
@@ -165,7 +196,16 @@ struct TReportPageList::Store {
         imageIndex.insert(img.cacheKey(), i);
         return i;
     }
+    // Names recur as the same shared text: looked up by where their characters are, then compared.
+    QHash<const QChar*, int> nameByData;
     int name(const QString& s) {
+        const auto hit = nameByData.constFind(s.constData());
+        if (hit != nameByData.constEnd() && names.at(*hit) == s) return *hit;
+        const int i = nameSlot(s);
+        nameByData.insert(s.constData(), i);
+        return i;
+    }
+    int nameSlot(const QString& s) {
         const auto it = nameIndex.constFind(s);
         if (it != nameIndex.constEnd()) return *it;
         names << s;
@@ -179,6 +219,21 @@ struct TReportPageList::Store {
         quint32 color, fill;
         quint8 kind, colorValid, fillValid;
     };
+
+    // The last colour encoded: items mostly share it.
+    struct ColorMemo {
+        QColor color;
+        quint32 rgba = 0;
+        bool set = false;
+        quint32 of(const QColor& c) {
+            if (!set || std::memcmp(&c, &color, sizeof c) != 0) {
+                color = c;
+                rgba = c.rgba();
+                set = true;
+            }
+            return rgba;
+        }
+    } textColor, fillColor;
 
     QByteArray encode(const TReportPage& page) {
         qsizetype size = sizeof(quint32);
@@ -204,9 +259,9 @@ struct TReportPageList::Store {
             pk.alignment = it.alignment.toInt();
             pk.textLength = static_cast<qint32>(it.text.size());
             pk.colorValid = it.color.isValid();
-            pk.color = it.color.isValid() ? it.color.rgba() : 0;
+            pk.color = it.color.isValid() ? textColor.of(it.color) : 0;
             pk.fillValid = it.fill.isValid();
-            pk.fill = it.fill.isValid() ? it.fill.rgba() : 0;
+            pk.fill = it.fill.isValid() ? fillColor.of(it.fill) : 0;
             pk.kind = static_cast<quint8>(it.kind);
             std::memcpy(w, &pk, sizeof pk);
             w += sizeof pk;

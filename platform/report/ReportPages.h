@@ -13,6 +13,14 @@
 #include <vector>
 
 struct TPageItem {
+    TPageItem() = default;
+    TPageItem(const TPageItem&) = default;
+    TPageItem& operator=(const TPageItem&) = default;
+    // Moves do not throw (QFont has no move constructor and is copied, which cannot fail), so that
+    // vectors of items move them when they grow.
+    TPageItem(TPageItem&&) noexcept = default;
+    TPageItem& operator=(TPageItem&&) noexcept = default;
+
     enum class Kind { Text, Line, Rect, RoundRect, Ellipse, Image, RichText, Fill };
     Kind kind = Kind::Text;
     QString element; // name of the template element (may be empty)

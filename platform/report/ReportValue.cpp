@@ -3,15 +3,32 @@
 #include <QHash>
 #include <QLocale>
 #include <QStringList>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 __int128 pow10(int n) {
+    // 10^0 … 10^38 from a table; beyond, as before by multiplying (the mantissa holds 38 digits).
+    static const auto table = [] {
+        std::array<__int128, 39> t{};
+        __int128 r = 1;
+        for (int i = 0; i < 39; ++i) {
+            t[i] = r;
+            if (i < 38) r *= 10;
+        }
+        return t;
+    }();
+    if (n >= 0 && n < 39) return table[n];
     __int128 r = 1;
     for (int i = 0; i < n; ++i)
         r *= 10;
     return r;
+}
+
+bool fitsInt64(__int128 v) {
+    return v >= std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max();
 }
 
 // Divides rounding half away from zero.
@@ -19,17 +36,58 @@ __int128 divRound(__int128 a, __int128 b) {
     const bool neg = (a < 0) != (b < 0);
     const __int128 ua = a < 0 ? -a : a;
     const __int128 ub = b < 0 ? -b : b;
+    if (ua <= std::numeric_limits<uint64_t>::max() && ub <= std::numeric_limits<uint64_t>::max()) {
+        const uint64_t x = static_cast<uint64_t>(ua), y = static_cast<uint64_t>(ub);
+        uint64_t q = x / y;
+        const uint64_t r = x % y;
+        if (r >= y - r) ++q;
+        return neg ? -static_cast<__int128>(q) : static_cast<__int128>(q);
+    }
     __int128 q = ua / ub;
     if ((ua % ub) * 2 >= ub) ++q;
     return neg ? -q : q;
 }
 
-QString digits(__int128 v) {
-    if (v == 0) return QStringLiteral("0");
-    QString s;
-    while (v > 0) {
-        s.prepend(QChar('0' + static_cast<int>(v % 10)));
+// The decimal digits of v >= 0, written backwards from `end`; returns the first digit.
+char16_t* digitsBackwards(unsigned __int128 v, char16_t* end) {
+    char16_t* p = end;
+    while (v > std::numeric_limits<uint64_t>::max()) {
+        *--p = static_cast<char16_t>(u'0' + static_cast<int>(v % 10));
         v /= 10;
+    }
+    uint64_t w = static_cast<uint64_t>(v);
+    do {
+        *--p = static_cast<char16_t>(u'0' + static_cast<int>(w % 10));
+        w /= 10;
+    } while (w > 0);
+    return p;
+}
+
+// The plain form of mantissa × 10^-scale ("-12.5", "0.05", "3") with `point` as decimal point.
+QString plainText(__int128 m, int scale, char16_t point) {
+    const bool neg = m < 0;
+    const unsigned __int128 a = neg ? -static_cast<unsigned __int128>(m) : static_cast<unsigned __int128>(m);
+    char16_t digits[48];
+    char16_t* const end = digits + 48;
+    const char16_t* first = digitsBackwards(a, end);
+    const qsizetype n = end - first;
+    if (scale <= 0) {
+        QString s(n + (neg ? 1 : 0), Qt::Uninitialized);
+        char16_t* w = reinterpret_cast<char16_t*>(s.data());
+        if (neg) *w++ = u'-';
+        std::copy(first, static_cast<const char16_t*>(end), w);
+        return s;
+    }
+    // At least one digit before the point: leading zeros up to scale + 1 digits.
+    const qsizetype total = std::max<qsizetype>(n, scale + 1);
+    QString s(total + 1 + (neg ? 1 : 0), Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(s.data());
+    if (neg) *w++ = u'-';
+    const qsizetype zeros = total - n;
+    const qsizetype intLen = total - scale;
+    for (qsizetype i = 0; i < total; ++i) {
+        if (i == intLen) *w++ = point;
+        *w++ = i < zeros ? u'0' : first[i - zeros];
     }
     return s;
 }
@@ -37,6 +95,14 @@ QString digits(__int128 v) {
 } // namespace
 
 void TDecimal::normalize(int cap) {
+    if (m_s > 0 && fitsInt64(m_m)) {
+        int64_t v = static_cast<int64_t>(m_m);
+        while (m_s > 0 && v % 10 == 0) {
+            v /= 10;
+            --m_s;
+        }
+        m_m = v;
+    }
     while (m_s > 0 && m_m % 10 == 0) {
         m_m /= 10;
         --m_s;
@@ -128,21 +194,11 @@ TDecimal TDecimal::Round(int decimals) const {
 }
 
 QString TDecimal::ToPlainString() const {
-    const bool neg = m_m < 0;
-    const __int128 a = neg ? -m_m : m_m;
-    QString s = digits(a);
-    if (m_s > 0) {
-        while (s.size() <= m_s)
-            s.prepend('0');
-        s.insert(s.size() - m_s, '.');
-    }
-    return neg ? '-' + s : s;
+    return plainText(m_m, m_s, u'.');
 }
 
 QString TDecimal::ToGermanString() const {
-    QString s = ToPlainString();
-    s.replace('.', ',');
-    return s;
+    return plainText(m_m, m_s, u',');
 }
 
 TDecimal TDecimal::operator+(const TDecimal& o) const {
@@ -191,6 +247,24 @@ int TDecimal::Compare(const TDecimal& a, const TDecimal& b) {
 
 // ---- values ----------------------------------------------------------------------------------------
 
+const QString& TReportValue::text() const {
+    static const QString empty;
+    const QString* s = std::get_if<QString>(&m_data);
+    return s ? *s : empty;
+}
+
+const QDateTime& TReportValue::dateTime() const {
+    static const QDateTime empty;
+    const QDateTime* d = std::get_if<QDateTime>(&m_data);
+    return d ? *d : empty;
+}
+
+const QByteArray& TReportValue::bytes() const {
+    static const QByteArray empty;
+    const QByteArray* b = std::get_if<QByteArray>(&m_data);
+    return b ? *b : empty;
+}
+
 TReportValue TReportValue::FromDb(const TValue& v) {
     if (v.IsNull()) return {};
     switch (v.Type()) {
@@ -209,6 +283,9 @@ TReportValue TReportValue::FromDb(const TValue& v) {
         return Date(v.AsDateTime(), true);
     case TFieldType::Blob:
         return Bytes(v.RawBytes());
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return Text(v.RawString());
     default:
         return Text(v.AsString());
     }
@@ -217,15 +294,15 @@ TReportValue TReportValue::FromDb(const TValue& v) {
 bool TReportValue::IsTrue() const {
     switch (m_type) {
     case Type::Bool:
-        return m_bool;
+        return m_flag;
     case Type::Number:
         return !m_num.IsZero();
     case Type::Text:
-        return !m_text.isEmpty();
+        return !text().isEmpty();
     case Type::DateTime:
-        return m_dt.isValid();
+        return dateTime().isValid();
     case Type::Bytes:
-        return !m_bytes.isEmpty();
+        return !bytes().isEmpty();
     default:
         return false;
     }
@@ -240,14 +317,14 @@ bool TReportValue::ToNumber(TDecimal& out) const {
         out = m_num;
         return true;
     case Type::Bool:
-        out = TDecimal::FromInt(m_bool ? 1 : 0);
+        out = TDecimal::FromInt(m_flag ? 1 : 0);
         return true;
     case Type::Text: {
-        if (m_text.trimmed().isEmpty()) {
+        QString t = text().trimmed();
+        if (t.isEmpty()) {
             out = TDecimal();
             return true;
         }
-        QString t = m_text.trimmed();
         // German text: "1.234,56" -> 1234.56
         if (t.contains(',')) {
             t.remove('.');
@@ -259,19 +336,54 @@ bool TReportValue::ToNumber(TDecimal& out) const {
     }
 }
 
+namespace {
+
+// "dd.MM.yyyy" or "dd.MM.yyyy hh:mm:ss" as QDateTime::toString writes them.
+QString germanDateTime(const QDateTime& dt, bool withTime) {
+    const QString format = withTime ? QStringLiteral("dd.MM.yyyy hh:mm:ss") : QStringLiteral("dd.MM.yyyy");
+    if (!dt.isValid()) return dt.toString(format);
+    const QDate d = dt.date();
+    if (d.year() < 1000 || d.year() > 9999) return dt.toString(format);
+    QString out(withTime ? 19 : 10, Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(out.data());
+    const auto two = [&w](int v) {
+        *w++ = static_cast<char16_t>(u'0' + v / 10);
+        *w++ = static_cast<char16_t>(u'0' + v % 10);
+    };
+    two(d.day());
+    *w++ = u'.';
+    two(d.month());
+    *w++ = u'.';
+    two(d.year() / 100);
+    two(d.year() % 100);
+    if (withTime) {
+        const QTime t = dt.time();
+        *w++ = u' ';
+        two(t.hour());
+        *w++ = u':';
+        two(t.minute());
+        *w++ = u':';
+        two(t.second());
+    }
+    return out;
+}
+
+} // namespace
+
 QString TReportValue::ToDisplayString() const {
     switch (m_type) {
     case Type::Null:
         return {};
     case Type::Bool:
-        return m_bool ? QStringLiteral("Ja") : QStringLiteral("Nein");
+        return m_flag ? QStringLiteral("Ja") : QStringLiteral("Nein");
     case Type::Number:
         return m_num.ToGermanString();
     case Type::Text:
-        return m_text;
-    case Type::DateTime:
-        return m_hasTime && m_dt.time() != QTime(0, 0) ? m_dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
-                                                       : m_dt.toString(QStringLiteral("dd.MM.yyyy"));
+        return text();
+    case Type::DateTime: {
+        const QDateTime& dt = dateTime();
+        return germanDateTime(dt, m_flag && dt.time() != QTime(0, 0));
+    }
     case Type::Bytes:
         return {};
     }
@@ -355,34 +467,55 @@ NumberSection parseSection(const QString& s) {
     return r;
 }
 
-QString formatSection(const NumberSection& sec, const TDecimal& absValue) {
-    if (!sec.hasDigits) return sec.prefix + sec.suffix;
+// `minus`: a '-' before the section's text.
+QString formatSection(const NumberSection& sec, const TDecimal& absValue, bool minus = false) {
+    if (!sec.hasDigits) return minus ? '-' + (sec.prefix + sec.suffix) : sec.prefix + sec.suffix;
     const TDecimal r = absValue.Round(sec.maxDec);
-    const QString plain = r.ToPlainString();
-    QStringView v(plain);
-    if (v.startsWith(QLatin1Char('-'))) v = v.mid(1);
-    const qsizetype dot = v.indexOf(QLatin1Char('.'));
-    QStringView ip = dot < 0 ? v : v.left(dot);
-    const QStringView dp = dot < 0 ? QStringView() : v.mid(dot + 1);
-    if (ip == u"0" && sec.minInt == 0) ip = QStringView();
-    const qsizetype intLen = std::max<qsizetype>(ip.size(), sec.minInt);
-    const qsizetype decLen = std::max<qsizetype>(dp.size(), sec.reqDec);
-    QString out;
-    out.reserve(sec.prefix.size() + intLen + intLen / 3 + decLen + 2 + sec.suffix.size());
-    out += sec.prefix;
-    const qsizetype zeros = intLen - ip.size();
+    // The digits of the rounded magnitude; `scale` of them are decimals.
+    const __int128 m = r.Mantissa() < 0 ? -r.Mantissa() : r.Mantissa();
+    const int scale = r.Scale();
+    char16_t digits[48];
+    char16_t* const end = digits + 48;
+    const char16_t* first = digitsBackwards(static_cast<unsigned __int128>(m), end);
+    const qsizetype n = end - first;
+    // Integer part: the digits before the decimals ("0" when there are none); a lone "0" is left
+    // out when the mask asks for no integer digit.
+    qsizetype ipLen = std::max<qsizetype>(0, n - scale);
+    const char16_t* ip = first;
+    const qsizetype dpLen = scale;
+    const qsizetype dpZeros = scale > n ? scale - n : 0; // leading zeros of the decimals
+    const char16_t* dp = first + ipLen;
+    const bool ipZero = ipLen == 0 || (ipLen == 1 && *ip == u'0');
+    if (ipZero) ipLen = 0;
+    const qsizetype intLen = std::max<qsizetype>(ipLen, sec.minInt);
+    const qsizetype decLen = std::max<qsizetype>(dpLen, sec.reqDec);
+    QString out(1 + sec.prefix.size() + intLen + intLen / 3 + decLen + 2 + sec.suffix.size(), Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* const start = w;
+    const auto put = [&](const QString& t) {
+        std::copy(reinterpret_cast<const char16_t*>(t.constData()),
+                  reinterpret_cast<const char16_t*>(t.constData()) + t.size(), w);
+        w += t.size();
+    };
+    if (minus) *w++ = u'-';
+    put(sec.prefix);
+    const qsizetype zeros = intLen - ipLen;
     for (qsizetype i = 0; i < intLen; ++i) {
-        if (sec.grouping && i > 0 && (intLen - i) % 3 == 0) out += QLatin1Char('.');
-        out += i < zeros ? QChar(u'0') : ip[i - zeros];
+        if (sec.grouping && i > 0 && (intLen - i) % 3 == 0) *w++ = u'.';
+        *w++ = i < zeros ? u'0' : ip[i - zeros];
     }
     if (decLen > 0) {
-        out += QLatin1Char(',');
-        out += dp;
-        for (qsizetype i = dp.size(); i < decLen; ++i)
-            out += QLatin1Char('0');
+        *w++ = u',';
+        for (qsizetype i = 0; i < dpZeros; ++i)
+            *w++ = u'0';
+        for (qsizetype i = 0; i < dpLen - dpZeros; ++i)
+            *w++ = dp[i];
+        for (qsizetype i = dpLen; i < decLen; ++i)
+            *w++ = u'0';
     }
-    if (intLen == 0 && decLen == 0) out += QLatin1Char('0');
-    out += sec.suffix;
+    if (intLen == 0 && decLen == 0) *w++ = u'0';
+    put(sec.suffix);
+    out.truncate(w - start);
     return out;
 }
 
@@ -395,12 +528,7 @@ struct ParsedMask {
     bool hasNeg = false, hasZero = false;
 };
 
-const ParsedMask& parsedMask(const QString& mask) {
-    // Reports use a few masks many times over.
-    thread_local QHash<QString, ParsedMask> cache;
-    const auto it = cache.constFind(mask);
-    if (it != cache.constEnd()) return *it;
-    if (cache.size() >= 256) cache.clear();
+ParsedMask parseMask(const QString& mask) {
     const QStringList sections = splitSections(mask);
     ParsedMask m;
     m.first = parseSection(sections[0]);
@@ -408,7 +536,31 @@ const ParsedMask& parsedMask(const QString& mask) {
     if (m.hasNeg) m.neg = parseSection(sections[1]);
     m.hasZero = sections.size() > 2 && !sections[2].isEmpty();
     if (m.hasZero) m.zero = parseSection(sections[2]);
-    return *cache.insert(mask, m);
+    return m;
+}
+
+const ParsedMask& parsedMask(const QString& mask) {
+    // Reports use a few masks many times over: the last few are compared first, then looked up.
+    struct Recent {
+        QString mask;
+        ParsedMask parsed;
+        bool used = false;
+    };
+    thread_local std::array<Recent, 4> recent;
+    thread_local size_t next = 0;
+    for (const Recent& r : recent)
+        if (r.used && r.mask == mask) return r.parsed;
+    thread_local QHash<QString, ParsedMask> cache;
+    auto it = cache.constFind(mask);
+    if (it == cache.constEnd()) {
+        if (cache.size() >= 256) cache.clear();
+        it = cache.insert(mask, parseMask(mask));
+    }
+    Recent& r = recent[next++ % recent.size()];
+    r.mask = mask;
+    r.parsed = *it;
+    r.used = true;
+    return r.parsed;
 }
 } // namespace
 
@@ -422,8 +574,7 @@ QString FormatNumberMask(const QString& mask, const TDecimal& value) {
         if (value.Abs().Round(neg.maxDec).IsZero()) return formatSection(first, TDecimal());
         return formatSection(neg, value.Abs());
     }
-    const QString s = formatSection(first, value.Abs());
-    return rounded.IsNegative() ? '-' + s : s;
+    return formatSection(first, value.Abs(), rounded.IsNegative());
 }
 
 // ---- date masks ------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <stdexcept>
+#include <variant>
 
 // A report fault with the German message that is shown to the user.
 class EReportError : public std::runtime_error {
@@ -81,26 +82,32 @@ public:
     static TReportValue Text(const QString& s) {
         TReportValue v;
         v.m_type = Type::Text;
-        v.m_text = s;
+        v.m_data.emplace<QString>(s);
+        return v;
+    }
+    static TReportValue Text(QString&& s) {
+        TReportValue v;
+        v.m_type = Type::Text;
+        v.m_data.emplace<QString>(std::move(s));
         return v;
     }
     static TReportValue Bool(bool b) {
         TReportValue v;
         v.m_type = Type::Bool;
-        v.m_bool = b;
+        v.m_flag = b;
         return v;
     }
     static TReportValue Date(const QDateTime& dt, bool withTime) {
         TReportValue v;
         v.m_type = Type::DateTime;
-        v.m_dt = dt;
-        v.m_hasTime = withTime;
+        v.m_data.emplace<QDateTime>(dt);
+        v.m_flag = withTime;
         return v;
     }
     static TReportValue Bytes(const QByteArray& b) {
         TReportValue v;
         v.m_type = Type::Bytes;
-        v.m_bytes = b;
+        v.m_data.emplace<QByteArray>(b);
         return v;
     }
     // A field or parameter value of the data layer.
@@ -109,11 +116,11 @@ public:
     Type type() const { return m_type; }
     bool IsNull() const { return m_type == Type::Null; }
     const TDecimal& num() const { return m_num; }
-    const QString& text() const { return m_text; }
-    const QDateTime& dateTime() const { return m_dt; }
-    bool hasTime() const { return m_hasTime; }
-    const QByteArray& bytes() const { return m_bytes; }
-    bool boolean() const { return m_bool; }
+    const QString& text() const;
+    const QDateTime& dateTime() const;
+    bool hasTime() const { return m_type == Type::DateTime && m_flag; }
+    const QByteArray& bytes() const;
+    bool boolean() const { return m_type == Type::Bool && m_flag; }
 
     // Truth of a condition: true, a non-zero number, a non-empty text.
     bool IsTrue() const;
@@ -124,12 +131,10 @@ public:
 
 private:
     Type m_type = Type::Null;
+    bool m_flag = false; // Bool: the value; DateTime: with time
     TDecimal m_num;
-    QString m_text;
-    QDateTime m_dt;
-    bool m_hasTime = false;
-    bool m_bool = false;
-    QByteArray m_bytes;
+    // Text, DateTime or Bytes: only the content of the value's type is held.
+    std::variant<std::monostate, QString, QDateTime, QByteArray> m_data;
 };
 
 // Number masks with German separators: "#,##0.00 €", "0.00", "#0%", sections "pos;neg;zero".

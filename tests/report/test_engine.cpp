@@ -181,6 +181,55 @@ Zeile 4
     EXPECT_NEAR(Item(p, "SUL")->rect.top(), bandBottom, 1e-9);
 }
 
+TEST_F(ReportEngineTest, HandlersChangingElementsBetweenRowsAreFollowed) {
+    // Per row of KOPF: a wrapped label whose font a handler enlarges for Bert, and two elements of a
+    // stretching band whose places it swaps for Cora (the memo then lies on top and pushes the label).
+    const char* xml = R"~(<report>
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <dataset name="K"><sql>select ID, NAME from KOPF order by ID</sql></dataset>
+  <band kind="detail" name="D" height="30" dataset="K" stretch="true">
+    <label name="A" left="0" top="0" width="50" height="5" caption="oben"/>
+    <memo name="B" left="0" top="10" width="50" height="4" stretch="true">eins&#13;zwei&#13;drei</memo>
+    <label name="W" left="100" top="0" width="40" height="5" wordwrap="true" stretch="true" caption="ein Text, der in der Spalte umbricht"/>
+  </band>
+</report>)~";
+    auto r = TReport::FromXml(xml, "7");
+    int row = 0;
+    r->FindBand("D")->BeforePrint = [&](TReportBand& band, bool&) {
+        ++row;
+        band.FindElement("W")->font.size = row == 2 ? 14 : 0;
+        band.FindElement("A")->top = row == 3 ? 10 : 0;
+        band.FindElement("B")->top = row == 3 ? 0 : 10;
+    };
+    auto pages = Generate(*r, m_db->db());
+    ASSERT_EQ(pages->PageCount(), 1);
+    const TReportPage& p = pages->pages[0];
+    TReportElement w = *r->FindElement("W");
+    w.font.size = 0;
+    const QFont normal = r->ElementFont(w);
+    w.font.size = 14;
+    const QFont large = r->ElementFont(w);
+    const QStringList normalLines = ReportMetrics::BreakLines(normal, w.caption, 40, true);
+    const QStringList largeLines = ReportMetrics::BreakLines(large, w.caption, 40, true);
+    ASSERT_GT(largeLines.size(), normalLines.size());
+    EXPECT_EQ(Texts(p, "W"), normalLines + largeLines + normalLines);
+    // Each row's band is as high as its tallest column: 30 mm, or the large font's lines.
+    const double lh = ReportMetrics::LineHeight(r->ElementFont(*r->FindElement("B")));
+    const double top2 = 10 + std::max(30.0, normalLines.size() * ReportMetrics::LineHeight(normal));
+    const double top3 = top2 + std::max(30.0, largeLines.size() * ReportMetrics::LineHeight(large));
+    std::vector<double> labelTops, memoTops;
+    for (const TPageItem& it : p.items) {
+        if (it.element == "A") labelTops.push_back(it.rect.top());
+        if (it.element == "B" && it.text == "eins") memoTops.push_back(it.rect.top());
+    }
+    ASSERT_EQ(labelTops.size(), 3u);
+    ASSERT_EQ(memoTops.size(), 3u);
+    EXPECT_NEAR(labelTops[0], 10, 1e-9);
+    EXPECT_NEAR(memoTops[1], top2 + 10, 1e-9);
+    EXPECT_NEAR(memoTops[2], top3, 1e-9);
+    EXPECT_NEAR(labelTops[2], top3 + 10 + (3 * lh - 4), 1e-9);
+}
+
 TEST_F(ReportEngineTest, AdaptationFindsElementsAndBandsByName) {
     auto r = TReport::FromXml(kAllBands, "7", [](TReport& rep) {
         EXPECT_EQ(rep.FindElement("nope"), nullptr);
