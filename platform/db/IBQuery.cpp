@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -129,6 +130,14 @@ struct TIBStatementBase::Impl {
     const TValue& value(int k) const { return lent.empty() ? params[k]->value() : *lent[k]; }
     std::vector<QByteArray> inBuf, outBuf;
     std::vector<short> inInd, outInd;
+    // Per result column the text of the row read before, as received and as string: a column that
+    // repeats it shares that string (no conversion, no allocation). Emptied at every run.
+    struct LetzterText {
+        bool bDa = false;
+        std::string sRoh;
+        QString sText;
+    };
+    std::vector<LetzterText> letzteTexte;
     int rowsAffected = 0;
     bool rowsAffectedPending = false; // counted on request (a request to the server per statement)
     TIBStatementBase* owner = nullptr;
@@ -512,6 +521,17 @@ struct TIBStatementBase::Impl {
         }
     }
 
+    // The UTF-8 text of result column i; the string of the row before when the bytes are the same.
+    const QString& text(int i, const char* p, int n) {
+        LetzterText& l = letzteTexte[static_cast<size_t>(i)];
+        if (!l.bDa || l.sRoh.size() != static_cast<size_t>(n) || std::memcmp(l.sRoh.data(), p, n) != 0) {
+            l.sRoh.assign(p, static_cast<size_t>(n));
+            l.sText = QString::fromUtf8(p, n);
+            l.bDa = true;
+        }
+        return l.sText;
+    }
+
     TDataSet::Row readRow(const std::vector<TFieldDef>& fd) {
         TDataSet::Row row;
         row.reserve(out->sqld);
@@ -525,19 +545,19 @@ struct TIBStatementBase::Impl {
             case SQL_SHORT: {
                 int16_t x;
                 std::memcpy(&x, p, 2);
-                dv.scale < 0 ? val.SetRawNumeric(x, -dv.scale) : val.SetAsInteger(x);
+                val.SetRawUnits(x);
                 break;
             }
             case SQL_LONG: {
                 int32_t x;
                 std::memcpy(&x, p, 4);
-                dv.scale < 0 ? val.SetRawNumeric(x, -dv.scale) : val.SetAsInteger(x);
+                val.SetRawUnits(x);
                 break;
             }
             case SQL_INT64: {
                 int64_t x;
                 std::memcpy(&x, p, 8);
-                dv.scale < 0 ? val.SetRawNumeric(x, -dv.scale) : val.SetAsInteger(x);
+                val.SetRawUnits(x);
                 break;
             }
             case SQL_FLOAT: {
@@ -583,19 +603,19 @@ struct TIBStatementBase::Impl {
                 break;
             }
             case SQL_BOOLEAN:
-                val.SetAsInteger(*p ? 1 : 0);
+                val.SetRawUnits(*p ? 1 : 0);
                 break;
             case SQL_VARYING: {
                 int16_t n;
                 std::memcpy(&n, p, 2);
-                val.SetAsString(QString::fromUtf8(p + 2, n));
+                val.SetRawText(text(i, p + 2, n));
                 break;
             }
             case SQL_TEXT: {
                 int n = dv.len;
                 while (n > 0 && p[n - 1] == ' ')
                     --n;
-                val.SetAsString(QString::fromUtf8(p, n));
+                val.SetRawText(text(i, p, n));
                 break;
             }
             default:
@@ -662,6 +682,7 @@ struct TIBStatementBase::Impl {
         rowsAffected = 0;
         rowsAffectedPending = false;
         std::vector<TFieldDef> local;
+        if (out->sqld > 0) letzteTexte.assign(static_cast<size_t>(out->sqld), {});
         if (isSelect()) {
             isc_dsql_execute(st, t.handlePtr(), &stmt, SQL_DIALECT_V6, in);
             checkRun(st);

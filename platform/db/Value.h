@@ -113,6 +113,18 @@ public:
     const QByteArray& RawBytes() const;
     const QDateTime& RawDateTime() const;
     void SetRawNumeric(int64_t units, int scale);
+    // A column's value as read, into a value made with the column's type: the units of an integer,
+    // numeric or boolean column, the text of a text column.
+    void SetRawUnits(int64_t units) {
+        if (kind() != Kind::Word) return SetAsInteger(units);
+        m_d.i = units;
+        m_null = false;
+    }
+    void SetRawText(const QString& s) {
+        if (kind() != Kind::Text) return SetAsString(s);
+        m_d.s = s;
+        m_null = false;
+    }
 
     // Compares two values for sorting and locating: NULL first, numbers by value, texts by text.
     static int Compare(const TValue& a, const TValue& b, bool caseInsensitive = false);

@@ -196,6 +196,69 @@ TEST(ValueTest, ContentSurvivesCopiesMovesAndRetypingAcrossTypes) {
     EXPECT_TRUE(frei.RawString().isEmpty());
 }
 
+// Rows read one after another: every column keeps its own value whatever the row before held in it
+// or in the next column (the same text, another text of the same length, NULL, the empty text);
+// CHAR values lose their trailing blanks only; numbers, flags and NULLs come as stored, also on a
+// second run of the statement.
+TEST_F(FirebirdTest, RowsKeepEveryColumnsOwnValueFromRowToRow) {
+    t->exec("create table Z (ID integer not null primary key, A varchar(10), B varchar(10), C char(4), "
+            "N numeric(18,2), K smallint, J boolean)");
+    // ID, A, B, C, N, K, J as SQL literals.
+    const char* const kZeilen[][7] = {
+        {"1", "'Müller'", "'Müller'", "'ab'", "12.50", "1", "true"},
+        {"2", "'Müller'", "'Möller'", "'ab'", "12.50", "1", "true"},
+        {"3", "null", "'Möllex'", "' ab'", "null", "null", "null"},
+        {"4", "'Müller'", "''", "'ab  '", "-0.01", "0", "false"},
+        {"5", "''", "null", "null", "0", "-32768", "true"},
+        {"6", "'€ 5'", "'€ 5'", "'€'", "9999999999999999.99", "32767", "false"},
+    };
+    for (const auto& z : kZeilen)
+        t->exec(QStringLiteral("insert into Z values (%1, %2, %3, %4, %5, %6, %7)")
+                    .arg(QString::fromUtf8(z[0]), QString::fromUtf8(z[1]), QString::fromUtf8(z[2]),
+                         QString::fromUtf8(z[3]), QString::fromUtf8(z[4]), QString::fromUtf8(z[5]),
+                         QString::fromUtf8(z[6])));
+    // The values as read: text, or <null>; numbers in German form, flags as J/N.
+    const QStringList kErwartet = {
+        "1|Müller|Müller|ab|12,5|1|J",
+        "2|Müller|Möller|ab|12,5|1|J",
+        "3|<null>|Möllex| ab|<null>|<null>|<null>",
+        "4|Müller||ab|-0,01|0|N",
+        "5||<null>|<null>|0|-32768|J",
+        "6|€ 5|€ 5|€|9999999999999999,99|32767|N",
+    };
+    TIBQuery q(&t->db());
+    q.SetSQL("select * from Z where ID >= :VON order by ID");
+    for (int iVon : {1, 3}) {
+        q.Close();
+        q.ParamByName("VON").SetAsInteger(iVon);
+        q.Open();
+        QStringList gelesen;
+        for (; !q.Eof(); q.Next()) {
+            QStringList z;
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                const TField& f = q.Fields(i);
+                z << (f.IsNull()                            ? QStringLiteral("<null>")
+                      : f.DataType() == TFieldType::Boolean ? QString(f.AsBoolean() ? "J" : "N")
+                                                            : f.AsString());
+            }
+            gelesen << z.join('|');
+        }
+        EXPECT_EQ(gelesen.join('\n').toStdString(), kErwartet.mid(iVon - 1).join('\n').toStdString());
+    }
+    q.Close();
+    q.ParamByName("VON").SetAsInteger(1);
+    q.Open();
+    // The empty text is a text, not NULL; the types follow the columns.
+    q.SetRecNo(5);
+    EXPECT_FALSE(q.FieldByName("A").IsNull());
+    EXPECT_EQ(q.FieldByName("A").DataType(), TFieldType::String);
+    EXPECT_EQ(q.FieldByName("N").DataType(), TFieldType::Numeric);
+    EXPECT_EQ(q.FieldByName("N").AsCurrency(), Currency::FromInt(0));
+    q.SetRecNo(1);
+    EXPECT_EQ(q.FieldByName("N").AsCurrency(), Currency::FromScaled(1250, 2));
+    EXPECT_EQ(q.FieldByName("K").DataType(), TFieldType::Integer);
+}
+
 TEST_F(FirebirdTest, ValuesThatDoNotFitAreRefused) {
     TIBQuery ins(&t->db());
     ins.SetSQL("insert into T (ID, BETRAG, KLEIN) values (:ID, :B, :K)");
