@@ -77,13 +77,14 @@ void TAbrAuswDlg::mZeitraumLueckenPruefen() {
     q.Open();
     const QString sAbrVon = text(dtAbrVon), sAbrBis = text(dtAbrBis);
     std::vector<TMietzeit> wohnung;
+    QDate dtLetzteVon, dtLetzteBis; // of the flat's last tenancy in the list
     int iENR = 0;
     bool bErste = true;
     auto abschliessen = [&] {
         if (wohnung.empty()) return;
         ListBoxProbleme->addItems(lauf(wohnung, sAbrVon, sAbrBis));
-        dtWarVon = QDate::fromString(wohnung.back().sVon, QStringLiteral("dd.MM.yyyy"));
-        dtWarBis = QDate::fromString(wohnung.back().sBis, QStringLiteral("dd.MM.yyyy"));
+        dtWarVon = dtLetzteVon;
+        dtWarBis = dtLetzteBis;
         wohnung.clear();
     };
     for (; !q.Eof(); q.Next()) {
@@ -93,8 +94,9 @@ void TAbrAuswDlg::mZeitraumLueckenPruefen() {
         iENR = e;
         // A flat has at most 100 accounts.
         if (wohnung.size() >= 100) continue;
-        wohnung.push_back({text(q.FieldByName(QStringLiteral("IHRABRVON")).AsDate()),
-                           text(q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate()),
+        dtLetzteVon = q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
+        dtLetzteBis = q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        wohnung.push_back({text(dtLetzteVon), text(dtLetzteBis),
                            q.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
                                q.FieldByName(QStringLiteral("KBEZ")).AsString()});
     }

@@ -83,7 +83,8 @@ bool mHoleObjektBankZeitraum(const TAbrKontext& K, int& iLEVBankNr, int& iLEVBan
                              QDate& dtBKVon, QDate& dtBKBis) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral(
-        "select objekte.*, banken.inhaber, banken.bezeichnung, banken.iban, objbanken.knr from objekte, "
+        "select objekte.LEVBANKNR, objekte.LEVBANKNR2, objekte.INKLGEW, objekte.BKVON, objekte.BKBIS, "
+        "banken.inhaber, banken.bezeichnung, banken.iban, objbanken.knr from objekte, "
         "banken, objbanken where objekte.ONR=:IONR and banken.nr = objekte.LEVBankNr and (objbanken.onr = "
         "objekte.onr and objbanken.banknr = objekte.LEVBankNr)"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);

@@ -224,15 +224,8 @@ TBuchungsbestand::TBuchungsbestand(int iONR, const QDate& dtVon, const QDate& dt
     if (!kontenVonOP.isEmpty())
         abfrage("BestandOffenePostenQuery", "select p.* from {O} where {A}", [&](TIBQuery& q) {
             const size_t z = buchungszeile(q);
-            const int iBNR = q.FieldByName(QStringLiteral("BNR")).AsInteger();
-            const QList<int> konten = kontenVonOP.value(q.FieldByName(QStringLiteral("OPNR")).AsInteger());
-            for (const int iKNR : konten)
+            for (const int iKNR : kontenVonOP.value(q.FieldByName(QStringLiteral("OPNR")).AsInteger()))
                 buchungZuordnen(z, iKNR);
-            // a split head whose split row would go with it, out of the numbers read below
-            const std::optional<int> sp = m_buchungen.Nummer(z, iSplitNr);
-            if (sp && *sp == iBNR && !kontenVonOP.contains(iBNR))
-                for (const int iKNR : konten)
-                    m_gruppen[iKNR].bGeteilt = true;
         });
 
     auto konto = [this](int iBNR) { return m_kontoVonBNR.value(iBNR, 0); };
@@ -269,19 +262,22 @@ TBuchungsbestand::TBuchungsbestand(int iONR, const QDate& dtVon, const QDate& dt
                 if (erste && *erste == q.Fields(0).AsInteger())
                     hinzu(m_zuordnungen, q, konten, &TGruppe::zuordnungen, 1);
             });
-    // Split rows of the residents' open items and of the split heads among the debit-side bookings.
-    abfrage("BestandSplitQuery",
-            "select s.* from (select x.OPNR as N from BUCHUNG x where {R} and x.OPNR is not null union select "
-            "x.BNR from BUCHUNG x where {D} and x.SPLITNR = x.BNR) n join SPLITBUCH s on s.BNR = n.N",
-            [&](TIBQuery& q) {
-                const int iBNR = *nummer(q, "BNR");
-                QList<int> konten = kontenVonOP.value(iBNR);
-                if (m_kontoVonBNR.contains(iBNR)) {
-                    const std::optional<int> sp = m_buchungen.Nummer(m_zeileVonBNR.value(iBNR), iSplitNr);
-                    if (sp && *sp == iBNR && !konten.contains(konto(iBNR))) konten << konto(iBNR);
-                }
-                if (!konten.isEmpty()) hinzu(m_splits, q, konten, &TGruppe::splits, 0);
-            });
+    // Split rows of the residents' open items. A split head among the bookings that is no open item
+    // of its group takes its split row along when deleted: that row is not read, the group is written
+    // anew.
+    for (auto it = m_kontoVonBNR.cbegin(); it != m_kontoVonBNR.cend(); ++it) {
+        const std::optional<int> sp = m_buchungen.Nummer(m_zeileVonBNR.value(it.key()), iSplitNr);
+        if (sp && *sp == it.key() && !kontenVonOP.value(it.key()).contains(it.value()))
+            m_gruppen[it.value()].bGeteilt = true;
+    }
+    if (!kontenVonOP.isEmpty())
+        abfrage("BestandSplitQuery",
+                "select s.* from (select distinct x.OPNR as N from BUCHUNG x where {R} and x.OPNR is not null) n "
+                "join SPLITBUCH s on s.BNR = n.N",
+                [&](TIBQuery& q) {
+                    const QList<int> konten = kontenVonOP.value(*nummer(q, "BNR"));
+                    if (!konten.isEmpty()) hinzu(m_splits, q, konten, &TGruppe::splits, 0);
+                });
     // Household-services rows of the cost accounts' bookings.
     if (bKostenkonten)
         abfrage("BestandHDQuery",
