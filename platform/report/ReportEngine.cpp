@@ -18,6 +18,17 @@ struct DS {
     int savedRecNo = 0;
 };
 
+// A decimal by its digits and scale.
+struct NumberKey {
+    __int128 mantissa;
+    int scale;
+    bool operator==(const NumberKey& o) const { return mantissa == o.mantissa && scale == o.scale; }
+};
+size_t qHash(const NumberKey& k, size_t seed = 0) noexcept {
+    const auto m = static_cast<unsigned __int128>(k.mantissa);
+    return qHashMulti(seed, static_cast<quint64>(m), static_cast<quint64>(m >> 64), k.scale);
+}
+
 struct CElement {
     TReportElement* e = nullptr;
     TExpression expr;
@@ -30,7 +41,18 @@ struct CElement {
     bool hasFont = false;
     double lineHeight = 0; // of `font` at the reference resolution
     int fontSlot = -1;     // `font` in the generator's font table (line break cache)
+    TPageItem textItem;    // the settings of the element's text lines
+    // Numbers through the element's mask, by their digits (amounts recur from statement to statement).
+    QString numberMask;
+    QHash<NumberKey, QString> numbers;
 };
+
+bool hasLineBreak(const QString& text) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        if (p[i] <= u'\r' && (p[i] == u'\n' || p[i] == u'\r')) return true;
+    return false;
+}
 
 struct CBand {
     TReportBand* b = nullptr;
@@ -547,22 +569,46 @@ private:
         return ce.font;
     }
 
-    // The lines of an element's text at `width`: wrapped texts recur (salutations, closing lines), so
-    // their lines are kept per font, width and text.
+    // The lines of an element's text at `width`. Wrapped paragraphs recur (salutations, closing lines,
+    // the lines of addresses), so their lines are kept per font, width and paragraph.
     QStringList breakLines(const CElement& ce, const QString& text, double width, bool wrap) {
         if (!wrap) return ReportMetrics::BreakLines(ce.font, text, width, false);
-        WrapKey key{ce.fontSlot, width, text};
+        if (!hasLineBreak(text)) return wrapped(ce, text, width);
+        QStringList lines;
+        for (const QString& para : ReportMetrics::BreakLines(ce.font, text, width, false))
+            lines += wrapped(ce, para, width);
+        return lines;
+    }
+    QStringList wrapped(const CElement& ce, const QString& para, double width) {
+        WrapKey key{ce.fontSlot, width, para};
         const auto it = m_wrapped.constFind(key);
         if (it != m_wrapped.constEnd()) return *it;
         if (m_wrapped.size() >= 4096) m_wrapped.clear();
-        const QStringList lines = ReportMetrics::BreakLines(ce.font, text, width, true);
+        const QStringList lines = ReportMetrics::BreakLines(ce.font, para, width, true);
         m_wrapped.insert(std::move(key), lines);
         return lines;
     }
 
-    // Lays out the printed elements of a band at y = 0; returns the band's height.
+    // The element's value through its mask; numbers from the element's cache.
+    static QString formatted(CElement& ce, const TReportValue& v) {
+        const QString& mask = ce.e->mask;
+        if (mask.isEmpty() || v.type() != TReportValue::Type::Number) return FormatValue(mask, v);
+        if (ce.numberMask != mask) {
+            ce.numbers.clear();
+            ce.numberMask = mask;
+        }
+        const NumberKey key{v.num().Mantissa(), v.num().Scale()};
+        const auto it = ce.numbers.constFind(key);
+        if (it != ce.numbers.constEnd()) return *it;
+        if (ce.numbers.size() >= 1024) ce.numbers.clear();
+        return *ce.numbers.insert(key, FormatValue(mask, v));
+    }
+
+    // Lays out the printed elements of a band at y = 0, appending them to `out`; returns the band's
+    // height. The count slots' items count from the first item appended.
     double layout(CBand& cb, std::vector<TPageItem>& out, std::vector<PageCountSlot>& countSlots) {
         const TReportBand& b = *cb.b;
+        const size_t base = out.size();
         double height = b.height;
         struct Growth {
             double designBottom, left, right, offset; // offset: how far what lies below moves
@@ -617,10 +663,10 @@ private:
                 text = e.caption;
                 break;
             case TElementKind::Field:
-                text = FormatValue(e.mask, ce->reader());
+                text = formatted(*ce, ce->reader());
                 break;
             case TElementKind::Expression:
-                text = FormatValue(e.mask, ce->expr.Evaluate());
+                text = formatted(*ce, ce->expr.Evaluate());
                 break;
             case TElementKind::Memo:
                 text = e.lines;
@@ -662,7 +708,7 @@ private:
                 QStringList broken;
                 const QString* lines = &text;
                 qsizetype lineCount = 1;
-                if (e.wordWrap || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+                if (e.wordWrap || hasLineBreak(text)) {
                     broken = breakLines(*ce, text, width, e.wordWrap);
                     lines = broken.constData();
                     lineCount = broken.size();
@@ -689,18 +735,20 @@ private:
                     shown = std::max(1, std::min(shown, static_cast<int>((h + 0.01) / lh)));
                 }
                 fill(h);
+                // The element's lines are copies of one item that carries its settings.
+                TPageItem& proto = ce->textItem;
+                proto.kind = TPageItem::Kind::Text;
+                if (proto.element != e.name) proto.element = e.name;
+                if (proto.band != b.name) proto.band = b.name;
+                if (!proto.font.isCopyOf(font)) proto.font = font;
+                proto.color = e.color;
+                proto.alignment = e.alignment;
                 for (int i = 0; i < shown; ++i) {
                     if (pageCount)
-                        countSlots.push_back({0, static_cast<int>(out.size()), e.caption, e.sysData});
-                    TPageItem& it = out.emplace_back();
-                    it.kind = TPageItem::Kind::Text;
-                    it.element = e.name;
-                    it.band = b.name;
+                        countSlots.push_back({0, static_cast<int>(out.size() - base), e.caption, e.sysData});
+                    TPageItem& it = out.emplace_back(proto);
                     it.rect = QRectF(left, top + i * lh, width, lh);
                     it.text = lines[i];
-                    it.font = font;
-                    it.color = e.color;
-                    it.alignment = e.alignment;
                 }
                 frame(h);
             } else if (e.kind == TElementKind::Shape) {
@@ -784,11 +832,12 @@ private:
         return height;
     }
 
+    // A band laid out: its items are the last ones of the page in hand (at y = 0) until it is placed.
     struct Laid {
-        CBand* band;
-        std::vector<TPageItem> items;
+        CBand* band = nullptr;
+        size_t first = 0; // its first item in m_page.items
         std::vector<PageCountSlot> countSlots;
-        double height;
+        double height = 0;
     };
 
     // Runs the band's BeforePrint and lays it out; false when it does not print.
@@ -798,29 +847,47 @@ private:
         if (cb->b->BeforePrint) cb->b->BeforePrint(*cb->b, print);
         if (!print) return false;
         laid.band = cb;
-        laid.items.reserve(cb->els.size() + 2);
-        laid.height = layout(*cb, laid.items, laid.countSlots);
+        laid.first = m_page.items.size();
+        laid.height = layout(*cb, m_page.items, laid.countSlots);
         return true;
     }
 
-    void place(Laid& laid) {
+    // A new page for bands laid out but not placed yet (`first` the first of them): their items go
+    // with them.
+    void newPageFor(Laid* const* laid, size_t n) {
+        const size_t from = laid[0]->first;
+        std::vector<TPageItem> items(std::make_move_iterator(m_page.items.begin() + from),
+                                     std::make_move_iterator(m_page.items.end()));
+        m_page.items.erase(m_page.items.begin() + from, m_page.items.end());
+        newPage();
+        const size_t to = m_page.items.size();
+        for (TPageItem& it : items)
+            m_page.items.push_back(std::move(it));
+        for (size_t i = 0; i < n; ++i)
+            laid[i]->first = laid[i]->first - from + to;
+    }
+    void newPageFor(Laid& laid) {
+        Laid* l = &laid;
+        newPageFor(&l, 1);
+    }
+
+    // Places a band's items (those from its first up to `end`) at the current height.
+    void placeUpTo(Laid& laid, size_t end) {
         TReportPage& page = m_page;
         const double x = m_r.marginLeft, y = m_y;
         for (const PageCountSlot& s : laid.countSlots) {
             if (s.kind == TSysData::PageNumber) {
-                laid.items[s.item].text = s.caption + QString::number(m_pageNo);
+                page.items[laid.first + s.item].text = s.caption + QString::number(m_pageNo);
                 continue;
             }
-            m_pages->pages.AddPageCountSlot(m_pages->PageCount(),
-                                            s.item + static_cast<int>(page.items.size()), s.caption,
-                                            s.kind != TSysData::PageCount);
+            m_pages->pages.AddPageCountSlot(m_pages->PageCount(), s.item + static_cast<int>(laid.first),
+                                            s.caption, s.kind != TSysData::PageCount);
         }
-        for (TPageItem& it : laid.items) {
-            it.rect.translate(x, y);
-            page.items.push_back(std::move(it));
-        }
+        for (size_t i = laid.first; i < end; ++i)
+            page.items[i].rect.translate(x, y);
         m_y += laid.height;
     }
+    void place(Laid& laid) { placeUpTo(laid, m_page.items.size()); }
 
     void finished(CBand* cb) {
         if (cb->b->AfterPrint) cb->b->AfterPrint(*cb->b);
@@ -836,7 +903,7 @@ private:
         }
         Laid laid;
         if (!prepare(cb, laid)) return false;
-        if (cb->b->newPageBefore && m_bodyOnPage) newPage();
+        if (cb->b->newPageBefore && m_bodyOnPage) newPageFor(laid);
         if (cb->b->keepTogether && !cb->children.empty()) {
             // The band and its children as one block.
             std::vector<Laid> block;
@@ -845,14 +912,20 @@ private:
             double total = 0;
             for (const Laid& l : block)
                 total += l.height;
-            if (m_y + total > bodyBottom() + 0.001 && m_bodyOnPage) newPage();
-            for (Laid& l : block) {
-                place(l);
+            if (m_y + total > bodyBottom() + 0.001 && m_bodyOnPage) {
+                std::vector<Laid*> all;
+                for (Laid& l : block)
+                    all.push_back(&l);
+                newPageFor(all.data(), all.size());
+            }
+            // Placed one after the other: each one's items end where the next one's begin.
+            for (size_t i = 0; i < block.size(); ++i) {
+                placeUpTo(block[i], i + 1 < block.size() ? block[i + 1].first : m_page.items.size());
                 m_bodyOnPage = true;
-                finished(l.band);
+                finished(block[i].band);
             }
         } else {
-            if (m_y + laid.height > bodyBottom() + 0.001 && m_bodyOnPage) newPage();
+            if (m_y + laid.height > bodyBottom() + 0.001 && m_bodyOnPage) newPageFor(laid);
             place(laid);
             m_bodyOnPage = true;
             finished(cb);

@@ -66,10 +66,14 @@ TReportValue TExprNode::eval() const {
     case Op::Sub:
     case Op::Mul:
     case Op::Div: {
-        const TReportValue a = args[0]->eval();
+        TReportValue a = args[0]->eval();
         const TReportValue b = args[1]->eval();
-        if (op == Op::Add && (a.type() == T::Text || b.type() == T::Text))
-            return TReportValue::Text(a.ToDisplayString() + b.ToDisplayString());
+        if (op == Op::Add && (a.type() == T::Text || b.type() == T::Text)) {
+            // Appended to the left text: a chain of additions grows one string.
+            QString s = std::move(a).ToDisplayString();
+            s += b.ToDisplayString();
+            return TReportValue::Text(std::move(s));
+        }
         if (a.IsNull() && b.IsNull()) return {};
         TDecimal x, y;
         if (!a.ToNumber(x) || !b.ToNumber(y)) return {};

@@ -545,9 +545,11 @@ void validate(TReport& r) {
 
 } // namespace
 
+// Names equal but for case are as long as each other (case folds one character into one): the
+// lookups compare lengths first, as handlers look names up on every row.
 TReportElement* TReportBand::FindElement(const QString& n) const {
     for (const auto& e : elements)
-        if (e->name.compare(n, Qt::CaseInsensitive) == 0) return e.get();
+        if (e->name.size() == n.size() && e->name.compare(n, Qt::CaseInsensitive) == 0) return e.get();
     return nullptr;
 }
 
@@ -579,7 +581,7 @@ std::unique_ptr<TReport> TReport::FromFile(const QString& path,
 
 TReportBand* TReport::FindBand(const QString& n) const {
     for (const auto& b : bands)
-        if (b->name.compare(n, Qt::CaseInsensitive) == 0) return b.get();
+        if (b->name.size() == n.size() && b->name.compare(n, Qt::CaseInsensitive) == 0) return b.get();
     return nullptr;
 }
 
@@ -599,7 +601,7 @@ TReportElement* TReport::FindElement(const QString& n, TReportBand** band) const
 
 TReportDatasetDef* TReport::FindDataset(const QString& n) {
     for (auto& d : datasets)
-        if (d.name.compare(n, Qt::CaseInsensitive) == 0) return &d;
+        if (d.name.size() == n.size() && d.name.compare(n, Qt::CaseInsensitive) == 0) return &d;
     return nullptr;
 }
 

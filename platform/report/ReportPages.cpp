@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <list>
 
@@ -196,13 +197,20 @@ struct TReportPageList::Store {
         imageIndex.insert(img.cacheKey(), i);
         return i;
     }
-    // Names recur as the same shared text: looked up by where their characters are, then compared.
-    QHash<const QChar*, int> nameByData;
+    // Names recur as the same shared text. A text on the heap that `names` shares neither moves nor
+    // changes while `names` holds it: where its characters are and its length name it.
+    struct NameMemo {
+        const QChar* data = nullptr;
+        qsizetype size = -1;
+        int index = -1;
+    };
+    std::array<NameMemo, 64> nameMemo;
     int name(const QString& s) {
-        const auto hit = nameByData.constFind(s.constData());
-        if (hit != nameByData.constEnd() && names.at(*hit) == s) return *hit;
+        if (!s.data_ptr().isMutable()) return nameSlot(s);
+        NameMemo& m = nameMemo[(reinterpret_cast<quintptr>(s.constData()) >> 4) % nameMemo.size()];
+        if (m.data == s.constData() && m.size == s.size()) return m.index;
         const int i = nameSlot(s);
-        nameByData.insert(s.constData(), i);
+        if (names.at(i).constData() == s.constData()) m = {s.constData(), s.size(), i};
         return i;
     }
     int nameSlot(const QString& s) {

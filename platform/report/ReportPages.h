@@ -28,7 +28,7 @@ struct TPageItem {
     QRectF rect;     // millimetres from the page's top left corner
     QString text;    // Text: one line; RichText: HTML
     QFont font;
-    QColor color = Qt::black;
+    QColor color = QColorConstants::Black;
     QColor fill; // Rect/RoundRect/Ellipse/Fill: invalid = none
     Qt::Alignment alignment = Qt::AlignLeft;
     double penWidth = 0.2; // mm

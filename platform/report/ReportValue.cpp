@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -370,7 +371,12 @@ QString germanDateTime(const QDateTime& dt, bool withTime) {
 
 } // namespace
 
-QString TReportValue::ToDisplayString() const {
+QString TReportValue::ToDisplayString() && {
+    if (QString* s = std::get_if<QString>(&m_data); s && m_type == Type::Text) return std::move(*s);
+    return std::as_const(*this).ToDisplayString();
+}
+
+QString TReportValue::ToDisplayString() const& {
     switch (m_type) {
     case Type::Null:
         return {};

@@ -127,7 +127,9 @@ public:
     // Number of the value (texts parsed, Null and others 0); false when it is no number.
     bool ToNumber(TDecimal& out) const;
     // Display text without a mask.
-    QString ToDisplayString() const;
+    QString ToDisplayString() const&;
+    // The same; a text gives its characters away.
+    QString ToDisplayString() &&;
 
 private:
     Type m_type = Type::Null;

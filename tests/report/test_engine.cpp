@@ -182,12 +182,14 @@ Zeile 4
 }
 
 TEST_F(ReportEngineTest, HandlersChangingElementsBetweenRowsAreFollowed) {
-    // Per row of KOPF: a wrapped label whose font a handler enlarges for Bert, and two elements of a
-    // stretching band whose places it swaps for Cora (the memo then lies on top and pushes the label).
+    // Per row of KOPF: a wrapped label whose font a handler enlarges for Bert, a group number whose
+    // mask it changes for Bert (Anna has the same number), and two elements of a stretching band whose
+    // places it swaps for Cora (the memo then lies on top and pushes the label).
     const char* xml = R"~(<report>
   <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
-  <dataset name="K"><sql>select ID, NAME from KOPF order by ID</sql></dataset>
+  <dataset name="K"><sql>select ID, NAME, GRP from KOPF order by ID</sql></dataset>
   <band kind="detail" name="D" height="30" dataset="K" stretch="true">
+    <field name="N" left="150" top="0" width="20" height="5" dataset="K" field="GRP" mask="0.00"/>
     <label name="A" left="0" top="0" width="50" height="5" caption="oben"/>
     <memo name="B" left="0" top="10" width="50" height="4" stretch="true">eins&#13;zwei&#13;drei</memo>
     <label name="W" left="100" top="0" width="40" height="5" wordwrap="true" stretch="true" caption="ein Text, der in der Spalte umbricht"/>
@@ -198,6 +200,7 @@ TEST_F(ReportEngineTest, HandlersChangingElementsBetweenRowsAreFollowed) {
     r->FindBand("D")->BeforePrint = [&](TReportBand& band, bool&) {
         ++row;
         band.FindElement("W")->font.size = row == 2 ? 14 : 0;
+        band.FindElement("N")->mask = row == 2 ? "0 \"Stück\"" : "0.00";
         band.FindElement("A")->top = row == 3 ? 10 : 0;
         band.FindElement("B")->top = row == 3 ? 0 : 10;
     };
@@ -213,6 +216,7 @@ TEST_F(ReportEngineTest, HandlersChangingElementsBetweenRowsAreFollowed) {
     const QStringList largeLines = ReportMetrics::BreakLines(large, w.caption, 40, true);
     ASSERT_GT(largeLines.size(), normalLines.size());
     EXPECT_EQ(Texts(p, "W"), normalLines + largeLines + normalLines);
+    EXPECT_EQ(Texts(p, "N"), (QStringList{"1,00", "1 Stück", "2,00"}));
     // Each row's band is as high as its tallest column: 30 mm, or the large font's lines.
     const double lh = ReportMetrics::LineHeight(r->ElementFont(*r->FindElement("B")));
     const double top2 = 10 + std::max(30.0, normalLines.size() * ReportMetrics::LineHeight(normal));
