@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 
+#include <array>
+#include <optional>
+
 namespace {
 
 class WaitCursor {
@@ -96,6 +99,36 @@ void personenAusserhalb(TIBQuery& q, QListWidget* list, int onr, const QString& 
     q.Close();
 }
 
+// CheckAnteil of the keys 2 to 8 at once, in two statements: per key the sum of its shares over the
+// house's units when a cost account with costs is allotted by it, else -1.
+std::array<double, 9> anteilSummen(TIBQuery& q, int iONR) {
+    std::array<double, 9> r;
+    r.fill(-1.0);
+    setSql(q, {QStringLiteral("select count(*), SUM(a.S2), SUM(a.S3), SUM(a.S4), SUM(a.S5), SUM(a.S6), SUM(a.S7), "
+                              "SUM(a.S8) from ANTEILE a where a.ONR = :IONR and MOD(a.KNR, 100) = 0 and a.KNR < 200000")});
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.Open();
+    std::array<double, 9> summe{};
+    const bool bAnteile = q.Fields(0).AsInteger() > 0;
+    for (int k = 2; k <= 8; ++k)
+        summe[static_cast<size_t>(k)] = q.Fields(k - 1).AsFloat();
+    q.Close();
+    if (!bAnteile) return r;
+    setSql(q, {QStringLiteral("select distinct KUSCHLNR1 from KONTEN KNT"),
+               QStringLiteral("WHERE KNT.knr >= 40000 AND KNT.KNR <= 40025 AND KNT.onr=:IONR "),
+               QStringLiteral("and KBEZ <> ''"), QStringLiteral("and KUSCHLNR1 > 1"),
+               QStringLiteral("and KKLASSE in (1, 19)"),
+               QStringLiteral("and ((KBEW = 'J' and KKSTNR < 3) or (KBEW = 'N' and KKSTNR < 2))"),
+               QStringLiteral("AND (KWBRUTTO > 0 OR KWBRUTTOALT > 0)")});
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const int k = q.Fields(0).AsInteger();
+        if (k >= 2 && k <= 8) r[static_cast<size_t>(k)] = summe[static_cast<size_t>(k)];
+    }
+    q.Close();
+    return r;
+}
+
 } // namespace
 
 double TVars::CheckAnteil(int /*pOnr*/, int pAnteil) {
@@ -154,6 +187,7 @@ void TVars::CheckUmlageschluessel(QListWidget* pList) {
     }
     q.Close();
 
+    std::optional<std::array<double, 9>> anteile;
     for (int key = 2; key <= 8; ++key) {
         switch (key) {
         case 2:
@@ -186,7 +220,8 @@ void TVars::CheckUmlageschluessel(QListWidget* pList) {
                                                 "Kein Prozent eingegeben",
                                                 nullptr,
                                                 "Keine Personen+Räume eingegeben"};
-            if (CheckAnteil(iAktObj, key) == 0.0) addItem(pList, QString::fromUtf8(texts[key]));
+            if (!anteile) anteile = anteilSummen(q, iAktObj);
+            if ((*anteile)[static_cast<size_t>(key)] == 0.0) addItem(pList, QString::fromUtf8(texts[key]));
             break;
         }
         }

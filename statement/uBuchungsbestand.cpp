@@ -118,13 +118,6 @@ std::optional<int> TBuchungsbestand::TTabelle::Nummer(size_t z, int s) const {
     return v.IsNull() ? std::nullopt : std::optional<int>(v.AsInteger());
 }
 
-std::optional<int> TBuchungsbestand::TTabelle::Nummer(const TDataSet::Row& r, const QString& s) const {
-    const int i = Spalte(s);
-    if (i < 0) return std::nullopt;
-    const TValue& v = r[static_cast<size_t>(iErste + i)];
-    return v.IsNull() ? std::nullopt : std::optional<int>(v.AsInteger());
-}
-
 void TBuchungsbestand::buchungZuordnen(size_t z, int iKNR) {
     const int iBNR = *m_buchungen.Nummer(z, m_buchungen.Spalte(QStringLiteral("BNR")));
     const auto it = m_kontoVonBNR.constFind(iBNR);

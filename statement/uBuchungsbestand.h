@@ -44,9 +44,10 @@ struct TSollGruppe {
 // The bookings of house iONR in the period that a booking step would delete, per account (its
 // group): for a cost account 40000..40036 its debit-side bookings, for a listed resident account its
 // debit-side bookings with every booking of their open items; with them the BUCHZAHL rows of those
-// bookings (as payment or as item), the SPLITBUCH rows of the open items and split heads and the
-// HDBUCH rows of the cost accounts' bookings. First the debit-side bookings are counted per account:
-// the rows are read only when an account has as many as `erwartet` says it gets.
+// bookings (as payment or as item), the SPLITBUCH rows of the residents' open items and the HDBUCH
+// rows of the cost accounts' bookings (a group with a split head that is no open item of it is taken
+// as differing). First the debit-side bookings are counted per account: the rows are read only when
+// an account has as many as `erwartet` says it gets.
 class TBuchungsbestand {
 public:
     TBuchungsbestand(int iONR, const QDate& dtVon, const QDate& dtBis, bool bKostenkonten,
@@ -71,7 +72,6 @@ private:
         int Spalte(const QString& s) const { return index.value(s, -1); }
         size_t Hinzu(const TDataSet::Row& r);
         std::optional<int> Nummer(size_t z, int s) const;
-        std::optional<int> Nummer(const TDataSet::Row& r, const QString& s) const;
     };
     struct TGruppe {
         std::vector<size_t> buchungen, zuordnungen, splits, hd;

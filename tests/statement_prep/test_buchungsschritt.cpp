@@ -62,55 +62,69 @@ TEST(Buchungsschritt, AChangeBetweenTwoShowingsRewritesTheChangedAccountsOnly) {
         QStringList aenderung;  // on the fixture's connection, between the two showings
         QList<int> konten;      // residents listed at the second showing
         QList<int> umgebucht;   // accounts whose bookings are written anew
+        QList<int> erste;       // residents listed at the first showing
     } faelle[] = {
         {"geänderte Vorauszahlung",
          {QStringLiteral("update BEWOHNER set Z4 = 150 where ONR = 500 and KNR = 100201")},
          alle,
-         {AbrFixture::KNR_B}},
+         {AbrFixture::KNR_B},
+         alle},
         {"nur noch Heizkosten",
          {QStringLiteral("update BEWOHNER set Z3 = 0 where ONR = 500 and KNR = 100200")},
          alle,
-         {AbrFixture::KNR_C}},
-        {"Mieterwechsel: ein neuer Bewohner",
+         {AbrFixture::KNR_C},
+         alle},
+        {"keine Vorauszahlungen mehr",
          {QStringLiteral("update BEWOHNER set Z3 = 0, Z4 = 0 where ONR = 500 and KNR = 100300")},
          alle,
-         {AbrFixture::KNR_D}},
+         {AbrFixture::KNR_D},
+         alle},
+        {"Mieterwechsel: der neue Bewohner kommt in die Liste",
+         {},
+         alle,
+         {AbrFixture::KNR_C},
+         {AbrFixture::KNR_A, AbrFixture::KNR_B, AbrFixture::KNR_D}},
         {"gelöschter Bewohner (ohne Vorauszahlungen, noch in der Liste)",
          {QStringLiteral("delete from BEWOHNER where ONR = 500 and KNR = 100201")},
          alle,
-         {AbrFixture::KNR_B}},
+         {AbrFixture::KNR_B},
+         alle},
         {"Bewohner nicht mehr in der Liste",
          {},
          {AbrFixture::KNR_A, AbrFixture::KNR_C, AbrFixture::KNR_D},
-         {}},
+         {},
+         alle},
         {"geänderte Kosten und Lohnanteil",
          {QStringLiteral("update KONTEN set KWBRUTTOALT = 1250, KUST = 400 where ONR = 500 and KNR = 40000")},
          alle,
-         {40000}},
+         {40000},
+         alle},
         {"eine Buchung von Hand dazu",
          {QStringLiteral("insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, "
                          "WDATUM, TEXT, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 100100, 500, "
                          "60020, 10, 0, '2023-06-01', '2023-06-01', 'Nachtrag', 'N', 0)")},
          alle,
-         {AbrFixture::KNR_A}},
+         {AbrFixture::KNR_A},
+         alle},
         {"eine Zuordnung von Hand auf einen Teil",
          {QStringLiteral("insert into BUCHZAHL (BNR, KNR, BETRAG, OPNR, ARTOP, MWSTOP) select 1, 60030, 5, BNR, "
                          "12, 0 from BUCHUNG where ONRSOLL = 500 and KSOLL = 100300 and KHABEN = 60030 and "
                          "TEXT = 'Zahlung'")},
          alle,
-         {AbrFixture::KNR_D}},
+         {AbrFixture::KNR_D},
+         alle},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         auto zweiteAnzeige = [&f](bool bAllesNeu) {
             PrepEnv e(mitBuchungen);
-            EXPECT_TRUE(e.buchungsschritt());
-            for (const QString& sql : f.aenderung)
-                e.exec(sql);
-            const QStringList vorher = nummern(e);
             int iLEV = 0, iLEV2 = 0, iInklGew = 0;
             QDate dtVon, dtBis;
             EXPECT_TRUE(mHoleObjektBankZeitraum(mAbrKontextAusVars(), iLEV, iLEV2, iInklGew, dtVon, dtBis));
+            EXPECT_TRUE(mAbrBuchungenErstellen(mBuchungsKontextAusVars(), iInklGew, f.erste, iLEV, dtVon, dtBis));
+            for (const QString& sql : f.aenderung)
+                e.exec(sql);
+            const QStringList vorher = nummern(e);
             if (bAllesNeu) {
                 // As every booking of the step had been deleted before: all of it is written anew.
                 mJahresendbuchungenLoeschen(mBuchungsKontextAusVars(), dtVon, dtBis);
