@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -26,7 +27,16 @@ struct NumberKey {
 };
 size_t qHash(const NumberKey& k, size_t seed = 0) noexcept {
     const auto m = static_cast<unsigned __int128>(k.mantissa);
-    return qHashMulti(seed, static_cast<quint64>(m), static_cast<quint64>(m >> 64), k.scale);
+    quint64 x = static_cast<quint64>(m) ^ (static_cast<quint64>(m >> 64) * 31) ^ (static_cast<quint64>(k.scale) << 58);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return static_cast<size_t>(x) ^ seed;
+}
+
+// Equal texts; texts that share their characters without comparing them.
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
 struct CElement {
@@ -49,8 +59,18 @@ struct CElement {
 
 bool hasLineBreak(const QString& text) {
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0, n = text.size(); i < n; ++i)
-        if (p[i] <= u'\r' && (p[i] == u'\n' || p[i] == u'\r')) return true;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // Four characters at a time: a character below U+000E sets the top bit of its lane.
+    for (; i + 4 <= n; i += 4) {
+        quint64 w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (((w - 0x000e000e000e000eull) & ~w & 0x8000800080008000ull) == 0) continue;
+        for (qsizetype j = i; j < i + 4; ++j)
+            if (p[j] == u'\n' || p[j] == u'\r') return true;
+    }
+    for (; i < n; ++i)
+        if (p[i] == u'\n' || p[i] == u'\r') return true;
     return false;
 }
 
@@ -65,6 +85,7 @@ struct CBand {
     DS* ds = nullptr;
     std::vector<std::pair<TField*, TField*>> link; // (detail field, master field)
     QHash<QString, QVector<int>> index;            // link key -> row indexes
+    std::vector<bool> linkIntegers;                // per link: both fields integers
     bool indexed = false;
     std::vector<TExprAggregate*> aggsOver;  // fed for every row of this data band
     std::vector<TExprAggregate*> aggsReset; // reset after this band printed
@@ -436,10 +457,22 @@ private:
 
     // ---- walking the data ---------------------------------------------------------------------------
 
-    static QString keyOf(const std::vector<TField*>& fields) {
+    // A link key: per field its text; where both fields of a link are integers, an integer by its bits
+    // (equal texts, equal numbers).
+    static QString keyOf(const std::vector<TField*>& fields, const std::vector<bool>& integers) {
         QString k;
-        for (TField* f : fields) {
-            k += f->IsNull() ? QStringLiteral("\x01") : f->AsString();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const TValue& v = fields[i]->value();
+            if (v.IsNull()) {
+                k += QChar(0x01);
+            } else if (integers[i] && v.Type() == TFieldType::Integer) {
+                const auto x = static_cast<quint64>(v.RawInt());
+                const QChar bits[5] = {QChar(0x02), QChar(char16_t(x)), QChar(char16_t(x >> 16)),
+                                       QChar(char16_t(x >> 32)), QChar(char16_t(x >> 48))};
+                k.append(bits, 5);
+            } else {
+                k += v.AsString();
+            }
             k += QChar(0x1f);
         }
         return k;
@@ -455,18 +488,21 @@ private:
         }
         if (!s.indexed) {
             std::vector<TField*> df;
-            for (auto& l : s.link)
+            for (auto& l : s.link) {
                 df.push_back(l.first);
+                s.linkIntegers.push_back(l.first->DataType() == TFieldType::Integer &&
+                                         l.second->DataType() == TFieldType::Integer);
+            }
             for (int i = 0; i < ds.RecordCount(); ++i) {
                 ds.SetRecNo(i + 1);
-                s.index[keyOf(df)].push_back(i);
+                s.index[keyOf(df, s.linkIntegers)].push_back(i);
             }
             s.indexed = true;
         }
         std::vector<TField*> mf;
         for (auto& l : s.link)
             mf.push_back(l.second);
-        const auto it = s.index.constFind(keyOf(mf));
+        const auto it = s.index.constFind(keyOf(mf, s.linkIntegers));
         if (it != s.index.constEnd()) rows.assign(it->begin(), it->end());
         return rows;
     }
@@ -547,8 +583,12 @@ private:
     // share their data, so later comparisons of them are cheap.
     const QFont& elementFont(CElement& ce) {
         const TReportElement& e = *ce.e;
-        if (!ce.hasFont || !(ce.fontSpec == e.font) || ce.fontFamily != m_r.fontFamily ||
-            ce.fontSize != m_r.fontSize) {
+        const TFontSpec& f = e.font;
+        const TFontSpec& c = ce.fontSpec;
+        const bool same = ce.hasFont && sameText(c.family, f.family) && c.size == f.size && c.bold == f.bold &&
+                          c.italic == f.italic && c.underline == f.underline && c.strikeOut == f.strikeOut &&
+                          sameText(ce.fontFamily, m_r.fontFamily) && ce.fontSize == m_r.fontSize;
+        if (!same) {
             ce.font = m_r.ElementFont(e);
             for (const auto& b : m_bands)
                 for (const CElement& o : b->els)
@@ -593,7 +633,7 @@ private:
     static QString formatted(CElement& ce, const TReportValue& v) {
         const QString& mask = ce.e->mask;
         if (mask.isEmpty() || v.type() != TReportValue::Type::Number) return FormatValue(mask, v);
-        if (ce.numberMask != mask) {
+        if (!sameText(ce.numberMask, mask)) {
             ce.numbers.clear();
             ce.numberMask = mask;
         }
@@ -738,8 +778,8 @@ private:
                 // The element's lines are copies of one item that carries its settings.
                 TPageItem& proto = ce->textItem;
                 proto.kind = TPageItem::Kind::Text;
-                if (proto.element != e.name) proto.element = e.name;
-                if (proto.band != b.name) proto.band = b.name;
+                if (!sameText(proto.element, e.name)) proto.element = e.name;
+                if (!sameText(proto.band, b.name)) proto.band = b.name;
                 if (!proto.font.isCopyOf(font)) proto.font = font;
                 proto.color = e.color;
                 proto.alignment = e.alignment;
