@@ -85,6 +85,26 @@ struct OPZuordnung_Typ {
     QDate dtWDatum;
     int iLetzteZahlung = 0; // BNR of the payment booked last
     bool bSplit = false;    // a payment on a split is being booked
+
+    // The sides of a payment between account iKNR (class iKKlasse) and the bank account iBankKNR of
+    // bank iBankNr: bank on the credit side when the account is debited (bKontoSoll), else on the debit side.
+    void Seiten(bool bKontoSoll, int iKNR, int iKKlasse, int iBankKNR, int iBankNr) {
+        if (bKontoSoll) {
+            iKSoll = iKNR;
+            iKlasseSoll = iKKlasse;
+            iKHaben = iBankKNR;
+            iKlasseHaben = 20;
+            iBankNrHaben = iBankNr;
+            iBankNrSoll = -1;
+        } else {
+            iKSoll = iBankKNR;
+            iKlasseSoll = 20;
+            iBankNrSoll = iBankNr;
+            iKHaben = iKNR;
+            iKlasseHaben = iKKlasse;
+            iBankNrHaben = -1;
+        }
+    }
 };
 
 extern SplitPositionen_Typ OPPositionen;

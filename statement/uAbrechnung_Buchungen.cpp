@@ -50,12 +50,14 @@ int abr_intern::objektBankKNR(int iONR, int iBankNr) {
 
 TSollZeile abr_intern::sollstellungsteilZeile(const TAbrKontext& K, int iONR, int iKNR, int iKHaben,
                                               const QDate& dtDatum, Currency rBetrag, double rMwst,
-                                              const QString& sText, int iLastBank, const QString& sLastschrift) {
+                                              const QString& sText, int iLastBank,
+                                              const QString& sLastschrift) {
     TSollZeile z;
     z(QStringLiteral("ONRSOLL"), int64_t{iONR})(QStringLiteral("ONRHABEN"), int64_t{iONR})(
         QStringLiteral("KSOLL"), int64_t{iKNR})(QStringLiteral("KHABEN"), int64_t{iKHaben})(
-        QStringLiteral("GN"), int64_t{0})(QStringLiteral("DATUM"), dtDatum)(QStringLiteral("WDATUM"), dtDatum)(
-        QStringLiteral("BETRAG"), rBetrag)(QStringLiteral("OPBETRAG"), rBetrag)(QStringLiteral("MWST"), rMwst)(
+        QStringLiteral("GN"), int64_t{0})(QStringLiteral("DATUM"), dtDatum)(
+        QStringLiteral("WDATUM"), dtDatum)(QStringLiteral("BETRAG"), rBetrag)(
+        QStringLiteral("OPBETRAG"), rBetrag)(QStringLiteral("MWST"), rMwst)(
         QStringLiteral("TEXT"), sText.left(70))(QStringLiteral("LASTBANK"), int64_t{iLastBank});
     if (sLastschrift == QLatin1String("J"))
         z(QStringLiteral("LASTERZEUGT"), int64_t{0});
@@ -71,11 +73,11 @@ TSollZeile abr_intern::zahlungsZeile(const TAbrKontext& K, const OPZuordnung_Typ
     TSollZeile b;
     b(QStringLiteral("ONRSOLL"), int64_t{ohneHaus(z.iKlasseSoll, z.iKSoll) ? 0 : z.iObjekt})(
         QStringLiteral("ONRHABEN"), int64_t{ohneHaus(z.iKlasseHaben, z.iKHaben) ? 0 : z.iObjekt})(
-        QStringLiteral("KSOLL"), int64_t{z.iKSoll})(QStringLiteral("KHABEN"), int64_t{z.iKHaben})(
-        QStringLiteral("DATUM"), dtDatum);
+        QStringLiteral("KSOLL"), int64_t{z.iKSoll})(QStringLiteral("KHABEN"),
+                                                    int64_t{z.iKHaben})(QStringLiteral("DATUM"), dtDatum);
     if (z.dtWDatum.isValid()) b(QStringLiteral("WDATUM"), z.dtWDatum);
     b(QStringLiteral("BETRAG"), rBetrag)(QStringLiteral("MWST"), rMwst)(QStringLiteral("NICHTUMLEGEN"),
-                                                                       sNichtUmlegen);
+                                                                        sNichtUmlegen);
     if (iArtOP >= 0) b(QStringLiteral("ARTOP"), int64_t{iArtOP});
     if (iKNROP >= 0) b(QStringLiteral("KNROP"), int64_t{iKNROP});
     if (rMwstOP >= 0) b(QStringLiteral("MWSTOP"), rMwstOP);
@@ -153,8 +155,8 @@ int mSollstellungBuchen(const TAbrKontext& K, int iONR, int iKNR, const QString&
         const Currency rBetrag = aBetraege[p];
         if (!aVZArten.bSoll[p] || rBetrag == Currency()) continue;
         ds.Append();
-        sollstellungsteilZeile(K, iONR, iKNR, aVZArten.KNR[p], dtDatum, rBetrag, bMwst ? r : 0.0, sText, iLastBank,
-                               sLastschrift)
+        sollstellungsteilZeile(K, iONR, iKNR, aVZArten.KNR[p], dtDatum, rBetrag, bMwst ? r : 0.0, sText,
+                               iLastBank, sLastschrift)
             .Setzen(ds);
         const int iBNR = neueBNR();
         ds.FieldByName(QStringLiteral("BNR")).SetAsInteger(iBNR);
@@ -229,21 +231,8 @@ bool mOffenePostenAusgleichen(const TAbrKontext& K, TDataSet& aOffenePosten, int
 
     const int iKNR = op.FieldByName(QStringLiteral("KNR")).AsInteger();
     const int iKKlasse = op.FieldByName(QStringLiteral("KKLASSE")).AsInteger();
-    if (op.FieldByName(QStringLiteral("ISDEBITOR")).AsInteger() == 2 && iModus == 2) {
-        OPZuordnung.iKSoll = iKNR;
-        OPZuordnung.iKlasseSoll = iKKlasse;
-        OPZuordnung.iKHaben = iBankKNR;
-        OPZuordnung.iKlasseHaben = 20;
-        OPZuordnung.iBankNrHaben = iLEVBankNr;
-        OPZuordnung.iBankNrSoll = -1;
-    } else {
-        OPZuordnung.iKSoll = iBankKNR;
-        OPZuordnung.iKlasseSoll = 20;
-        OPZuordnung.iBankNrSoll = iLEVBankNr;
-        OPZuordnung.iKHaben = iKNR;
-        OPZuordnung.iKlasseHaben = iKKlasse;
-        OPZuordnung.iBankNrHaben = -1;
-    }
+    OPZuordnung.Seiten(op.FieldByName(QStringLiteral("ISDEBITOR")).AsInteger() == 2 && iModus == 2, iKNR,
+                       iKKlasse, iBankKNR, iLEVBankNr);
 
     const int iArtOP = op.FieldByName(QStringLiteral("ARTOP")).AsInteger();
     const int iKNROP = op.FieldByName(QStringLiteral("KNROP")).AsInteger();
@@ -341,7 +330,8 @@ int mBuchungSchreiben(const TAbrKontext& K, int iArt, const QDate& dtDatum, Curr
     TIBDataSet& ds = DM_2->BuchIBDataSet;
     try {
         ds.Append();
-        zahlungsZeile(K, z, dtDatum, rBetrag, rMwst, iArtOP, iKNROP, rMwstOP, iGN, sNichtUmlegen, iLBNR, sText)
+        zahlungsZeile(K, z, dtDatum, rBetrag, rMwst, iArtOP, iKNROP, rMwstOP, iGN, sNichtUmlegen, iLBNR,
+                      sText)
             .Setzen(ds);
         if (iOPNr != -1) ds.FieldByName(QStringLiteral("OPNR")).SetAsInteger(iOPNr);
         const int iBNR = neueBNR();

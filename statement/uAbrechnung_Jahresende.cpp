@@ -221,7 +221,8 @@ void TVorauszahlungsSoll::laden() {
 }
 
 void TVorauszahlungsSoll::triggerArten(TSollZeile& z) const {
-    if (const auto k = triggerKlasse(zahl(z, "ONRSOLL"), zahl(z, "KSOLL"))) z(QStringLiteral("ARTSOLL"), int64_t{*k});
+    if (const auto k = triggerKlasse(zahl(z, "ONRSOLL"), zahl(z, "KSOLL")))
+        z(QStringLiteral("ARTSOLL"), int64_t{*k});
     if (const auto k = triggerKlasse(zahl(z, "ONRHABEN"), zahl(z, "KHABEN")))
         z(QStringLiteral("ARTHABEN"), int64_t{*k});
 }
@@ -233,8 +234,9 @@ int TVorauszahlungsSoll::artOP(int iKNR, int iKNROP) {
     if (it != m_artOP.constEnd()) return *it;
     TIBQuery q;
     aufHauptverbindung(q, "VZSollArtQuery");
-    q.SetSQL(QStringLiteral("select coalesce((select VZPOS from VZ_ART(:IONR, :IKNR, :IKNROP)), (select KKLASSE "
-                            "from KONTEN where ONR = :IONR and KNR = :IKNROP), 0) from RDB$DATABASE"));
+    q.SetSQL(
+        QStringLiteral("select coalesce((select VZPOS from VZ_ART(:IONR, :IKNR, :IKNROP)), (select KKLASSE "
+                       "from KONTEN where ONR = :IONR and KNR = :IKNROP), 0) from RDB$DATABASE"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
     q.ParamByName(QStringLiteral("IKNROP")).SetAsInteger(iKNROP);
@@ -264,8 +266,8 @@ bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGrup
     std::vector<Currency> offen;
     for (int p = 1; p <= 48; ++p) {
         if (!a.bSoll[p] || aBetraege[p] == Currency()) continue;
-        TSollZeile t = sollstellungsteilZeile(K, K.iONR, iKNR, a.KNR[p], m_dtBis, aBetraege[p], 0.0, sText, m_iLEV,
-                                              QStringLiteral("N"));
+        TSollZeile t = sollstellungsteilZeile(K, K.iONR, iKNR, a.KNR[p], m_dtBis, aBetraege[p], 0.0, sText,
+                                              m_iLEV, QStringLiteral("N"));
         triggerArten(t);
         if (bSplit)
             t.Verweis(QStringLiteral("SPLITNR"), 0).Verweis(QStringLiteral("OPNR"), 0);
@@ -285,21 +287,7 @@ bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGrup
         const int iKKlasse = triggerKlasse(K.iONR, iKNR).value_or(0);
         OPZuordnung_Typ z;
         z.iObjekt = K.iONR;
-        if (rOffen < Currency()) {
-            z.iKSoll = iKNR;
-            z.iKlasseSoll = iKKlasse;
-            z.iKHaben = m_iBankKNR;
-            z.iKlasseHaben = 20;
-            z.iBankNrHaben = m_iLEV;
-            z.iBankNrSoll = -1;
-        } else {
-            z.iKSoll = m_iBankKNR;
-            z.iKlasseSoll = 20;
-            z.iBankNrSoll = m_iLEV;
-            z.iKHaben = iKNR;
-            z.iKlasseHaben = iKKlasse;
-            z.iBankNrHaben = -1;
-        }
+        z.Seiten(rOffen < Currency(), iKNR, iKKlasse, m_iBankKNR, m_iLEV);
         z.dtWDatum = m_dtBis;
         const bool bPlus = z.iKlasseSoll == 71 || (z.iKlasseHaben >= 60 && z.iKlasseHaben <= 64);
         const Currency rAbzug = bPlus ? rGesamt : -rGesamt;
@@ -345,12 +333,11 @@ bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGrup
             for (int p = 1; p <= 48; ++p) {
                 const TPlatz& t = plaetze[static_cast<size_t>(p)];
                 if (t.rBetrag == Currency()) continue;
-                g.zuordnungen.push_back(TSollZeile()(QStringLiteral("KNR"), int64_t{t.iKNR})(
-                                            QStringLiteral("BETRAG"), t.rBetrag)(QStringLiteral("ARTOP"),
-                                                                                 int64_t{t.iArt})(
-                                            QStringLiteral("MWSTOP"), 0.0)
-                                            .Verweis(QStringLiteral("BNR"), iZahlung)
-                                            .Verweis(QStringLiteral("OPNR"), static_cast<int>(t.iTeil)));
+                g.zuordnungen.push_back(
+                    TSollZeile()(QStringLiteral("KNR"), int64_t{t.iKNR})(QStringLiteral("BETRAG"), t.rBetrag)(
+                        QStringLiteral("ARTOP"), int64_t{t.iArt})(QStringLiteral("MWSTOP"), 0.0)
+                        .Verweis(QStringLiteral("BNR"), iZahlung)
+                        .Verweis(QStringLiteral("OPNR"), static_cast<int>(t.iTeil)));
                 offen[t.iTeil] = offen[t.iTeil] - t.rBetrag;
             }
         }
@@ -359,8 +346,9 @@ bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGrup
         g.buchungen[i](QStringLiteral("OPBETRAG"), offen[i]);
     // A split's rest is cleared.
     if (bSplit)
-        g.splits.push_back(TSollZeile()(QStringLiteral("BETRAG"), rGesamt)(QStringLiteral("OPBETRAG"), Currency())
-                               .Verweis(QStringLiteral("BNR"), 0));
+        g.splits.push_back(
+            TSollZeile()(QStringLiteral("BETRAG"), rGesamt)(QStringLiteral("OPBETRAG"), Currency())
+                .Verweis(QStringLiteral("BNR"), 0));
     return true;
 }
 
@@ -479,13 +467,13 @@ void mJahresendbuchungenLoeschen(const TAbrKontext& K, const QDate& dtVon, const
     schritt.Commit();
 }
 
-TSollZeile abr_intern::jahresendbuchungsZeile(const TAbrKontext& K, int iInklGew, int iKNR, const QDate& dtDatum,
-                                              Currency rKosten, Currency rNetto) {
+TSollZeile abr_intern::jahresendbuchungsZeile(const TAbrKontext& K, int iInklGew, int iKNR,
+                                              const QDate& dtDatum, Currency rKosten, Currency rNetto) {
     TSollZeile z;
     z(QStringLiteral("ONRSOLL"), int64_t{K.iONR})(QStringLiteral("ONRHABEN"), int64_t{K.iONR})(
-        QStringLiteral("KSOLL"), int64_t{iKNR})(QStringLiteral("KHABEN"), int64_t{K.iKNR})(QStringLiteral("DATUM"),
-                                                                                          dtDatum)(
-        QStringLiteral("WDATUM"), dtDatum)(QStringLiteral("BETRAG"), rKosten);
+        QStringLiteral("KSOLL"), int64_t{iKNR})(QStringLiteral("KHABEN"), int64_t{K.iKNR})(
+        QStringLiteral("DATUM"), dtDatum)(QStringLiteral("WDATUM"), dtDatum)(QStringLiteral("BETRAG"),
+                                                                             rKosten);
     if (iInklGew == 0)
         z(QStringLiteral("MWST"), 0.0);
     else if (iInklGew == 1)
@@ -494,8 +482,8 @@ TSollZeile abr_intern::jahresendbuchungsZeile(const TAbrKontext& K, int iInklGew
     // The credit side is the house's bank account; its bank number goes with it.
     if (K.iAktBank > 0) z(QStringLiteral("BANKNRHABEN"), int64_t{K.iAktBank});
     z(QStringLiteral("TEXT"), QStringLiteral("Jahresendbuchung"))(QStringLiteral("ARTSOLL"), int64_t{1})(
-        QStringLiteral("ARTHABEN"), int64_t{20})(QStringLiteral("GN"), int64_t{0})(QStringLiteral("VERWALTER_ID"),
-                                                                                  int64_t{K.iAktVerw});
+        QStringLiteral("ARTHABEN"),
+        int64_t{20})(QStringLiteral("GN"), int64_t{0})(QStringLiteral("VERWALTER_ID"), int64_t{K.iAktVerw});
     return z;
 }
 
