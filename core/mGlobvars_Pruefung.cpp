@@ -99,13 +99,25 @@ void personenAusserhalb(TIBQuery& q, QListWidget* list, int onr, const QString& 
     q.Close();
 }
 
+// The conditions of the house's cost accounts 40000..40025 with costs that are allotted by a key of
+// the shares (KNT), after the house's number :IONR.
+const QStringList kKostenkontenMitAnteil = {
+    QStringLiteral("WHERE KNT.knr >= 40000 AND KNT.KNR <= 40025 AND KNT.onr=:IONR "),
+    QStringLiteral("and KBEZ <> ''"),
+    QStringLiteral("and KUSCHLNR1 > 1"),
+    QStringLiteral("and KKLASSE in (1, 19)"),
+    QStringLiteral("and ((KBEW = 'J' and KKSTNR < 3) or (KBEW = 'N' and KKSTNR < 2))"),
+    QStringLiteral("AND (KWBRUTTO > 0 OR KWBRUTTOALT > 0)")};
+
 // CheckAnteil of the keys 2 to 8 at once, in two statements: per key the sum of its shares over the
 // house's units when a cost account with costs is allotted by it, else -1.
 std::array<double, 9> anteilSummen(TIBQuery& q, int iONR) {
     std::array<double, 9> r;
     r.fill(-1.0);
-    setSql(q, {QStringLiteral("select count(*), SUM(a.S2), SUM(a.S3), SUM(a.S4), SUM(a.S5), SUM(a.S6), SUM(a.S7), "
-                              "SUM(a.S8) from ANTEILE a where a.ONR = :IONR and MOD(a.KNR, 100) = 0 and a.KNR < 200000")});
+    setSql(q,
+           {QStringLiteral(
+               "select count(*), SUM(a.S2), SUM(a.S3), SUM(a.S4), SUM(a.S5), SUM(a.S6), SUM(a.S7), "
+               "SUM(a.S8) from ANTEILE a where a.ONR = :IONR and MOD(a.KNR, 100) = 0 and a.KNR < 200000")});
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
     std::array<double, 9> summe{};
@@ -114,12 +126,8 @@ std::array<double, 9> anteilSummen(TIBQuery& q, int iONR) {
         summe[static_cast<size_t>(k)] = q.Fields(k - 1).AsFloat();
     q.Close();
     if (!bAnteile) return r;
-    setSql(q, {QStringLiteral("select distinct KUSCHLNR1 from KONTEN KNT"),
-               QStringLiteral("WHERE KNT.knr >= 40000 AND KNT.KNR <= 40025 AND KNT.onr=:IONR "),
-               QStringLiteral("and KBEZ <> ''"), QStringLiteral("and KUSCHLNR1 > 1"),
-               QStringLiteral("and KKLASSE in (1, 19)"),
-               QStringLiteral("and ((KBEW = 'J' and KKSTNR < 3) or (KBEW = 'N' and KKSTNR < 2))"),
-               QStringLiteral("AND (KWBRUTTO > 0 OR KWBRUTTOALT > 0)")});
+    setSql(q,
+           QStringList{QStringLiteral("select distinct KUSCHLNR1 from KONTEN KNT")} + kKostenkontenMitAnteil);
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     for (q.Open(); !q.Eof(); q.Next()) {
         const int k = q.Fields(0).AsInteger();
@@ -136,16 +144,14 @@ double TVars::CheckAnteil(int /*pOnr*/, int pAnteil) {
     // The sum of the key's shares over the house's units when a cost account with costs is allotted by
     // it, else -1. A unit's base account ends in 00; former residents' accounts
     // (…01 to …99) are left out.
-    const QString sAnteile = QStringLiteral(
-        "from ANTEILE a where a.ONR = :IONR and MOD(a.KNR, 100) = 0 and a.KNR < 200000");
-    setSql(q, {QStringLiteral("select (select SUM(a.S%1) ").arg(pAnteil) + sAnteile + QStringLiteral(") as SGES"),
-               QStringLiteral("from RDB$DATABASE where exists (select 1 ") + sAnteile + QStringLiteral(")"),
-               QStringLiteral("and exists (select 1 from KONTEN KNT"),
-               QStringLiteral("WHERE KNT.knr >= 40000 AND KNT.KNR <= 40025 AND KNT.onr=:IONR "),
-               QStringLiteral("and KBEZ <> ''"), QStringLiteral("and KUSCHLNR1 > 1"),
-               QStringLiteral("and KKLASSE in (1, 19)"),
-               QStringLiteral("and ((KBEW = 'J' and KKSTNR < 3) or (KBEW = 'N' and KKSTNR < 2))"),
-               QStringLiteral("AND KUSCHLNR1 = :pKNR1 AND (KWBRUTTO > 0 OR KWBRUTTOALT > 0))")});
+    const QString sAnteile =
+        QStringLiteral("from ANTEILE a where a.ONR = :IONR and MOD(a.KNR, 100) = 0 and a.KNR < 200000");
+    setSql(q, QStringList{QStringLiteral("select (select SUM(a.S%1) ").arg(pAnteil) + sAnteile +
+                              QStringLiteral(") as SGES"),
+                          QStringLiteral("from RDB$DATABASE where exists (select 1 ") + sAnteile +
+                              QStringLiteral(")"),
+                          QStringLiteral("and exists (select 1 from KONTEN KNT")} +
+                  kKostenkontenMitAnteil + QStringList{QStringLiteral("AND KUSCHLNR1 = :pKNR1)")});
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iAktObj);
     q.ParamByName(QStringLiteral("pKNR1")).SetAsInteger(pAnteil);
     q.Open();
