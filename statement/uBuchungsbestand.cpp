@@ -26,7 +26,8 @@ TSollZeile& TSollZeile::Verweis(const QString& sSpalte, int iBuchung) {
 
 namespace {
 
-void wertSetzen(TValue& v, const TSollWert& w) {
+// A value of the row into a field or a value: both take the same setters.
+template <class Ziel> void wertSetzen(Ziel& v, const TSollWert& w) {
     std::visit(
         [&v](const auto& x) {
             using T = std::decay_t<decltype(x)>;
@@ -47,24 +48,8 @@ void wertSetzen(TValue& v, const TSollWert& w) {
 } // namespace
 
 void TSollZeile::Setzen(TDataSet& ds) const {
-    for (const auto& [s, w] : werte) {
-        TField& f = ds.FieldByName(s);
-        std::visit(
-            [&f](const auto& x) {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, int64_t>)
-                    f.SetAsInteger(x);
-                else if constexpr (std::is_same_v<T, Currency>)
-                    f.SetAsCurrency(x);
-                else if constexpr (std::is_same_v<T, double>)
-                    f.SetAsFloat(x);
-                else if constexpr (std::is_same_v<T, QString>)
-                    f.SetAsString(x);
-                else
-                    f.SetAsDate(x);
-            },
-            w);
-    }
+    for (const auto& [s, w] : werte)
+        wertSetzen(ds.FieldByName(s), w);
 }
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -98,7 +83,8 @@ QString sql(const char* sVorlage) {
 }
 
 // The columns of the rows of q from column iErste on.
-void spaltenUebernehmen(std::vector<TFieldDef>& defs, QHash<QString, int>& index, const TDataSet& q, int iErste) {
+void spaltenUebernehmen(std::vector<TFieldDef>& defs, QHash<QString, int>& index, const TDataSet& q,
+                        int iErste) {
     if (!defs.empty()) return;
     defs.assign(q.FieldDefs().begin() + iErste, q.FieldDefs().end());
     for (size_t i = 0; i < defs.size(); ++i)
@@ -137,9 +123,12 @@ int TBuchungsbestand::Debitseite(const TSollGruppe& soll, int iONR, int iKNR, co
         int64_t iOnr = -1, iKsoll = -1;
         QDate dt;
         for (const auto& [sSpalte, w] : z.werte) {
-            if (sSpalte == QLatin1String("ONRSOLL") && std::holds_alternative<int64_t>(w)) iOnr = std::get<int64_t>(w);
-            if (sSpalte == QLatin1String("KSOLL") && std::holds_alternative<int64_t>(w)) iKsoll = std::get<int64_t>(w);
-            if (sSpalte == QLatin1String("DATUM") && std::holds_alternative<QDate>(w)) dt = std::get<QDate>(w);
+            if (sSpalte == QLatin1String("ONRSOLL") && std::holds_alternative<int64_t>(w))
+                iOnr = std::get<int64_t>(w);
+            if (sSpalte == QLatin1String("KSOLL") && std::holds_alternative<int64_t>(w))
+                iKsoll = std::get<int64_t>(w);
+            if (sSpalte == QLatin1String("DATUM") && std::holds_alternative<QDate>(w))
+                dt = std::get<QDate>(w);
         }
         if (iOnr == iONR && iKsoll == iKNR && dt.isValid() && dt >= dtVon && dt <= dtBis) ++n;
     }
@@ -161,7 +150,8 @@ TBuchungsbestand::TBuchungsbestand(int iONR, const QDate& dtVon, const QDate& dt
         TIBQuery q;
         aufHauptverbindung(q, name);
         q.SetSQL(sql(sVorlage));
-        for (const auto& [sName, iWert] : {std::pair{"IONR", iONR}, {"K1", k1}, {"K2", k2}, {"K3", k3}, {"K4", k4}})
+        for (const auto& [sName, iWert] :
+             {std::pair{"IONR", iONR}, {"K1", k1}, {"K2", k2}, {"K3", k3}, {"K4", k4}})
             if (TParam* p = q.FindParam(QString::fromLatin1(sName))) p->SetAsInteger(iWert);
         if (TParam* p = q.FindParam(QStringLiteral("V"))) p->SetAsDate(dtVon);
         if (TParam* p = q.FindParam(QStringLiteral("B"))) p->SetAsDate(dtBis);
@@ -240,21 +230,22 @@ TBuchungsbestand::TBuchungsbestand(int iONR, const QDate& dtVon, const QDate& dt
 
     // Allocations of a payment or of an item among the bookings, each with the number it came
     // with: taken with the lower of its two numbers among the groups' bookings.
-    abfrage("BestandZuordnungQuery",
-            "select n.N as ABGLEICH_NR, z.* from (select x.BNR as N from BUCHUNG x where {D} union select p.BNR "
-            "from {O}) n join BUCHZAHL z on z.BNR = n.N or z.OPNR = n.N",
-            [&](TIBQuery& q) {
-                QList<int> konten;
-                std::optional<int> erste;
-                for (const char* sSpalte : {"BNR", "OPNR"}) {
-                    const std::optional<int> n = nummer(q, sSpalte);
-                    if (!n || !m_kontoVonBNR.contains(*n)) continue;
-                    if (!erste || *n < *erste) erste = n;
-                    if (!konten.contains(konto(*n))) konten << konto(*n);
-                }
-                if (erste && *erste == q.Fields(0).AsInteger())
-                    hinzu(m_zuordnungen, q, konten, &TGruppe::zuordnungen, 1);
-            });
+    abfrage(
+        "BestandZuordnungQuery",
+        "select n.N as ABGLEICH_NR, z.* from (select x.BNR as N from BUCHUNG x where {D} union select p.BNR "
+        "from {O}) n join BUCHZAHL z on z.BNR = n.N or z.OPNR = n.N",
+        [&](TIBQuery& q) {
+            QList<int> konten;
+            std::optional<int> erste;
+            for (const char* sSpalte : {"BNR", "OPNR"}) {
+                const std::optional<int> n = nummer(q, sSpalte);
+                if (!n || !m_kontoVonBNR.contains(*n)) continue;
+                if (!erste || *n < *erste) erste = n;
+                if (!konten.contains(konto(*n))) konten << konto(*n);
+            }
+            if (erste && *erste == q.Fields(0).AsInteger())
+                hinzu(m_zuordnungen, q, konten, &TGruppe::zuordnungen, 1);
+        });
     // Split rows of the residents' open items. A split head among the bookings that is no open item
     // of its group takes its split row along when deleted: that row is not read, the group is written
     // anew.
@@ -264,17 +255,19 @@ TBuchungsbestand::TBuchungsbestand(int iONR, const QDate& dtVon, const QDate& dt
             m_gruppen[it.value()].bGeteilt = true;
     }
     if (!kontenVonOP.isEmpty())
-        abfrage("BestandSplitQuery",
-                "select s.* from (select distinct x.OPNR as N from BUCHUNG x where {R} and x.OPNR is not null) n "
-                "join SPLITBUCH s on s.BNR = n.N",
-                [&](TIBQuery& q) {
-                    const QList<int> konten = kontenVonOP.value(*nummer(q, "BNR"));
-                    if (!konten.isEmpty()) hinzu(m_splits, q, konten, &TGruppe::splits, 0);
-                });
+        abfrage(
+            "BestandSplitQuery",
+            "select s.* from (select distinct x.OPNR as N from BUCHUNG x where {R} and x.OPNR is not null) n "
+            "join SPLITBUCH s on s.BNR = n.N",
+            [&](TIBQuery& q) {
+                const QList<int> konten = kontenVonOP.value(*nummer(q, "BNR"));
+                if (!konten.isEmpty()) hinzu(m_splits, q, konten, &TGruppe::splits, 0);
+            });
     // Household-services rows of the cost accounts' bookings.
     if (bKostenkonten)
         abfrage("BestandHDQuery",
-                "select h.* from BUCHUNG x join HDBUCH h on h.BNR = x.BNR where x.ONRSOLL = :IONR and x.KSOLL >= :K3 "
+                "select h.* from BUCHUNG x join HDBUCH h on h.BNR = x.BNR where x.ONRSOLL = :IONR and "
+                "x.KSOLL >= :K3 "
                 "and x.KSOLL <= :K4 and x.DATUM >= :V and x.DATUM <= :B",
                 [&](TIBQuery& q) { hinzu(m_hd, q, {konto(*nummer(q, "BNR"))}, &TGruppe::hd, 0); });
 }
@@ -317,7 +310,8 @@ bool TBuchungsbestand::Gleich(int iKNR, const TSollGruppe& soll) const {
 
     // The references of a row: each column the BNR of the booking it names, or NULL.
     std::vector<int> bnr(soll.buchungen.size(), 0);
-    auto verweiseStimmen = [&bnr](const TTabelle& t, size_t z, const TSollZeile& s, const QStringList& spalten) {
+    auto verweiseStimmen = [&bnr](const TTabelle& t, size_t z, const TSollZeile& s,
+                                  const QStringList& spalten) {
         for (const QString& sSpalte : spalten) {
             const int i = t.Spalte(sSpalte);
             if (i < 0) return false;
