@@ -21,6 +21,7 @@
 #include "platform/ui/MsgDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -85,8 +86,8 @@ void spitzeZuruecksetzen() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// The dialog opened (FormShow with the booking step), all residents chosen, confirmed: the run and
-// the preview with the export.
+// The dialog opened (FormShow with the booking step), the meter readings and all residents chosen,
+// confirmed: the run and the preview with the export.
 double gOeffnen = 0;   // seconds until the dialog was shown, with its booking step
 double gMBOeffnen = 0; // peak memory then
 
@@ -102,6 +103,8 @@ double pfad(QStringList& meldungen) {
         warten.stop();
         gOeffnen = zeit.s();
         gMBOeffnen = spitzeMB();
+        // "Zählerstände ausweisen": the statements show the meter readings as well.
+        if (!dlg.ZaehlerCBox->isChecked()) dlg.ZaehlerCBox->click();
         dlg.IncAllBtn->click();
         dlg.OKBtn->click();
         if (dlg.isVisible()) dlg.BtnCancel->click();
