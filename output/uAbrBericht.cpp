@@ -441,7 +441,7 @@ void TAbrBerichtAnpassung::BeforePrint(TReport&, bool& bPrint) {
 void TAbrBerichtAnpassung::NKBAND1BeforePrint(TReportBand&, bool& bPrint) {
     QString s1, s2;
     const QDate dtVon = d.dtAbrVon.isValid() ? d.dtAbrVon : datum(master(), "ABRVON");
-    mPersonenTageText(s1, s2, ganz(master(), "ONR"), dtVon, ganz(master(), "KNR"));
+    m_texte.PersonenTage(s1, s2, ganz(master(), "ONR"), dtVon, ganz(master(), "KNR"));
     const QString texte[2] = {s1, s2};
     for (int t = 0; t < 2; ++t) {
         const bool b = !texte[t].isEmpty();
@@ -472,7 +472,7 @@ void TAbrBerichtAnpassung::BAND2BeforePrint(TReportBand&, bool& bPrint) {
     bPrint = d.ZaehlerCBox;
     if (!bPrint) return;
     QString s1, s2;
-    mZaehlerstaendeText(s1, s2, ganz(master(), "ONR"), ganz(master(), "KNR"), ganz(master(), "ENR"));
+    m_texte.Zaehlerstaende(s1, s2, ganz(master(), "ONR"), ganz(master(), "KNR"), ganz(master(), "ENR"));
     const QString texte[2] = {s1, s2};
     for (int t = 0; t < 2; ++t) {
         const bool b = !texte[t].isEmpty();
@@ -612,7 +612,7 @@ void TAbrBerichtAnpassung::NKBAND8BeforePrint(TReportBand&, bool&) {
 
 void TAbrBerichtAnpassung::BAND4BeforePrint(TReportBand&, bool&) {
     QStringList names, werte;
-    mLohnkostenListe(names, werte, ganz(master(), "ONR"), ganz(master(), "KNR"));
+    m_texte.Lohnkosten(names, werte, ganz(master(), "ONR"), ganz(master(), "KNR"));
     const int n = std::min<int>(5, std::min(names.size(), werte.size()));
     setEnabled(QStringLiteral("LKLine1"), n >= 1);
     setEnabled(QStringLiteral("LKLine2"), n >= 1);

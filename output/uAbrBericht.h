@@ -7,6 +7,7 @@
 
 #include "platform/report/ReportValue.h"
 #include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrechnung.h"
 
 #include <QDate>
 #include <QString>
@@ -100,4 +101,5 @@ private:
     QString vz(const QString& s) const;
 
     TReport* m_r = nullptr;
+    TAbrTexte m_texte; // the persons, meter and wage-cost texts of this report's statements
 };
