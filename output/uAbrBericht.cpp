@@ -119,59 +119,63 @@ QString mErlaeuterungenText() {
 
 QString mVorauszahlungUstText(int iONR, int iKNR, int iPos, const QDate& dtVon, const QDate& dtBis,
                               bool bIstVZ) {
+    const auto text = [](bool bIst) {
+        QStringList sql;
+        if (bIst) {
+            // Every part of the union is summed: equal rows of two parts must not collapse into one.
+            sql << "select sum(ust) as ust, mwstop from"
+                << "(SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP from buchung"
+                << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
+                << "AND ARTOP=:ZPOS"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "group by mwstop"
+                << "union all"
+                << "SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP  from buchung"
+                << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
+                << "AND ARTOP=:ZPOS"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "group by mwstop"
+                << "union all"
+                << "select -(Sum(buchzahl.Betrag) - SUM((buchzahl.BETRAG*100) / (100+buchzahl.MWSTOP))) as "
+                   "UST,(buchzahl.MWSTOP)  from buchung, buchzahl"
+                << "where  ONRSOLL=:IONR and KSOLL=:IKNR"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "and buchung.artop=0"
+                << "and buchung.bnr=buchzahl.bnr"
+                << "and buchzahl.artop=:ZPOS"
+                << "group by buchzahl.mwstop"
+                << "union all"
+                << "select (Sum(buchzahl.Betrag) - SUM((buchzahl.BETRAG*100) / (100+buchzahl.MWSTOP))) as "
+                   "UST,(buchzahl.MWSTOP) from buchung, buchzahl"
+                << "where  ONRHABEN=:IONR and KHABEN=:IKNR"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "and buchung.artop=0"
+                << "and buchung.bnr=buchzahl.bnr"
+                << "and buchzahl.artop=:ZPOS"
+                << "group by buchzahl.mwstop)"
+                << "group by mwstop order by 2";
+        } else {
+            // The amounts owed: the open items (debit positions) of the position in the period.
+            sql << "select sum(ust) as ust, mwst as mwstop from"
+                << "(SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
+                << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
+                << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "group by mwst"
+                << "union all"
+                << "SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
+                << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
+                << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "group by mwst)"
+                << "group by mwst order by 2";
+        }
+        return sql.join(QLatin1Char('\n'));
+    };
+    // Both texts once; the query keeps its preparation from one statement to the next.
+    static const QString kIst = text(true), kSoll = text(false);
     TIBQuery& q = Main_DM->Temp9IBQuery;
-    q.Close();
-    QStringList sql;
-    if (bIstVZ) {
-        // Every part of the union is summed: equal rows of two parts must not collapse into one.
-        sql << "select sum(ust) as ust, mwstop from"
-            << "(SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP from buchung"
-            << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
-            << "AND ARTOP=:ZPOS"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "group by mwstop"
-            << "union all"
-            << "SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP  from buchung"
-            << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
-            << "AND ARTOP=:ZPOS"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "group by mwstop"
-            << "union all"
-            << "select -(Sum(buchzahl.Betrag) - SUM((buchzahl.BETRAG*100) / (100+buchzahl.MWSTOP))) as "
-               "UST,(buchzahl.MWSTOP)  from buchung, buchzahl"
-            << "where  ONRSOLL=:IONR and KSOLL=:IKNR"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "and buchung.artop=0"
-            << "and buchung.bnr=buchzahl.bnr"
-            << "and buchzahl.artop=:ZPOS"
-            << "group by buchzahl.mwstop"
-            << "union all"
-            << "select (Sum(buchzahl.Betrag) - SUM((buchzahl.BETRAG*100) / (100+buchzahl.MWSTOP))) as "
-               "UST,(buchzahl.MWSTOP) from buchung, buchzahl"
-            << "where  ONRHABEN=:IONR and KHABEN=:IKNR"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "and buchung.artop=0"
-            << "and buchung.bnr=buchzahl.bnr"
-            << "and buchzahl.artop=:ZPOS"
-            << "group by buchzahl.mwstop)"
-            << "group by mwstop order by 2";
-    } else {
-        // The amounts owed: the open items (debit positions) of the position in the period.
-        sql << "select sum(ust) as ust, mwst as mwstop from"
-            << "(SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
-            << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
-            << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "group by mwst"
-            << "union all"
-            << "SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
-            << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
-            << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "group by mwst)"
-            << "group by mwst order by 2";
-    }
-    q.SetSQL(sql.join(QLatin1Char('\n')));
+    q.SetSQLIfChanged(bIstVZ ? kIst : kSoll);
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
     q.ParamByName(QStringLiteral("ZPOS")).SetAsInteger(iPos);
