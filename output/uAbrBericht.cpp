@@ -239,7 +239,7 @@ void mAbrBerichtAnpassungAnmelden() {
 // ---- helpers ----------------------------------------------------------------------------------------
 
 TReportElement* TAbrBerichtAnpassung::Element(const QString& sName) const {
-    return m_r ? m_r->FindElement(sName) : nullptr;
+    return m_elemente.value(sName.toCaseFolded(), nullptr);
 }
 void TAbrBerichtAnpassung::setEnabled(const QString& sName, bool b) const {
     if (TReportElement* e = Element(sName)) e->enabled = b;
@@ -259,6 +259,14 @@ QString TAbrBerichtAnpassung::vz(const QString& s) const {
 
 void TAbrBerichtAnpassung::AfterReportLoaded(TReport& r) {
     m_r = &r;
+    // The elements by name, as TReport::FindElement finds them (the first of a name, case ignored):
+    // the handlers look them up at every print of their bands.
+    m_elemente.clear();
+    for (const auto& b : r.bands)
+        for (const auto& e : b->elements) {
+            const QString k = e->name.toCaseFolded();
+            if (!m_elemente.contains(k)) m_elemente.insert(k, e.get());
+        }
     const int iTyp = Vars->iAbrTyp;
     const QString sAdj = mPeriodeAdjektiv(d.iHausGeldPeriode);
 

@@ -10,6 +10,7 @@
 #include "statement/uAbrechnung.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -101,5 +102,6 @@ private:
     QString vz(const QString& s) const;
 
     TReport* m_r = nullptr;
+    QHash<QString, TReportElement*> m_elemente; // the loaded report's elements, by case-folded name
     TAbrTexte m_texte; // the persons, meter and wage-cost texts of this report's statements
 };
