@@ -239,6 +239,7 @@ void mAbrBerichtAnpassungAnmelden() {
 // ---- helpers ----------------------------------------------------------------------------------------
 
 TReportElement* TAbrBerichtAnpassung::Element(const QString& sName) const {
+    if (const auto it = m_elemente.constFind(sName); it != m_elemente.constEnd()) return *it;
     return m_elemente.value(sName.toCaseFolded(), nullptr);
 }
 void TAbrBerichtAnpassung::setEnabled(const QString& sName, bool b) const {
@@ -259,14 +260,25 @@ QString TAbrBerichtAnpassung::vz(const QString& s) const {
 
 void TAbrBerichtAnpassung::AfterReportLoaded(TReport& r) {
     m_r = &r;
-    // The elements by name, as TReport::FindElement finds them (the first of a name, case ignored):
-    // the handlers look them up at every print of their bands.
+    // The elements by name, as TReport::FindElement finds them (the first of a name, case ignored),
+    // under the case-folded name and under each name as written: the handlers look them up at every
+    // print of their bands.
     m_elemente.clear();
     for (const auto& b : r.bands)
         for (const auto& e : b->elements) {
             const QString k = e->name.toCaseFolded();
             if (!m_elemente.contains(k)) m_elemente.insert(k, e.get());
         }
+    for (const auto& b : r.bands)
+        for (const auto& e : b->elements)
+            if (!m_elemente.contains(e->name))
+                m_elemente.insert(e->name, m_elemente.value(e->name.toCaseFolded()));
+    m_festbetragSpalten.clear();
+    m_schluesselSpalten.clear();
+    for (const char* s : {"dbVerbrauch", "dbSAnteil", "dbEinh", "dbAbrechnen"})
+        if (TReportElement* e = Element(QString::fromLatin1(s))) m_festbetragSpalten.push_back(e);
+    for (const char* s : {"Expression8", "Expression9", "Expression10", "Expression11"})
+        if (TReportElement* e = Element(QString::fromLatin1(s))) m_schluesselSpalten.push_back(e);
     const int iTyp = Vars->iAbrTyp;
     const QString sAdj = mPeriodeAdjektiv(d.iHausGeldPeriode);
 
@@ -474,10 +486,10 @@ void TAbrBerichtAnpassung::NKBAND1BeforePrint(TReportBand&, bool& bPrint) {
 }
 
 void TAbrBerichtAnpassung::NKBAND2BeforePrint(TReportBand&, bool&) {
-    for (const char* s : {"dbVerbrauch", "dbSAnteil", "dbEinh", "dbAbrechnen"})
-        setEnabled(QString::fromLatin1(s), d.FestbetraegeCBox);
-    for (const char* s : {"Expression8", "Expression9", "Expression10", "Expression11"})
-        setEnabled(QString::fromLatin1(s), !d.FestbetraegeCBox);
+    for (TReportElement* e : m_festbetragSpalten)
+        e->enabled = d.FestbetraegeCBox;
+    for (TReportElement* e : m_schluesselSpalten)
+        e->enabled = !d.FestbetraegeCBox;
 }
 
 void TAbrBerichtAnpassung::BAND2BeforePrint(TReportBand&, bool& bPrint) {

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TReport;
 class TReportBand;
@@ -102,6 +103,9 @@ private:
     QString vz(const QString& s) const;
 
     TReport* m_r = nullptr;
-    QHash<QString, TReportElement*> m_elemente; // the loaded report's elements, by case-folded name
+    // The loaded report's elements by name (case-folded and as written).
+    QHash<QString, TReportElement*> m_elemente;
+    // The columns of the cost lines with the fixed amounts and the key columns they replace.
+    std::vector<TReportElement*> m_festbetragSpalten, m_schluesselSpalten;
     TAbrTexte m_texte; // the persons, meter and wage-cost texts of this report's statements
 };
