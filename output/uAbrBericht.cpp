@@ -417,24 +417,36 @@ void TAbrBerichtAnpassung::BeforeOpenDataset(TReport&, TReportDatasetDef& ds, QS
     const int iTyp = Vars->iAbrTyp;
     const bool bEigentuemer =
         (iTyp == 1 || (iTyp == 2 && ganz(master(), "KNR") < 200000)) && d.EigBewCheckBox;
+    // The manager's columns a letterhead prints; none of the mail or access settings.
+    static const QString kSpalten = QStringLiteral(
+        "verwalter.NR, verwalter.VERWFIRMA, verwalter.VERWNAME, verwalter.VERWSTR, verwalter.VERWORT, "
+        "verwalter.VERWTEL, verwalter.VERWTEL2, verwalter.VERWMOB, verwalter.VERWFAX, verwalter.VERWMAIL, "
+        "verwalter.VERWWWW, verwalter.BANK, verwalter.BLZ, verwalter.BIC, verwalter.KONTO, verwalter.IBAN, "
+        "verwalter.KONTOINH, verwalter.STEUERNUMMER, verwalter.USTID, verwalter.FINANZAMT");
     if (!bEigentuemer) {
-        sql = QStringLiteral("select verwalter.* from objekte,verwalter\n"
+        sql = QStringLiteral("select ") + kSpalten +
+              QStringLiteral(" from objekte,verwalter\n"
                              "where objekte.onr=:onr and verwalter.nr=objekte.verwnr");
         return;
     }
     // The unit's owner as sender. The template query is read once at the start of the report, so its
     // values are those of the master row in hand then. The owners' addresses have no bank and web
-    // columns here: the bank text stays empty and the web address is the manager's (verwalter.*).
+    // columns here: the bank text stays empty and the web address is the manager's (VERWWWW).
     sql = QStringLiteral(
-        "select evname || ' ' || ename || ' ' || evname2  || ' ' || ename2 as verw_name, ezusatz as "
-        "verw_zusatz, estr as verw_strasse, eplzort as verw_plz_ort, etel1 as verw_tel, efax as verw_fax, "
-        "cast(null as varchar(100)) as verw_bank\n"
-        ", eemail as verwmail,verwalter.* from eigentuemer,eigadr,objekte,verwalter\n"
-        "where eigentuemer.ONR=:ONR and ENR=:ENR and eigentuemer.eignr = eigadr.eignr and objekte.onr=:ONR "
-        "and "
-        "verwalter.nr=objekte.verwnr\n"
-        "and :verw_name like '%' || ename || '%' and estr=:verw_strasse and eplzort=:verw_plz_ort and "
-        "etel1=:verw_tel");
+              "select evname || ' ' || ename || ' ' || evname2  || ' ' || ename2 as verw_name, ezusatz as "
+              "verw_zusatz, estr as verw_strasse, eplzort as verw_plz_ort, etel1 as verw_tel, efax as "
+              "verw_fax, "
+              "cast(null as varchar(100)) as verw_bank\n"
+              ", eemail as verwmail,") +
+          kSpalten +
+          QStringLiteral(
+              " from eigentuemer,eigadr,objekte,verwalter\n"
+              "where eigentuemer.ONR=:ONR and ENR=:ENR and eigentuemer.eignr = eigadr.eignr and "
+              "objekte.onr=:ONR "
+              "and "
+              "verwalter.nr=objekte.verwnr\n"
+              "and :verw_name like '%' || ename || '%' and estr=:verw_strasse and eplzort=:verw_plz_ort and "
+              "etel1=:verw_tel");
     const auto param = [&](const QString& sName, const QString& sAusdruck) {
         for (auto& p : ds.params)
             if (p.name.compare(sName, Qt::CaseInsensitive) == 0) {
