@@ -123,6 +123,8 @@ QString mVorauszahlungUstText(int iONR, int iKNR, int iPos, const QDate& dtVon, 
         QStringList sql;
         if (bIst) {
             // Every part of the union is summed: equal rows of two parts must not collapse into one.
+            // The split parts start from the account's bookings (its index), each joined to its split
+            // rows ("+0": on the bare column the plan read every split row of the database first).
             sql << "select sum(ust) as ust, mwstop from"
                 << "(SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP from buchung"
                 << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
@@ -141,7 +143,7 @@ QString mVorauszahlungUstText(int iONR, int iKNR, int iPos, const QDate& dtVon, 
                 << "where  ONRSOLL=:IONR and KSOLL=:IKNR"
                 << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
                 << "and buchung.artop=0"
-                << "and buchung.bnr=buchzahl.bnr"
+                << "and buchzahl.bnr=buchung.bnr+0"
                 << "and buchzahl.artop=:ZPOS"
                 << "group by buchzahl.mwstop"
                 << "union all"
@@ -150,7 +152,7 @@ QString mVorauszahlungUstText(int iONR, int iKNR, int iPos, const QDate& dtVon, 
                 << "where  ONRHABEN=:IONR and KHABEN=:IKNR"
                 << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
                 << "and buchung.artop=0"
-                << "and buchung.bnr=buchzahl.bnr"
+                << "and buchzahl.bnr=buchung.bnr+0"
                 << "and buchzahl.artop=:ZPOS"
                 << "group by buchzahl.mwstop)"
                 << "group by mwstop order by 2";
