@@ -8,17 +8,20 @@
 // lines give the ratio at 500 flats (bound 4.00) and the peak memory at 999 flats (bound 300 MB). Exit code 1
 // when a bound is exceeded, 2 on an error.
 //
-// bench_pfad [flats ...]
+// bench_pfad [flats ...]   (TARVION_PFAD_RUNDEN=n: n rounds instead of five)
 
 #include "bench/BenchHaus.h"
 #include "core/mGlobvars.h"
 #include "output/mAbrechnung.h"
+#include "output/uAbrBericht.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/sys/ProcessFormats.h"
 #include "platform/ui/MsgDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -83,8 +86,8 @@ void spitzeZuruecksetzen() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// The dialog opened (FormShow with the booking step), all residents chosen, confirmed: the run and
-// the preview with the export.
+// The dialog opened (FormShow with the booking step), the meter readings and all residents chosen,
+// confirmed: the run and the preview with the export.
 double gOeffnen = 0;   // seconds until the dialog was shown, with its booking step
 double gMBOeffnen = 0; // peak memory then
 
@@ -100,6 +103,8 @@ double pfad(QStringList& meldungen) {
         warten.stop();
         gOeffnen = zeit.s();
         gMBOeffnen = spitzeMB();
+        // "Zählerstände ausweisen": the statements show the meter readings as well.
+        if (!dlg.ZaehlerCBox->isChecked()) dlg.ZaehlerCBox->click();
         dlg.IncAllBtn->click();
         dlg.OKBtn->click();
         if (dlg.isVisible()) dlg.BtnCancel->click();
@@ -118,8 +123,12 @@ double pfad(QStringList& meldungen) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tsys::SetProcessFormatSettings();
     constexpr double kGrenzeVerhaeltnis = 4.00, kGrenzeMB = 300;
-    constexpr int kRunden = 5;
+    // TARVION_PFAD_RUNDEN: fewer rounds (e.g. 1 under callgrind); the bench's measure is five.
+    const int kRunden = qEnvironmentVariableIsSet("TARVION_PFAD_RUNDEN")
+                            ? std::max(1, qEnvironmentVariableIntValue("TARVION_PFAD_RUNDEN"))
+                            : 5;
     std::vector<int> groessen = {100, 500, 999};
     if (argc > 1) {
         groessen.clear();
@@ -141,6 +150,9 @@ int main(int argc, char** argv) {
         auto vorschau = std::make_shared<TVorschauExport>();
         vorschau->sPdf = kern.dir.filePath(QStringLiteral("Abrechnung.pdf"));
         SetReportPreviewInterface(vorschau);
+        // What the program's start registers for the preview and print of its templates
+        // (app/main.cpp): the statement adaptation, so that the pages are the program's own.
+        mAbrBerichtAnpassungAnmelden();
 
         double rVerhaeltnis500 = 0, rSpitze999 = 0;
         int iHaus = 700;

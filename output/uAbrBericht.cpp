@@ -119,59 +119,65 @@ QString mErlaeuterungenText() {
 
 QString mVorauszahlungUstText(int iONR, int iKNR, int iPos, const QDate& dtVon, const QDate& dtBis,
                               bool bIstVZ) {
+    const auto text = [](bool bIst) {
+        QStringList sql;
+        if (bIst) {
+            // Every part of the union is summed: equal rows of two parts must not collapse into one.
+            // The split parts start from the account's bookings (its index), each joined to its split
+            // rows ("+0": on the bare column the plan read every split row of the database first).
+            sql << "select sum(ust) as ust, mwstop from"
+                << "(SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP from buchung"
+                << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
+                << "AND ARTOP=:ZPOS"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "group by mwstop"
+                << "union all"
+                << "SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP  from buchung"
+                << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
+                << "AND ARTOP=:ZPOS"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "group by mwstop"
+                << "union all"
+                << "select -(Sum(buchzahl.Betrag) - SUM((buchzahl.BETRAG*100) / (100+buchzahl.MWSTOP))) as "
+                   "UST,(buchzahl.MWSTOP)  from buchung, buchzahl"
+                << "where  ONRSOLL=:IONR and KSOLL=:IKNR"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "and buchung.artop=0"
+                << "and buchzahl.bnr=buchung.bnr+0"
+                << "and buchzahl.artop=:ZPOS"
+                << "group by buchzahl.mwstop"
+                << "union all"
+                << "select (Sum(buchzahl.Betrag) - SUM((buchzahl.BETRAG*100) / (100+buchzahl.MWSTOP))) as "
+                   "UST,(buchzahl.MWSTOP) from buchung, buchzahl"
+                << "where  ONRHABEN=:IONR and KHABEN=:IKNR"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "and buchung.artop=0"
+                << "and buchzahl.bnr=buchung.bnr+0"
+                << "and buchzahl.artop=:ZPOS"
+                << "group by buchzahl.mwstop)"
+                << "group by mwstop order by 2";
+        } else {
+            // The amounts owed: the open items (debit positions) of the position in the period.
+            sql << "select sum(ust) as ust, mwst as mwstop from"
+                << "(SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
+                << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
+                << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "group by mwst"
+                << "union all"
+                << "SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
+                << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
+                << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
+                << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
+                << "group by mwst)"
+                << "group by mwst order by 2";
+        }
+        return sql.join(QLatin1Char('\n'));
+    };
+    // Both texts once; the query keeps its preparation from one statement to the next.
+    static const QString kIst = text(true), kSoll = text(false);
     TIBQuery& q = Main_DM->Temp9IBQuery;
-    q.Close();
-    QStringList sql;
-    if (bIstVZ) {
-        // Every part of the union is summed: equal rows of two parts must not collapse into one.
-        sql << "select sum(ust) as ust, mwstop from"
-            << "(SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP from buchung"
-            << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
-            << "AND ARTOP=:ZPOS"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "group by mwstop"
-            << "union all"
-            << "SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWSTOP))) as UST, MWSTOP  from buchung"
-            << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
-            << "AND ARTOP=:ZPOS"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "group by mwstop"
-            << "union all"
-            << "select -(Sum(buchzahl.Betrag) - SUM((buchzahl.BETRAG*100) / (100+buchzahl.MWSTOP))) as "
-               "UST,(buchzahl.MWSTOP)  from buchung, buchzahl"
-            << "where  ONRSOLL=:IONR and KSOLL=:IKNR"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "and buchung.artop=0"
-            << "and buchung.bnr=buchzahl.bnr"
-            << "and buchzahl.artop=:ZPOS"
-            << "group by buchzahl.mwstop"
-            << "union all"
-            << "select (Sum(buchzahl.Betrag) - SUM((buchzahl.BETRAG*100) / (100+buchzahl.MWSTOP))) as "
-               "UST,(buchzahl.MWSTOP) from buchung, buchzahl"
-            << "where  ONRHABEN=:IONR and KHABEN=:IKNR"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "and buchung.artop=0"
-            << "and buchung.bnr=buchzahl.bnr"
-            << "and buchzahl.artop=:ZPOS"
-            << "group by buchzahl.mwstop)"
-            << "group by mwstop order by 2";
-    } else {
-        // The amounts owed: the open items (debit positions) of the position in the period.
-        sql << "select sum(ust) as ust, mwst as mwstop from"
-            << "(SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
-            << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
-            << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "group by mwst"
-            << "union all"
-            << "SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
-            << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
-            << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
-            << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
-            << "group by mwst)"
-            << "group by mwst order by 2";
-    }
-    q.SetSQL(sql.join(QLatin1Char('\n')));
+    q.SetSQLIfChanged(bIstVZ ? kIst : kSoll);
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
     q.ParamByName(QStringLiteral("ZPOS")).SetAsInteger(iPos);
@@ -235,7 +241,8 @@ void mAbrBerichtAnpassungAnmelden() {
 // ---- helpers ----------------------------------------------------------------------------------------
 
 TReportElement* TAbrBerichtAnpassung::Element(const QString& sName) const {
-    return m_r ? m_r->FindElement(sName) : nullptr;
+    if (const auto it = m_elemente.constFind(sName); it != m_elemente.constEnd()) return *it;
+    return m_elemente.value(sName.toCaseFolded(), nullptr);
 }
 void TAbrBerichtAnpassung::setEnabled(const QString& sName, bool b) const {
     if (TReportElement* e = Element(sName)) e->enabled = b;
@@ -255,6 +262,25 @@ QString TAbrBerichtAnpassung::vz(const QString& s) const {
 
 void TAbrBerichtAnpassung::AfterReportLoaded(TReport& r) {
     m_r = &r;
+    // The elements by name, as TReport::FindElement finds them (the first of a name, case ignored),
+    // under the case-folded name and under each name as written: the handlers look them up at every
+    // print of their bands.
+    m_elemente.clear();
+    for (const auto& b : r.bands)
+        for (const auto& e : b->elements) {
+            const QString k = e->name.toCaseFolded();
+            if (!m_elemente.contains(k)) m_elemente.insert(k, e.get());
+        }
+    for (const auto& b : r.bands)
+        for (const auto& e : b->elements)
+            if (!m_elemente.contains(e->name))
+                m_elemente.insert(e->name, m_elemente.value(e->name.toCaseFolded()));
+    m_festbetragSpalten.clear();
+    m_schluesselSpalten.clear();
+    for (const char* s : {"dbVerbrauch", "dbSAnteil", "dbEinh", "dbAbrechnen"})
+        if (TReportElement* e = Element(QString::fromLatin1(s))) m_festbetragSpalten.push_back(e);
+    for (const char* s : {"Expression8", "Expression9", "Expression10", "Expression11"})
+        if (TReportElement* e = Element(QString::fromLatin1(s))) m_schluesselSpalten.push_back(e);
     const int iTyp = Vars->iAbrTyp;
     const QString sAdj = mPeriodeAdjektiv(d.iHausGeldPeriode);
 
@@ -393,24 +419,36 @@ void TAbrBerichtAnpassung::BeforeOpenDataset(TReport&, TReportDatasetDef& ds, QS
     const int iTyp = Vars->iAbrTyp;
     const bool bEigentuemer =
         (iTyp == 1 || (iTyp == 2 && ganz(master(), "KNR") < 200000)) && d.EigBewCheckBox;
+    // The manager's columns a letterhead prints; none of the mail or access settings.
+    static const QString kSpalten = QStringLiteral(
+        "verwalter.NR, verwalter.VERWFIRMA, verwalter.VERWNAME, verwalter.VERWSTR, verwalter.VERWORT, "
+        "verwalter.VERWTEL, verwalter.VERWTEL2, verwalter.VERWMOB, verwalter.VERWFAX, verwalter.VERWMAIL, "
+        "verwalter.VERWWWW, verwalter.BANK, verwalter.BLZ, verwalter.BIC, verwalter.KONTO, verwalter.IBAN, "
+        "verwalter.KONTOINH, verwalter.STEUERNUMMER, verwalter.USTID, verwalter.FINANZAMT");
     if (!bEigentuemer) {
-        sql = QStringLiteral("select verwalter.* from objekte,verwalter\n"
+        sql = QStringLiteral("select ") + kSpalten +
+              QStringLiteral(" from objekte,verwalter\n"
                              "where objekte.onr=:onr and verwalter.nr=objekte.verwnr");
         return;
     }
     // The unit's owner as sender. The template query is read once at the start of the report, so its
     // values are those of the master row in hand then. The owners' addresses have no bank and web
-    // columns here: the bank text stays empty and the web address is the manager's (verwalter.*).
+    // columns here: the bank text stays empty and the web address is the manager's (VERWWWW).
     sql = QStringLiteral(
-        "select evname || ' ' || ename || ' ' || evname2  || ' ' || ename2 as verw_name, ezusatz as "
-        "verw_zusatz, estr as verw_strasse, eplzort as verw_plz_ort, etel1 as verw_tel, efax as verw_fax, "
-        "cast(null as varchar(100)) as verw_bank\n"
-        ", eemail as verwmail,verwalter.* from eigentuemer,eigadr,objekte,verwalter\n"
-        "where eigentuemer.ONR=:ONR and ENR=:ENR and eigentuemer.eignr = eigadr.eignr and objekte.onr=:ONR "
-        "and "
-        "verwalter.nr=objekte.verwnr\n"
-        "and :verw_name like '%' || ename || '%' and estr=:verw_strasse and eplzort=:verw_plz_ort and "
-        "etel1=:verw_tel");
+              "select evname || ' ' || ename || ' ' || evname2  || ' ' || ename2 as verw_name, ezusatz as "
+              "verw_zusatz, estr as verw_strasse, eplzort as verw_plz_ort, etel1 as verw_tel, efax as "
+              "verw_fax, "
+              "cast(null as varchar(100)) as verw_bank\n"
+              ", eemail as verwmail,") +
+          kSpalten +
+          QStringLiteral(
+              " from eigentuemer,eigadr,objekte,verwalter\n"
+              "where eigentuemer.ONR=:ONR and ENR=:ENR and eigentuemer.eignr = eigadr.eignr and "
+              "objekte.onr=:ONR "
+              "and "
+              "verwalter.nr=objekte.verwnr\n"
+              "and :verw_name like '%' || ename || '%' and estr=:verw_strasse and eplzort=:verw_plz_ort and "
+              "etel1=:verw_tel");
     const auto param = [&](const QString& sName, const QString& sAusdruck) {
         for (auto& p : ds.params)
             if (p.name.compare(sName, Qt::CaseInsensitive) == 0) {
@@ -441,7 +479,7 @@ void TAbrBerichtAnpassung::BeforePrint(TReport&, bool& bPrint) {
 void TAbrBerichtAnpassung::NKBAND1BeforePrint(TReportBand&, bool& bPrint) {
     QString s1, s2;
     const QDate dtVon = d.dtAbrVon.isValid() ? d.dtAbrVon : datum(master(), "ABRVON");
-    mPersonenTageText(s1, s2, ganz(master(), "ONR"), dtVon, ganz(master(), "KNR"));
+    m_texte.PersonenTage(s1, s2, ganz(master(), "ONR"), dtVon, ganz(master(), "KNR"));
     const QString texte[2] = {s1, s2};
     for (int t = 0; t < 2; ++t) {
         const bool b = !texte[t].isEmpty();
@@ -462,17 +500,17 @@ void TAbrBerichtAnpassung::NKBAND1BeforePrint(TReportBand&, bool& bPrint) {
 }
 
 void TAbrBerichtAnpassung::NKBAND2BeforePrint(TReportBand&, bool&) {
-    for (const char* s : {"dbVerbrauch", "dbSAnteil", "dbEinh", "dbAbrechnen"})
-        setEnabled(QString::fromLatin1(s), d.FestbetraegeCBox);
-    for (const char* s : {"Expression8", "Expression9", "Expression10", "Expression11"})
-        setEnabled(QString::fromLatin1(s), !d.FestbetraegeCBox);
+    for (TReportElement* e : m_festbetragSpalten)
+        e->enabled = d.FestbetraegeCBox;
+    for (TReportElement* e : m_schluesselSpalten)
+        e->enabled = !d.FestbetraegeCBox;
 }
 
 void TAbrBerichtAnpassung::BAND2BeforePrint(TReportBand&, bool& bPrint) {
     bPrint = d.ZaehlerCBox;
     if (!bPrint) return;
     QString s1, s2;
-    mZaehlerstaendeText(s1, s2, ganz(master(), "ONR"), ganz(master(), "KNR"), ganz(master(), "ENR"));
+    m_texte.Zaehlerstaende(s1, s2, ganz(master(), "ONR"), ganz(master(), "KNR"), ganz(master(), "ENR"));
     const QString texte[2] = {s1, s2};
     for (int t = 0; t < 2; ++t) {
         const bool b = !texte[t].isEmpty();
@@ -612,7 +650,7 @@ void TAbrBerichtAnpassung::NKBAND8BeforePrint(TReportBand&, bool&) {
 
 void TAbrBerichtAnpassung::BAND4BeforePrint(TReportBand&, bool&) {
     QStringList names, werte;
-    mLohnkostenListe(names, werte, ganz(master(), "ONR"), ganz(master(), "KNR"));
+    m_texte.Lohnkosten(names, werte, ganz(master(), "ONR"), ganz(master(), "KNR"));
     const int n = std::min<int>(5, std::min(names.size(), werte.size()));
     setEnabled(QStringLiteral("LKLine1"), n >= 1);
     setEnabled(QStringLiteral("LKLine2"), n >= 1);

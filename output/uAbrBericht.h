@@ -7,12 +7,15 @@
 
 #include "platform/report/ReportValue.h"
 #include "statement/uAbrAuswDaten.h"
+#include "statement/uAbrechnung.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TReport;
 class TReportBand;
@@ -100,4 +103,9 @@ private:
     QString vz(const QString& s) const;
 
     TReport* m_r = nullptr;
+    // The loaded report's elements by name (case-folded and as written).
+    QHash<QString, TReportElement*> m_elemente;
+    // The columns of the cost lines with the fixed amounts and the key columns they replace.
+    std::vector<TReportElement*> m_festbetragSpalten, m_schluesselSpalten;
+    TAbrTexte m_texte; // the persons, meter and wage-cost texts of this report's statements
 };

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 class Currency;
 struct TAbrKontext;
@@ -237,12 +238,26 @@ bool mSechzehnProzentFenster(QDate& dtVon16, QDate& dtBis16, const QDate& dtVon,
 
 // ==== texts of the statement report (uAbrechnung_Texte.cpp) =====================================
 
-// Person periods of the account (persons, days, persons x days), 1-3 in sText1, 4-6 in sText2.
-void mPersonenTageText(QString& sText1, QString& sText2, int iONR, const QDate& dtAbrVon, int iKNR);
-// Meter readings of unit iENR for the account, meters 1-5 in sText1, 6-10 in sText2.
-void mZaehlerstaendeText(QString& sText1, QString& sText2, int iONR, int iKNR, int iENR);
-// Names and amounts of the account's direct wage costs 1 to 5.
-void mLohnkostenListe(QStringList& slNames, QStringList& slValues, int iONR, int iKNR);
+// The texts of the statements of one report, account by account: each query is prepared at its first
+// use and run again with the next account's values.
+class TAbrTexte {
+public:
+    TAbrTexte();
+    ~TAbrTexte();
+    TAbrTexte(const TAbrTexte&) = delete;
+    TAbrTexte& operator=(const TAbrTexte&) = delete;
+
+    // Person periods of the account (persons, days, persons x days), 1-3 in sText1, 4-6 in sText2.
+    void PersonenTage(QString& sText1, QString& sText2, int iONR, const QDate& dtAbrVon, int iKNR);
+    // Meter readings of unit iENR for the account, meters 1-5 in sText1, 6-10 in sText2.
+    void Zaehlerstaende(QString& sText1, QString& sText2, int iONR, int iKNR, int iENR);
+    // Names and amounts of the account's direct wage costs 1 to 5.
+    void Lohnkosten(QStringList& slNames, QStringList& slValues, int iONR, int iKNR);
+
+private:
+    struct Abfragen;
+    std::unique_ptr<Abfragen> d;
+};
 // One line of each block in fixed columns.
 QString mPersonenZeile(const QDate& dtVon, const QDate& dtBis, double rPersonen, int iTage);
 QString mZaehlerZeile(const QString& sName, double rAnf, double rEnde, double rVerbrauch);

@@ -55,33 +55,44 @@ QString mZaehlerZeile(const QString& sName, double rAnf, double rEnde, double rV
     return s + sAnf + rechts(fest3(rEnde), 11) + rechts(fest3(rVerbrauch), 12);
 }
 
-void mPersonenTageText(QString& sText1, QString& sText2, int iONR, const QDate& dtAbrVon, int iKNR) {
+struct TAbrTexte::Abfragen {
+    TIBQuery personen, zaehler, lohn;
+};
+
+TAbrTexte::TAbrTexte() : d(std::make_unique<Abfragen>()) {
+    aufHauptverbindung(d->personen, "PersonenTageQuery");
+    // A tenancy without move-out date runs to the end of the account's statement period (IHRABRBIS).
+    d->personen.SetSQL(
+        QStringLiteral("select ab, bis, anz, DATEDIFF(day from ab to bis)+1 as tzahl, (select IHRABRBIS from "
+                       "konten where onr = :onr and knr = :knr) as ihrabrbis from (select ab, "
+                       "DATEADD(day, -1, LEAD(ab, "
+                       "1, (SELECT VENDE from bewohner where onr = :onr and knr = :knr) + 1) over "
+                       "(order by ab)) as bis, anz "
+                       "from personen where onr = :onr and knr = :knr)"));
+    aufHauptverbindung(d->zaehler, "ZaehlerstaendeQuery");
+    d->zaehler.SetSQL(QStringLiteral(
+        "select stm.ID, stm.ZAEHLNAM as ZNAME, std.ZANF as ZANF, std.ZENDE as ZENDE, (std.ZENDE "
+        "- std.ZANF) as ZVERBRAUCH from zaehlerstamm stm, zaehlerstand std where std.onr=:onr "
+        "and std.knr=:knr and std.ID_ZAEHLER = stm.ID and stm.ENR = :enr and (std.ZANF <> 0 or "
+        "std.ZENDE <> 0) order by stm.ID"));
+    aufHauptverbindung(d->lohn, "LohnkostenQuery");
+    d->lohn.SetSQL(QStringLiteral(
+        "SELECT S31, S32, S33, S34, S35, LKBEZ FROM ANTEILE WHERE ONR = :iONR AND KNR = :iKNR"));
+}
+
+TAbrTexte::~TAbrTexte() = default;
+
+void TAbrTexte::PersonenTage(QString& sText1, QString& sText2, int iONR, const QDate& dtAbrVon, int iKNR) {
     sText1.clear();
     sText2.clear();
-    TIBQuery q;
-    aufHauptverbindung(q, "PersonenTageQuery");
-    q.SetSQL(QStringLiteral("select ab, bis, anz, DATEDIFF(day from ab to bis)+1 as tzahl from (select ab, "
-                            "DATEADD(day, -1, LEAD(ab, "
-                            "1, (SELECT VENDE from bewohner where onr = :onr and knr = :knr) + 1) over "
-                            "(order by ab)) as bis, anz "
-                            "from personen where onr = :onr and knr = :knr)"));
+    TIBQuery& q = d->personen;
+    q.Close();
     q.ParamByName(QStringLiteral("onr")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("knr")).SetAsInteger(iKNR);
     q.Open();
     if (q.IsEmpty()) return;
 
-    // A tenancy without move-out date runs to the end of the account's statement period.
-    QDate dtOffenesEnde;
-    {
-        TIBQuery k;
-        aufHauptverbindung(k, "PersonenEndeQuery");
-        k.SetSQL(QStringLiteral("select IHRABRBIS from konten where onr = :onr and knr = :knr"));
-        k.ParamByName(QStringLiteral("onr")).SetAsInteger(iONR);
-        k.ParamByName(QStringLiteral("knr")).SetAsInteger(iKNR);
-        k.Open();
-        if (!k.IsEmpty()) dtOffenesEnde = dateOf(k.FieldByName(QStringLiteral("IHRABRBIS")));
-    }
-
+    const QDate dtOffenesEnde = dateOf(q.FieldByName(QStringLiteral("IHRABRBIS")));
     int i = 0;
     for (q.First(); !q.Eof(); q.Next()) {
         const QDate dtAb = dateOf(q.FieldByName(QStringLiteral("AB")));
@@ -107,16 +118,11 @@ void mPersonenTageText(QString& sText1, QString& sText2, int iONR, const QDate& 
     q.Close();
 }
 
-void mZaehlerstaendeText(QString& sText1, QString& sText2, int iONR, int iKNR, int iENR) {
+void TAbrTexte::Zaehlerstaende(QString& sText1, QString& sText2, int iONR, int iKNR, int iENR) {
     sText1.clear();
     sText2.clear();
-    TIBQuery q;
-    aufHauptverbindung(q, "ZaehlerstaendeQuery");
-    q.SetSQL(QStringLiteral(
-        "select stm.ID, stm.ZAEHLNAM as ZNAME, std.ZANF as ZANF, std.ZENDE as ZENDE, (std.ZENDE "
-        "- std.ZANF) as ZVERBRAUCH from zaehlerstamm stm, zaehlerstand std where std.onr=:onr "
-        "and std.knr=:knr and std.ID_ZAEHLER = stm.ID and stm.ENR = :enr and (std.ZANF <> 0 or "
-        "std.ZENDE <> 0) order by stm.ID"));
+    TIBQuery& q = d->zaehler;
+    q.Close();
     q.ParamByName(QStringLiteral("onr")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("knr")).SetAsInteger(iKNR);
     q.ParamByName(QStringLiteral("enr")).SetAsInteger(iENR);
@@ -133,11 +139,9 @@ void mZaehlerstaendeText(QString& sText1, QString& sText2, int iONR, int iKNR, i
     q.Close();
 }
 
-void mLohnkostenListe(QStringList& slNames, QStringList& slValues, int iONR, int iKNR) {
-    TIBQuery q;
-    aufHauptverbindung(q, "LohnkostenQuery");
-    q.SetSQL(QStringLiteral(
-        "SELECT S31, S32, S33, S34, S35, LKBEZ FROM ANTEILE WHERE ONR = :iONR AND KNR = :iKNR"));
+void TAbrTexte::Lohnkosten(QStringList& slNames, QStringList& slValues, int iONR, int iKNR) {
+    TIBQuery& q = d->lohn;
+    q.Close();
     q.ParamByName(QStringLiteral("iONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("iKNR")).SetAsInteger(iKNR);
     q.Open();

@@ -387,6 +387,52 @@ TEST_F(Baender, EigentuemerAlsAbsender) {
     EXPECT_TRUE(seiten().join('\f').contains("Hausverwaltung Brandt"));
 }
 
+// The letterhead query of a template of its own: the manager's fax and web address print; the mail
+// password is no column of it, for the manager and for the owner as sender, so a template that asks
+// for it does not print.
+TEST_F(Baender, VerwalterOhneZugangsdaten) {
+    exec("update VERWALTER set VERWFAX = '0221 2345679', VERWWWW = 'www.brandt.example', MAILPASSWORT = "
+         "'geheim-4711' where NR = (select VERWNR from OBJEKTE where ONR = 997)");
+    const auto speichern = [&](const QString& sFeld) {
+        auto c = env->reports().connectAgain();
+        TIBQuery q(c.db.get());
+        q.SetSQL("update or insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (1, 'TBewAbrPr', "
+                 "'Eigene', :REPORT, '2020-01-01') matching (NR)");
+        q.ParamByName("REPORT").SetAsMemo(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report name=\"Eigene\">\n"
+            "  <parameter name=\"IONR\" type=\"integer\"/>\n"
+            "  <dataset name=\"NKMasterIBDataSet\"/>\n"
+            "  <dataset name=\"Verwalter\">\n    <sql>select verwalter.* from objekte,verwalter where "
+            "objekte.onr=:onr and verwalter.nr=objekte.verwnr</sql>\n    <param "
+            "name=\"onr\">Param.IONR</param>\n"
+            "  </dataset>\n"
+            "  <band kind=\"detail\" name=\"Zeile\" height=\"6\" dataset=\"NKMasterIBDataSet\">\n"
+            "    <expression name=\"Kopf\" left=\"0\" top=\"0\" width=\"150\" height=\"5\" expression=\"" +
+            sFeld + "\"/>\n  </band>\n</report>\n");
+        q.ExecSQL();
+        c.tr->Commit();
+    };
+    speichern(QStringLiteral("'Fax ' + Verwalter.VERWFAX + ', ' + Verwalter.VERWWWW"));
+    const auto p = vorschau(QStringLiteral("TBewAbrPr"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(exportText(*p).join('\f').count("Fax 0221 2345679, www.brandt.example"), 2);
+
+    speichern(QStringLiteral("'Kennwort ' + Verwalter.MAILPASSWORT"));
+    for (const bool bEigentuemer : {false, true}) {
+        SCOPED_TRACE(bEigentuemer);
+        daten.EigBewCheckBox = bEigentuemer;
+        std::shared_ptr<TReportPages> seiten;
+        QString sFehler;
+        try {
+            seiten = vorschau(QStringLiteral("TBewAbrPr"));
+        } catch (const EReportError& e) {
+            sFehler = e.Message();
+        }
+        EXPECT_TRUE(sFehler.contains(QStringLiteral("Verwalter.MAILPASSWORT"))) << sFehler.toStdString();
+        EXPECT_FALSE(seiten && seiten->Text().contains(QStringLiteral("geheim-4711")));
+    }
+}
+
 } // namespace
 } // namespace berichttest
 

@@ -31,15 +31,17 @@ TEST(Texte, PersonsTimesDaysOfEachResident) {
           "01.07.2023 - 31.12.2023      3       184      552"}},
         {AbrFixture::KNR_D, {"01.01.2023 - 31.12.2023      1       365      365"}},
     };
+    // One set of queries for all accounts, as a report runs them for its statements in turn.
+    TAbrTexte texte;
     for (const auto& f : faelle) {
         QString s1 = QStringLiteral("alt"), s2 = QStringLiteral("alt");
-        mPersonenTageText(s1, s2, 500, AbrFixture::AbrVon(), f.knr);
+        texte.PersonenTage(s1, s2, 500, AbrFixture::AbrVon(), f.knr);
         EXPECT_EQ(zeilen(s1), f.text1) << f.knr;
         EXPECT_EQ(s2, QString()) << f.knr;
     }
     // No person rows: both texts empty.
     QString s1 = QStringLiteral("alt"), s2 = QStringLiteral("alt");
-    mPersonenTageText(s1, s2, 500, AbrFixture::AbrVon(), 100999);
+    texte.PersonenTage(s1, s2, 500, AbrFixture::AbrVon(), 100999);
     EXPECT_TRUE(s1.isEmpty() && s2.isEmpty());
 }
 
@@ -56,7 +58,7 @@ TEST(Texte, PersonPeriodsOneToThreeAndFourToSix) {
                         .arg(anz));
     });
     QString s1, s2;
-    mPersonenTageText(s1, s2, 500, AbrFixture::AbrVon(), AbrFixture::KNR_A);
+    TAbrTexte().PersonenTage(s1, s2, 500, AbrFixture::AbrVon(), AbrFixture::KNR_A);
     // The period of 2022 ended before the statement period and is left out; the seventh period of
     // 2023 (from 01.12.) is not shown.
     EXPECT_EQ(zeilen(s1), (QStringList{"01.01.2023 - 28.02.2023      2        59      118",
@@ -100,18 +102,20 @@ TEST(Texte, MeterReadingsOfTheUnit) {
         }
     });
     QString s1, s2;
-    mZaehlerstaendeText(s1, s2, 500, AbrFixture::KNR_A, 1);
+    // One set of queries for the three accounts in turn.
+    TAbrTexte texte;
+    texte.Zaehlerstaende(s1, s2, 500, AbrFixture::KNR_A, 1);
     // Name and old reading fill 31 characters, new reading 11, consumption 12; three decimals.
     EXPECT_EQ(zeilen(s1), (QStringList{"Kaltwasser              100,000    140,000      40,000",
                                        "Warmwasser                0,000     12,500      12,500"}));
     EXPECT_TRUE(s2.isEmpty());
 
     // Readings of another unit's account give nothing.
-    mZaehlerstaendeText(s1, s2, 500, AbrFixture::KNR_C, 1);
+    texte.Zaehlerstaende(s1, s2, 500, AbrFixture::KNR_C, 1);
     EXPECT_TRUE(s1.isEmpty() && s2.isEmpty());
 
     // D: the cold-water meter and Z01..Z04, then Z05..Z09; Z10 and Z11 are not shown.
-    mZaehlerstaendeText(s1, s2, 500, AbrFixture::KNR_D, 3);
+    texte.Zaehlerstaende(s1, s2, 500, AbrFixture::KNR_D, 3);
     const QStringList l1 = zeilen(s1), l2 = zeilen(s2);
     ASSERT_EQ(l1.size(), 5);
     ASSERT_EQ(l2.size(), 5);
@@ -134,6 +138,8 @@ TEST(Texte, WageCostList) {
         {"0, 0, 0, 0, 55.25", "A;B;C;D;E", {"E"}, {"55,25"}},
         {"10, 0, 0, 0, 0", "", {}, {}},
     };
+    // One set of queries for every case: each reads the row as the case left it.
+    TAbrTexte texte;
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.bez);
         const QStringList s = QString::fromLatin1(f.s).split(QStringLiteral(", "));
@@ -142,7 +148,7 @@ TEST(Texte, WageCostList) {
                    "where ONR = 500 and KNR = 100100")
                    .arg(s[0], s[1], s[2], s[3], s[4], QString::fromUtf8(f.bez)));
         QStringList namen, werte;
-        mLohnkostenListe(namen, werte, 500, AbrFixture::KNR_A);
+        texte.Lohnkosten(namen, werte, 500, AbrFixture::KNR_A);
         EXPECT_EQ(namen, f.namen);
         EXPECT_EQ(werte, f.werte);
     }
