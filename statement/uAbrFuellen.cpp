@@ -75,7 +75,7 @@ private:
 class Zeilenersatz {
 public:
     Zeilenersatz(TIBDataSet& zeilen, TFruehereZeilen& fruehere)
-        : m_zeilen(zeilen), m_insert(zeilen.ErzeugteInsertSQL()) {
+        : m_zeilen(zeilen), m_insert(zeilen.ErzeugteInsertSQL()), m_vorPost(zeilen.BeforePost) {
         m_zeilen.InsertSQL = QStringLiteral("update or ") + m_insert + QStringLiteral(" matching (NR, ONR)");
         TField& knr = m_zeilen.FieldByName(QStringLiteral("KNR"));
         TField& nr = m_zeilen.FieldByName(QStringLiteral("NR"));
@@ -85,7 +85,7 @@ public:
         };
     }
     ~Zeilenersatz() {
-        m_zeilen.BeforePost = nullptr;
+        m_zeilen.BeforePost = m_vorPost;
         m_zeilen.InsertSQL = m_insert;
     }
     Zeilenersatz(const Zeilenersatz&) = delete;
@@ -94,6 +94,7 @@ public:
 private:
     TIBDataSet& m_zeilen;
     const QString m_insert;
+    const TDataSet::Event m_vorPost;
 };
 
 QString bewohnerSQL() {
