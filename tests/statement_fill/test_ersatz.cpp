@@ -89,6 +89,9 @@ TEST_P(ErsatzTest, GleicheZeilenWieOhneFruehereErgebnisse) {
         EXPECT_EQ(it->second, knr) << "Nummer " << nr;
         ++iGenommen;
     }
+    // A selection settles only its accounts: the others' earlier lines are gone, as after a delete.
+    for (const auto& [knr, n] : jetztJeKonto)
+        if (!f.auswahl.isEmpty()) EXPECT_TRUE(f.auswahl.contains(knr)) << "Konto " << knr;
     int iErwartet = 0;
     for (const auto& [knr, n] : jetztJeKonto)
         iErwartet += std::min(n, frueherJeKonto[knr]);
