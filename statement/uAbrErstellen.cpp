@@ -134,12 +134,13 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
             ausfuehren(QStringLiteral("delete from NKANPASS where ONR = :IONR"), iONR);
         }
         // A tenant statement writes its cost lines over the earlier ones and deletes the rest after its
-        // pass; the other types delete them here.
+        // pass, unless the line numbers' generator lags behind them; the other types delete them here.
         std::optional<TFruehereZeilen> fruehere;
-        if (K.AbrTyp == TAbrTyp::Mieter)
+        if (K.AbrTyp == TAbrTyp::Mieter) {
             fruehere.emplace(iONR);
-        else
-            ausfuehren(QStringLiteral("delete from NKDETAIL where ONR = :IONR"), iONR);
+            if (!fruehere->NeueNummernDarueber()) fruehere.reset();
+        }
+        if (!fruehere) ausfuehren(QStringLiteral("delete from NKDETAIL where ONR = :IONR"), iONR);
         for (const char* sql :
              {"delete from NKMASTER where ONR = :IONR", "delete from ABRANTEILE where ONR = :IONR"})
             ausfuehren(QString::fromLatin1(sql), iONR);

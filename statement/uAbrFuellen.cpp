@@ -222,9 +222,15 @@ TFruehereZeilen::TFruehereZeilen(int iONR) : m_iONR(iONR) {
     q.Open();
     TField& knr = q.FieldByName(QStringLiteral("KNR"));
     TField& nr = q.FieldByName(QStringLiteral("NR"));
-    for (; !q.Eof(); q.Next())
+    for (; !q.Eof(); q.Next()) {
         m_konten[knr.AsInteger()].nr.push_back(nr.AsInteger());
+        m_iHoechste = std::max(m_iHoechste, nr.AsInteger());
+    }
     q.Close();
+}
+
+bool TFruehereZeilen::NeueNummernDarueber() const {
+    return m_konten.empty() || m_iHoechste <= Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 0);
 }
 
 std::optional<int> TFruehereZeilen::Nimm(int iKNR) {

@@ -37,6 +37,9 @@ class TFruehereZeilen {
 public:
     // Reads the numbers of house iONR's lines.
     explicit TFruehereZeilen(int iONR);
+    // True when the numbers the generator hands out from now on lie above every earlier one; else a
+    // new number could be one of the earlier lines' and write over it.
+    bool NeueNummernDarueber() const;
     // The number for a posted line of account iKNR; none when the account has none left.
     std::optional<int> Nimm(int iKNR);
     // Deletes the earlier lines no posted line took (accounts with fewer lines, accounts not in the
@@ -49,6 +52,7 @@ private:
         size_t genommen = 0;
     };
     int m_iONR;
+    int m_iHoechste = 0; // the highest earlier number
     std::unordered_map<int, Konto> m_konten;
 };
 // The run values of the INI file for house iONR on the day dtHeute: the rent-loss risk rate

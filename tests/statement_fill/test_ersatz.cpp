@@ -13,10 +13,11 @@ namespace {
 struct Fall {
     const char* name;
     const char* vorher;    // before the first run (none: "")
-    const char* aendern;   // between the runs
+    const char* aendern;   // between the runs (statements separated by ';')
     QList<int> auswahl;    // the chosen accounts (none: all)
     double rKAnteilA40000; // Anton Albers's garden line after the second run
     int iZeilenA;          // and his lines: one per cost account with a key, the heating line
+    bool bErsetzt = true;  // the earlier lines are written over (not deleted first)
 };
 
 void PrintTo(const Fall& f, std::ostream* os) {
@@ -69,7 +70,8 @@ TEST_P(ErsatzTest, GleicheZeilenWieOhneFruehereErgebnisse) {
     for (const auto& [nr, knr] : frueher)
         ++frueherJeKonto[knr];
 
-    exec(QString::fromLatin1(f.aendern));
+    for (const QString& sql : QString::fromLatin1(f.aendern).split(QLatin1Char(';')))
+        exec(sql);
     Main_DM->IBTransaction1.CommitRetaining();
     abrechnen(f.auswahl);
     const QStringList ersetzt = zeilen();
@@ -78,24 +80,27 @@ TEST_P(ErsatzTest, GleicheZeilenWieOhneFruehereErgebnisse) {
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500 and KNR = %1").arg(A)),
               f.iZeilenA);
 
-    // Every line that kept an earlier number kept its account's; an account takes as many earlier
-    // numbers as it has lines now, at most as many as it had.
     std::map<int, int> jetztJeKonto;
-    int iGenommen = 0;
-    for (const auto& [nr, knr] : jetzt) {
+    for (const auto& [nr, knr] : jetzt)
         ++jetztJeKonto[knr];
-        const auto it = frueher.find(nr);
-        if (it == frueher.end()) continue;
-        EXPECT_EQ(it->second, knr) << "Nummer " << nr;
-        ++iGenommen;
-    }
     // A selection settles only its accounts: the others' earlier lines are gone, as after a delete.
     for (const auto& [knr, n] : jetztJeKonto)
         if (!f.auswahl.isEmpty()) EXPECT_TRUE(f.auswahl.contains(knr)) << "Konto " << knr;
-    int iErwartet = 0;
-    for (const auto& [knr, n] : jetztJeKonto)
-        iErwartet += std::min(n, frueherJeKonto[knr]);
-    EXPECT_EQ(iGenommen, iErwartet);
+    if (f.bErsetzt) {
+        // Every line that kept an earlier number kept its account's; an account takes as many
+        // earlier numbers as it has lines now, at most as many as it had.
+        int iGenommen = 0;
+        for (const auto& [nr, knr] : jetzt) {
+            const auto it = frueher.find(nr);
+            if (it == frueher.end()) continue;
+            EXPECT_EQ(it->second, knr) << "Nummer " << nr;
+            ++iGenommen;
+        }
+        int iErwartet = 0;
+        for (const auto& [knr, n] : jetztJeKonto)
+            iErwartet += std::min(n, frueherJeKonto[knr]);
+        EXPECT_EQ(iGenommen, iErwartet);
+    }
 
     // The same house without earlier lines.
     exec(QStringLiteral("delete from NKDETAIL where ONR = 500"));
@@ -135,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
                            {},
                            300.00,
                            4},
+                      // The generator behind the earlier numbers: a new number could be one of
+                      // them, so they are deleted first.
+                      Fall{"GeneratorZurueck",
+                           "update KONTEN set KUSCHLPROZ1 = 0 where ONR = 500 and KNR = 40004",
+                           "alter sequence NKDETAIL_NR_GEN restart with 0;"
+                           "update KONTEN set KUSCHLPROZ1 = 10000 where ONR = 500 and KNR = 40004",
+                           {},
+                           300.00,
+                           4,
+                           false},
                       Fall{"Teilauswahl",
                            "",
                            "update BUCHUNG set BETRAG = BETRAG + 100 where ONRSOLL = 500 and KSOLL = 40000",
