@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -265,6 +266,42 @@ void einheitenAnlegen() {
 
 // ---- the run ----------------------------------------------------------------------------------------
 
+// With BENCH_PHASEN set, the start and end of each timed phase (run, inserts) are written to
+// /dev/null, where `strace -e trace=pwrite64,write` shows them between the page writes, and each
+// phase's process CPU and wall time go to stderr. Without it nothing changes.
+class Phase {
+public:
+    explicit Phase(const char* name) : m_name(name) {
+        if (!datei()) return;
+        std::fprintf(datei(), "%s_BEGINN", m_name);
+        std::fflush(datei());
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &m_cpu);
+        clock_gettime(CLOCK_MONOTONIC, &m_wand);
+    }
+    ~Phase() {
+        if (!datei()) return;
+        timespec cpu, wand;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        clock_gettime(CLOCK_MONOTONIC, &wand);
+        std::fprintf(datei(), "%s_ENDE", m_name);
+        std::fflush(datei());
+        std::fprintf(stderr, "%s: CPU %.3f s, Zeit %.3f s\n", m_name, sekunden(m_cpu, cpu), sekunden(m_wand, wand));
+    }
+    Phase(const Phase&) = delete;
+    Phase& operator=(const Phase&) = delete;
+
+private:
+    static FILE* datei() {
+        static FILE* f = qEnvironmentVariableIsSet("BENCH_PHASEN") ? std::fopen("/dev/null", "w") : nullptr;
+        return f;
+    }
+    static double sekunden(const timespec& a, const timespec& b) {
+        return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
+    }
+    const char* m_name;
+    timespec m_cpu{}, m_wand{};
+};
+
 double abrechnen() {
     Vars->iAktObj = gONR;
     Vars->UpdateUSchlList(gONR, false);
@@ -283,6 +320,7 @@ double abrechnen() {
     o.bHeizSelbst = true;
 
     Zeit gesamt;
+    const Phase phase("LAUF");
     TAbrAuswDaten dlg;
     dlg.dtAbrVon = kVon;
     dlg.dtAbrBis = kBis;
@@ -345,6 +383,7 @@ double einfuegen(const Tabelle& detail, const Tabelle& master) {
         zeilenJeKonto[detail.zeilen[i][iDetKNR].AsInteger()].push_back(i);
 
     Zeit zeit;
+    const Phase phase("EINFUEGEN");
     Einfuegen det(QStringLiteral("NKDETAIL"), detail);
     Einfuegen mas(QStringLiteral("NKMASTER"), master);
     for (size_t m = 0; m < master.zeilen.size(); ++m) {

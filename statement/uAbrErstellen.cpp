@@ -133,9 +133,16 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
                        iONR);
             ausfuehren(QStringLiteral("delete from NKANPASS where ONR = :IONR"), iONR);
         }
+        // A tenant statement writes its cost lines over the earlier ones and deletes the rest after its
+        // pass, unless the line numbers' generator lags behind them; the other types delete them here.
+        std::optional<TFruehereZeilen> fruehere;
+        if (K.AbrTyp == TAbrTyp::Mieter) {
+            fruehere.emplace(iONR);
+            if (!fruehere->NeueNummernDarueber()) fruehere.reset();
+        }
+        if (!fruehere) ausfuehren(QStringLiteral("delete from NKDETAIL where ONR = :IONR"), iONR);
         for (const char* sql :
-             {"delete from NKMASTER where ONR = :IONR", "delete from NKDETAIL where ONR = :IONR",
-              "delete from ABRANTEILE where ONR = :IONR"})
+             {"delete from NKMASTER where ONR = :IONR", "delete from ABRANTEILE where ONR = :IONR"})
             ausfuehren(QString::fromLatin1(sql), iONR);
         // A business plan replaces the house's earlier plan (its master rows are keyed by account).
         if (IstWirtschaftsplan(K.AbrTyp))
@@ -174,7 +181,8 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         status(QStringLiteral("Einzelabrechnungen werden erstellt."));
         status(QString());
         const TAbrKontext K = mAbrKontextAusVars();
-        mFuelle_Abrechnung(K, o);
+        mFuelle_Abrechnung(K, o, fruehere ? &*fruehere : nullptr);
+        if (fruehere) fruehere->RestLoeschen();
         mNKDetailPunkteRohWerteSchreiben(K);
         dm.dxMemDataVZ.Close();
         lauf.Commit();

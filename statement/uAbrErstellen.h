@@ -1,9 +1,10 @@
 #pragma once
 // The whole statement run of the current house (Vars->iAktObj) as one transaction: the accounts of the
 // target list (KABRECHNEN 1) are checked, the advance payments read, the house's earlier results
-// deleted, the key totals, fixed amounts and key shares prepared, every statement written and the
-// point keys completed. Nothing is committed until the last statement is written; on any failure the
-// run is rolled back and the earlier results of the house stay as they were.
+// deleted (a tenant statement writes its cost lines over the earlier ones and deletes the lines left
+// over after its pass), the key totals, fixed amounts and key shares prepared, every statement
+// written and the point keys completed. Nothing is committed until the last statement is written;
+// on any failure the run is rolled back and the earlier results of the house stay as they were.
 
 #include <QDate>
 #include <QString>

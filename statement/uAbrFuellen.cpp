@@ -15,6 +15,8 @@
 #include "statement/uAbrZeilen_Eigentuemer.h"
 #include "statement/uAbrechnung.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,6 +66,35 @@ public:
 private:
     std::vector<std::pair<TIBDataSet*, QString>> m_ds;
     TIBDataSet& m_zeilen;
+};
+
+// During the pass the posted cost lines are written over the earlier lines of fruehere: a line takes
+// its account's next earlier number and is posted with "update or insert" over every column, so the
+// row written over ends up as an inserted one would. Matching the house too keeps a new number that
+// another house's line holds an error, as with the plain insert.
+class Zeilenersatz {
+public:
+    Zeilenersatz(TIBDataSet& zeilen, TFruehereZeilen& fruehere)
+        : m_zeilen(zeilen), m_insert(zeilen.ErzeugteInsertSQL()), m_vorPost(zeilen.BeforePost) {
+        m_zeilen.InsertSQL = QStringLiteral("update or ") + m_insert + QStringLiteral(" matching (NR, ONR)");
+        TField& knr = m_zeilen.FieldByName(QStringLiteral("KNR"));
+        TField& nr = m_zeilen.FieldByName(QStringLiteral("NR"));
+        m_zeilen.BeforePost = [&fruehere, &knr, &nr](TDataSet& ds) {
+            if (ds.State() != TDataSetState::Insert) return;
+            if (const std::optional<int> n = fruehere.Nimm(knr.AsInteger())) nr.SetAsInteger(*n);
+        };
+    }
+    ~Zeilenersatz() {
+        m_zeilen.BeforePost = m_vorPost;
+        m_zeilen.InsertSQL = m_insert;
+    }
+    Zeilenersatz(const Zeilenersatz&) = delete;
+    Zeilenersatz& operator=(const Zeilenersatz&) = delete;
+
+private:
+    TIBDataSet& m_zeilen;
+    const QString m_insert;
+    const TDataSet::Event m_vorPost;
 };
 
 QString bewohnerSQL() {
@@ -184,13 +215,66 @@ void mLaufIniWerte(int iONR, const QDate& dtHeute, double& rMAW, double& rIntHKU
     rIntHKUstSatz = TIniFile::StrToFloat(sText, r) ? r : 0;
 }
 
-void mFuelle_Abrechnung(const TAbrKontext& K, const AbrOptionen_Typ& Optionen) {
+TFruehereZeilen::TFruehereZeilen(int iONR) : m_iONR(iONR) {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select KNR, NR from NKDETAIL where ONR = :IONR order by KNR, NR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+    q.Open();
+    TField& knr = q.FieldByName(QStringLiteral("KNR"));
+    TField& nr = q.FieldByName(QStringLiteral("NR"));
+    for (; !q.Eof(); q.Next()) {
+        m_konten[knr.AsInteger()].nr.push_back(nr.AsInteger());
+        m_iHoechste = std::max(m_iHoechste, nr.AsInteger());
+    }
+    q.Close();
+}
+
+bool TFruehereZeilen::NeueNummernDarueber() const {
+    return m_konten.empty() || m_iHoechste <= Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 0);
+}
+
+std::optional<int> TFruehereZeilen::Nimm(int iKNR) {
+    const auto it = m_konten.find(iKNR);
+    if (it == m_konten.end() || it->second.genommen == it->second.nr.size()) return std::nullopt;
+    return it->second.nr[it->second.genommen++];
+}
+
+void TFruehereZeilen::RestLoeschen() {
+    // All earlier numbers of the house in order, marked when taken; each run of numbers not taken is
+    // deleted as one range (the new numbers lie above every earlier one).
+    std::vector<std::pair<int, bool>> alle;
+    for (const auto& [iKNR, k] : m_konten)
+        for (size_t i = 0; i < k.nr.size(); ++i)
+            alle.emplace_back(k.nr[i], i < k.genommen);
+    std::sort(alle.begin(), alle.end());
+    TIBSQL del(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    del.SetSQL(QStringLiteral("delete from NKDETAIL where ONR = :IONR and NR between :VON and :BIS"));
+    for (size_t i = 0; i < alle.size();) {
+        if (alle[i].second) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < alle.size() && !alle[j + 1].second)
+            ++j;
+        del.Close();
+        del.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_iONR);
+        del.ParamByName(QStringLiteral("VON")).SetAsInteger(alle[i].first);
+        del.ParamByName(QStringLiteral("BIS")).SetAsInteger(alle[j].first);
+        del.ExecQuery();
+        i = j + 1;
+    }
+    m_konten.clear();
+}
+
+void mFuelle_Abrechnung(const TAbrKontext& K, const AbrOptionen_Typ& Optionen, TFruehereZeilen* fruehere) {
     TMain_DM& dm = *Main_DM;
     const int iONR = K.iONR;
 
     AbrLauf_Typ lauf;
     lauf.K = K;
     lauf.Optionen = Optionen;
+    lauf.FruehereZeilen = fruehere;
     lauf.rKontoAnteil.fill(0);
 
     mLaufIniWerte(iONR, QDate::currentDate(), lauf.rMAW, lauf.rIntHKUstSatz);
@@ -355,14 +439,16 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
         {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet},
         dm.NKDetailIBDataSet};
     // The cost lines are only appended: their dataset is opened without reading the house's lines
-    // (the run deleted them; a later pass writes lines of other accounts). The master rows are
-    // read, a later pass finds the rows of an earlier one.
+    // (the run deleted them or writes over them; a later pass writes lines of other accounts). The
+    // master rows are read, a later pass finds the rows of an earlier one.
     for (TIBDataSet* ds : {&dm.NKDetailIBDataSet, &dm.NKMasterIBDataSet}) {
         ds->Close();
         ds->ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     }
     dm.NKDetailIBDataSet.OpenOhneZeilen();
     dm.NKMasterIBDataSet.Open();
+    std::optional<Zeilenersatz> ersatz;
+    if (bBewohner && aLauf.FruehereZeilen) ersatz.emplace(dm.NKDetailIBDataSet, *aLauf.FruehereZeilen);
 
     // The shares of every account of the run, read once.
     std::unordered_map<int, TKontoAnteile> anteile = mKontoAnteileLesen(K, aLauf.bWipl, iSchlVon, iSchlBis);

@@ -11,7 +11,9 @@
 #include "statement/uAbrLauf.h"
 
 #include <array>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 // Writes all statements of the house K.iONR for the statement type K.AbrTyp: reads the run
 // values (rent-loss risk rate and switch, internal heating VAT rate, Austrian rates — reported through
@@ -21,7 +23,38 @@
 // per owner account; the business plans 4 and 5 into NKMASTER_WIPL/NKDETAIL_WIPL) and restores the
 // arrears selection of DM_2->NKNachzIBDataSet afterwards. Other types run no pass. Database errors
 // propagate; the closing steps are then skipped.
-void mFuelle_Abrechnung(const TAbrKontext& K, const AbrOptionen_Typ& Optionen);
+// With fruehere, the resident pass writes its lines over the house's earlier ones (see
+// TFruehereZeilen); the caller deletes the rest afterwards.
+void mFuelle_Abrechnung(const TAbrKontext& K, const AbrOptionen_Typ& Optionen,
+                        TFruehereZeilen* fruehere = nullptr);
+
+// The earlier NKDETAIL lines of a house, replaced in place by a run instead of deleted and inserted
+// anew (fewer pages to write). A posted line of an account takes the account's lowest earlier number
+// not yet taken and is written over that row; when none is left it keeps the new number drawn for
+// it. The numbers of an account follow the order of its lines, so the taken ones keep that order and
+// the new ones, drawn later, sort after them.
+class TFruehereZeilen {
+public:
+    // Reads the numbers of house iONR's lines.
+    explicit TFruehereZeilen(int iONR);
+    // True when the numbers the generator hands out from now on lie above every earlier one; else a
+    // new number could be one of the earlier lines' and write over it.
+    bool NeueNummernDarueber() const;
+    // The number for a posted line of account iKNR; none when the account has none left.
+    std::optional<int> Nimm(int iKNR);
+    // Deletes the earlier lines no posted line took (accounts with fewer lines, accounts not in the
+    // run).
+    void RestLoeschen();
+
+private:
+    struct Konto {
+        std::vector<int> nr; // ascending
+        size_t genommen = 0;
+    };
+    int m_iONR;
+    int m_iHoechste = 0; // the highest earlier number
+    std::unordered_map<int, Konto> m_konten;
+};
 // The run values of the INI file for house iONR on the day dtHeute: the rent-loss risk rate
 // ("MAWagnis"/"MAW", default 2) and the VAT rate of the house's own heating costs ("INTHK"/house
 // number, default 19, 16 in the second half of 2020; a text that is no number gives 0).

@@ -91,6 +91,8 @@ struct AbrOptionen_Typ {
     QString sSpitze;          // 'J': the owners' result is shown as the peak amount
 };
 
+class TFruehereZeilen;
+
 // Run context of one fill run.
 struct AbrLauf_Typ {
     TAbrKontext K; // house, statement type, country, keys, rates, progress and messages
@@ -141,6 +143,9 @@ struct AbrLauf_Typ {
     // when they run out.
     int iDetailNrNaechste = 0;
     int iDetailNrLetzte = -1;
+    // The house's earlier lines that the resident pass writes over (mFuelle_Abrechnung); none: the
+    // lines are inserted.
+    TFruehereZeilen* FruehereZeilen = nullptr;
 
     // ---- inputs read once per pass -------------------------------------------------------------------
     // Allocation exceptions (statement account, excluded cost account) when bAusnahmenMenge; else the

@@ -111,6 +111,12 @@ public:
     // Generates the missing insert/modify/delete statements from the dataset's fields that are
     // columns of `table`, keyed by `keyFields` (separated by ';'), on the first post or delete.
     void SetUpdateTable(const QString& table, const QString& keyFields);
+    // The insert statement a post of a new row runs: InsertSQL, generated first when missing (the
+    // dataset must be open).
+    const QString& ErzeugteInsertSQL() {
+        generateUpdateSQL();
+        return InsertSQL;
+    }
 
 protected:
     void DoOpen(std::vector<TFieldDef>& defs, std::vector<Row>& rows) override;

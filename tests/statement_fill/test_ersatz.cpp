@@ -1,0 +1,163 @@
+// A tenant statement writes its cost lines over the house's earlier ones: a second run, after the
+// house changed, gives the same lines in the same order as a run on the house without earlier lines,
+// and takes the earlier numbers of each account in turn.
+
+#include "FillEnv.h"
+
+#include <map>
+
+namespace filltest {
+
+namespace {
+
+struct Fall {
+    const char* name;
+    const char* vorher;    // before the first run (none: "")
+    const char* aendern;   // between the runs (statements separated by ';')
+    QList<int> auswahl;    // the chosen accounts (none: all)
+    double rKAnteilA40000; // Anton Albers's garden line after the second run
+    int iZeilenA;          // and his lines: one per cost account with a key, the heating line
+    bool bErsetzt = true;  // the earlier lines are written over (not deleted first)
+};
+
+void PrintTo(const Fall& f, std::ostream* os) {
+    *os << f.name;
+}
+
+// A cost line without its number, as text.
+QString ohneNr(const QString& zeile) {
+    return zeile.section(QLatin1Char('|'), 1);
+}
+
+class ErsatzTest : public FillTest, public ::testing::WithParamInterface<Fall> {
+protected:
+    void abrechnen(const QList<int>& auswahl) {
+        TAbrAuswDaten dlg;
+        dlg.dtAbrVon = AbrFixture::AbrVon();
+        dlg.dtAbrBis = AbrFixture::AbrBis();
+        dlg.iGewaehltKNRList = auswahl;
+        dlg.bTeilauswahl = !auswahl.isEmpty();
+        QString sFehler;
+        ASSERT_TRUE(mAbrechnungErstellen(optionen(), dlg, sFehler)) << sFehler.toStdString();
+    }
+    // The house's cost lines by account in the order of their numbers.
+    static QStringList zeilen() {
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL(QStringLiteral("select * from NKDETAIL where ONR = 500 order by KNR, NR"));
+        q.Open();
+        return testsupport::Rows(q);
+    }
+    // Number → account of the house's cost lines.
+    std::map<int, int> nummern() {
+        std::map<int, int> m;
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL(QStringLiteral("select NR, KNR from NKDETAIL where ONR = 500"));
+        for (q.Open(); !q.Eof(); q.Next())
+            m[q.Fields(0).AsInteger()] = q.Fields(1).AsInteger();
+        return m;
+    }
+};
+
+TEST_P(ErsatzTest, GleicheZeilenWieOhneFruehereErgebnisse) {
+    const Fall& f = GetParam();
+    aufbauen([&f](TestDatabase& db) {
+        if (*f.vorher) db.exec(QString::fromLatin1(f.vorher));
+    });
+    abrechnen({});
+    const std::map<int, int> frueher = nummern();
+    ASSERT_GT(frueher.size(), 10u);
+    std::map<int, int> frueherJeKonto;
+    for (const auto& [nr, knr] : frueher)
+        ++frueherJeKonto[knr];
+
+    for (const QString& sql : QString::fromLatin1(f.aendern).split(QLatin1Char(';')))
+        exec(sql);
+    Main_DM->IBTransaction1.CommitRetaining();
+    abrechnen(f.auswahl);
+    const QStringList ersetzt = zeilen();
+    const std::map<int, int> jetzt = nummern();
+    EXPECT_NEAR(kanteil(A, QStringLiteral("40000")), f.rKAnteilA40000, 0.001);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500 and KNR = %1").arg(A)),
+              f.iZeilenA);
+
+    std::map<int, int> jetztJeKonto;
+    for (const auto& [nr, knr] : jetzt)
+        ++jetztJeKonto[knr];
+    // A selection settles only its accounts: the others' earlier lines are gone, as after a delete.
+    for (const auto& [knr, n] : jetztJeKonto)
+        if (!f.auswahl.isEmpty()) EXPECT_TRUE(f.auswahl.contains(knr)) << "Konto " << knr;
+    if (f.bErsetzt) {
+        // Every line that kept an earlier number kept its account's; an account takes as many
+        // earlier numbers as it has lines now, at most as many as it had.
+        int iGenommen = 0;
+        for (const auto& [nr, knr] : jetzt) {
+            const auto it = frueher.find(nr);
+            if (it == frueher.end()) continue;
+            EXPECT_EQ(it->second, knr) << "Nummer " << nr;
+            ++iGenommen;
+        }
+        int iErwartet = 0;
+        for (const auto& [knr, n] : jetztJeKonto)
+            iErwartet += std::min(n, frueherJeKonto[knr]);
+        EXPECT_EQ(iGenommen, iErwartet);
+    }
+
+    // The same house without earlier lines.
+    exec(QStringLiteral("delete from NKDETAIL where ONR = 500"));
+    Main_DM->IBTransaction1.CommitRetaining();
+    abrechnen(f.auswahl);
+    const QStringList frisch = zeilen();
+    ASSERT_EQ(ersetzt.size(), frisch.size());
+    for (qsizetype i = 0; i < frisch.size(); ++i)
+        EXPECT_EQ(ohneNr(ersetzt[i]), ohneNr(frisch[i])) << "Zeile " << i;
+}
+
+// The garden costs 1200.00 by 50 of 200 m² give Anton Albers 300.00, 1300.00 give 325.00. The area
+// is a share of the flats: an account left out of the run leaves its flat's 80 m² in the total.
+INSTANTIATE_TEST_SUITE_P(
+    Lauf, ErsatzTest,
+    ::testing::Values(Fall{"BetragGeaendert",
+                           "",
+                           "update BUCHUNG set BETRAG = BETRAG + 100 where ONRSOLL = 500 and KSOLL = 40000",
+                           {},
+                           325.00,
+                           4},
+                      Fall{"WenigerZeilen",
+                           "",
+                           "update KONTEN set KUSCHLPROZ1 = 0 where ONR = 500 and KNR = 40004",
+                           {},
+                           300.00,
+                           3},
+                      Fall{"MehrZeilen",
+                           "update KONTEN set KUSCHLPROZ1 = 0 where ONR = 500 and KNR = 40004",
+                           "update KONTEN set KUSCHLPROZ1 = 10000 where ONR = 500 and KNR = 40004",
+                           {},
+                           300.00,
+                           4},
+                      Fall{"KontoNichtMehrImLauf",
+                           "",
+                           "update KONTEN set KABRECHNEN = 0 where ONR = 500 and KNR = 100300",
+                           {},
+                           300.00,
+                           4},
+                      // The generator behind the earlier numbers: a new number could be one of
+                      // them, so they are deleted first.
+                      Fall{"GeneratorZurueck",
+                           "update KONTEN set KUSCHLPROZ1 = 0 where ONR = 500 and KNR = 40004",
+                           "alter sequence NKDETAIL_NR_GEN restart with 0;"
+                           "update KONTEN set KUSCHLPROZ1 = 10000 where ONR = 500 and KNR = 40004",
+                           {},
+                           300.00,
+                           4,
+                           false},
+                      Fall{"Teilauswahl",
+                           "",
+                           "update BUCHUNG set BETRAG = BETRAG + 100 where ONRSOLL = 500 and KSOLL = 40000",
+                           {A, C},
+                           325.00,
+                           4}),
+    [](const ::testing::TestParamInfo<Fall>& i) { return std::string(i.param.name); });
+
+} // namespace
+
+} // namespace filltest
