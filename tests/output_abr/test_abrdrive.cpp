@@ -115,6 +115,34 @@ TEST_F(AbrDrive, DialogWorkedByKeysStatesTheTypedDate) {
         EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e;
 }
 
+// The statement made twice by keys, the garden costs raised from 840.00 to 940.00 in between: the second
+// run writes its lines over the first's and shows the new figures, worked out by hand for the Beckers
+// (68.50 of 320.00 m²): 840.00 → 179.81, 940.00 × 68.5 / 320 = 201.22; their costs 2,043.15 + 21.41 =
+// 2,064.56 against 2,100.00 paid, so the credit falls from 56.85 to 35.44. No statement twice.
+TEST_F(AbrDrive, SecondRunByKeysShowsTheChangedCosts) {
+    const QString s1 = root.path() + "/s1.pdf", s2 = root.path() + "/s2.pdf";
+    const auto lauf = [this](const QString& sDatum, const QString& sPdf) {
+        return drive({"command", "Abrechnung/Abrechnung erstellen", "type", "HeuteMEdit", sDatum, "key",
+                      "IncAllBtn", "Space", "key", "OKBtn", "Space", "export", sPdf});
+    };
+    const auto [rc1, out1] = lauf("03.11.2026", s1);
+    ASSERT_EQ(rc1, 0) << out1.toStdString();
+    // The year's garden costs of the house's data; the dialog's booking step books them anew.
+    exec("update KONTEN set KWBRUTTOALT = 940.00 where ONR = 997 and KNR = 40000");
+    const auto [rc2, out2] = lauf("04.11.2026", s2);
+    ASSERT_EQ(rc2, 0) << out2.toStdString();
+    const QString t1 = text(s1), t2 = text(s2);
+    EXPECT_TRUE(t1.contains(QString::fromUtf8("Gartenarbeiten 840,00 Wohnfläche 320,00 m² 68,50 365 179,81")));
+    EXPECT_TRUE(t1.contains(QString::fromUtf8("Guthaben 56,85 €")));
+    EXPECT_EQ(t2.count("Datum: 04.11.2026"), 6) << t2.left(2000).toStdString();
+    EXPECT_TRUE(t2.contains(QString::fromUtf8("Gartenarbeiten 940,00 Wohnfläche 320,00 m² 68,50 365 201,22")))
+        << t2.left(3000).toStdString();
+    EXPECT_FALSE(t2.contains("Gartenarbeiten 840,00"));
+    EXPECT_TRUE(t2.contains(QString::fromUtf8("Guthaben 35,44 €")));
+    EXPECT_EQ(t2.count("Thomas und Anna Becker"), t1.count("Thomas und Anna Becker"));
+    EXPECT_EQ(t2.count("Gartenarbeiten"), t1.count("Gartenarbeiten"));
+}
+
 // Percent shares of key 6 adding up to 99.5: the warning shows the unit accounts' sum as "0" (100),
 // then the dialog opens. The certificate before any statement says so and opens no dialog.
 TEST_F(AbrDrive, PercentWarningAndCertificateWithoutStatement) {
