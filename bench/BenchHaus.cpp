@@ -285,7 +285,8 @@ public:
         clock_gettime(CLOCK_MONOTONIC, &wand);
         std::fprintf(datei(), "%s_ENDE", m_name);
         std::fflush(datei());
-        std::fprintf(stderr, "%s: CPU %.3f s, Zeit %.3f s\n", m_name, sekunden(m_cpu, cpu), sekunden(m_wand, wand));
+        std::fprintf(stderr, "%s: CPU %.3f s, Zeit %.3f s, von %.6f bis %.6f\n", m_name, sekunden(m_cpu, cpu),
+                     sekunden(m_wand, wand), sekunden({}, m_wand), sekunden({}, wand));
     }
     Phase(const Phase&) = delete;
     Phase& operator=(const Phase&) = delete;

@@ -16,6 +16,7 @@
 #include "statement/uAbrechnung.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -69,14 +70,16 @@ private:
 };
 
 // During the pass the posted cost lines are written over the earlier lines of fruehere: a line takes
-// its account's next earlier number and is posted with "update or insert" over every column, so the
-// row written over ends up as an inserted one would. Matching the house too keeps a new number that
-// another house's line holds an error, as with the plain insert.
+// its account's next earlier number and is merged over that row. A row whose every column already
+// holds the line's value is left as it is (nothing to write, no back version); any other is updated
+// over every column, so it ends up as an inserted row would; a number without a row is inserted.
+// Texts compare with a character appended, so that trailing blanks count. Matching the house too
+// keeps a new number that another house's line holds an error, as with the plain insert.
 class Zeilenersatz {
 public:
     Zeilenersatz(TIBDataSet& zeilen, TFruehereZeilen& fruehere)
         : m_zeilen(zeilen), m_insert(zeilen.ErzeugteInsertSQL()), m_vorPost(zeilen.BeforePost) {
-        m_zeilen.InsertSQL = QStringLiteral("update or ") + m_insert + QStringLiteral(" matching (NR, ONR)");
+        m_zeilen.InsertSQL = mergeSQL();
         TField& knr = m_zeilen.FieldByName(QStringLiteral("KNR"));
         TField& nr = m_zeilen.FieldByName(QStringLiteral("NR"));
         m_zeilen.BeforePost = [&fruehere, &knr, &nr](TDataSet& ds) {
@@ -92,6 +95,29 @@ public:
     Zeilenersatz& operator=(const Zeilenersatz&) = delete;
 
 private:
+    // The merge over the columns of the generated insert ("insert into T (A, B) values (:A, :B)").
+    QString mergeSQL() const {
+        const qsizetype a = m_insert.indexOf(QLatin1Char('(')), b = m_insert.indexOf(QLatin1Char(')'));
+        const QString sTabelle = m_insert.mid(12, a - 12).trimmed();
+        QStringList quelle, verschieden, setzen, werte;
+        const QStringList spalten = m_insert.mid(a + 1, b - a - 1).split(QLatin1Char(','));
+        for (QString sp : spalten) {
+            sp = sp.trimmed();
+            quelle << QStringLiteral("cast(:%1 as type of column %2.%1) as %1").arg(sp, sTabelle);
+            const TFieldType t = m_zeilen.FieldByName(sp).DataType();
+            verschieden << (t == TFieldType::String || t == TFieldType::Memo
+                                ? QStringLiteral("d.%1 is distinct from s.%1 or octet_length(d.%1) <> octet_length(s.%1)").arg(sp)
+                                : QStringLiteral("d.%1 is distinct from s.%1").arg(sp));
+            setzen << QStringLiteral("%1 = s.%1").arg(sp);
+            werte << QStringLiteral("s.") + sp;
+        }
+        return QStringLiteral("merge into %1 d using (select %2 from RDB$DATABASE) s on d.NR = s.NR and d.ONR = s.ONR "
+                              "when matched and (%3) then update set %4 "
+                              "when not matched then insert (%5) values (%6)")
+            .arg(sTabelle, quelle.join(QStringLiteral(", ")), verschieden.join(QStringLiteral(" or ")),
+                 setzen.join(QStringLiteral(", ")), spalten.join(QLatin1Char(',')), werte.join(QStringLiteral(", ")));
+    }
+
     TIBDataSet& m_zeilen;
     const QString m_insert;
     const TDataSet::Event m_vorPost;
@@ -216,17 +242,45 @@ void mLaufIniWerte(int iONR, const QDate& dtHeute, double& rMAW, double& rIntHKU
 }
 
 TFruehereZeilen::TFruehereZeilen(int iONR) : m_iONR(iONR) {
+    // Per account its count and its lowest and highest number, in the order of the house's index (no
+    // sort, one row per account): an account whose numbers follow without a gap, as a run writes
+    // them, needs no more; the numbers of the others are read one account at a time.
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    q.SetSQL(QStringLiteral("select KNR, NR from NKDETAIL where ONR = :IONR order by KNR, NR"));
+    q.SetSQL(QStringLiteral("select KNR, min(NR) as VON, max(NR) as BIS, count(*) as ANZAHL from NKDETAIL "
+                            "where ONR = :IONR group by ONR, KNR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
     TField& knr = q.FieldByName(QStringLiteral("KNR"));
-    TField& nr = q.FieldByName(QStringLiteral("NR"));
+    TField& von = q.FieldByName(QStringLiteral("VON"));
+    TField& bis = q.FieldByName(QStringLiteral("BIS"));
+    TField& anzahl = q.FieldByName(QStringLiteral("ANZAHL"));
+    std::vector<int> mitLuecken;
     for (; !q.Eof(); q.Next()) {
-        m_konten[knr.AsInteger()].nr.push_back(nr.AsInteger());
-        m_iHoechste = std::max(m_iHoechste, nr.AsInteger());
+        const int iKNR = knr.AsInteger(), iVon = von.AsInteger(), iBis = bis.AsInteger();
+        const int64_t n = anzahl.AsLargeInt();
+        m_iHoechste = std::max(m_iHoechste, iBis);
+        if (static_cast<int64_t>(iBis) - iVon + 1 == n) {
+            std::vector<int>& nr = m_konten[iKNR].nr;
+            nr.resize(static_cast<size_t>(n));
+            std::iota(nr.begin(), nr.end(), iVon);
+        } else {
+            mitLuecken.push_back(iKNR);
+        }
     }
     q.Close();
+    if (mitLuecken.empty()) return;
+    TIBQuery einzeln(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    einzeln.SetSQL(QStringLiteral("select NR from NKDETAIL where ONR = :IONR and KNR = :IKNR"));
+    for (int iKNR : mitLuecken) {
+        einzeln.Close();
+        einzeln.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        einzeln.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+        einzeln.Open();
+        std::vector<int>& nr = m_konten[iKNR].nr;
+        for (TField& f = einzeln.FieldByName(QStringLiteral("NR")); !einzeln.Eof(); einzeln.Next())
+            nr.push_back(f.AsInteger());
+        std::sort(nr.begin(), nr.end());
+    }
 }
 
 bool TFruehereZeilen::NeueNummernDarueber() const {

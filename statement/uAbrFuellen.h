@@ -30,7 +30,8 @@ void mFuelle_Abrechnung(const TAbrKontext& K, const AbrOptionen_Typ& Optionen,
 
 // The earlier NKDETAIL lines of a house, replaced in place by a run instead of deleted and inserted
 // anew (fewer pages to write). A posted line of an account takes the account's lowest earlier number
-// not yet taken and is written over that row; when none is left it keeps the new number drawn for
+// not yet taken and is written over that row (not at all when the row holds the line's values
+// already); when none is left it keeps the new number drawn for
 // it. The numbers of an account follow the order of its lines, so the taken ones keep that order and
 // the new ones, drawn later, sort after them.
 class TFruehereZeilen {

@@ -882,9 +882,23 @@ void TIBQuery::ExecSQL() {
     }
 }
 
+namespace {
+// The same characters in memory (a shared copy or the same literal).
+bool selberText(const QString& a, const QString& b) {
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+} // namespace
+
 void TIBQuery::runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, const Row* oldRow,
                          const Row* newRow) {
-    if (stmt && stmt->SQL() != sql) stmt.reset();
+    // The texts are mostly shared copies of one string; an equal copy is shared from then on, so that
+    // the next posts compare no characters.
+    if (stmt && !selberText(stmt->SQL(), sql)) {
+        if (stmt->SQL() != sql)
+            stmt.reset();
+        else
+            stmt->d->sql = sql;
+    }
     if (!stmt) {
         stmt = std::make_unique<TIBQuery>(d->db, d->tr);
         stmt->objectName = objectName;
@@ -893,8 +907,10 @@ void TIBQuery::runUpdate(std::unique_ptr<TIBQuery>& stmt, const QString& sql, co
     // The parameters are matched to fields once per statement and field list: index of the field,
     // negative (-1 - index) for the old value.
     UpdateMap& map = m_updateMaps[stmt.get()];
-    if (map.defs != m_defs.size() || map.gen != m_fieldsGen ||
-        map.idx.size() != static_cast<size_t>(stmt->ParamCount()) || map.sql != sql) {
+    const bool bGleicheFelder = map.defs == m_defs.size() && map.gen == m_fieldsGen &&
+                                map.idx.size() == static_cast<size_t>(stmt->ParamCount());
+    if (bGleicheFelder && !selberText(map.sql, sql) && map.sql == sql) map.sql = sql;
+    if (!bGleicheFelder || !selberText(map.sql, sql)) {
         map.idx.clear();
         for (int i = 0; i < stmt->ParamCount(); ++i) {
             QString name = stmt->Param(i).Name();

@@ -1,6 +1,7 @@
 // A tenant statement writes its cost lines over the house's earlier ones: a second run, after the
 // house changed, gives the same lines in the same order as a run on the house without earlier lines,
-// and takes the earlier numbers of each account in turn.
+// and takes the earlier numbers of each account in turn. A line equal to the earlier one in every
+// column is not written again.
 
 #include "FillEnv.h"
 
@@ -29,7 +30,7 @@ QString ohneNr(const QString& zeile) {
     return zeile.section(QLatin1Char('|'), 1);
 }
 
-class ErsatzTest : public FillTest, public ::testing::WithParamInterface<Fall> {
+class ErsatzBasis : public FillTest {
 protected:
     void abrechnen(const QList<int>& auswahl) {
         TAbrAuswDaten dlg;
@@ -57,6 +58,8 @@ protected:
         return m;
     }
 };
+
+class ErsatzTest : public ErsatzBasis, public ::testing::WithParamInterface<Fall> {};
 
 TEST_P(ErsatzTest, GleicheZeilenWieOhneFruehereErgebnisse) {
     const Fall& f = GetParam();
@@ -157,6 +160,52 @@ INSTANTIATE_TEST_SUITE_P(
                            325.00,
                            4}),
     [](const ::testing::TestParamInfo<Fall>& i) { return std::string(i.param.name); });
+
+// Number → (record version, cost account, name) of the house's cost lines.
+std::map<int, QStringList> staende() {
+    std::map<int, QStringList> m;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select NR, RDB$RECORD_VERSION, KANRS, KNAME from NKDETAIL where ONR = 500"));
+    for (q.Open(); !q.Eof(); q.Next())
+        m[q.Fields(0).AsInteger()] = {q.Fields(1).AsString(), q.Fields(2).AsString(), q.Fields(3).AsString()};
+    return m;
+}
+
+using UnberuehrtTest = ErsatzBasis;
+
+// The garden costs change and the name of cost account 40004 gains a trailing blank: the lines of
+// both are written anew (the blank stored), every other line keeps its record version.
+TEST_F(UnberuehrtTest, GleicheZeilenWerdenNichtNeuGeschrieben) {
+    aufbauen();
+    abrechnen({});
+    const std::map<int, QStringList> vorher = staende();
+    exec(QStringLiteral("update BUCHUNG set BETRAG = BETRAG + 100 where ONRSOLL = 500 and KSOLL = 40000"));
+    exec(QStringLiteral("update KONTEN set KBEZ = KBEZ || ' ' where ONR = 500 and KNR = 40004"));
+    Main_DM->IBTransaction1.CommitRetaining();
+    abrechnen({});
+    const std::map<int, QStringList> nachher = staende();
+    EXPECT_NEAR(kanteil(A, QStringLiteral("40000")), 325.00, 0.001);
+    ASSERT_EQ(nachher.size(), vorher.size());
+    int iNeu = 0, iGleich = 0;
+    for (const auto& [nr, z] : nachher) {
+        const auto it = vorher.find(nr);
+        ASSERT_NE(it, vorher.end()) << "Nummer " << nr;
+        const bool bGeaendert = z[1] == QStringLiteral("40000") || z[1] == QStringLiteral("40004");
+        if (bGeaendert) {
+            EXPECT_NE(z[0], it->second[0]) << "Nummer " << nr << " " << z[1].toStdString();
+            ++iNeu;
+        } else {
+            EXPECT_EQ(z[0], it->second[0]) << "Nummer " << nr << " " << z[1].toStdString();
+            ++iGleich;
+        }
+        if (z[1] == QStringLiteral("40004")) {
+            EXPECT_TRUE(z[2].endsWith(QLatin1Char(' '))) << z[2].toStdString();
+            EXPECT_EQ(z[2], it->second[2] + QLatin1Char(' '));
+        }
+    }
+    EXPECT_GE(iNeu, 8);
+    EXPECT_GE(iGleich, 8);
+}
 
 } // namespace
 
