@@ -70,57 +70,128 @@ private:
 };
 
 // During the pass the posted cost lines are written over the earlier lines of fruehere: a line takes
-// its account's next earlier number and is merged over that row. A row whose every column already
-// holds the line's value is left as it is (nothing to write, no back version); any other is updated
-// over every column, so it ends up as an inserted row would; a number without a row is inserted.
-// Texts compare with a character appended, so that trailing blanks count. Matching the house too
-// keeps a new number that another house's line holds an error, as with the plain insert.
+// its account's next earlier number. A line equal in every column to the earlier row of its number
+// is not written at all (the earlier rows are read when a line of their account is posted, those of
+// many accounts at a time); any
+// other is merged over that row: updated over every column where a column differs, so it ends up as
+// an inserted row would, or inserted when the number has no row. In the merge texts compare with a
+// character appended, so that trailing blanks count. Matching the house too keeps a new number that
+// another house's line holds an error, as with the plain insert.
 class Zeilenersatz {
 public:
     Zeilenersatz(TIBDataSet& zeilen, TFruehereZeilen& fruehere)
-        : m_zeilen(zeilen), m_insert(zeilen.ErzeugteInsertSQL()), m_vorPost(zeilen.BeforePost) {
+        : m_zeilen(zeilen), m_insert(zeilen.ErzeugteInsertSQL()), m_vorPost(zeilen.BeforePost),
+          m_frueher(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1), m_fruehere(fruehere) {
+        const qsizetype a = m_insert.indexOf(QLatin1Char('(')), b = m_insert.indexOf(QLatin1Char(')'));
+        m_sTabelle = m_insert.mid(12, a - 12).trimmed();
+        for (const QString& sp : m_insert.mid(a + 1, b - a - 1).split(QLatin1Char(',')))
+            m_spalten << sp.trimmed();
+        for (const QString& sp : m_spalten)
+            m_iFeld.push_back(m_zeilen.FieldByName(sp).Index());
+        m_iKnr = m_zeilen.FieldByName(QStringLiteral("KNR")).Index();
+        m_iNr = m_zeilen.FieldByName(QStringLiteral("NR")).Index();
+        m_frueher.SetSQL(QStringLiteral("select %1 from %2 where ONR = :IONR and KNR between :VON and :BIS")
+                             .arg(m_spalten.join(QStringLiteral(", ")), m_sTabelle));
         m_zeilen.InsertSQL = mergeSQL();
         TField& knr = m_zeilen.FieldByName(QStringLiteral("KNR"));
         TField& nr = m_zeilen.FieldByName(QStringLiteral("NR"));
-        m_zeilen.BeforePost = [&fruehere, &knr, &nr](TDataSet& ds) {
+        TField& onr = m_zeilen.FieldByName(QStringLiteral("ONR"));
+        m_zeilen.BeforePost = [this, &fruehere, &knr, &nr, &onr](TDataSet& ds) {
             if (ds.State() != TDataSetState::Insert) return;
-            if (const std::optional<int> n = fruehere.Nimm(knr.AsInteger())) nr.SetAsInteger(*n);
+            m_bFrueher = false;
+            if (const std::optional<int> n = fruehere.Nimm(knr.AsInteger())) {
+                nr.SetAsInteger(*n);
+                m_bFrueher = true;
+                m_iOnr = onr.AsInteger();
+            }
         };
+        m_zeilen.Gespeichert = [this](const TDataSet::Row& row) { return m_bFrueher && gleichWieFrueher(row); };
     }
     ~Zeilenersatz() {
         m_zeilen.BeforePost = m_vorPost;
         m_zeilen.InsertSQL = m_insert;
+        m_zeilen.Gespeichert = nullptr;
     }
     Zeilenersatz(const Zeilenersatz&) = delete;
     Zeilenersatz& operator=(const Zeilenersatz&) = delete;
 
 private:
-    // The merge over the columns of the generated insert ("insert into T (A, B) values (:A, :B)").
+    // True when the earlier row of the line's number holds the line's value in every column.
+    bool gleichWieFrueher(const TDataSet::Row& row) {
+        const int iKNR = row[static_cast<size_t>(m_iKnr)].AsInteger();
+        if (!m_bGelesen || iKNR < m_iVon || iKNR > m_iBis) lesen(iKNR);
+        const auto it = m_alteZeilen.find(row[static_cast<size_t>(m_iNr)].AsInteger());
+        if (it == m_alteZeilen.end()) return false;
+        for (size_t k = 0; k < m_iFeld.size(); ++k) {
+            const TValue& neu = row[static_cast<size_t>(m_iFeld[k])];
+            const TValue& alt = it->second[k];
+            if (neu.IsNull() != alt.IsNull() || (!neu.IsNull() && TValue::Compare(neu, alt) != 0)) return false;
+        }
+        return true;
+    }
+
+    // The earlier rows of account iKNR and of the next accounts with earlier lines, kArbeitsKonten
+    // accounts at a time (one query for many accounts, few rows in memory).
+    void lesen(int iKNR) {
+        static constexpr size_t kArbeitsKonten = 64;
+        const std::vector<int>& konten = m_fruehere.Konten();
+        const auto ab = std::lower_bound(konten.begin(), konten.end(), iKNR);
+        m_iVon = iKNR;
+        m_iBis = ab == konten.end() ? iKNR
+                                    : *(ab + static_cast<std::ptrdiff_t>(
+                                               std::min<size_t>(kArbeitsKonten, static_cast<size_t>(konten.end() - ab)) - 1));
+        m_alteZeilen.clear();
+        m_frueher.Close();
+        m_frueher.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_iOnr);
+        m_frueher.ParamByName(QStringLiteral("VON")).SetAsInteger(m_iVon);
+        m_frueher.ParamByName(QStringLiteral("BIS")).SetAsInteger(m_iBis);
+        m_frueher.Open();
+        const int iNrSpalte = static_cast<int>(m_spalten.indexOf(QStringLiteral("NR")));
+        for (; !m_frueher.Eof(); m_frueher.Next()) {
+            std::vector<TValue> z;
+            z.reserve(static_cast<size_t>(m_frueher.FieldCount()));
+            for (int k = 0; k < m_frueher.FieldCount(); ++k)
+                z.push_back(m_frueher.Fields(k).value());
+            m_alteZeilen.emplace(m_frueher.Fields(iNrSpalte).AsInteger(), std::move(z));
+        }
+        m_frueher.Close();
+        m_bGelesen = true;
+    }
+
+    // The merge over the columns of the generated insert.
     QString mergeSQL() const {
-        const qsizetype a = m_insert.indexOf(QLatin1Char('(')), b = m_insert.indexOf(QLatin1Char(')'));
-        const QString sTabelle = m_insert.mid(12, a - 12).trimmed();
         QStringList quelle, verschieden, setzen, werte;
-        const QStringList spalten = m_insert.mid(a + 1, b - a - 1).split(QLatin1Char(','));
-        for (QString sp : spalten) {
-            sp = sp.trimmed();
-            quelle << QStringLiteral("cast(:%1 as type of column %2.%1) as %1").arg(sp, sTabelle);
+        for (const QString& sp : m_spalten) {
+            quelle << QStringLiteral("cast(:%1 as type of column %2.%1) as %1").arg(sp, m_sTabelle);
             const TFieldType t = m_zeilen.FieldByName(sp).DataType();
             verschieden << (t == TFieldType::String || t == TFieldType::Memo
-                                ? QStringLiteral("d.%1 is distinct from s.%1 or octet_length(d.%1) <> octet_length(s.%1)").arg(sp)
+                                ? QStringLiteral("d.%1 || '.' is distinct from s.%1 || '.'").arg(sp)
                                 : QStringLiteral("d.%1 is distinct from s.%1").arg(sp));
             setzen << QStringLiteral("%1 = s.%1").arg(sp);
             werte << QStringLiteral("s.") + sp;
         }
-        return QStringLiteral("merge into %1 d using (select %2 from RDB$DATABASE) s on d.NR = s.NR and d.ONR = s.ONR "
-                              "when matched and (%3) then update set %4 "
-                              "when not matched then insert (%5) values (%6)")
-            .arg(sTabelle, quelle.join(QStringLiteral(", ")), verschieden.join(QStringLiteral(" or ")),
-                 setzen.join(QStringLiteral(", ")), spalten.join(QLatin1Char(',')), werte.join(QStringLiteral(", ")));
+        return QStringLiteral("merge into %1 d using (select %2 from RDB$DATABASE) s on d.NR = s.NR and d.ONR = "
+                              "s.ONR when matched and (%3) then update set %4 when not matched then insert (%5) "
+                              "values (%6)")
+            .arg(m_sTabelle, quelle.join(QStringLiteral(", ")), verschieden.join(QStringLiteral(" or ")),
+                 setzen.join(QStringLiteral(", ")), m_spalten.join(QStringLiteral(", ")),
+                 werte.join(QStringLiteral(", ")));
     }
 
     TIBDataSet& m_zeilen;
     const QString m_insert;
     const TDataSet::Event m_vorPost;
+    QString m_sTabelle;
+    QStringList m_spalten;   // the columns of the insert
+    std::vector<int> m_iFeld; // their fields in the dataset
+    int m_iKnr = -1, m_iNr = -1;
+    TIBQuery m_frueher;       // the earlier rows of one account
+    bool m_bFrueher = false;  // the line being posted took an earlier number
+    int m_iOnr = 0;
+    TFruehereZeilen& m_fruehere;
+    bool m_bGelesen = false;
+    int m_iVon = 0, m_iBis = 0; // the accounts read
+    std::unordered_map<int, std::vector<TValue>> m_alteZeilen; // number -> columns as m_spalten
 };
 
 QString bewohnerSQL() {
@@ -268,6 +339,12 @@ TFruehereZeilen::TFruehereZeilen(int iONR) : m_iONR(iONR) {
         }
     }
     q.Close();
+    m_kontenListe.reserve(m_konten.size());
+    for (const auto& [iKNR, k] : m_konten)
+        m_kontenListe.push_back(iKNR);
+    for (int iKNR : mitLuecken)
+        m_kontenListe.push_back(iKNR);
+    std::sort(m_kontenListe.begin(), m_kontenListe.end());
     if (mitLuecken.empty()) return;
     TIBQuery einzeln(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     einzeln.SetSQL(QStringLiteral("select NR from NKDETAIL where ONR = :IONR and KNR = :IKNR"));

@@ -46,6 +46,8 @@ public:
     // Deletes the earlier lines no posted line took (accounts with fewer lines, accounts not in the
     // run).
     void RestLoeschen();
+    // The accounts with earlier lines, ascending.
+    const std::vector<int>& Konten() const { return m_kontenListe; }
 
 private:
     struct Konto {
@@ -55,6 +57,7 @@ private:
     int m_iONR;
     int m_iHoechste = 0; // the highest earlier number
     std::unordered_map<int, Konto> m_konten;
+    std::vector<int> m_kontenListe;
 };
 // The run values of the INI file for house iONR on the day dtHeute: the rent-loss risk rate
 // ("MAWagnis"/"MAW", default 2) and the VAT rate of the house's own heating costs ("INTHK"/house

@@ -1064,6 +1064,10 @@ void TIBQuery::DoPost(bool inserting, const Row& oldRow, Row& row) {
         refreshRow(row);
         return;
     }
+    if (inserting && Gespeichert && Gespeichert(row)) {
+        refreshRow(row);
+        return;
+    }
     const QString& sql = inserting ? InsertSQL : ModifySQL;
     if (sql.isEmpty())
         throw EDatabaseError(inserting

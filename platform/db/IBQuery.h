@@ -108,6 +108,9 @@ public:
     int RowsAffected() const;
 
     QString InsertSQL, ModifySQL, DeleteSQL, RefreshSQL;
+    // Set: asked before a new row is written; true (the table holds the row as it stands already)
+    // makes the post write nothing.
+    std::function<bool(const Row& row)> Gespeichert;
     // Generates the missing insert/modify/delete statements from the dataset's fields that are
     // columns of `table`, keyed by `keyFields` (separated by ';'), on the first post or delete.
     void SetUpdateTable(const QString& table, const QString& keyFields);

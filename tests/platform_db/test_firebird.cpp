@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using testsupport::TestDatabase;
 
@@ -459,22 +460,41 @@ TEST_F(FirebirdTest, EditableDatasetWritesThroughItsStatements) {
     EXPECT_EQ(ro.State(), TDataSetState::Edit);
 }
 
+// A row the dataset is told the table holds already is posted without a write; the dataset goes on
+// as after any post.
 TEST_F(FirebirdTest, UniDirectionalDatasetWritesEveryRowAndKeepsOnlyTheLast) {
     TIBDataSet ds(&t->db());
     ds.SetSelectSQL("select ID, NAME from T");
     ds.InsertSQL = "insert into T (ID, NAME) values (:ID, :NAME)";
     ds.UniDirectional = true;
     ds.Open();
-    for (int i = 1; i <= 3; ++i) {
-        ds.Append();
-        ds.FieldByName("ID").SetAsInteger(i);
-        ds.FieldByName("NAME").SetAsString(QStringLiteral("Zeile %1").arg(i));
-        ds.Post();
-    }
+    auto anhaengen = [&ds](int von, int bis) {
+        for (int i = von; i <= bis; ++i) {
+            ds.Append();
+            ds.FieldByName("ID").SetAsInteger(i);
+            ds.FieldByName("NAME").SetAsString(QStringLiteral("Zeile %1").arg(i));
+            ds.Post();
+        }
+    };
+    anhaengen(1, 3);
     EXPECT_EQ(ds.RecordCount(), 1);
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
     EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 3);
     EXPECT_EQ(t->scalar("select NAME from T where ID = 2").toString(), "Zeile 2");
+
+    std::vector<int> gefragt;
+    ds.Gespeichert = [&gefragt](const TDataSet::Row& r) {
+        gefragt.push_back(r[0].AsInteger());
+        return r[0].AsInteger() == 5;
+    };
+    anhaengen(4, 6);
+    EXPECT_EQ(gefragt, (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(ds.State(), TDataSetState::Browse);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 6);
+    EXPECT_EQ(t->scalar("select count(*) from T").toInt(), 5);
+    EXPECT_EQ(t->scalar("select count(*) from T where ID = 5").toInt(), 0);
+    EXPECT_EQ(t->scalar("select NAME from T where ID = 6").toString(), "Zeile 6");
 }
 
 // Opened without rows: the select's columns with their types, no row read; appended rows go to the
