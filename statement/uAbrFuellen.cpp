@@ -72,11 +72,10 @@ private:
 // During the pass the posted cost lines are written over the earlier lines of fruehere: a line takes
 // its account's next earlier number. A line equal in every column to the earlier row of its number
 // is not written at all (the earlier rows are read when a line of their account is posted, those of
-// many accounts at a time); any
-// other is merged over that row: updated over every column where a column differs, so it ends up as
-// an inserted row would, or inserted when the number has no row. In the merge texts compare with a
-// character appended, so that trailing blanks count. Matching the house too keeps a new number that
-// another house's line holds an error, as with the plain insert.
+// many accounts at a time); any other is merged over that row: updated over every column where a
+// column differs, so it ends up as an inserted row would, or inserted when the number has no row. In
+// the merge texts compare with a character appended, so that trailing blanks count. Matching the
+// house too keeps a new number that another house's line holds an error, as with the plain insert.
 class Zeilenersatz {
 public:
     Zeilenersatz(TIBDataSet& zeilen, TFruehereZeilen& fruehere)
@@ -185,7 +184,7 @@ private:
     QStringList m_spalten;   // the columns of the insert
     std::vector<int> m_iFeld; // their fields in the dataset
     int m_iKnr = -1, m_iNr = -1;
-    TIBQuery m_frueher;       // the earlier rows of one account
+    TIBQuery m_frueher;       // the earlier rows of the accounts read
     bool m_bFrueher = false;  // the line being posted took an earlier number
     int m_iOnr = 0;
     TFruehereZeilen& m_fruehere;

@@ -207,6 +207,27 @@ TEST_F(UnberuehrtTest, GleicheZeilenWerdenNichtNeuGeschrieben) {
     EXPECT_GE(iGleich, 8);
 }
 
+// Account A's numbers have a gap after a run that gave it one line more (the new number lies above
+// the house's earlier ones): a third run on the unchanged house reads them one by one and leaves
+// every line as it is.
+TEST_F(UnberuehrtTest, NummernMitLueckeBleibenUnberuehrt) {
+    aufbauen([](TestDatabase& db) {
+        db.exec(QStringLiteral("update KONTEN set KUSCHLPROZ1 = 0 where ONR = 500 and KNR = 40004"));
+    });
+    abrechnen({});
+    exec(QStringLiteral("update KONTEN set KUSCHLPROZ1 = 10000 where ONR = 500 and KNR = 40004"));
+    Main_DM->IBTransaction1.CommitRetaining();
+    abrechnen({});
+    const std::map<int, QStringList> zweiter = staende();
+    ASSERT_EQ(anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500 and KNR = %1").arg(A)), 4);
+    ASSERT_NE(anzahl(QStringLiteral("select max(NR) - min(NR) + 1 from NKDETAIL where ONR = 500 and KNR = %1")
+                         .arg(A)),
+              4);
+    abrechnen({});
+    EXPECT_EQ(staende(), zweiter);
+    EXPECT_NEAR(kanteil(A, QStringLiteral("40000")), 300.00, 0.001);
+}
+
 } // namespace
 
 } // namespace filltest
