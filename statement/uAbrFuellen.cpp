@@ -72,37 +72,33 @@ private:
 // During the pass the posted cost lines are written over the earlier lines of fruehere: a line takes
 // its account's next earlier number. A line equal in every column to the earlier row of its number
 // is not written at all (the earlier rows are read when a line of their account is posted, those of
-// many accounts at a time); any other is merged over that row: updated over every column where a
-// column differs, so it ends up as an inserted row would, or inserted when the number has no row. In
-// the merge texts compare with a character appended, so that trailing blanks count. Matching the
-// house too keeps a new number that another house's line holds an error, as with the plain insert.
+// many accounts at a time; texts compare exactly, trailing blanks included); any other is written
+// with "update or insert" over every column, so the row ends up as an inserted one would. Matching
+// the house too keeps a new number that another house's line holds an error, as with the plain
+// insert.
 class Zeilenersatz {
 public:
     Zeilenersatz(TIBDataSet& zeilen, TFruehereZeilen& fruehere)
         : m_zeilen(zeilen), m_insert(zeilen.ErzeugteInsertSQL()), m_vorPost(zeilen.BeforePost),
-          m_frueher(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1), m_fruehere(fruehere) {
+          m_fruehere(fruehere), m_frueher(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1) {
+        // The columns of the generated insert ("insert into T (A, B) values (:A, :B)").
         const qsizetype a = m_insert.indexOf(QLatin1Char('(')), b = m_insert.indexOf(QLatin1Char(')'));
-        m_sTabelle = m_insert.mid(12, a - 12).trimmed();
-        for (const QString& sp : m_insert.mid(a + 1, b - a - 1).split(QLatin1Char(',')))
-            m_spalten << sp.trimmed();
-        for (const QString& sp : m_spalten)
-            m_iFeld.push_back(m_zeilen.FieldByName(sp).Index());
-        m_iKnr = m_zeilen.FieldByName(QStringLiteral("KNR")).Index();
-        m_iNr = m_zeilen.FieldByName(QStringLiteral("NR")).Index();
+        const QStringList spalten = m_insert.mid(a + 1, b - a - 1).split(QLatin1Char(','));
+        for (const QString& sp : spalten)
+            m_iFeld.push_back(m_zeilen.FieldByName(sp.trimmed()).Index());
         m_frueher.SetSQL(QStringLiteral("select %1 from %2 where ONR = :IONR and KNR between :VON and :BIS")
-                             .arg(m_spalten.join(QStringLiteral(", ")), m_sTabelle));
-        m_zeilen.InsertSQL = mergeSQL();
+                             .arg(spalten.join(QLatin1Char(',')), m_insert.mid(12, a - 12).trimmed()));
+        m_zeilen.InsertSQL = QStringLiteral("update or ") + m_insert + QStringLiteral(" matching (NR, ONR)");
         TField& knr = m_zeilen.FieldByName(QStringLiteral("KNR"));
         TField& nr = m_zeilen.FieldByName(QStringLiteral("NR"));
-        TField& onr = m_zeilen.FieldByName(QStringLiteral("ONR"));
-        m_zeilen.BeforePost = [this, &fruehere, &knr, &nr, &onr](TDataSet& ds) {
+        m_iKnr = knr.Index();
+        m_iNr = nr.Index();
+        m_iNrSpalte = static_cast<int>(std::find(m_iFeld.begin(), m_iFeld.end(), m_iNr) - m_iFeld.begin());
+        m_zeilen.BeforePost = [this, &knr, &nr](TDataSet& ds) {
             if (ds.State() != TDataSetState::Insert) return;
-            m_bFrueher = false;
-            if (const std::optional<int> n = fruehere.Nimm(knr.AsInteger())) {
-                nr.SetAsInteger(*n);
-                m_bFrueher = true;
-                m_iOnr = onr.AsInteger();
-            }
+            const std::optional<int> n = m_fruehere.Nimm(knr.AsInteger());
+            if (n) nr.SetAsInteger(*n);
+            m_bFrueher = n.has_value();
         };
         m_zeilen.Gespeichert = [this](const TDataSet::Row& row) { return m_bFrueher && gleichWieFrueher(row); };
     }
@@ -135,62 +131,38 @@ private:
         static constexpr size_t kArbeitsKonten = 64;
         const std::vector<int>& konten = m_fruehere.Konten();
         const auto ab = std::lower_bound(konten.begin(), konten.end(), iKNR);
+        const size_t n = std::min<size_t>(kArbeitsKonten, static_cast<size_t>(konten.end() - ab));
         m_iVon = iKNR;
-        m_iBis = ab == konten.end() ? iKNR
-                                    : *(ab + static_cast<std::ptrdiff_t>(
-                                               std::min<size_t>(kArbeitsKonten, static_cast<size_t>(konten.end() - ab)) - 1));
+        m_iBis = n == 0 ? iKNR : *(ab + static_cast<std::ptrdiff_t>(n - 1));
         m_alteZeilen.clear();
         m_frueher.Close();
-        m_frueher.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_iOnr);
+        m_frueher.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_fruehere.Haus());
         m_frueher.ParamByName(QStringLiteral("VON")).SetAsInteger(m_iVon);
         m_frueher.ParamByName(QStringLiteral("BIS")).SetAsInteger(m_iBis);
         m_frueher.Open();
-        const int iNrSpalte = static_cast<int>(m_spalten.indexOf(QStringLiteral("NR")));
         for (; !m_frueher.Eof(); m_frueher.Next()) {
             std::vector<TValue> z;
-            z.reserve(static_cast<size_t>(m_frueher.FieldCount()));
+            z.reserve(m_iFeld.size());
             for (int k = 0; k < m_frueher.FieldCount(); ++k)
                 z.push_back(m_frueher.Fields(k).value());
-            m_alteZeilen.emplace(m_frueher.Fields(iNrSpalte).AsInteger(), std::move(z));
+            m_alteZeilen.emplace(m_frueher.Fields(m_iNrSpalte).AsInteger(), std::move(z));
         }
         m_frueher.Close();
         m_bGelesen = true;
     }
 
-    // The merge over the columns of the generated insert.
-    QString mergeSQL() const {
-        QStringList quelle, verschieden, setzen, werte;
-        for (const QString& sp : m_spalten) {
-            quelle << QStringLiteral("cast(:%1 as type of column %2.%1) as %1").arg(sp, m_sTabelle);
-            const TFieldType t = m_zeilen.FieldByName(sp).DataType();
-            verschieden << (t == TFieldType::String || t == TFieldType::Memo
-                                ? QStringLiteral("d.%1 || '.' is distinct from s.%1 || '.'").arg(sp)
-                                : QStringLiteral("d.%1 is distinct from s.%1").arg(sp));
-            setzen << QStringLiteral("%1 = s.%1").arg(sp);
-            werte << QStringLiteral("s.") + sp;
-        }
-        return QStringLiteral("merge into %1 d using (select %2 from RDB$DATABASE) s on d.NR = s.NR and d.ONR = "
-                              "s.ONR when matched and (%3) then update set %4 when not matched then insert (%5) "
-                              "values (%6)")
-            .arg(m_sTabelle, quelle.join(QStringLiteral(", ")), verschieden.join(QStringLiteral(" or ")),
-                 setzen.join(QStringLiteral(", ")), m_spalten.join(QStringLiteral(", ")),
-                 werte.join(QStringLiteral(", ")));
-    }
-
     TIBDataSet& m_zeilen;
     const QString m_insert;
     const TDataSet::Event m_vorPost;
-    QString m_sTabelle;
-    QStringList m_spalten;   // the columns of the insert
-    std::vector<int> m_iFeld; // their fields in the dataset
+    TFruehereZeilen& m_fruehere;
+    std::vector<int> m_iFeld; // the dataset's fields of the insert's columns, in their order
     int m_iKnr = -1, m_iNr = -1;
+    int m_iNrSpalte = -1;     // NR among the insert's columns
     TIBQuery m_frueher;       // the earlier rows of the accounts read
     bool m_bFrueher = false;  // the line being posted took an earlier number
-    int m_iOnr = 0;
-    TFruehereZeilen& m_fruehere;
     bool m_bGelesen = false;
     int m_iVon = 0, m_iBis = 0; // the accounts read
-    std::unordered_map<int, std::vector<TValue>> m_alteZeilen; // number -> columns as m_spalten
+    std::unordered_map<int, std::vector<TValue>> m_alteZeilen; // number -> the insert's columns
 };
 
 QString bewohnerSQL() {

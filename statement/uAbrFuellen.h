@@ -46,8 +46,9 @@ public:
     // Deletes the earlier lines no posted line took (accounts with fewer lines, accounts not in the
     // run).
     void RestLoeschen();
-    // The accounts with earlier lines, ascending.
+    // The accounts with earlier lines, ascending, and the house.
     const std::vector<int>& Konten() const { return m_kontenListe; }
+    int Haus() const { return m_iONR; }
 
 private:
     struct Konto {
