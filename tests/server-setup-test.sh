@@ -5,7 +5,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: server-setup-test.sh BUILD_DIR}
-source "$here/firebird-server.sh"
+source "$here/server-pc.sh"
 fails=0
 check() { # description, command...
   local what=$1
@@ -13,38 +13,11 @@ check() { # description, command...
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; fails=$((fails + 1)); fi
 }
 [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root"; exit 0; }
-id firebird >/dev/null 2>&1 || { echo "FAILED: no user firebird (firebird3.0-server)" >&2; exit 1; }
+serverpc_prepare "$build" || exit 1
+trap serverpc_stop EXIT
+port=$SERVERPC_PORT root=$SERVERPC_ROOT prog=$SERVERPC_PROG
 
-port=
-for _ in $(seq 1 200); do
-  p=$((20000 + RANDOM % 20000))
-  (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { port=$p; break; }
-done
-[ -n "$port" ] || { echo "FAILED: no free port" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarvion-setup.XXXXXXXX")
-chmod 755 "$work"
-root=$work/fb prog=$work/prog
-mkdir -p "$root" "$prog/Daten"
-chmod 755 "$root" "$prog"
-sysdba=$(fbserver__password)
-fbserver_make_root "$root" 3050 localhost SYSDBA "$sysdba" || exit 1
-printf 'ISC_USER=sysdba\nISC_PASSWORD=%s\n' "$sysdba" >"$root/SYSDBA.password"
-chmod 600 "$root/SYSDBA.password"
-chown firebird:firebird "$root/security3.fdb"
-cp "$build/Daten/TARVION.FDB" "$build/Daten/BERICHTE.FDB" "$prog/Daten/"
-chmod 600 "$prog/Daten/"*.FDB
-cp "$here/../Lib/deployment.ini.in" "$prog/deployment.ini"
-chmod 600 "$prog/deployment.ini"
-
-cleanup() {
-  start-stop-daemon --stop --quiet --pidfile "$root/tarvion-firebird.pid" --exec /usr/sbin/firebird \
-    --retry 15 >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-ini() { sed -n "s/^$1=//p" "$prog/deployment.ini" | head -n1; }
+ini() { serverpc_ini "$1"; }
 houses() { # the sample house through the server, as the user of deployment.ini
   ISC_USER=$(ini FirebirdUsername) ISC_PASSWORD=$(ini FirebirdPasswordBK) isql-fb -q \
     "127.0.0.1/$port:$prog/Daten/TARVION.FDB" <<<"set heading off; select count(*) from OBJEKTE where ONR = 997;" |
@@ -57,8 +30,7 @@ reader() { # password, statement: what the reader gets through the server
 }
 
 for run in 1 2; do
-  out=$(TARVION_PROGRAM_DIR=$prog TARVION_FB_ROOT=$root TARVION_FB_PORT=$port TARVION_FB_BIND=127.0.0.1 \
-    TARVION_BUILD_DIR=$build bash "$here/../tools/tarvion.sh" server 2>&1)
+  out=$(serverpc_setup)
   check "run $run ends well" test $? -eq 0 || echo "$out" >&2
   check "run $run says how a workstation connects" grep -q "Installationsordner $prog und den Port $port" <<<"$out"
   check "run $run: the user of deployment.ini reads the data through the server" test "$(houses)" = 1
@@ -86,17 +58,11 @@ check "the second run leaves the running server alone" test "$(cat "$root/tarvio
 check "the server runs as the user firebird" test "$(stat -c %U "/proc/$first_pid")" = firebird
 
 # The program itself starts in server mode through that server.
-home=$work/home
-mkdir -p "$home"
-out=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$build/tarvion-drive" --data "$prog/Daten" --home "$home" \
-  --deployment "$prog/deployment.ini" close 2>&1)
+out=$(serverpc_drive server close)
 check "the program starts on the server PC through the server" test $? -eq 0 || echo "$out" >&2
 
 # A template's query reads as the reader: it cannot move a generator of the data.
-sysdba_sql() { # database, statement
-  ISC_USER=SYSDBA ISC_PASSWORD=$sysdba isql-fb -q -bail "127.0.0.1/$port:$prog/Daten/$1.FDB" <<<"set heading off; $2" |
-    tr -d ' \n'
-}
+sysdba_sql() { serverpc_sql "$@" | tr -d ' \n'; } # database, statement
 template() { # number, query
   sysdba_sql BERICHTE "insert into QRREPORT (NR, TYP, NAME, REPORT) values ($1, 'Probe', 'Probe', '<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <report name=\"Probe$1\" title=\"Probe\"><page width=\"210\" height=\"297\" left=\"20\" top=\"15\" right=\"15\" bottom=\"15\"/>
@@ -107,10 +73,7 @@ template 951 "select count(*) as N from OBJEKTE"
 template 952 "select gen_id(BUCHUNG_BNR_GEN, -160) as G from rdb\$database"
 generator() { sysdba_sql TARVION "select gen_id(BUCHUNG_BNR_GEN, 0) from rdb\$database;"; }
 before=$(generator)
-preview() { # number
-  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$build/tarvion-drive" --data "$prog/Daten" --home "$home" \
-    --deployment "$prog/deployment.ini" preview "$1" close 2>&1
-}
+preview() { serverpc_drive server preview "$1" close; } # number
 out=$(preview 951)
 check "a template that reads is shown on the server PC" grep -q "WINDOW: Vorschau" <<<"$out" || echo "$out" >&2
 out=$(preview 952)
