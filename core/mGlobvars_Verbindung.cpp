@@ -5,6 +5,8 @@
 #include "Lib/Constants.h"
 #include "core/mMain_Datamod.h"
 #include "core/mcamain.h"
+#include "core/uDBFehler.h"
+#include "platform/db/IBQuery.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,15 +36,23 @@ QString fbPort() {
     return TConstants::FirebirdPort();
 }
 
-QString messageOf(const std::exception& e) {
-    if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
-    return QString::fromUtf8(e.what());
-}
-
-// A connection name with a host ("host/port:file") goes through a Firebird server.
-bool ueberServer(const QString& sDatei) {
-    const int colon = static_cast<int>(sDatei.indexOf(QLatin1Char(':')));
-    return colon > 0 && !sDatei.startsWith(QLatin1Char('/')) && sDatei.left(colon).contains(QLatin1Char('/'));
+// The user may read the data, and the database is not set to read only: a start on it would fail at
+// every step. Raises the engine's error.
+void mDarfArbeiten(TIBDatabase& db) {
+    TIBTransaction tr(&db);
+    tr.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("read")};
+    TIBQuery q(&db, &tr);
+    q.SetSQL(QStringLiteral("select first 1 NR from STATUS"));
+    q.Open();
+    q.Close();
+    q.SetSQL(QStringLiteral("select MON$READ_ONLY from MON$DATABASE"));
+    q.Open();
+    const bool nurLesen = !q.Eof() && q.Fields(0).AsInteger() == 1;
+    q.Close();
+    tr.Commit();
+    if (nurLesen)
+        throw EIBError(QStringLiteral("attempted update on read-only database (probe at connect)"), -817,
+                       isc_read_only_database, {isc_read_only_database}, QStringLiteral("25006"));
 }
 
 void openWith(TIBDatabase& db, const QString& name, const QStringList& params) {
@@ -53,92 +63,6 @@ void openWith(TIBDatabase& db, const QString& name, const QStringList& params) {
 }
 
 } // namespace
-
-TVars::TVerbindungsUrsache TVars::mVerbindungsUrsache(const std::exception& e, const QString& sDatei) {
-    const auto* ib = dynamic_cast<const EIBError*>(&e);
-    if (!ib) return TVerbindungsUrsache::Unbekannt;
-    const bool lokal = !sDatei.contains(QLatin1Char(':'));
-    if (ib->HasCode(isc_login)) return TVerbindungsUrsache::Anmeldung;
-    for (long c : {isc_network_error, isc_net_connect_err, isc_net_lookup_err, isc_net_read_err,
-                   isc_net_write_err, isc_conn_lost})
-        if (ib->HasCode(c)) return TVerbindungsUrsache::Netzwerk;
-    if (ib->HasCode(isc_already_opened) || ib->HasCode(isc_lock_timeout) || ib->HasCode(isc_file_in_use))
-        return TVerbindungsUrsache::InBenutzung;
-    if (ib->HasCode(isc_no_priv) || ib->HasCode(isc_read_only_database) || ib->HasCode(isc_io_access_err))
-        return TVerbindungsUrsache::KeinSchreibrecht;
-    if (lokal && QFileInfo(sDatei).isDir()) return TVerbindungsUrsache::Ordner;
-    if (ib->HasCode(isc_io_open_err)) {
-        if (lokal && QFileInfo::exists(sDatei)) return TVerbindungsUrsache::KeinSchreibrecht;
-        return TVerbindungsUrsache::Fehlt;
-    }
-    for (long c :
-         {isc_bad_db_format, isc_wrong_ods, isc_badodsver, isc_db_corrupt, isc_bug_check, isc_page_type_err,
-          isc_bad_checksum, isc_badpage, isc_io_read_err, isc_random, isc_no_crypt_plugin})
-        if (ib->HasCode(c)) return TVerbindungsUrsache::Beschaedigt;
-    return TVerbindungsUrsache::Unbekannt;
-}
-
-QString TVars::mVerbindungsFehlerText(const std::exception& e, const QString& sDatei) {
-    const QString datei = QStringLiteral("\"") + QDir::toNativeSeparators(sDatei) + QLatin1Char('"');
-    QString ursache;
-    switch (mVerbindungsUrsache(e, sDatei)) {
-    case TVerbindungsUrsache::Beschaedigt:
-        ursache = QStringLiteral("Die Datenbankdatei ") + datei +
-                  QStringLiteral(" ist beschädigt oder leer. Bitte spielen Sie eine Datensicherung zurück.");
-        break;
-    case TVerbindungsUrsache::Ordner:
-        ursache = QStringLiteral("An der Stelle der Datenbankdatei ") + datei +
-                  QStringLiteral(" liegt ein Ordner. Bitte legen Sie die Datenbankdatei dorthin oder spielen "
-                                 "Sie eine Datensicherung zurück.");
-        break;
-    case TVerbindungsUrsache::Fehlt:
-        ursache = QStringLiteral("Die Datenbankdatei ") + datei + QStringLiteral(" wurde nicht gefunden.");
-        break;
-    case TVerbindungsUrsache::InBenutzung:
-        if (ueberServer(sDatei)) {
-            const QString host = sDatei.left(sDatei.indexOf(QLatin1Char('/')));
-            const bool hier = host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost");
-            ursache =
-                QStringLiteral("Die Datenbankdatei ") + datei +
-                (hier ? QStringLiteral(" ist auf diesem PC direkt geöffnet")
-                      : QStringLiteral(" ist auf dem Server-PC direkt geöffnet")) +
-                QStringLiteral("; für Arbeitsplätze muss der Server-PC über den Firebird-Server arbeiten. "
-                               "Bitte stellen Sie auf dem Server-PC in den Netzwerkeinstellungen "
-                               "\"Server-PC\" ein und starten Sie Tarvion dort neu.");
-        } else {
-            ursache = QStringLiteral("Die Datenbankdatei ") + datei +
-                      QStringLiteral(" wird gerade von einem anderen Programm oder einer zweiten "
-                                     "Tarvion-Sitzung benutzt. Bitte beenden Sie das andere Programm und "
-                                     "starten Sie Tarvion erneut. Arbeiten Arbeitsplätze über den "
-                                     "Firebird-Server mit diesen Daten, muss dieser PC als Server-PC "
-                                     "arbeiten: in der Datei deployment.ini im Programmordner im Abschnitt "
-                                     "[Netzwerk] \"Betrieb=Server\" eintragen.");
-        }
-        break;
-    case TVerbindungsUrsache::KeinSchreibrecht:
-        ursache = QStringLiteral("Tarvion darf die Datenbankdatei ") + datei +
-                  QStringLiteral(" nicht schreiben. Bitte geben Sie Ihrem Benutzer Schreibrechte für die "
-                                 "Datei und ihren Ordner.");
-        break;
-    case TVerbindungsUrsache::Anmeldung:
-        ursache =
-            QStringLiteral("Benutzername oder Kennwort für den Firebird-Server sind falsch. Bitte "
-                           "prüfen Sie die Zugangsdaten in der Datei deployment.ini im Programmordner.");
-        break;
-    case TVerbindungsUrsache::Netzwerk:
-        return messageOf(e) + QStringLiteral("\r\r") +
-               QStringLiteral("Als Ursache können folgende Punkte infrage kommen:") + QLatin1Char('\r') +
-               QStringLiteral("- in der Firewall wurde der Port ") + fbPort() +
-               QStringLiteral(" des Firebird nicht freigegeben") + QLatin1Char('\r') +
-               QStringLiteral(
-                   "- die vorhandene Firebird-Installation ist fehlerhaft und muss neu installiert "
-                   "werden") +
-               QLatin1Char('\r') + sTarvionHilfeDatenbank;
-    case TVerbindungsUrsache::Unbekannt:
-        return messageOf(e) + QStringLiteral("\r\r") + sTarvionHilfeDatenbank;
-    }
-    return ursache + QStringLiteral("\r\rMeldung der Datenbank: ") + messageOf(e);
-}
 
 int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const QString& sIP,
                               const QString& sPort, QString& sFehler) {
@@ -172,13 +96,25 @@ int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const 
                << QStringLiteral("lc_ctype=UTF8");
         datei = sDatabaseName;
         openWith(daten, datei, params);
+        // Another program's database (or an empty one) is not touched: nothing runs on it.
+        QString fremd = mKeineTarvionDatenbank(daten, datei, {"OBJEKTE", "BEWOHNER", "KONTEN", "STATUS"});
+        if (fremd.isEmpty()) mDarfArbeiten(daten);
         datei = folder + QStringLiteral("BERICHTE.FDB");
-        openWith(berichte, datei, params);
+        if (fremd.isEmpty()) {
+            openWith(berichte, datei, params);
+            fremd = mKeineTarvionDatenbank(berichte, datei, {"QRREPORT"});
+        }
+        if (!fremd.isEmpty()) {
+            berichte.Close();
+            daten.Close();
+            sFehler = QStringLiteral("Verbindung zur Datenbank ") + sDatabaseName +
+                      QStringLiteral(" nicht möglich.") + QStringLiteral("\r\r") + fremd;
+            return 0;
+        }
         return berichte.Connected() ? 1 : 0;
     } catch (const std::exception& e) {
         sFehler = QStringLiteral("Verbindung zur Datenbank ") + sDatabaseName +
-                  QStringLiteral(" nicht möglich.") + QStringLiteral("\r\r") +
-                  mVerbindungsFehlerText(e, datei);
+                  QStringLiteral(" nicht möglich.") + QStringLiteral("\r\r") + mDBFehlerText(e, datei);
         return 0;
     }
 }
@@ -208,7 +144,7 @@ bool TVars::mDatenbankDateiZurueckspielen(const QString& sQuelle, const QString&
         QFile::remove(neu);
         sFehler = QStringLiteral("Die Datei \"") + QDir::toNativeSeparators(sQuelle) +
                   QStringLiteral("\" ist keine brauchbare Sicherung der Datenbank.\r\r") +
-                  mVerbindungsFehlerText(e, sQuelle);
+                  mDBFehlerText(e, sQuelle);
         return false;
     }
     if (QFileInfo::exists(sZiel) && !QFile::remove(sZiel)) {

@@ -4,6 +4,7 @@
 #include "core/mEinstellungenDlg.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 #include "platform/report/ReportDesigner.h"
@@ -110,10 +111,9 @@ void TMain_DM::mNeueService() {
         } catch (const std::exception& e) {
             // The template's row went back with `bericht`.
             if (ds.State() == TDataSetState::Edit || ds.State() == TDataSetState::Insert) ds.Cancel();
-            const QString why =
-                dynamic_cast<const EReportError*>(&e)     ? static_cast<const EReportError&>(e).Message()
-                : dynamic_cast<const EDatabaseError*>(&e) ? static_cast<const EDatabaseError&>(e).Message()
-                                                          : QString::fromLocal8Bit(e.what());
+            const QString why = dynamic_cast<const EReportError*>(&e)
+                                    ? static_cast<const EReportError&>(e).Message()
+                                    : mDBFehlerText(e, IBDatabaseBerichte.DatabaseName);
             const QString line =
                 QStringLiteral("Bericht %1 (%2) wurde nicht übernommen: %3").arg(file, sName, why);
             fehler << line;

@@ -9,13 +9,18 @@
 #include "core/mMain_Datamod.h"
 #include "core/mSchemaUpkeep.h"
 #include "core/uBLZDatei.h"
+#include "core/uDBFehler.h"
 #include "platform/db/SqlScript.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -186,11 +191,6 @@ bool mBeschaedigt(const std::exception& e) {
           isc_badblk, isc_metadata_corrupt, isc_bad_db_format, isc_segstr_eof, isc_no_crypt_plugin})
         if (ib->HasCode(c)) return true;
     return false;
-}
-
-QString mFehlerText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
-    return QString::fromUtf8(e.what());
 }
 
 struct TSchrittFehler {
@@ -457,22 +457,53 @@ public:
     void mSchritt(const QString& sName, const QString& sTabelle, const QString& sSpalte,
                   const std::function<void()>& f) {
         if (bBeschaedigt) return;
-        try {
-            f();
-        } catch (const std::exception& e) {
+        for (;;)
             try {
-                if (m_eigen.InTransaction()) m_eigen.Rollback();
-            } catch (const std::exception& e2) {
-                qWarning("Strukturaktualisierung: Rücksetzen fehlgeschlagen: %s", e2.what());
-            }
-            if (mBeschaedigt(e)) {
-                bBeschaedigt = true;
-                sSchaden = sName + QStringLiteral(": ") + mFehlerText(e);
+                f();
+                return;
+            } catch (const std::exception& e) {
+                try {
+                    if (m_eigen.InTransaction()) m_eigen.Rollback();
+                } catch (const std::exception& e2) {
+                    qWarning("Strukturaktualisierung: Rücksetzen fehlgeschlagen: %s", e2.what());
+                }
+                // Another PC runs the same step at this moment: once it is through, the step's probe or
+                // condition finds it done.
+                if (mAufAnderenWarten(e, sName)) continue;
+                if (mBeschaedigt(e)) {
+                    bBeschaedigt = true;
+                    sSchaden = sName + QStringLiteral(": ") + mDBFehlerText(e, m_db.DatabaseName);
+                    return;
+                }
+                Fehler.append({sName, mBlockiertDurch(e, sTabelle, sSpalte)});
                 return;
             }
-            Fehler.append({sName, mBlockiertDurch(e, sTabelle, sSpalte)});
-        }
     }
+
+    // A clash with another connection's work on the same rows or table: waits a moment (a random
+    // part, so that two PCs do not meet again) and says to run the step again, for at most
+    // kWarteMs in all.
+    bool mAufAnderenWarten(const std::exception& e, const QString& sName) {
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        if (!ib || !(mDBKonflikt(e) || ib->HasCode(isc_obj_in_use))) return false;
+        if (!m_warten.isValid()) m_warten.start();
+        if (m_warten.elapsed() > kWarteMs) return false;
+        if (m_wartend != sName)
+            Vars->mServiceLog(QStringLiteral("Strukturaktualisierung: Schritt \"") + sName +
+                              QStringLiteral("\" wartet auf eine andere Verbindung."));
+        m_wartend = sName;
+        QElapsedTimer t;
+        t.start();
+        const int ms = 100 + QRandomGenerator::global()->bounded(400);
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    static constexpr qint64 kWarteMs = 60000;
+    QElapsedTimer m_warten;
+    QString m_wartend;
 
     // What keeps a step from running: the objects that depend on its column or table, another
     // connection using the table, or the engine's text.
@@ -504,12 +535,12 @@ public:
         }
         const auto* ib = dynamic_cast<const EIBError*>(&e);
         if (ib && (ib->HasCode(isc_obj_in_use) || ib->HasCode(isc_lock_conflict)))
-            return QStringLiteral("die Tabelle %1 wird gerade von einer anderen Verbindung benutzt (%2)")
-                .arg(sTabelle, mFehlerText(e).simplified());
+            return QStringLiteral("die Tabelle %1 wird gerade von einer anderen Verbindung benutzt")
+                .arg(sTabelle);
         if (!objekte.isEmpty())
             return QStringLiteral("blockiert durch ") + objekte.join(QStringLiteral(", ")) +
-                   QStringLiteral(" (") + mFehlerText(e).simplified() + QLatin1Char(')');
-        return mFehlerText(e).simplified();
+                   QStringLiteral(" (") + mDBFehlerText(e, m_db.DatabaseName).simplified() + QLatin1Char(')');
+        return mDBFehlerText(e, m_db.DatabaseName).simplified();
     }
 
     void mNeueSpalte(const TNeueSpalte& sp) {
@@ -698,7 +729,7 @@ bool TMain_DM::mAktualisiereDatenbankStruktur() {
                 Vars->MyMessageDlg(
                     QStringLiteral(
                         "Die Daten konnten aufgrund des folgenden Fehlers nicht erstellt werden:\r\r") +
-                        mFehlerText(e) +
+                        mDBFehlerText(e, IBDatabase1.DatabaseName) +
                         QStringLiteral("\r\rDie Struktur der Datenbank wurde nicht verändert."),
                     TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
                 return true;
@@ -707,14 +738,14 @@ bool TMain_DM::mAktualisiereDatenbankStruktur() {
             if (!mBeschaedigt(e)) {
                 Vars->MyMessageDlg(
                     QStringLiteral("Die Datenbank kann nicht gelesen werden.\r\r") +
-                        Vars->mVerbindungsFehlerText(e, IBDatabase1.DatabaseName) +
+                        mDBFehlerText(e, IBDatabase1.DatabaseName) +
                         QStringLiteral("\r\rDie Struktur der Datenbank wurde nicht verändert. Der Start von "
                                        "Tarvion wird abgebrochen."),
                     TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
                 return false;
             }
             upkeep.bBeschaedigt = true;
-            upkeep.sSchaden = mFehlerText(e);
+            upkeep.sSchaden = mDBFehlerText(e, IBDatabase1.DatabaseName);
         }
         if (!upkeep.bBeschaedigt) upkeep.mAlleSchritte();
         TempIBSQL.Close();
@@ -799,7 +830,7 @@ bool TMain_DM::mKopieZurueckspielen(const QString& sKopie) {
         IBDatabase1.Open();
     } catch (const std::exception& e) {
         Vars->MyMessageDlg(QStringLiteral("Die Kopie der Datenbank kann nicht geöffnet werden:\r\r") +
-                               mFehlerText(e),
+                               mDBFehlerText(e, IBDatabase1.DatabaseName),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return false;
     }

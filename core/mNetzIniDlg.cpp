@@ -3,6 +3,7 @@
 #include "Lib/Constants.h"
 #include "core/mGlobvars.h"
 #include "core/mcamain.h"
+#include "core/uDBFehler.h"
 #include "platform/db/IBDatabase.h"
 
 #include <QApplication>
@@ -262,6 +263,25 @@ bool TmNetzIniDlg::mPortPruefen(QStringList& fehler, QWidget* erster) {
     return true;
 }
 
+// Why the port did not answer, in the user's words (Qt's own text is English).
+QString TmNetzIniDlg::mSocketGrund(int iFehler) {
+    switch (static_cast<QAbstractSocket::SocketError>(iFehler)) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral(
+            "Der Server-PC weist die Verbindung ab: auf diesem Port läuft dort kein "
+            "Firebird-Server (er ist nicht gestartet oder arbeitet auf einem anderen Port).");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("Der Server-PC antwortet nicht: er ist ausgeschaltet, die IP-Adresse gehört "
+                              "zu keinem PC im Netzwerk, oder eine Firewall sperrt den Port.");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Einen PC mit dieser Adresse gibt es im Netzwerk nicht.");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("Das Netzwerk ist von diesem PC aus nicht erreichbar.");
+    default:
+        return QStringLiteral("Die Verbindung kam nicht zustande.");
+    }
+}
+
 bool TmNetzIniDlg::mPortTest(const QString& sIP, QString& sFehler) {
     QTcpSocket s;
     s.connectToHost(sIP, static_cast<quint16>(sFBPort.toUInt()));
@@ -274,7 +294,7 @@ bool TmNetzIniDlg::mPortTest(const QString& sIP, QString& sFehler) {
               QStringLiteral(" nicht erreichbar.") + QStringLiteral("\r\n") +
               QStringLiteral("Bitte prüfen Sie die IP-Adresse, ob der Server-PC eingeschaltet ist und ob die "
                              "Firewall den Port freigibt.") +
-              QStringLiteral("\r\n") + s.errorString();
+              QStringLiteral("\r\n") + mSocketGrund(s.error());
     s.abort();
     return false;
 }
@@ -304,7 +324,7 @@ bool TmNetzIniDlg::mDatenbankTest(const QString& sIP, const QString& sPath, QStr
         sFehler =
             QStringLiteral("Keine Verbindung zum Server möglich. Bitte IP-Adresse und Installationsordner "
                            "prüfen.") +
-            QStringLiteral("\r\n") + TVars::mVerbindungsFehlerText(e, datei);
+            QStringLiteral("\r\n") + mDBFehlerText(e, datei);
         return false;
     }
 }

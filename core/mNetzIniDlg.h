@@ -85,6 +85,7 @@ private:
     bool mPortPruefen(QStringList& fehler, QWidget* erster);
     bool mVerbindungTesten();
     bool mPortTest(const QString& sIP, QString& sFehler);
+    static QString mSocketGrund(int iFehler);
     bool mDatenbankTest(const QString& sIP, const QString& sPath, QString& sFehler);
     void mStatus(const QString& sText, int iArt);
     void mStatusAus();

@@ -10,6 +10,7 @@
 #include "core/mSplashScreenForm.h"
 #include "core/mU2_DM.h"
 #include "core/uCrashReport.h"
+#include "core/uDBFehler.h"
 #include "core/uDialogAufrufe.h"
 #include "core/uWeb.h"
 #include "platform/db/TTransaktion.h"
@@ -26,9 +27,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -510,6 +513,12 @@ void TMain::FormCreate() {
             sFBUsrNm = TConstants::FirebirdUsername();
             sFBUsrKy = TConstants::FirebirdPasswordBK();
             sFBPort = TConstants::FirebirdPort();
+            // the port as written, when it is no port number (FirebirdPort() then gives the default)
+            const QString sPort =
+                TConstants::Setting(QStringLiteral("Netzwerk"), QStringLiteral("Port"), QString()).trimmed();
+            bool ok = false;
+            const int iPort = sPort.toInt(&ok);
+            sPortUngueltig = sPort.isEmpty() || (ok && iPort > 0 && iPort < 65536) ? QString() : sPort;
             bServerPC = TConstants::ServerPC();
         } catch (const std::exception& e) {
             mMeldung(
@@ -654,7 +663,22 @@ void TMain::FormShow() {
     Vars->sDatabaseName = DatenPfad + QStringLiteral("TARVION.FDB");
     Vars->bServer = !QFileInfo::exists(Vars->sDatabaseName);
     QString sFehler;
-    if (Vars->bServer && !mFehlendeDatenbank()) {
+    if ((Vars->bServer && !mFehlendeDatenbank()) || (!Vars->bServer && !mEigeneDatenAmArbeitsplatz())) {
+        bStartOK = false;
+        mStartAbbrechen();
+        return;
+    }
+    // A server PC and a workstation reach the data through the port.
+    if ((Vars->bServer || bServerPC) && !sPortUngueltig.isEmpty()) {
+        mMeldung(
+            QStringLiteral("Die Einstellung \"Port=") + sPortUngueltig +
+                QStringLiteral("\" in der Datei \"") +
+                QDir::toNativeSeparators(TConstants::DeploymentFile()) +
+                QStringLiteral("\" (Abschnitt [Netzwerk]) ist ungültig: der Port des Firebird-Servers ist "
+                               "eine Zahl von 1 bis 65535. Bitte tragen Sie dort den Port "
+                               "ein, auf dem der Firebird-Server des Server-PCs arbeitet.\r\rDer Start "
+                               "von Tarvion wird abgebrochen."),
+            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         bStartOK = false;
         mStartAbbrechen();
         return;
@@ -736,7 +760,7 @@ void TMain::FormShow() {
         if (bNeuerBuild) Main_DM->mNeueService();
     } catch (const std::exception& e) {
         mMeldung(QStringLiteral("Der Start von Tarvion wird abgebrochen.\r\r") +
-                     Vars->mVerbindungsFehlerText(e, Vars->sDatabaseName),
+                     mDBFehlerText(e, Vars->sDatabaseName),
                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         bStartOK = false;
         mStartAbbrechen();
@@ -788,6 +812,38 @@ bool TMain::mFehlendeDatenbank() {
         }
         mMeldung(sFehler, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     }
+}
+
+bool TMain::mEigeneDatenAmArbeitsplatz() {
+    QString sIP, sPath;
+    Vars->ReadWriteDBIPPath(0, kStart, sIP, sPath);
+    sIP = sIP.trimmed();
+    if (sIP.isEmpty()) return true;
+    // The server PC may name itself.
+    const QHostAddress adresse(sIP);
+    if (sIP.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || adresse.isLoopback() ||
+        QNetworkInterface::allAddresses().contains(adresse))
+        return true;
+    const QString q = QStringLiteral("\"");
+    mMeldung(
+        QStringLiteral("Dieser Programmordner enthält eine eigene Datenbank (") + q +
+            QDir::toNativeSeparators(DatenPfad + QStringLiteral("TARVION.FDB")) + q +
+            QStringLiteral("), die Einstellungen nennen aber einen Server-PC (IP-Adresse ") + sIP +
+            (sPath.isEmpty() ? QString() : QStringLiteral(", Installationsordner ") + q + sPath + q) +
+            QStringLiteral("). Tarvion öffnet keine der beiden Datenbanken, damit nicht an der falschen "
+                           "weitergearbeitet wird.\r\r") +
+            QStringLiteral("Der Programmordner eines Arbeitsplatzes enthält keinen Ordner \"Daten\": die "
+                           "Daten liegen nur auf dem Server-PC. Soll dieser PC als Arbeitsplatz arbeiten, "
+                           "benennen Sie bitte den Ordner ") +
+            q + QDir::toNativeSeparators(QDir::cleanPath(DatenPfad)) + q +
+            QStringLiteral(" um (z. B. in \"Daten_alt\") oder verschieben Sie ihn. Soll dieser PC mit seiner "
+                           "eigenen Datenbank arbeiten, entfernen Sie in der Datei ") +
+            q + QDir::toNativeSeparators(TarvionIniDatei()) + q +
+            QStringLiteral(
+                " im Abschnitt [START] die Einträge DBIP und DBPath.\r\rDer Start von Tarvion wird "
+                "abgebrochen."),
+        TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    return false;
 }
 
 void TMain::FormClose() {

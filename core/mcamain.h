@@ -75,6 +75,8 @@ public:
     // This PC keeps the data and serves workstations: its own program too reaches them through the
     // Firebird server on 127.0.0.1 (deployment setting; default: a single PC on the embedded engine).
     bool bServerPC = false;
+    // The Port of deployment.ini as written when it is no port number (then sFBPort is the default).
+    QString sPortUngueltig;
     // Start hints as name=text pairs; created on demand.
     std::unique_ptr<QStringList> FStartHinweise;
     QString sExeDatum; // file date of the executable as text
@@ -93,6 +95,9 @@ public:
     // The local database is missing: a PC with no server set up asks whether to restore a copy of the
     // database file or to become a workstation. False when the start is to end.
     bool mFehlendeDatenbank();
+    // The program folder holds a database of its own while TARVION.INI names a server PC: the message
+    // that says so and what a workstation's folder looks like. False when the start is to end.
+    bool mEigeneDatenAmArbeitsplatz();
     // Chooses the file to restore (empty: none); a file dialog when not set.
     std::function<QString()> SicherungWaehlen;
     void mSkinSetzen();

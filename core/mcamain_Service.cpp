@@ -8,6 +8,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mNetzIniDlg.h"
+#include "core/uDBFehler.h"
 #include "core/uDialogAufrufe.h"
 
 #include <QApplication>
@@ -74,10 +75,9 @@ void TMain::NutzerlisteClick() {
     try {
         Main_DM->ListeNutzer(true);
     } catch (const std::exception& e) {
-        const auto* d = dynamic_cast<const EDatabaseError*>(&e);
         Vars->MyMessageDlg(
             QStringLiteral("Die Liste der angemeldeten Benutzer kann nicht gelesen werden:\r\r") +
-                (d ? d->Message() : QString::fromUtf8(e.what())),
+                mDBFehlerText(e),
             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
     }
 }
@@ -108,8 +108,7 @@ void TMain::DatenimportClick(int iSource) {
     try {
         getrennt = import(iSource, k);
     } catch (const std::exception& e) {
-        mMeldung(QStringLiteral("Beim Datenimport ist ein Fehler aufgetreten:\r\r") +
-                     QString::fromUtf8(e.what()),
+        mMeldung(QStringLiteral("Beim Datenimport ist ein Fehler aufgetreten:\r\r") + mDBFehlerText(e),
                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }
     if (getrennt) {
@@ -133,8 +132,7 @@ bool TMain::mMainDBWiederVerbinden() {
             db.Open();
         } catch (const std::exception& e) {
             sFehler = QStringLiteral("Verbindung zur Datenbank ") + db.DatabaseName +
-                      QStringLiteral(" nicht möglich.\r\r") +
-                      Vars->mVerbindungsFehlerText(e, db.DatabaseName);
+                      QStringLiteral(" nicht möglich.\r\r") + mDBFehlerText(e, db.DatabaseName);
         }
         if (db.Connected() || versuch > 0) break;
         // as at start: the reason, and on a workstation the connection set-up

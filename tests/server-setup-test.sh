@@ -80,5 +80,51 @@ out=$(preview 952)
 check "a template that moves a generator is refused" grep -q "ließ sich nicht zeigen" <<<"$out" || echo "$out" >&2
 check "the generator stays" test "$(generator)" = "$before"
 
+# Two PCs start at once on the data as the set-up left them: the server PC and a workstation, both for
+# the first time. One brings the schema and the data up to date, the other waits for it and skips what
+# is done; neither shows a message.
+fresh() { # the state of a database that no program has opened yet
+  sysdba_sql TARVION "update STATUS set VERSION = null where NR = 1;
+update ANTEILE set S47 = 0 where ONR > 0 and KNR between 100000 and 199999; commit;" >/dev/null
+}
+both() { # description
+  rm -rf "$(serverpc_home server)/Tarvion" "$(serverpc_home ws)"
+  serverpc_workstation ws || exit 1
+  serverpc_drive server close >"$SERVERPC_WORK/server.out" &
+  local a=$!
+  serverpc_drive ws close >"$SERVERPC_WORK/ws.out" &
+  local b=$!
+  wait $a
+  local ra=$?
+  wait $b
+  local rb=$?
+  check "$1: both start" test "$ra/$rb" = 0/0 || cat "$SERVERPC_WORK/server.out" "$SERVERPC_WORK/ws.out" >&2
+  check "$1: no message on either PC" \
+    bash -c '! grep -h "^MSG: " "$@" >&2' _ "$SERVERPC_WORK/server.out" "$SERVERPC_WORK/ws.out"
+  check "$1: the data are up to date" test "$(sysdba_sql TARVION "select (select VERSION from STATUS where NR = 1)
+|| '/' || (select count(*) from ANTEILE where ONR > 0 and KNR between 100000 and 199999 and S47 is distinct from 1)
+from rdb\$database;")" = 1/0
+}
+for round in 1 2 3; do
+  fresh
+  both "two starts at once, round $round"
+done
+# The same while another connection is in the middle of that update: both wait for it.
+fresh
+mkfifo "$SERVERPC_WORK/andere.sql"
+ISC_USER=SYSDBA ISC_PASSWORD=$SERVERPC_SYSDBA isql-fb -q "127.0.0.1/$port:$prog/Daten/TARVION.FDB" \
+  <"$SERVERPC_WORK/andere.sql" >/dev/null 2>&1 &
+other=$!
+exec 7>"$SERVERPC_WORK/andere.sql"
+echo "update STATUS set VERSION = VERSION where NR = 1;" >&7
+(
+  sleep 4
+  echo "update ANTEILE set S47 = 1 where ONR > 0 and KNR between 100000 and 199999;
+update STATUS set VERSION = 1 where NR = 1; commit;" >&7
+) &
+both "two starts during another connection's update"
+exec 7>&-
+wait $other
+
 [ $fails -eq 0 ] || { echo "$fails check(s) failed" >&2; exit 1; }
 echo "all checks passed"

@@ -31,9 +31,33 @@ PACKAGES=(
 # headless only, for which the variant without a window suffices (either one serves them).
 RUN_PACKAGES=(libreoffice-writer libreoffice-gtk3)
 TEST_PACKAGES=(libreoffice-writer-nogui)
+# The server PC: the Firebird server and its tools (isql-fb, gfix, gbak); the build tool chain only when
+# the program there is not built yet, never LibreOffice.
+SERVER_PACKAGES=(firebird3.0-server firebird3.0-utils)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# apt-get with its output passed on; another package manager holding the lock ends the script with a
+# message that says so (apt waits for the lock up to TARVION_APT_WAIT seconds first).
+apt_run() {
+  local log rc=0
+  log=$(mktemp)
+  apt-get -o DPkg::Lock::Timeout="${TARVION_APT_WAIT:-60}" "$@" 2>&1 | tee "$log" || rc=${PIPESTATUS[0]}
+  if [ "$rc" -ne 0 ]; then
+    if grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock' "$log"; then
+      local who
+      who=$(grep -oE 'held by process [0-9]+( \([^)]*\))?' "$log" | head -n1 | sed 's/held by process/Prozess/')
+      rm -f "$log"
+      echo "tarvion.sh: die Paketverwaltung ist gerade beschäftigt${who:+ ($who)}: ein anderes Programm installiert oder aktualisiert Pakete. Bitte warten Sie, bis es fertig ist, und rufen Sie den Befehl dann erneut auf." >&2
+      exit 1
+    fi
+    rm -f "$log"
+    echo "tarvion.sh: apt-get $* ist fehlgeschlagen (Rückgabewert $rc)." >&2
+    exit 1
+  fi
+  rm -f "$log"
 }
 
 install_packages() {
@@ -44,8 +68,11 @@ install_packages() {
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt_run update -q
+    apt_run install -y -q --no-install-recommends "${missing[@]}"
+    echo "Installiert: ${missing[*]}"
+  else
+    echo "Alle nötigen Pakete sind installiert: $*"
   fi
 }
 
@@ -129,7 +156,13 @@ server_setup() {
   # Start the server, or restart it with a changed configuration.
   if [ "$root" = /etc/firebird/3.0 ] && [ -d /run/systemd/system ]; then
     systemctl enable firebird3.0 >/dev/null 2>&1 || true
-    if [ $changed -eq 1 ]; then systemctl restart firebird3.0; else systemctl start firebird3.0; fi
+    if [ $changed -eq 1 ]; then
+      systemctl restart firebird3.0
+      echo "Firebird-Server mit der neuen Konfiguration (Port $port) neu gestartet; er startet auch nach einem Neustart des PCs."
+    else
+      systemctl start firebird3.0
+      echo "Firebird-Server läuft (Port $port); er startet auch nach einem Neustart des PCs."
+    fi
   else
     # No systemd: the server as the user firebird, its id in a file of its own.
     local rundir=$root
@@ -147,6 +180,9 @@ server_setup() {
       port_open "$host" "$port" && server_fail "Port $port ist schon von einem anderen Programm belegt."
       "${env[@]}" start-stop-daemon --start --quiet --background --make-pidfile --pidfile "$pidfile" \
         --chuid firebird:firebird --exec /usr/sbin/firebird
+      echo "Firebird-Server gestartet (Port $port, ohne systemd: nach einem Neustart des PCs den Befehl erneut aufrufen)."
+    else
+      echo "Firebird-Server läuft bereits (Port $port)."
     fi
   fi
   local up=0
@@ -197,6 +233,7 @@ create or alter user $reader password '$reader_pw' using plugin Srp; commit;"
       server_fail "der Datenbankbenutzer konnte in $db.FDB nicht eingerichtet werden."
   done
 
+  echo "Datenbankbenutzer $user und Leser $reader mit ihren Rechten in TARVION.FDB und BERICHTE.FDB eingerichtet."
   ini_set "$ini" Zugang FirebirdUsername "$user"
   ini_set "$ini" Zugang FirebirdPasswordBK "$pw"
   ini_set "$ini" Zugang FirebirdPassword "$pw"
@@ -214,14 +251,22 @@ create or alter user $reader password '$reader_pw' using plugin Srp; commit;"
   echo "jedes Arbeitsplatzes. Die Firewall muss TCP-Port $port zulassen."
 }
 
-if [ "$MODE" = run ]; then
+if [ "$MODE" = server ]; then
+  [ "$(id -u)" -eq 0 ] || server_fail "bitte als root ausführen."
+  install_packages "${SERVER_PACKAGES[@]}"
+  if [ ! -f "${TARVION_PROGRAM_DIR:-$BUILD}/Daten/TARVION.FDB" ]; then
+    echo "Das Programm ist hier noch nicht gebaut (${TARVION_PROGRAM_DIR:-$BUILD}/Daten/TARVION.FDB fehlt): es wird jetzt gebaut."
+    install_packages "${PACKAGES[@]}"
+    build
+  fi
+elif [ "$MODE" = run ]; then
   install_packages "${PACKAGES[@]}" "${RUN_PACKAGES[@]}"
 elif installed libreoffice-writer; then
   install_packages "${PACKAGES[@]}"
 else
   install_packages "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 fi
-if [ "$MODE" != server ] || [ ! -f "${TARVION_PROGRAM_DIR:-$BUILD}/Daten/TARVION.FDB" ]; then
+if [ "$MODE" != server ]; then
   build
 fi
 

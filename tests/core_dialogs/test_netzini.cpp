@@ -363,11 +363,15 @@ protected:
                 FAIL() << "the test server must listen on the program's port";
             GTEST_SKIP() << "the test server does not listen on the program's port";
         }
-        // A program folder as the server sees it, with both databases below Daten/.
+        // A program folder as the server sees it, with both databases below Daten/, open to the server's
+        // user as the set-up leaves them.
         ASSERT_TRUE(server.isValid());
         ASSERT_TRUE(QDir(server.path()).mkdir("Daten"));
-        for (const char* name : {"TARVION.FDB", "BERICHTE.FDB"})
+        for (const char* name : {"TARVION.FDB", "BERICHTE.FDB"}) {
             ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(name), server.path() + "/Daten/" + name));
+            testsupport::GrantAll(server.path() + "/Daten/" + name,
+                                  qEnvironmentVariable("TARVION_TEST_FB_USER"));
+        }
     }
     void TearDown() override {
         if (Main_DM) {

@@ -89,14 +89,14 @@ TEST_F(MainTest, ConnectionRoutineOpensBothDatabasesOrExplainsWhy) {
     EXPECT_FALSE(Main_DM->IBDatabase1.Connected());
     EXPECT_TRUE(sFehler.startsWith("Verbindung zur Datenbank " + remote + "TARVION.FDB nicht möglich."))
         << sFehler.toStdString();
-    // Only a network failure names the firewall.
-    EXPECT_TRUE(
-        sFehler.endsWith("\r\rAls Ursache können folgende Punkte infrage kommen:\r"
-                         "- in der Firewall wurde der Port 3060 des Firebird nicht freigegeben\r"
-                         "- die vorhandene Firebird-Installation ist fehlerhaft und muss neu installiert "
-                         "werden\r" +
-                         sTarvionHilfeDatenbank))
+    // A server that does not answer is named with its address and port; only a network failure names
+    // the firewall, and never a broken installation.
+    EXPECT_TRUE(sFehler.contains("nicht möglich.\r\rDer Server-PC 127.0.0.1 antwortet nicht auf Port " +
+                                 port + ": der Firebird-Server dort läuft nicht"))
         << sFehler.toStdString();
+    EXPECT_TRUE(sFehler.contains("Firewall")) << sFehler.toStdString();
+    EXPECT_FALSE(sFehler.contains("neu installiert")) << sFehler.toStdString();
+    EXPECT_TRUE(sFehler.endsWith("\r" + sTarvionHilfeDatenbank)) << sFehler.toStdString();
     EXPECT_TRUE(sTarvionHilfeDatenbank.endsWith("blog/allgemein/verbindung-datenbank/"));
     // The password is never part of the text.
     WriteDeployment("SYSDBA", "Geheim123");
@@ -351,6 +351,11 @@ TEST_F(MainTest, UnreachableServerOpensTheSetupDialogAndCancelEndsTheStart) {
                                         "erneut.\n\nVerbindung zur Datenbank 127.0.0.1/" +
                                         port + ":/srv/tarvion/Daten/TARVION.FDB nicht möglich."))
         << setup.status.toStdString();
+    // The cause: the server's address and port, which do not answer; not the engine's English text.
+    EXPECT_TRUE(setup.status.contains("\n\nDer Server-PC 127.0.0.1 antwortet nicht auf Port " + port +
+                                      ": der Firebird-Server dort läuft nicht"))
+        << setup.status.toStdString();
+    EXPECT_FALSE(setup.status.contains("Unable")) << setup.status.toStdString();
     EXPECT_EQ(boxes.texts(), QStringList({"Start von Tarvion wird abgebrochen."}));
     EXPECT_FALSE(Main->bStartOK);
     EXPECT_FALSE(Main->StartAbgeschlossen());

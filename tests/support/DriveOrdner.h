@@ -79,7 +79,11 @@ public:
             env.insert(it.key(), it.value());
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(root.path());
-        p->start(TARVION_BUILD_DIR "/tarvion-drive", args);
+        if (vorsatz.isEmpty())
+            p->start(TARVION_BUILD_DIR "/tarvion-drive", args);
+        else
+            p->start(vorsatz.first(),
+                     vorsatz.mid(1) + QStringList{TARVION_BUILD_DIR "/tarvion-drive"} + args);
         return p;
     }
 
@@ -172,6 +176,8 @@ public:
     QMap<QString, QString> umgebung;
     // Options after --data and --home, e.g. --deployment FILE.
     QStringList optionen;
+    // A command (with its arguments) the driver runs under, e.g. setpriv with fewer rights.
+    QStringList vorsatz;
 
 private:
     void verbinden(TIBDatabase& db, TIBTransaction& tr) const {

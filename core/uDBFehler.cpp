@@ -1,0 +1,364 @@
+// The engine's errors in German: one table of causes by error code, one text per cause.
+
+#include "core/uDBFehler.h"
+
+#include "Lib/Constants.h"
+#include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
+#include "core/mcamain.h"
+#include "platform/db/IBDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <ibase.h>
+#include <initializer_list>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString q = QStringLiteral("\"");
+
+QString inQ(const QString& s) {
+    return q + s + q;
+}
+
+bool hat(const EIBError& ib, std::initializer_list<long> codes) {
+    for (long c : codes)
+        if (ib.HasCode(c)) return true;
+    return false;
+}
+
+QString hauptDatenbank() {
+    if (Main_DM && !Main_DM->IBDatabase1.DatabaseName.isEmpty()) return Main_DM->IBDatabase1.DatabaseName;
+    return Vars ? Vars->sDatabaseName : QString();
+}
+
+// "host/port:file" or "host:file" of a server; false for a local file.
+bool serverName(const QString& sDatei, QString& sHost, QString& sPort, QString& sPfad) {
+    const int colon = static_cast<int>(sDatei.indexOf(QLatin1Char(':')));
+    if (colon <= 0 || sDatei.startsWith(QLatin1Char('/'))) return false;
+    // a Windows drive letter ("C:\...") is no host
+    if (colon == 1 && sDatei.size() > 2 && (sDatei[2] == QLatin1Char('\\') || sDatei[2] == QLatin1Char('/')))
+        return false;
+    const QString kopf = sDatei.left(colon);
+    const int slash = static_cast<int>(kopf.indexOf(QLatin1Char('/')));
+    sHost = slash < 0 ? kopf : kopf.left(slash);
+    sPort = slash < 0 ? QStringLiteral("3050") : kopf.mid(slash + 1);
+    sPfad = sDatei.mid(colon + 1);
+    return true;
+}
+
+QString benutzer() {
+    if (Main_DM && Main_DM->IBDatabase1.Connected()) {
+        const QString u = Main_DM->IBDatabase1.Param(QStringLiteral("user_name"));
+        if (!u.isEmpty()) return u;
+    }
+    if (Main && !Main->sFBUsrNm.isEmpty()) return Main->sFBUsrNm;
+    try {
+        return TConstants::FirebirdUsername();
+    } catch (...) {
+        return QString();
+    }
+}
+
+// The user this program runs as.
+QString benutzerName() {
+    if (const passwd* pw = ::getpwuid(::geteuid())) return QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("BENUTZER");
+}
+
+QString engineText(const EIBError& ib) {
+    return ib.Message().simplified();
+}
+
+// "no permission for SELECT access to TABLE KONTEN" as German words: what the user may not do with what.
+QString rechtText(const QString& m) {
+    static const QRegularExpression re(
+        QStringLiteral("no permission for (\\w+) access to (\\w+) \"?([^\"\\s]+)\"?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto r = re.match(m);
+    if (!r.hasMatch()) return QString();
+    const QString art = r.captured(1).toUpper(), typ = r.captured(2).toUpper(), name = r.captured(3);
+    const QString objekt = typ == QLatin1String("TABLE")       ? QStringLiteral("die Tabelle ") + name
+                           : typ == QLatin1String("VIEW")      ? QStringLiteral("die Sicht ") + name
+                           : typ == QLatin1String("PROCEDURE") ? QStringLiteral("die Prozedur ") + name
+                           : typ == QLatin1String("GENERATOR") || typ == QLatin1String("SEQUENCE")
+                               ? QStringLiteral("den Zähler ") + name
+                           : typ == QLatin1String("DATABASE") ? QStringLiteral("die Datenbank ") + inQ(name)
+                                                              : name;
+    QString dativ = objekt;
+    if (dativ.startsWith(QLatin1String("die "))) dativ.replace(0, 4, QStringLiteral("der "));
+    if (dativ.startsWith(QLatin1String("den "))) dativ.replace(0, 4, QStringLiteral("dem "));
+    const QString was =
+        art == QLatin1String("SELECT")    ? objekt + QStringLiteral(" zu lesen")
+        : art == QLatin1String("INSERT")  ? QStringLiteral("in ") + objekt + QStringLiteral(" zu schreiben")
+        : art == QLatin1String("UPDATE")  ? objekt + QStringLiteral(" zu ändern")
+        : art == QLatin1String("DELETE")  ? QStringLiteral("aus ") + dativ + QStringLiteral(" zu löschen")
+        : art == QLatin1String("EXECUTE") ? objekt + QStringLiteral(" auszuführen")
+        : art == QLatin1String("CREATE")  ? objekt + QStringLiteral(" anzulegen")
+        : art == QLatin1String("ALTER")   ? objekt + QStringLiteral(" zu ändern")
+        : art == QLatin1String("DROP")    ? objekt + QStringLiteral(" zu entfernen")
+                                          : objekt + QStringLiteral(" zu benutzen");
+    return QStringLiteral("kein Recht, ") + was;
+}
+
+QString ohneSchraegstrich(QString d) {
+    while (d.size() > 1 && d.endsWith(QLatin1Char('/')))
+        d.chop(1);
+    return d;
+}
+
+// The engine's lock folder: the one its message names ("Can not access lock files directory …", or
+// "operating system directive access failed" with the folder), else its setting or default.
+QString sperrordner(const QString& m) {
+    static const QRegularExpression re(QStringLiteral("(?:^|\\s)(/[^\\s\"]*)"));
+    for (auto it = re.globalMatch(m); it.hasNext();) {
+        const QString d = it.next().captured(1);
+        if (QFileInfo(d).isDir()) return ohneSchraegstrich(d);
+    }
+    const QString d = qEnvironmentVariable("FIREBIRD_LOCK");
+    return ohneSchraegstrich(d.isEmpty() ? QStringLiteral("/tmp/firebird") : d);
+}
+
+// The rights this user lacks on a folder, as words ("das Schreibrecht", "Lese- und Schreibrecht").
+QString fehlendeRechte(const QString& sOrdner) {
+    const QByteArray p = QFile::encodeName(sOrdner);
+    if (::access(p.constData(), F_OK) != 0) return QString();
+    const bool r = ::access(p.constData(), R_OK) == 0;
+    const bool w = ::access(p.constData(), W_OK) == 0;
+    const bool x = ::access(p.constData(), X_OK) == 0;
+    if (!r && !w) return QStringLiteral("das Lese- und das Schreibrecht");
+    if (!w) return QStringLiteral("das Schreibrecht");
+    if (!r) return QStringLiteral("das Leserecht");
+    if (!x) return QStringLiteral("das Recht, den Ordner zu öffnen");
+    return QString();
+}
+
+} // namespace
+
+TDBUrsache mDBUrsache(const std::exception& e, const QString& sDateiArg) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib) return TDBUrsache::KeinDatenbankfehler;
+    const QString sDatei = sDateiArg.isEmpty() ? hauptDatenbank() : sDateiArg;
+    QString host, port, pfad;
+    const bool lokal = !serverName(sDatei, host, port, pfad);
+    if (ib->HasCode(isc_login)) return TDBUrsache::Anmeldung;
+    if (hat(*ib, {isc_network_error, isc_net_connect_err, isc_net_lookup_err}))
+        return TDBUrsache::ServerAntwortetNicht;
+    if (hat(*ib, {isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_att_shutdown}))
+        return TDBUrsache::VerbindungWeg;
+    if (ib->HasCode(isc_lock_dir_access) ||
+        (ib->HasCode(isc_sys_request) && !fehlendeRechte(sperrordner(ib->Message())).isEmpty()))
+        return TDBUrsache::Sperrordner;
+    // A transaction of another user that is still open holds the row; one that has ended changed it.
+    if (ib->HasCode(isc_lock_conflict) ||
+        (hat(*ib, {isc_deadlock, isc_update_conflict}) && ib->HasCode(isc_concurrent_transaction)))
+        return TDBUrsache::Gesperrt;
+    if (hat(*ib, {isc_deadlock, isc_update_conflict})) return TDBUrsache::Updatekonflikt;
+    if (hat(*ib, {isc_shutdown, isc_shutinprog})) return TDBUrsache::Heruntergefahren;
+    if (ib->HasCode(isc_read_only_database)) return TDBUrsache::Schreibgeschuetzt;
+    if (hat(*ib, {isc_already_opened, isc_lock_timeout, isc_file_in_use})) return TDBUrsache::InBenutzung;
+    // "no permission for read-write access to database …": the file itself may not be written
+    if (ib->HasCode(isc_no_priv))
+        return ib->Message().contains(QLatin1String("read-write access"), Qt::CaseInsensitive)
+                   ? TDBUrsache::KeinDateirecht
+                   : TDBUrsache::KeinRecht;
+    if (ib->HasCode(isc_io_access_err)) return TDBUrsache::KeinDateirecht;
+    if (lokal && !sDatei.isEmpty() && QFileInfo(sDatei).isDir()) return TDBUrsache::Ordner;
+    // a rule's own text comes as an isc_random argument: not a damage
+    if (ib->HasCode(isc_except)) return TDBUrsache::Regel;
+    if (ib->HasCode(isc_io_open_err)) {
+        if (lokal && QFileInfo::exists(sDatei)) return TDBUrsache::KeinDateirecht;
+        return TDBUrsache::Fehlt;
+    }
+    if (hat(*ib, {isc_bad_db_format, isc_wrong_ods, isc_badodsver, isc_db_corrupt, isc_bug_check,
+                  isc_page_type_err, isc_bad_checksum, isc_badpage, isc_badblk, isc_io_read_err, isc_random,
+                  isc_no_crypt_plugin, isc_decrypt_error, isc_bad_segstr_id, isc_metadata_corrupt,
+                  isc_segstr_eof}))
+        return TDBUrsache::Beschaedigt;
+    if (hat(*ib, {isc_unique_key_violation, isc_no_dup})) return TDBUrsache::Doppelt;
+    if (hat(*ib, {isc_foreign_key})) return TDBUrsache::Verknuepft;
+    if (hat(*ib, {isc_string_truncation})) return TDBUrsache::ZuLang;
+    if (hat(*ib, {isc_arith_except, isc_numeric_out_of_range})) return TDBUrsache::ZuGross;
+    if (hat(*ib, {isc_not_valid, isc_check_constraint})) return TDBUrsache::Ungueltig;
+    return TDBUrsache::Sonstige;
+}
+
+bool mDBKonflikt(const std::exception& e) {
+    const TDBUrsache u = mDBUrsache(e);
+    return u == TDBUrsache::Gesperrt || u == TDBUrsache::Updatekonflikt;
+}
+
+QString mDBFehlerText(const std::exception& e, const QString& sDateiArg) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib) {
+        if (const auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
+        return QString::fromUtf8(e.what());
+    }
+    const QString sDatei = sDateiArg.isEmpty() ? hauptDatenbank() : sDateiArg;
+    if (Vars)
+        Vars->mServiceLog(QStringLiteral("Datenbank") +
+                          (sDatei.isEmpty() ? QString() : QStringLiteral(" ") + sDatei) +
+                          QStringLiteral(": Fehler ") + QString::number(ib->IBErrorCode()) +
+                          QStringLiteral(": ") + engineText(*ib));
+    QString host, port, pfad;
+    const bool server = serverName(sDatei, host, port, pfad);
+    const QString datei = inQ(QDir::toNativeSeparators(server ? pfad : sDatei));
+    const QString dieDatei =
+        sDatei.isEmpty() ? QStringLiteral("Die Datenbank") : QStringLiteral("Die Datenbankdatei ") + datei;
+    switch (mDBUrsache(e, sDatei)) {
+    case TDBUrsache::KeinDatenbankfehler:
+        break;
+    case TDBUrsache::ServerAntwortetNicht:
+        if (!server)
+            return QStringLiteral("Die Datenbank-Engine antwortet nicht. Bitte starten Sie Tarvion neu.");
+        return QStringLiteral("Der Server-PC ") + host + QStringLiteral(" antwortet nicht auf Port ") + port +
+               QStringLiteral(": der Firebird-Server dort läuft nicht, oder der Server-PC ist nicht "
+                              "erreichbar (ausgeschaltet, eine andere IP-Adresse, ein anderer Port oder eine "
+                              "Firewall, die den Port sperrt).\r") +
+               QStringLiteral("Bitte schalten Sie den Server-PC ein und starten Sie dort den Firebird-Server "
+                              "(als Administrator: \"systemctl start firebird3.0\"); prüfen Sie IP-Adresse "
+                              "und Port in den Netzwerkeinstellungen.\r") +
+               sTarvionHilfeDatenbank;
+    case TDBUrsache::VerbindungWeg:
+        if (!server)
+            return QStringLiteral("Die Verbindung zur Datenbank ist abgebrochen. Bitte starten Sie Tarvion "
+                                  "neu.");
+        return QStringLiteral("Die Verbindung zum Firebird-Server auf dem Server-PC ") + host +
+               QStringLiteral(" (Port ") + port +
+               QStringLiteral(
+                   ") ist abgebrochen. Bitte prüfen Sie das Netzwerk und ob der Server-PC und sein "
+                   "Firebird-Server laufen, und starten Sie Tarvion neu.");
+    case TDBUrsache::Anmeldung:
+        return QStringLiteral("Benutzername oder Kennwort für den Firebird-Server sind falsch. Bitte "
+                              "prüfen Sie die Zugangsdaten in der Datei deployment.ini im Programmordner.");
+    case TDBUrsache::KeinRecht: {
+        const QString was = rechtText(ib->Message());
+        const QString u = benutzer();
+        return QStringLiteral("Der Datenbankbenutzer ") + inQ(u) + QStringLiteral(" hat ") +
+               (was.isEmpty() ? QStringLiteral("nicht die nötigen Rechte an der Datenbank") : was) +
+               QStringLiteral(".\r") +
+               QStringLiteral("Bitte prüfen Sie den Benutzer in der Datei deployment.ini im Programmordner "
+                              "(Abschnitt [Zugang]): ein Arbeitsplatz braucht Benutzer und Kennwort des "
+                              "Server-PCs, ein einzelner PC den Benutzer SYSDBA. Auf dem Server-PC richtet "
+                              "\"bash tools/tarvion.sh server\" den Benutzer und seine Rechte ein.");
+    }
+    case TDBUrsache::KeinDateirecht:
+        return QStringLiteral("Tarvion darf die Datenbankdatei ") + datei +
+               QStringLiteral(" nicht schreiben. Bitte geben Sie ") +
+               (server ? QStringLiteral("dem Firebird-Server auf dem Server-PC (Benutzer firebird)")
+                       : QStringLiteral("Ihrem Benutzer")) +
+               QStringLiteral(" Schreibrechte für die Datei und ihren Ordner.");
+    case TDBUrsache::Sperrordner: {
+        const QString ordner = sperrordner(ib->Message());
+        QString rechte = fehlendeRechte(ordner);
+        if (rechte.isEmpty()) rechte = QStringLiteral("das Lese- und das Schreibrecht");
+        return QStringLiteral("Die Datenbank-Engine kann ihren Sperrordner ") +
+               inQ(QDir::toNativeSeparators(ordner)) +
+               QStringLiteral(" nicht benutzen: Ihrem Benutzer fehlt ") + rechte +
+               QStringLiteral(" für diesen Ordner. Die Datenbank selbst ist in Ordnung.\r") +
+               QStringLiteral("Bitte geben Sie Ihrem Benutzer Lese- und Schreibrecht für den Ordner") +
+               (QFileInfo(ordner).owner() == QLatin1String("firebird")
+                    ? QStringLiteral(" (er gehört dem Firebird-Server: als Administrator \"adduser ") +
+                          benutzerName() + QStringLiteral(" firebird\", dann neu anmelden)")
+                    : QString()) +
+               QStringLiteral(", oder lassen Sie diesen PC über seinen Firebird-Server arbeiten (\"bash "
+                              "tools/tarvion.sh server\").");
+    }
+    case TDBUrsache::Gesperrt:
+        return QStringLiteral("Ein anderer Benutzer bearbeitet diese Daten gerade; sie sind für ihn "
+                              "gesperrt. Bitte warten Sie, bis er gespeichert hat, und versuchen Sie es dann "
+                              "erneut.");
+    case TDBUrsache::Updatekonflikt:
+        return QStringLiteral(
+            "Ein anderer Benutzer hat dieselben Daten gleichzeitig geändert. Bitte versuchen "
+            "Sie es erneut.");
+    case TDBUrsache::Schreibgeschuetzt:
+        return dieDatei +
+               QStringLiteral(" ist auf \"nur lesen\" gestellt; Tarvion kann darin nichts speichern.\r") +
+               QStringLiteral("Bitte stellen Sie sie wieder beschreibbar (als Administrator: \"gfix -mode "
+                              "read_write ") +
+               QDir::toNativeSeparators(server ? pfad : sDatei) + QStringLiteral("\").");
+    case TDBUrsache::Heruntergefahren:
+        return dieDatei +
+               QStringLiteral(" ist zur Wartung heruntergefahren; niemand kann mit ihr arbeiten, bis sie "
+                              "wieder freigegeben ist.\r") +
+               QStringLiteral("Bitte warten Sie das Ende der Wartung ab, oder geben Sie sie frei (als "
+                              "Administrator: \"gfix -online ") +
+               QDir::toNativeSeparators(server ? pfad : sDatei) + QStringLiteral("\").");
+    case TDBUrsache::Beschaedigt:
+        return dieDatei +
+               QStringLiteral(" ist beschädigt oder leer. Bitte spielen Sie eine Datensicherung zurück.");
+    case TDBUrsache::Ordner:
+        return QStringLiteral("An der Stelle der Datenbankdatei ") + datei +
+               QStringLiteral(" liegt ein Ordner. Bitte legen Sie die Datenbankdatei dorthin oder spielen "
+                              "Sie eine Datensicherung zurück.");
+    case TDBUrsache::Fehlt:
+        return QStringLiteral("Die Datenbankdatei ") + datei + QStringLiteral(" wurde nicht gefunden.") +
+               (server ? QStringLiteral(" Bitte prüfen Sie den Installationsordner des Server-PCs in den "
+                                        "Netzwerkeinstellungen.")
+                       : QString());
+    case TDBUrsache::InBenutzung:
+        if (server) {
+            const bool hier = host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost");
+            return QStringLiteral("Die Datenbankdatei ") + datei +
+                   (hier ? QStringLiteral(" ist auf diesem PC direkt geöffnet")
+                         : QStringLiteral(" ist auf dem Server-PC direkt geöffnet")) +
+                   QStringLiteral("; für Arbeitsplätze muss der Server-PC über den Firebird-Server arbeiten. "
+                                  "Bitte stellen Sie auf dem Server-PC in den Netzwerkeinstellungen "
+                                  "\"Server-PC\" ein und starten Sie Tarvion dort neu.");
+        }
+        return QStringLiteral("Die Datenbankdatei ") + datei +
+               QStringLiteral(
+                   " wird gerade von einem anderen Programm oder einer zweiten Tarvion-Sitzung "
+                   "benutzt. Bitte beenden Sie das andere Programm und starten Sie Tarvion erneut. "
+                   "Arbeiten Arbeitsplätze über den Firebird-Server mit diesen Daten, muss dieser "
+                   "PC als Server-PC arbeiten: in der Datei deployment.ini im Programmordner im "
+                   "Abschnitt [Netzwerk] \"Betrieb=Server\" eintragen.");
+    case TDBUrsache::Doppelt:
+        return QStringLiteral("Einen Eintrag mit diesem Schlüssel gibt es schon; er wurde nicht noch einmal "
+                              "gespeichert.");
+    case TDBUrsache::Verknuepft:
+        return QStringLiteral("Der Eintrag hängt mit anderen Daten zusammen (er wird noch verwendet, oder "
+                              "ein Eintrag, auf den er verweist, fehlt); die Änderung wurde nicht "
+                              "gespeichert.");
+    case TDBUrsache::Ungueltig:
+        return QStringLiteral("Ein Pflichtfeld ist leer oder ein Wert ist nicht zulässig; die Änderung wurde "
+                              "nicht gespeichert.");
+    case TDBUrsache::ZuGross:
+        return QStringLiteral("Ein Wert ist zu groß für sein Feld; die Änderung wurde nicht gespeichert.");
+    case TDBUrsache::ZuLang:
+        return QStringLiteral("Ein Text ist zu lang für sein Feld; die Änderung wurde nicht gespeichert.");
+    case TDBUrsache::Regel: {
+        // "exception 1", its name, its text, where it was raised
+        const QStringList zeilen = ib->Message().split(QLatin1Char('\n'));
+        for (int i = 0; i + 2 < zeilen.size(); ++i)
+            if (zeilen[i].trimmed().startsWith(QLatin1String("exception ")))
+                return QStringLiteral("Die Datenbank lehnt die Änderung ab: ") + zeilen[i + 2].trimmed();
+        break;
+    }
+    case TDBUrsache::Sonstige:
+        break;
+    }
+    return QStringLiteral("Die Datenbank hat den Vorgang abgelehnt (Fehler ") +
+           QString::number(ib->IBErrorCode()) +
+           QStringLiteral("). Die Meldung der Datenbank steht im Service-Protokoll (") +
+           QDir::toNativeSeparators(IniPfad + QStringLiteral("service_datei.log")) + QStringLiteral(").");
+}
+
+QString mKeineTarvionDatenbank(TIBDatabase& db, const QString& sDatei,
+                               std::initializer_list<const char*> tabellen) {
+    QStringList fehlen;
+    for (const char* t : tabellen)
+        if (!db.TableExists(QString::fromLatin1(t))) fehlen << QString::fromLatin1(t);
+    if (fehlen.isEmpty()) return QString();
+    return QStringLiteral("Die Datei \"") + QDir::toNativeSeparators(sDatei) +
+           QStringLiteral("\" ist keine Tarvion-Datenbank: ihr fehlen die Tabellen des Programms (") +
+           fehlen.join(QStringLiteral(", ")) + QStringLiteral("). Tarvion hat nichts in sie geschrieben.\r") +
+           QStringLiteral("Bitte legen Sie an ihre Stelle die Datei ") + QFileInfo(sDatei).fileName() +
+           QStringLiteral(" von Tarvion (aus dem Ordner \"Daten\" der Installation) oder spielen Sie eine "
+                          "Datensicherung zurück.");
+}
