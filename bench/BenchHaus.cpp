@@ -67,6 +67,14 @@ int neueBnr() {
     return static_cast<int>(db().GenId(QStringLiteral("BUCHUNG_BNR_GEN"), 1));
 }
 
+double gLetzteCPU = 0;
+
+double Zeit::prozessCPU() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // ---- the house ------------------------------------------------------------------------------------
 
 void hausAnlegen() {
@@ -303,6 +311,26 @@ private:
     timespec m_cpu{}, m_wand{};
 };
 
+namespace {
+// Deletes the house's rows of the tables, commits and reads the house's rows, so that the engine
+// collects the deleted ones before a timed phase rather than in it.
+void loeschen(std::initializer_list<const char*> tabellen) {
+    for (const char* t : tabellen)
+        exec(QStringLiteral("delete from %1 where ONR = %2").arg(QLatin1String(t)).arg(gONR));
+    tr().CommitRetaining();
+    for (const char* t : tabellen) {
+        TIBQuery q(&db(), &tr());
+        q.SetSQL(QStringLiteral("select count(*) from %1 where ONR = %2").arg(QLatin1String(t)).arg(gONR));
+        q.Open();
+    }
+    tr().CommitRetaining();
+}
+} // namespace
+
+void ergebnisseLoeschen() {
+    loeschen({"NKDETAIL", "NKMASTER", "NKGUTNA", "NKANPASS", "ABRANTEILE"});
+}
+
 double abrechnen() {
     Vars->iAktObj = gONR;
     Vars->UpdateUSchlList(gONR, false);
@@ -330,6 +358,7 @@ double abrechnen() {
     o.rSelbstHeizkNetto = Currency::FromInt(60000);
     QString sFehler;
     if (!mAbrechnungErstellen(o, dlg, sFehler)) throw EDatabaseError(sFehler);
+    gLetzteCPU = gesamt.cpu();
     return gesamt.s();
 }
 
@@ -374,9 +403,7 @@ private:
 // Inserts the result rows again in one transaction, the cost lines of each account before its
 // master row.
 double einfuegen(const Tabelle& detail, const Tabelle& master) {
-    exec(QStringLiteral("delete from NKDETAIL where ONR = %1").arg(gONR));
-    exec(QStringLiteral("delete from NKMASTER where ONR = %1").arg(gONR));
-    tr().CommitRetaining();
+    loeschen({"NKDETAIL", "NKMASTER"});
     const int iDetKNR = detail.spalten.indexOf(QStringLiteral("KNR"));
     const int iMasKNR = master.spalten.indexOf(QStringLiteral("KNR"));
     std::map<int, std::vector<size_t>> zeilenJeKonto;
@@ -401,6 +428,7 @@ double einfuegen(const Tabelle& detail, const Tabelle& master) {
         for (size_t i : zeilen)
             det.zeile(i);
     tr().CommitRetaining();
+    gLetzteCPU = zeit.cpu();
     return zeit.s();
 }
 

@@ -22,15 +22,25 @@ TIBDatabase& db();
 TIBTransaction& tr();
 void exec(const QString& sql);
 
+// Wall time and the process's CPU time (all its threads, the embedded engine's too) since construction.
 struct Zeit {
     QElapsedTimer t;
+    double rCpu0 = prozessCPU();
     Zeit() { t.start(); }
     double s() const { return t.nsecsElapsed() / 1e9; }
+    double cpu() const { return prozessCPU() - rCpu0; }
+    static double prozessCPU();
 };
+
+// The CPU time of the last abrechnen() or einfuegen(), in seconds.
+extern double gLetzteCPU;
 
 // The house gONR of gEinheiten flats (not committed).
 void hausAnlegen();
 void einheitenAnlegen();
+
+// Deletes the house's statement results and lets the engine collect the deleted rows (committed).
+void ergebnisseLoeschen();
 
 // The statement run of the house (mAbrechnungErstellen, one transaction); its time in seconds.
 double abrechnen();

@@ -2,11 +2,14 @@
 // program block: the statement dialog opened (with its booking step: year-end and advance-payment
 // bookings), all residents chosen, the run confirmed, the preview shown (first and last page painted)
 // and the PDF exported. For comparison (the floor) it inserts the run's NKDETAIL and NKMASTER rows
-// again with plain prepared statements in one transaction. Path and floor take turns over five rounds;
-// the medians count. Prints per size both medians, their ratio, the pages and the peak memory of the
-// size (the highest of its paths; the floor's copy of the rows is given back before each path); the last two
-// lines give the ratio at 500 flats (bound 4.00) and the peak memory at 999 flats (bound 300 MB). Exit code 1
-// when a bound is exceeded, 2 on an error.
+// again with plain prepared statements in one transaction. Each round is a process of its own, a
+// fresh program block on a copy of the databases with the houses built and never opened in the
+// dialog: the house's first path, the floor, a later path, the floor. Five rounds; the medians count.
+// Prints per size the medians of the first and of the later path with their floors and ratios, the
+// pages and the peak memory of the size (the highest of its paths; the floor's copy of the rows is given
+// back before each path); the last three lines give the ratios at 500 flats (bound 4.00 each) and the
+// peak memory at 999 flats (bound 300 MB). Exit code 1 when a bound is exceeded or its size was not
+// measured, 2 on an error.
 //
 // bench_pfad [flats ...]   (TARVION_PFAD_RUNDEN=n: n rounds instead of five)
 
@@ -22,7 +25,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -118,12 +123,140 @@ double pfad(QStringList& meldungen) {
     return zeit.s();
 }
 
+
+// The house of the size, by number: 701 for the first size given, 702 for the next, …
+int hausNummer(size_t iIndex) {
+    return 701 + static_cast<int>(iIndex);
+}
+
+// The main window's context of the house gONR.
+void hausKontext() {
+    Vars->iAktObj = gONR;
+    Vars->sHausName = QStringLiteral("%1  Wohnanlage Parkallee 1").arg(gONR);
+    Vars->iKNR = 1200;
+    Vars->iAktBank = scalarInt(QStringLiteral("select LEVBANKNR from OBJEKTE where ONR = %1").arg(gONR));
+    Vars->iAktVerw = scalarInt(QStringLiteral("select VERWNR from OBJEKTE where ONR = %1").arg(gONR));
+    Vars->UpdateUSchlList(gONR, false);
+    Vars->mVZArten(gONR);
+    Vars->mCheckIfVerwendet(gONR);
+}
+
+// What a round reports to the bench on its last line of output.
+struct Runde {
+    double rErster = 0, rEinfuegen1 = 0, rSpaeter = 0, rEinfuegen2 = 0, rSpitze = 0;
+    int iSeiten = 0;
+    size_t nAbrechnungen = 0;
+};
+
+constexpr const char* kErgebnis = "RUNDE";
+
+// One round in this process: a fresh program block on the databases in sOrdner, house gONR; the first
+// path, the floor, a later path, the floor.
+int runde(const QString& sOrdner) {
+    QStringList meldungen;
+    SetMsgDlgResponder([&meldungen](const TMsgDlgRequest& req) {
+        meldungen << req.Text;
+        return DefaultResultOf(req);
+    });
+    int rc = 0;
+    try {
+        Kern kern(sOrdner + QStringLiteral("/TARVION.FDB"), sOrdner + QStringLiteral("/BERICHTE.FDB"));
+        auto vorschau = std::make_shared<TVorschauExport>();
+        vorschau->sPdf = kern.dir.filePath(QStringLiteral("Abrechnung.pdf"));
+        SetReportPreviewInterface(vorschau);
+        // What the program's start registers for the preview and print of its templates
+        // (app/main.cpp): the statement adaptation, so that the pages are the program's own.
+        mAbrBerichtAnpassungAnmelden();
+        hausKontext();
+
+        // The peak memory is the paths': reset before each, and the floor's copy of the rows is read
+        // for each path and given back before the next.
+        Runde r;
+        for (int iWeg = 1; iWeg <= 2; ++iWeg) {
+            malloc_trim(0);
+            spitzeZuruecksetzen();
+            const double rWeg = pfad(meldungen);
+            r.rSpitze = std::max(r.rSpitze, spitzeMB());
+            std::fprintf(stderr,
+                         "  %s Weg %.3f s (Dialog geöffnet %.3f s, Vorschau %.3f s, PDF %.3f s; Speicherspitze "
+                         "%.0f MB mit dem Dialog, %.0f MB mit den Seiten, %.0f MB nach dem PDF)\n",
+                         iWeg == 1 ? "erster" : "späterer", rWeg, gOeffnen, vorschau->rVorschau,
+                         vorschau->rExport, gMBOeffnen, vorschau->rMBSeiten, vorschau->rMBExport);
+            const Tabelle detail = lesen(QStringLiteral("NKDETAIL"));
+            const Tabelle master = lesen(QStringLiteral("NKMASTER"));
+            r.nAbrechnungen = master.zeilen.size();
+            const double rEinfuegen = einfuegen(detail, master);
+            (iWeg == 1 ? r.rErster : r.rSpaeter) = rWeg;
+            (iWeg == 1 ? r.rEinfuegen1 : r.rEinfuegen2) = rEinfuegen;
+        }
+        r.iSeiten = vorschau->iSeiten;
+        std::printf("%s %.6f %.6f %.6f %.6f %.1f %d %zu\n", kErgebnis, r.rErster, r.rEinfuegen1, r.rSpaeter,
+                    r.rEinfuegen2, r.rSpitze, r.iSeiten, r.nAbrechnungen);
+        SetReportPreviewInterface(nullptr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Fehler: %s\n", e.what());
+        rc = 2;
+    }
+    SetMsgDlgResponder({});
+    return rc;
+}
+
+// The databases with the houses of the sizes built, into sOrdner (the templates imported as the first
+// start of a new installation does); the time of each house's set-up.
+std::vector<double> vorratAnlegen(const std::vector<int>& groessen, const QString& sOrdner) {
+    std::vector<double> aufbau;
+    Kern kern(QStringLiteral(TARVION_DATA_DIR "/TARVION.FDB"), QStringLiteral(TARVION_DATA_DIR "/BERICHTE.FDB"));
+    DatenPfad = QStringLiteral(TARVION_DATA_DIR "/");
+    Main_DM->mNeueService();
+    for (size_t i = 0; i < groessen.size(); ++i) {
+        gEinheiten = groessen[i];
+        gONR = hausNummer(i);
+        Zeit zeit;
+        hausAnlegen();
+        einheitenAnlegen();
+        tr().CommitRetaining();
+        aufbau.push_back(zeit.s());
+    }
+    for (auto [d, t] : {std::pair{&Main_DM->IBDatabase1, &Main_DM->IBTransaction1},
+                        std::pair{&Main_DM->IBDatabaseBerichte, &Main_DM->IBTransactionBerichte}}) {
+        if (t->InTransaction()) t->Commit();
+        d->Close();
+    }
+    for (const char* name : {"TARVION.FDB", "BERICHTE.FDB"})
+        if (!QFile::copy(kern.dir.filePath(QLatin1String(name)), sOrdner + QLatin1Char('/') + QLatin1String(name)))
+            throw EDatabaseError(QStringLiteral("Die Datenbank %1 kann nicht kopiert werden.").arg(QLatin1String(name)));
+    return aufbau;
+}
+
+// A round as a process of its own: bench_pfad --runde ORDNER HAUS WOHNUNGEN.
+bool rundeStarten(const QString& sOrdner, int iHaus, int iGroesse, Runde& r) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--runde"), sOrdner, QString::number(iHaus), QString::number(iGroesse)});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+    for (const QByteArray& z : p.readAllStandardOutput().split('\n')) {
+        if (!z.startsWith(kErgebnis)) continue;
+        const QList<QByteArray> w = z.split(' ');
+        if (w.size() != 8) return false;
+        r = {w[1].toDouble(), w[2].toDouble(), w[3].toDouble(), w[4].toDouble(), w[5].toDouble(), w[6].toInt(),
+             static_cast<size_t>(w[7].toULongLong())};
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     tsys::SetProcessFormatSettings();
+    if (argc == 5 && QByteArray(argv[1]) == "--runde") {
+        gONR = QByteArray(argv[3]).toInt();
+        gEinheiten = QByteArray(argv[4]).toInt();
+        return runde(QString::fromLocal8Bit(argv[2]));
+    }
     constexpr double kGrenzeVerhaeltnis = 4.00, kGrenzeMB = 300;
     // TARVION_PFAD_RUNDEN: fewer rounds (e.g. 1 under callgrind); the bench's measure is five.
     const int kRunden = qEnvironmentVariableIsSet("TARVION_PFAD_RUNDEN")
@@ -135,83 +268,55 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i)
             groessen.push_back(QString::fromLocal8Bit(argv[i]).toInt());
     }
-    QStringList meldungen;
-    SetMsgDlgResponder([&meldungen](const TMsgDlgRequest& req) {
-        meldungen << req.Text;
-        return DefaultResultOf(req);
-    });
+    // The set-up's messages (the templates' import) are answered with their default button.
+    SetMsgDlgResponder([](const TMsgDlgRequest& req) { return DefaultResultOf(req); });
     int rc = 0;
     try {
-        Kern kern(QStringLiteral(TARVION_DATA_DIR "/TARVION.FDB"),
-                  QStringLiteral(TARVION_DATA_DIR "/BERICHTE.FDB"));
-        // The shipped templates, as the first start of a new installation imports them.
-        DatenPfad = QStringLiteral(TARVION_DATA_DIR "/");
-        Main_DM->mNeueService();
-        auto vorschau = std::make_shared<TVorschauExport>();
-        vorschau->sPdf = kern.dir.filePath(QStringLiteral("Abrechnung.pdf"));
-        SetReportPreviewInterface(vorschau);
-        // What the program's start registers for the preview and print of its templates
-        // (app/main.cpp): the statement adaptation, so that the pages are the program's own.
-        mAbrBerichtAnpassungAnmelden();
+        QTemporaryDir vorrat;
+        if (!vorrat.isValid()) throw EDatabaseError(QStringLiteral("Kein temporärer Ordner."));
+        const std::vector<double> aufbau = vorratAnlegen(groessen, vorrat.path());
 
-        double rVerhaeltnis500 = 0, rSpitze999 = 0;
-        int iHaus = 700;
-        for (int iGroesse : groessen) {
-            gEinheiten = iGroesse;
-            gONR = ++iHaus;
-            Zeit aufbau;
-            hausAnlegen();
-            einheitenAnlegen();
-            tr().CommitRetaining();
-            // The main window's context of the house.
-            Vars->iAktObj = gONR;
-            Vars->sHausName = QStringLiteral("%1  Wohnanlage Parkallee 1").arg(gONR);
-            Vars->iKNR = 1200;
-            Vars->iAktBank =
-                scalarInt(QStringLiteral("select LEVBANKNR from OBJEKTE where ONR = %1").arg(gONR));
-            Vars->iAktVerw = scalarInt(QStringLiteral("select VERWNR from OBJEKTE where ONR = %1").arg(gONR));
-            Vars->UpdateUSchlList(gONR, false);
-            Vars->mVZArten(gONR);
-            Vars->mCheckIfVerwendet(gONR);
-            const double rAufbau = aufbau.s();
-
-            // The peak memory is the paths': reset before each, and the floor's copy of the rows is
-            // read for each round and given back before the next path.
-            std::vector<double> pfade, einfuegungen;
+        double rErster500 = -1, rSpaeter500 = -1, rSpitze999 = -1;
+        for (size_t g = 0; g < groessen.size(); ++g) {
+            const int iGroesse = groessen[g];
+            std::vector<double> erste, einf1, spaetere, einf2;
+            Runde r;
             double rSpitze = 0;
-            size_t nAbrechnungen = 0;
             for (int i = 1; i <= kRunden; ++i) {
-                malloc_trim(0);
-                spitzeZuruecksetzen();
-                pfade.push_back(pfad(meldungen));
-                rSpitze = std::max(rSpitze, spitzeMB());
-                std::fprintf(
-                    stderr,
-                    "  Runde %d: Weg %.3f s (Dialog geöffnet %.3f s, Vorschau %.3f s, PDF %.3f s; "
-                    "Speicherspitze %.0f MB mit dem Dialog, %.0f MB mit den Seiten, %.0f MB nach dem PDF)\n",
-                    i, pfade.back(), gOeffnen, vorschau->rVorschau, vorschau->rExport, gMBOeffnen,
-                    vorschau->rMBSeiten, vorschau->rMBExport);
-                const Tabelle detail = lesen(QStringLiteral("NKDETAIL"));
-                const Tabelle master = lesen(QStringLiteral("NKMASTER"));
-                nAbrechnungen = master.zeilen.size();
-                einfuegungen.push_back(einfuegen(detail, master));
+                std::fprintf(stderr, "%d Wohnungen, Runde %d:\n", iGroesse, i);
+                if (!rundeStarten(vorrat.path(), hausNummer(g), iGroesse, r))
+                    throw EDatabaseError(QStringLiteral("Die Runde %1 bei %2 Wohnungen lief nicht durch.")
+                                             .arg(i)
+                                             .arg(iGroesse));
+                erste.push_back(r.rErster);
+                einf1.push_back(r.rEinfuegen1);
+                spaetere.push_back(r.rSpaeter);
+                einf2.push_back(r.rEinfuegen2);
+                rSpitze = std::max(rSpitze, r.rSpitze);
             }
-            const double rPfad = Median(pfade), rEinfuegen = Median(einfuegungen);
-            const double rVerhaeltnis = rPfad / rEinfuegen;
-            std::printf("%4d Wohnungen (%zu Abrechnungen, %d Seiten, Aufbau %.1f s): Weg %.3f s, Einfügen in "
-                        "einer Transaktion %.3f s (Mediane aus %d Runden), Verhältnis %.2f, Speicherspitze "
-                        "%.0f MB\n",
-                        iGroesse, nAbrechnungen, vorschau->iSeiten, rAufbau, rPfad, rEinfuegen, kRunden,
-                        rVerhaeltnis, rSpitze);
+            const double rErster = Median(erste) / Median(einf1), rSpaeter = Median(spaetere) / Median(einf2);
+            std::printf("%4d Wohnungen (%zu Abrechnungen, %d Seiten, Aufbau %.1f s): erster Weg %.3f s, "
+                        "Einfügen in einer Transaktion %.3f s, Verhältnis %.2f; späterer Weg %.3f s, Einfügen "
+                        "%.3f s, Verhältnis %.2f (Mediane aus %d Programmstarts), Speicherspitze %.0f MB\n",
+                        iGroesse, r.nAbrechnungen, r.iSeiten, aufbau[g], Median(erste), Median(einf1), rErster,
+                        Median(spaetere), Median(einf2), rSpaeter, kRunden, rSpitze);
             std::fflush(stdout);
-            if (iGroesse == 500) rVerhaeltnis500 = rVerhaeltnis;
+            if (iGroesse == 500) {
+                rErster500 = rErster;
+                rSpaeter500 = rSpaeter;
+            }
             if (iGroesse == 999) rSpitze999 = rSpitze;
         }
-        if (rVerhaeltnis500 > kGrenzeVerhaeltnis || rSpitze999 > kGrenzeMB) rc = 1;
-        std::printf("ratio path/inserts at 500 flats: %.2f (bound %.2f)\n", rVerhaeltnis500,
+        if (rErster500 < 0 || rSpitze999 < 0) {
+            std::printf("Die Größen 500 und 999 Wohnungen wurden nicht beide gemessen.\n");
+            rc = 1;
+        }
+        if (rErster500 > kGrenzeVerhaeltnis || rSpaeter500 > kGrenzeVerhaeltnis || rSpitze999 > kGrenzeMB) rc = 1;
+        std::printf("ratio path/inserts at 500 flats: %.2f (bound %.2f)\n", std::max(0.0, rSpaeter500),
                     kGrenzeVerhaeltnis);
-        std::printf("peak memory at 999 flats: %.0f MB (bound %.0f)\n", rSpitze999, kGrenzeMB);
-        SetReportPreviewInterface(nullptr);
+        std::printf("ratio first path/inserts at 500 flats: %.2f (bound %.2f)\n", std::max(0.0, rErster500),
+                    kGrenzeVerhaeltnis);
+        std::printf("peak memory at 999 flats: %.0f MB (bound %.0f)\n", std::max(0.0, rSpitze999), kGrenzeMB);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Fehler: %s\n", e.what());
         rc = 2;
