@@ -32,6 +32,20 @@ Currency ergebnisSumme(int iONR, bool bGuthaben) {
     return c;
 }
 
+// All result rows of a house; the name with the unit whole from the account (the result row holds
+// its first 25 characters).
+const QString kErgebnisListeSql = [] {
+    QString rl;
+    for (int i = 1; i <= 49; ++i)
+        rl += QStringLiteral("n.RL%1, ").arg(i);
+    return QStringLiteral(
+               "select n.KNR, n.ONR, n.ABRBIS, n.ABRVON, n.GESERG, coalesce(k.KBEZ, n.KBEZ) as KBEZ, "
+               "n.KNRSTR, n.KOSTEN, n.OPGN, ") +
+           rl +
+           QStringLiteral("n.SOLLG, n.STATUS, n.VZ from NKGUTNA n left join KONTEN k on k.ONR = n.ONR and "
+                          "k.KNR = n.KNR where n.ONR = :IONR order by n.KNR");
+}();
+
 } // namespace
 
 void TVars::mDruckListeGN(int pOnr, const QDate& pAbrVon, const QDate& pAbrBis) {
@@ -77,7 +91,7 @@ void TVars::mDruckListeGN(int pOnr, const QDate& pAbrVon, const QDate& pAbrBis) 
     };
     try {
         nachz.Close();
-        nachz.SetSelectSQL(QStringLiteral("select *  from NKGUTNA where ONR =:IONR order by KNR"));
+        nachz.SetSelectSQL(kErgebnisListeSql);
         nachz.ParamByName(QStringLiteral("IONR")).SetAsInteger(pOnr);
         nachz.Open();
         listeDrucken(2);

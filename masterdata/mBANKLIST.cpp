@@ -108,9 +108,14 @@ void TBankListDlg::mBankListeLaden(int iNr) {
     b.Open();
     cxGridBankList->Reload();
     if (iNr != -1) cxGridBankList->Locate(QStringLiteral("NR"), iNr);
-    dxStatusBar1->setText(QLatin1Char(' ') + QString::number(b.RecordCount()) +
-                          QStringLiteral(" Bestandskonten"));
+    mStatusZeile();
     cxGridBankList->setFocus();
+}
+
+void TBankListDlg::mStatusZeile() {
+    TIBDataSet& b = bank();
+    dxStatusBar1->setText(QLatin1Char(' ') + QString::number(b.Active() ? b.RecordCount() : 0) +
+                          QStringLiteral(" Bestandskonten"));
 }
 
 void TBankListDlg::OKBtnClick() {
@@ -138,6 +143,7 @@ void TBankListDlg::NeuBitBtnClick() {
     int nr = 0, art = 0;
     dlg.Neu(nr, art);
     cxGridBankList->Reload();
+    mStatusZeile();
 }
 
 void TBankListDlg::EditBitBtnClick() {
@@ -150,6 +156,7 @@ void TBankListDlg::EditBitBtnClick() {
     dlg.iArten = 0;
     dlg.Bearbeiten();
     cxGridBankList->Reload();
+    mStatusZeile();
 }
 
 void TBankListDlg::DelBitBtnClick() {
@@ -202,8 +209,7 @@ void TBankListDlg::DelBitBtnClick() {
                            {TMsgDlgBtn::mbOK}, 0);
     }
     cxGridBankList->Reload();
-    dxStatusBar1->setText(QLatin1Char(' ') + QString::number(b.RecordCount()) +
-                          QStringLiteral(" Bestandskonten"));
+    mStatusZeile();
     cxGridBankList->setFocus();
 }
 

@@ -30,6 +30,8 @@ public:
     QToolButton* BtnHelp = nullptr;
 
     void mBankListeLaden(int iNr);
+    // " n Bestandskonten": the rows of the list.
+    void mStatusZeile();
     void OKBtnClick();
     void NeuBitBtnClick();
     void EditBitBtnClick();

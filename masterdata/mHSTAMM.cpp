@@ -45,10 +45,6 @@ Currency mSkaliert(Currency c, int64_t num, int64_t den) {
     return Currency::FromScaled(cent < 0 ? -q : q, 2);
 }
 
-QString mEuro(Currency c) {
-    return c.ToString(2) + QStringLiteral(" €");
-}
-
 // The allocation key of a cost row as a choice among the offered keys.
 class TSchluesselDelegate : public QStyledItemDelegate {
 public:
@@ -198,13 +194,16 @@ THStammDlg::THStammDlg(QWidget* parent)
         return std::vector<TDBTableModel::Column>{
             {QStringLiteral("KBEZ"), QStringLiteral("Kostenart"), {}, true},
             {QStringLiteral("KWBRUTTOALT"), QStringLiteral("Kosten"),
-             [](TDataSet& k) { return mEuro(k.FieldByName(QStringLiteral("KWBRUTTOALT")).AsCurrency()); },
+             [](TDataSet& k) {
+                 return mBetragText(k.FieldByName(QStringLiteral("KWBRUTTOALT")).AsCurrency());
+             },
              true},
             {QStringLiteral("KWBRUTTO"), QStringLiteral("Netto"),
-             [](TDataSet& k) { return mEuro(k.FieldByName(QStringLiteral("KWBRUTTO")).AsCurrency()); }, true},
+             [](TDataSet& k) { return mBetragText(k.FieldByName(QStringLiteral("KWBRUTTO")).AsCurrency()); },
+             true},
             {QStringLiteral("KUST"), QStringLiteral("HD Kosten"),
-             [](TDataSet& k) { return mEuro(k.FieldByName(QStringLiteral("KUST")).AsCurrency()); }, true,
-             false},
+             [](TDataSet& k) { return mBetragText(k.FieldByName(QStringLiteral("KUST")).AsCurrency()); },
+             true, false},
             {QStringLiteral("KUSCHLNR1"), QStringLiteral("Verteilerschlüssel"), schluessel, true}};
     };
     int spalte = 0;
@@ -218,6 +217,7 @@ THStammDlg::THStammDlg(QWidget* parent)
         grid->setSelectionBehavior(QAbstractItemView::SelectItems);
         grid->setItemDelegateForColumn(4, new TSchluesselDelegate(grid));
         grid->setColumnHidden(3, true);
+        mKostenSpalten(*grid);
         grid->Model()->OnError = [this](const QString& s) {
             Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         };
@@ -274,7 +274,7 @@ THStammDlg::THStammDlg(QWidget* parent)
         connect(m, &QPlainTextEdit::textChanged, this, [m] {
             if (m->toPlainText().size() > 500) m->setPlainText(m->toPlainText().left(500));
         });
-        HausBinder.Bind(m, m->objectName().mid(7));
+        HausBinder.Bind(m, m->objectName().mid(6));
     }
     PageControl1->addTab(TabSheetTexte, QStringLiteral("Texte"));
     Inhalt->addWidget(PageControl1, 1);
@@ -426,7 +426,6 @@ void THStammDlg::mHalbenFiltern() {
         for (int r = 0; r < g->Model()->rowCount(); ++r)
             g->setRowHidden(r, mKostenHaelfte(g->Model()->ValueAt(r, QStringLiteral("KNRSTR")).toString()) !=
                                    haelfte);
-        g->resizeColumnsToContents(); // the account names whole
     }
 }
 
@@ -445,12 +444,12 @@ void THStammDlg::mSummenBerechnen() {
         k.EnableControls();
     }
     const bool n = InklGewCBox->isChecked();
-    FooterKosten1->setText(mEuro(kosten[1]) +
-                           (n ? QStringLiteral("   Netto: ") + mEuro(netto[1]) : QString()));
-    FooterKosten2->setText(mEuro(kosten[2]) +
-                           (n ? QStringLiteral("   Netto: ") + mEuro(netto[2]) : QString()));
-    EditSummeKosten->setText(mEuro(kosten[1] + kosten[2]));
-    EditSummeNetto->setText(mEuro(netto[1] + netto[2]));
+    FooterKosten1->setText(mBetragText(kosten[1]) +
+                           (n ? QStringLiteral("   Netto: ") + mBetragText(netto[1]) : QString()));
+    FooterKosten2->setText(mBetragText(kosten[2]) +
+                           (n ? QStringLiteral("   Netto: ") + mBetragText(netto[2]) : QString()));
+    EditSummeKosten->setText(mBetragText(kosten[1] + kosten[2]));
+    EditSummeNetto->setText(mBetragText(netto[1] + netto[2]));
 }
 
 void THStammDlg::mKostenGeaendert(TDBGrid* grid, int row, int) {
@@ -541,6 +540,8 @@ void THStammDlg::KostenHDBtnClick() {
     {
         TKostenHdDlg dlg(this);
         dlg.exec();
+        // Saved amounts are the house dialog's to commit or roll back.
+        if (dlg.bGespeichert) bKostenMod = true;
     }
     // The cost rows as "Kosten HD" left them.
     DM_2->KontenIBDataSet.Refresh();

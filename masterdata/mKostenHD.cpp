@@ -4,10 +4,28 @@
 #include "core/mGlobvars.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+
+QString mBetragText(Currency c) {
+    QString s = c.ToString(2);
+    const qsizetype komma = s.indexOf(QLatin1Char(','));
+    const qsizetype anfang = s.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = komma - 3; i > anfang; i -= 3)
+        s.insert(i, QLatin1Char('.'));
+    return s + QStringLiteral(" €");
+}
+
+void mKostenSpalten(TDBGrid& g) {
+    QHeaderView* h = g.horizontalHeader();
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(QHeaderView::ResizeToContents);
+    h->setSectionResizeMode(0, QHeaderView::Stretch);
+}
 
 int mKostenHaelfte(const QString& knrstr) {
     bool ok = false;
@@ -27,7 +45,7 @@ TKostenHdDlg::TKostenHdDlg(QWidget* parent) : TStammDlg(parent) {
     BtnHelp->hide();
     BtnHelp2 = mBarKnopf("BtnHelp2", QStringLiteral(" &Hilfe"), QKeySequence(Qt::Key_F1),
                          [] { Vars->mHilfeOeffnen(); });
-    auto* zeile = new QHBoxLayout;
+    auto* zeile = new QGridLayout;
     int n = 0;
     for (TDBGrid** g : {&cxGrid1, &cxGrid2}) {
         *g = new TDBGrid(this);
@@ -36,10 +54,7 @@ TKostenHdDlg::TKostenHdDlg(QWidget* parent) : TStammDlg(parent) {
             &DM_2->KontenHdIBDataSet,
             {{QStringLiteral("KBEZ"), QStringLiteral("Kostenart")},
              {QStringLiteral("KUST"), QStringLiteral("Kosten HD"),
-              [](TDataSet& k) {
-                  return k.FieldByName(QStringLiteral("KUST")).AsCurrency().ToString(2) +
-                         QStringLiteral(" €");
-              },
+              [](TDataSet& k) { return mBetragText(k.FieldByName(QStringLiteral("KUST")).AsCurrency()); },
               true},
              {QStringLiteral("KUSCHLNR1"), QStringLiteral("Verteilerschlüssel"), [](TDataSet& k) {
                   TField& f = k.FieldByName(QStringLiteral("KUSCHLNR1"));
@@ -57,7 +72,13 @@ TKostenHdDlg::TKostenHdDlg(QWidget* parent) : TStammDlg(parent) {
             Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         };
         connect((*g)->Model(), &QAbstractItemModel::dataChanged, this, [this] { mSummeHDBerechnen(); });
-        zeile->addWidget(*g);
+        mKostenSpalten(**g);
+        auto* footer = new QLabel(this);
+        footer->setObjectName(n == 1 ? QStringLiteral("FooterHD1") : QStringLiteral("FooterHD2"));
+        footer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        (n == 1 ? FooterHD1 : FooterHD2) = footer;
+        zeile->addWidget(*g, 0, n - 1);
+        zeile->addWidget(footer, 1, n - 1);
     }
     Inhalt->addLayout(zeile, 1);
     auto* summe = new QHBoxLayout;
@@ -91,21 +112,24 @@ void TKostenHdDlg::FormShow() {
 
 void TKostenHdDlg::mSummeHDBerechnen() {
     TIBDataSet& k = DM_2->KontenHdIBDataSet;
-    Currency summe;
+    Currency summe[3];
     if (k.Active()) {
         const int keep = k.RecNo();
         for (k.First(); !k.Eof(); k.Next())
-            if (mKostenHaelfte(k.FieldByName(QStringLiteral("KNRSTR")).AsString()) != 0)
-                summe += k.FieldByName(QStringLiteral("KUST")).AsCurrency();
+            summe[mKostenHaelfte(k.FieldByName(QStringLiteral("KNRSTR")).AsString())] +=
+                k.FieldByName(QStringLiteral("KUST")).AsCurrency();
         if (!k.IsEmpty()) k.SetRecNo(keep);
     }
-    EditSummeKosten->setText(summe.ToString(2) + QStringLiteral(" €"));
+    FooterHD1->setText(QStringLiteral("Summe Kosten HD: ") + mBetragText(summe[1]));
+    FooterHD2->setText(QStringLiteral("Summe Kosten HD: ") + mBetragText(summe[2]));
+    EditSummeKosten->setText(mBetragText(summe[1] + summe[2]));
 }
 
 void TKostenHdDlg::OKBtnClick() {
     TIBDataSet& k = DM_2->KontenHdIBDataSet;
     try {
         k.CheckBrowseMode();
+        bGespeichert = true;
         m_punkt.Freigeben();
         m_punkt.Setzen();
     } catch (const EDatabaseError& e) {

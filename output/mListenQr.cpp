@@ -85,6 +85,14 @@ void TLiPrForm::mStart(int listArt, bool inklAltenMieter) {
         q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
         q.ParamByName(QStringLiteral("IENR")).SetAsInteger(Vars->iAktEinh);
         q.Open();
+        // No unit chosen (or none with a tenant in this house): a sheet without a unit says nothing.
+        if (q.IsEmpty()) {
+            q.Close();
+            Vars->MyMessageDlg(QStringLiteral("Bitte wählen Sie zuerst in der Mieterliste den Mieter aus, "
+                                              "dessen Zählerauswertungsbogen gedruckt werden soll."),
+                               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            break;
+        }
         Vars->mActivatePrinter(QStringLiteral("TBZaehler"), &ReportDesignerDialogListen);
         break;
     default:

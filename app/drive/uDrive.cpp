@@ -24,6 +24,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
@@ -506,6 +507,42 @@ void schrittWait(TDrive& d, const QStringList& a) {
     d.WartenAuf(a.front());
 }
 
+// What a widget of the window in front shows, as "SHOW: NAME: TEXT"; a list or table one line per
+// row shown, its shown columns joined by " | ".
+void schrittShow(TDrive& d, const QStringList& a) {
+    const QString& name = a.front();
+    QWidget* w = bedienbar(d, name, false, QStringLiteral("kein Feld"));
+    const auto zeile = [&name](QString text) {
+        text.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
+        TDrive::Ausgabe(QStringLiteral("SHOW: ") + name + QStringLiteral(": ") + text);
+    };
+    if (auto* l = qobject_cast<QLabel*>(w))
+        zeile(l->text());
+    else if (auto* le = qobject_cast<QLineEdit*>(w))
+        zeile(le->text());
+    else if (auto* pte = qobject_cast<QPlainTextEdit*>(w))
+        zeile(pte->toPlainText());
+    else if (auto* te = qobject_cast<QTextEdit*>(w))
+        zeile(te->toPlainText());
+    else if (auto* cb = qobject_cast<QComboBox*>(w))
+        zeile(cb->currentText());
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        zeile(b->text());
+    else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+        QAbstractItemModel* m = v->model();
+        auto* t = qobject_cast<QTableView*>(v);
+        for (int r = 0; m && r < m->rowCount(); ++r) {
+            if (t && t->isRowHidden(r)) continue;
+            QStringList zellen;
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (!t || !t->isColumnHidden(c)) zellen << m->index(r, c).data().toString();
+            zeile(zellen.join(QStringLiteral(" | ")));
+        }
+    } else
+        fehler(QStringLiteral("%1 (%2) zeigt keinen Text.")
+                   .arg(q(name), QString::fromLatin1(w->metaObject()->className())));
+}
+
 } // namespace
 
 const std::vector<TSchrittArt>& SchrittArten() {
@@ -518,6 +555,7 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("cell"), 3, 3, schrittCell},       {QStringLiteral("key"), 2, -1, schrittKey},
         {QStringLiteral("file"), 1, 1, schrittFile},       {QStringLiteral("type"), 2, 2, schrittType},
         {QStringLiteral("signal"), 1, 1, schrittSignal},   {QStringLiteral("wait"), 1, 1, schrittWait},
+        {QStringLiteral("show"), 1, 1, schrittShow},
     };
     return arten;
 }

@@ -291,6 +291,40 @@ TEST_F(HausDialog, CancelledEditRollsBackTheCosts) {
     EXPECT_EQ(Anzahl("select count(*) from konten where onr = 997 and kwbruttoalt = 777"), 0);
 }
 
+// The cost-type names are shown whole in both halves of the house dialog and of "Kosten HD": the name
+// column takes what the other columns, sized to their content, leave.
+TEST_F(HausDialog, CostTypeNamesAreNotCut) {
+    auto ganz = [](TDBGrid* g, const char* wo) {
+        int geprueft = 0, laengster = 0;
+        for (int r = 0; r < g->model()->rowCount(); ++r) {
+            if (g->isRowHidden(r)) continue;
+            const QString name = g->model()->index(r, 0).data().toString();
+            // the text plus the cell's margins (3 pixels each side)
+            EXPECT_GE(g->columnWidth(0), g->fontMetrics().horizontalAdvance(name) + 6)
+                << wo << ": " << name.toStdString();
+            ++geprueft;
+            laengster = std::max(laengster, int(name.size()));
+        }
+        EXPECT_GT(geprueft, 0) << wo;
+        EXPECT_GE(laengster, 19) << wo; // e.g. "Gebäudeversicherung"
+    };
+    Vars->iAktObj = 997;
+    THStammDlg dlg;
+    dlg.mBearbeiten();
+    WennOffen([&](QDialog&) {
+        ganz(dlg.cxGrid1, "Haus links");
+        ganz(dlg.cxGrid2, "Haus rechts");
+        WennOffen([&](QDialog& hd) {
+            ganz(K<TDBGrid>(hd, "cxGrid1"), "HD links");
+            ganz(K<TDBGrid>(hd, "cxGrid2"), "HD rechts");
+            Klick(hd, "BtnCancel");
+        });
+        Klick(dlg, "KostenHDBtn");
+        Klick(dlg, "CancelBtn");
+    });
+    dlg.exec();
+}
+
 TEST(Nettobetrag, HalfAwayFromZeroToTheCent) {
     const struct {
         const char* brutto;
