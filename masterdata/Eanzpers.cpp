@@ -4,6 +4,7 @@
 #include "core/mMain_Datamod.h"
 #include "masterdata/Epersed.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/numedit.h"
 
 #include <QCloseEvent>
 #include <QDate>
@@ -58,14 +59,14 @@ TEAnzPersDlg::TEAnzPersDlg(QWidget* parent) : TStammDlg(parent) {
     auto* zeile = new QHBoxLayout;
     cxGrid1 = new TDBGrid(seite);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->SetDataSet(&personen(),
-                        {{QStringLiteral("ANZ"), QStringLiteral("Anzahl"),
-                          [](TDataSet& d) {
-                              TField& f = d.FieldByName(QStringLiteral("ANZ"));
-                              return f.IsNull() ? QString()
-                                                : QString::number(f.AsFloat(), 'f', 1).replace('.', ',');
-                          }},
-                         {QStringLiteral("AB"), QStringLiteral("Ab Datum")}});
+    cxGrid1->SetDataSet(&personen(), {{QStringLiteral("ANZ"), QStringLiteral("Anzahl"),
+                                       [](TDataSet& d) {
+                                           TField& f = d.FieldByName(QStringLiteral("ANZ"));
+                                           return f.IsNull()
+                                                      ? QString()
+                                                      : FormatFloat(QStringLiteral("0.##"), f.AsFloat());
+                                       }},
+                                      {QStringLiteral("AB"), QStringLiteral("Ab Datum")}});
     connect(cxGrid1, &TDBGrid::rowActivated, this, [this](int) { BearbeitenBtnClick(); });
     zeile->addWidget(cxGrid1, 1);
     auto* hinweise = new QVBoxLayout;
@@ -116,6 +117,7 @@ void TEAnzPersDlg::mEintragDialog(bool bNeu) {
     EPersEditDlg->bNeu = bNeu;
     EPersEditDlg->iO = iO;
     EPersEditDlg->iK = iK;
+    EPersEditDlg->dtBeginn = dtBeginn;
     EPersEditDlg->iPTNR = PageControl1->currentIndex() + 1;
     if (!bNeu) EPersEditDlg->iNr = personen().FieldByName(QStringLiteral("LFNR")).AsInteger();
     EPersEditDlg->exec();

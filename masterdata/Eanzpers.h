@@ -5,6 +5,8 @@
 
 #include "masterdata/uStammDlg.h"
 
+#include <QDate>
+
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -18,6 +20,8 @@ public:
     ~TEAnzPersDlg() override;
 
     int iO = 0, iK = 0;
+    // The tenancy's start as the resident dialog shows it; invalid: the stored one.
+    QDate dtBeginn;
 
     // Sets the house, account and headings, then shows the dialog modally.
     int mNeu(int iONr, int iENr, int iKNr, bool bBew, const QString& sName);

@@ -49,7 +49,7 @@ TEPersEditDlg::TEPersEditDlg(QWidget* parent) : TStammDlg(parent), Binder(&perso
     auto* f = new QFormLayout;
     DBEditANZ = new TNumberEdit(this);
     DBEditANZ->setObjectName(QStringLiteral("DBEditANZ"));
-    DBEditANZ->SetDisplayFormat(QStringLiteral("0.0"));
+    DBEditANZ->SetDisplayFormat(QStringLiteral("0.##"));
     f->addRow(QStringLiteral("Personenzahl:"), DBEditANZ);
     auto* datum = new QHBoxLayout;
     DBDateEditAB = new QLineEdit(this);
@@ -75,7 +75,9 @@ TEPersEditDlg::TEPersEditDlg(QWidget* parent) : TStammDlg(parent), Binder(&perso
 void TEPersEditDlg::FormShow() {
     TIBDataSet& p = personen();
     if (bNeu) {
-        const QDate ab = p.IsEmpty() ? mVertragsdatum(iO, iK, false) : QDate::currentDate();
+        const QDate ab = !p.IsEmpty()         ? QDate::currentDate()
+                         : dtBeginn.isValid() ? dtBeginn
+                                              : mVertragsdatum(iO, iK, false);
         p.Append();
         p.FieldByName(QStringLiteral("LFNR"))
             .SetAsInteger(Main_DM->mGetGenValue(QStringLiteral("PERSONEN_LFNR_GEN"), 1));

@@ -3,7 +3,9 @@
 // applies, edited in the shared person-count dataset (posted, not committed).
 
 #include "masterdata/uStammDlg.h"
+
 #include "platform/ui/DBBinder.h"
+#include <QDate>
 
 class QLineEdit;
 class QToolButton;
@@ -16,6 +18,8 @@ public:
 
     bool bNeu = false;
     int iO = 0, iK = 0, iPTNR = 1, iNr = 0;
+    // The tenancy's start as the caller shows it (may differ from the stored one); invalid: the stored.
+    QDate dtBeginn;
 
     // Posts the entry; false (and a notice) when it is incomplete, negative or outside the tenancy.
     bool OKBtnClick();

@@ -1280,6 +1280,7 @@ void TBewEditDlg::mFormClose() {
 
 void TBewEditDlg::PersZahlBtnClick() {
     TEAnzPersDlg dlg(this);
+    dlg.dtBeginn = QDate::fromString(DBEditVBEGINN->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
     dlg.mNeu(Vars->iAktObj, Vars->iAktEinh, Vars->iAktKNR, true,
              adr().FieldByName(QStringLiteral("BVNAME")).AsString());
     TIBDataSet& p = Main_DM->PersonenIBDataSet;

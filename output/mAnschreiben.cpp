@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +71,7 @@ TAnschreibenDlg::TAnschreibenDlg(QWidget* parent) : QDialog(parent) {
     cxPageControl1->addTab(cxTabSheetAnschreiben, QStringLiteral("Anschreiben für ..."));
     haupt->addWidget(cxPageControl1, 1);
 
+    connect(Auswahl, &TListenAuswahl::moved, this, [this] { mGewaehltNachziehen(); });
     connect(OKBtn, &QToolButton::clicked, this, [this] { OKBtnClick(); });
     connect(BtnCancel, &QToolButton::clicked, this, [this] { BtnCancelClick(); });
     connect(BtnHelp, &QToolButton::clicked, this, [] { Vars->mHilfeOeffnen(); });
@@ -122,6 +124,37 @@ void TAnschreibenDlg::FormShow() {
     QApplication::restoreOverrideCursor();
 }
 
+void TAnschreibenDlg::mGewaehltNachziehen() {
+    const TAuswahlListe& ziel = Auswahl->Dst();
+    const int n = ziel.RecordCount();
+    if (n > m_zielAnzahl) {
+        for (int i = n - 1; i >= m_zielAnzahl; --i)
+            m_gewaehlt << ziel.Record(i).value(KNR).toInt();
+    } else {
+        QList<int> noch;
+        for (int i = 0; i < n; ++i)
+            noch << ziel.Record(i).value(KNR).toInt();
+        m_gewaehlt.removeIf([&noch](int knr) { return !noch.contains(knr); });
+    }
+    m_zielAnzahl = n;
+}
+
+std::vector<int> TAnschreibenDlg::mGewaehltReihenfolge() const {
+    const TAuswahlListe& ziel = Auswahl->Dst();
+    std::vector<int> out;
+    std::vector<bool> drin(size_t(ziel.RecordCount()), false);
+    for (int knr : m_gewaehlt)
+        for (int i = 0; i < ziel.RecordCount(); ++i)
+            if (!drin[size_t(i)] && ziel.Record(i).value(KNR).toInt() == knr) {
+                out.push_back(i);
+                drin[size_t(i)] = true;
+                break;
+            }
+    for (int i = 0; i < ziel.RecordCount(); ++i)
+        if (!drin[size_t(i)]) out.push_back(i);
+    return out;
+}
+
 void TAnschreibenDlg::SetButtons() {
     Auswahl->SetButtons();
 }
@@ -147,6 +180,8 @@ void TAnschreibenDlg::mOeffneBewohnerAbfrage() {
 bool TAnschreibenDlg::mMieterListeFuellen() {
     iKNRList.clear();
     Auswahl->Clear();
+    m_gewaehlt.clear();
+    m_zielAnzahl = 0;
     if (Vars->iAbrTyp == 11) return false;
     mOeffneBewohnerAbfrage();
     TIBQuery& q = DM_2->TempIBQuery;
@@ -198,7 +233,7 @@ void TAnschreibenDlg::mAnschreibenDatenFuellen() {
     const TAuswahlListe& ziel = Auswahl->Dst();
     try {
         // In the order the residents were chosen, not the sorted display.
-        for (int i = 0; i < ziel.RecordCount(); ++i) {
+        for (const int i : mGewaehltReihenfolge()) {
             const QVariantList& z = ziel.Record(i);
             // A resident whose account is gone gets no letter (never another row's address).
             if (!q.Locate(QStringLiteral("KNR"), z.value(KNR))) {
@@ -289,7 +324,10 @@ void TAnschreibenDlg::OKBtnClick() {
         }
         sBriefDatei = sDatei;
     }
-    mStartWriter(sDatei);
+    if (mStartWriter(sDatei) && !sBriefDatei.isEmpty())
+        Vars->MyMessageDlg(QStringLiteral("Der Brief wurde in die Datei\r") +
+                               QDir::toNativeSeparators(sBriefDatei) + QStringLiteral("\rgeschrieben."),
+                           TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
 }
 
 void TAnschreibenDlg::BtnCancelClick() {

@@ -53,7 +53,14 @@ private:
     void mAnschreibenDatenFuellen();
     void mAnschreibenDatenLeeren();
     void mOeffneBewohnerAbfrage();
+    // After a move: the accounts of the target list in the order the user chose them (the rows of one
+    // move in the order shown, the list appends them from the last one back).
+    void mGewaehltNachziehen();
+    // Record indexes of the target list in that order; records added otherwise come last.
+    std::vector<int> mGewaehltReihenfolge() const;
     bool m_geoeffnet = false;
+    QList<int> m_gewaehlt;
+    int m_zielAnzahl = 0;
 };
 
 // The dialog while it is open, else null.

@@ -189,8 +189,51 @@ void wertEinfuegen(std::vector<std::unique_ptr<TNode>>& out, const QString& wert
     textAus();
 }
 
+bool istSpan(const TNode& n, const QLatin1String stil) {
+    return !n.isText && n.Is(odf::NsText, QStringLiteral("span")) &&
+           n.Attr(odf::NsText, QStringLiteral("style-name")) == stil;
+}
+
+// Whether the fields below `n` are all empty (false without fields).
+bool felderLeer(const TNode& n, const std::function<QString(const QString&)>& wert, bool& bFeld) {
+    for (const auto& c : n.children) {
+        if (c->isText) continue;
+        if (c->Is(odf::NsText, QStringLiteral("database-display"))) {
+            bFeld = true;
+            if (!wert(c->Attr(odf::NsText, QStringLiteral("column-name"))).trimmed().isEmpty()) return false;
+        } else if (!felderLeer(*c, wert, bFeld)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Parts of a line (spans "TvTeil") whose fields are all empty are left out, and a separator (span
+// "TvTrenner") stays only between two parts that are printed.
+void leereTeileWeglassen(TNode& n, const std::function<QString(const QString&)>& wert) {
+    std::vector<std::unique_ptr<TNode>> neu;
+    std::unique_ptr<TNode> trenner;
+    bool bTeilDavor = false;
+    for (auto& c : n.children) {
+        if (istSpan(*c, QLatin1String("TvTrenner"))) {
+            trenner = std::move(c);
+            continue;
+        }
+        if (istSpan(*c, QLatin1String("TvTeil"))) {
+            bool bFeld = false;
+            if (felderLeer(*c, wert, bFeld) && bFeld) continue;
+            if (trenner && bTeilDavor) neu.push_back(std::move(trenner));
+            trenner.reset();
+            bTeilDavor = true;
+        }
+        neu.push_back(std::move(c));
+    }
+    n.children = std::move(neu);
+}
+
 // Replaces the database fields below `n` by the record's values (`wert` gives them by column).
 void felderErsetzen(TNode& n, const std::function<QString(const QString&)>& wert, int iNr) {
+    leereTeileWeglassen(n, wert);
     std::vector<std::unique_ptr<TNode>> neu;
     for (auto& c : n.children) {
         if (c->Is(odf::NsText, QStringLiteral("database-display"))) {

@@ -336,6 +336,55 @@ TEST_F(Bewohner, TenantChangeInUnitOneAndItsUndoRestoreEveryRow) {
               0);
 }
 
+// After a tenant change whose new tenancy starts a month after the old one ends, the first person
+// count of the new tenant proposes the "Vom" shown, not the stored day after the old end; counts
+// read as they are ("2", "1,5").
+TEST_F(Bewohner, NewTenantsFirstPersonCountStartsWithTheTenancyShown) {
+    Bearbeiten(100100, [&](QDialog& d) {
+        Tippen(d, "DBEditVENDE", QStringLiteral("30.06.2025"));
+        Klick(d, "OKCloseBtn");
+    });
+    boxen.answer({mrOk});
+    QString vorschlag;
+    QStringList anzahlen;
+    Bearbeiten(100100, [&](QDialog& d) {
+        Klick(d, "MieterNeuBtn");
+        ASSERT_EQ(K<QLineEdit>(d, "DBEditVBEGINN")->text(), "01.07.2025");
+        Tippen(d, "DBEditVBEGINN", QStringLiteral("01.08.2025"));
+        Tippen(d, "DBEditBVNAME", QStringLiteral("Nina Neu"));
+        Tippen(d, "DBEditBBRIEFANREDE_BK", QStringLiteral("Sehr geehrte Frau Neu,"));
+        WennOffen([&](QDialog& liste) {
+            WennOffen([&](QDialog& eintrag) {
+                vorschlag = K<QLineEdit>(eintrag, "DBDateEditAB")->text();
+                Zahl(eintrag, "DBEditANZ", QStringLiteral("2"));
+                anzahlen << K<QLineEdit>(eintrag, "DBEditANZ")->text();
+                Klick(eintrag, "OKBtn");
+            });
+            Klick(liste, "NeuBtn");
+            WennOffen([&](QDialog& eintrag) {
+                Zahl(eintrag, "DBEditANZ", QStringLiteral("1,5"));
+                Tippen(eintrag, "DBDateEditAB", QStringLiteral("01.10.2025"));
+                Klick(eintrag, "OKBtn");
+            });
+            Klick(liste, "NeuBtn");
+            auto* grid = K<TDBGrid>(liste, "cxGrid1");
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                anzahlen << grid->model()->index(r, 0).data().toString();
+            Klick(liste, "ZurueckBtn");
+        });
+        Klick(d, "PersZahlBtn");
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditANZ")->text(), "2");
+        Klick(d, "OKCloseBtn");
+        EXPECT_FALSE(d.isVisible()) << boxen.texts().join('\n').toStdString();
+    });
+    EXPECT_EQ(vorschlag, "01.08.2025") << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(anzahlen, QStringList({"2", "2", "1,5"}));
+    EXPECT_EQ(Wert(QStringLiteral("select list(ab, ' ') from (select ab from personen where onr = 997 and "
+                                  "knr = 100100 order by ab)"))
+                  .toString(),
+              "2025-08-01 2025-10-01");
+}
+
 TEST_F(Bewohner, RefusedTenantChangesChangeNothing) {
     const QStringList vorher = Zeilen(2);
     boxen.answer({mrOk});

@@ -247,6 +247,59 @@ TEST_F(Anschreiben, MergeThreeLettersWithAmpersandBreakAndMissingField) {
     EXPECT_EQ(m.captured(1).toInt(), 3);
 }
 
+// The letterhead joins the landlord's parts with " · " only where they are there: no "Fax" without a
+// fax number, no separator before or after a missing part.
+TEST_F(Anschreiben, LetterheadLeavesOutMissingParts) {
+    const struct {
+        const char *str, *tel, *fax, *mail;
+        const char *adresse, *kontakt;
+    } faelle[] = {
+        {"Eichenstr. 9", "0341 123456", "", "", "Eichenstr. 9 · 04109 Leipzig", "Telefon 0341 123456"},
+        {"Eichenstr. 9", "0341 123456", "", "jb@birke.de", "Eichenstr. 9 · 04109 Leipzig",
+         "Telefon 0341 123456 · jb@birke.de"},
+        {"", "", "0341 99", "jb@birke.de", "04109 Leipzig", "Fax 0341 99 · jb@birke.de"},
+        {"Eichenstr. 9", "0341 1", "0341 2", "jb@birke.de", "Eichenstr. 9 · 04109 Leipzig",
+         "Telefon 0341 1 · Fax 0341 2 · jb@birke.de"},
+        {"Eichenstr. 9", "", "", "", "Eichenstr. 9 · 04109 Leipzig", ""},
+    };
+    // The text of the paragraphs of one style, tags taken out.
+    auto absaetze = [](const QByteArray& xml, const QString& stil) {
+        QStringList out;
+        const QRegularExpression p("<text:p text:style-name=\"" + stil + "\"(?:/>|>(.*?)</text:p>)");
+        for (auto it = p.globalMatch(QString::fromUtf8(xml)); it.hasNext();)
+            out << it.next().captured(1).remove(QRegularExpression("<[^>]*>"));
+        return out;
+    };
+    TdxMemData& t = DM_2->dxMemDataAnschreiben;
+    t.Open();
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.kontakt);
+        t.First();
+        while (!t.IsEmpty())
+            t.Delete();
+        t.Append();
+        t.FieldByName("KNR").SetAsInteger(100100);
+        t.FieldByName("Vorname").SetAsString("Jana Birke");
+        t.FieldByName("Adressevermieter").SetAsString(QString::fromUtf8(f.str));
+        t.FieldByName("Plzortvermieter").SetAsString("04109 Leipzig");
+        t.FieldByName("TelefonBeruflich").SetAsString(QString::fromUtf8(f.tel));
+        t.FieldByName("Faxnummer").SetAsString(QString::fromUtf8(f.fax));
+        t.FieldByName("EmailAdresse").SetAsString(QString::fromUtf8(f.mail));
+        t.Post();
+        const QString brief = dir.filePath("Kopf.odt");
+        QString fehler;
+        ASSERT_TRUE(
+            mSerienbriefErstellen(t, TARVION_BUILD_DIR "/Vorlagen/VorlageBriefkopf.odt", brief, fehler))
+            << fehler.toStdString();
+        TOdtPackage pkg;
+        ASSERT_TRUE(OdtLesen(brief, pkg, fehler));
+        EXPECT_EQ(absaetze(pkg.Entry("styles.xml"), "BriefkopfZeile"),
+                  QStringList({QString::fromUtf8(f.adresse), QString::fromUtf8(f.kontakt)}));
+        EXPECT_EQ(absaetze(pkg.Entry("content.xml"), "Absender"),
+                  QStringList({"Jana Birke · " + QString::fromUtf8(f.adresse)}));
+    }
+}
+
 class Briefdialog : public Anschreiben {
 protected:
     void SetUp() override {
@@ -303,8 +356,10 @@ TEST_F(Briefdialog, ChosenOrderVanishedAccountAndLockedFolder) {
     // A row whose account no longer exists gets no letter and is named.
     d.Auswahl->Dst().AppendRecord({"B.009.99 Niemand", true, false, false, 100999, 0, QVariant()});
     d.OKBtn->click();
-    ASSERT_EQ(meldungen.size(), 1);
+    ASSERT_EQ(meldungen.size(), 2);
     EXPECT_TRUE(meldungen[0].contains("B.009.99 Niemand")) << meldungen[0].toStdString();
+    // Where the letter was written.
+    EXPECT_EQ(meldungen[1], "Der Brief wurde in die Datei\r" + d.sBriefDatei + "\rgeschrieben.");
     const QList<QByteArray> zeilen = lesen(IniPfad + "serienbr.csv").split('\n');
     ASSERT_EQ(zeilen.size(), 5); // header, three residents, nothing after the last CR LF
     EXPECT_EQ(zeilen[0],
@@ -336,6 +391,27 @@ TEST_F(Briefdialog, ChosenOrderVanishedAccountAndLockedFolder) {
     EXPECT_TRUE(d.sBriefDatei.isEmpty());
     ASSERT_EQ(meldungen.size(), 2); // the vanished account, then the folder
     EXPECT_TRUE(meldungen[1].startsWith("Sie haben keine Schreibrechte für den Datenordner:"));
+}
+
+// All residents moved at once: the letters in the order the list shows them (account order), not
+// reversed.
+TEST_F(Briefdialog, AllResidentsMovedAtOnceKeepTheOrderShown) {
+    TAnschreibenDlg d;
+    d.show();
+    ASSERT_EQ(d.Auswahl->Src().RecordCount(), 4);
+    QStringList gezeigt;
+    for (int r = 0; r < d.Auswahl->Src().rowCount(); ++r)
+        gezeigt << QString::number(d.Auswahl->Src()
+                                       .Record(d.Auswahl->Src().RecordIndexOfRow(r))
+                                       .value(TAnschreibenDlg::KNR)
+                                       .toInt());
+    d.Auswahl->IncAllBtn->click();
+    d.OKBtn->click();
+    QStringList geschrieben;
+    for (const QByteArray& z : lesen(IniPfad + "serienbr.csv").split('\n').mid(1))
+        if (!z.isEmpty()) geschrieben << QString::fromUtf8(z.mid(1, z.indexOf('"', 1) - 1));
+    EXPECT_EQ(geschrieben, gezeigt);
+    EXPECT_EQ(gezeigt, QStringList({"100100", "100200", "100201", "100300"}));
 }
 
 } // namespace
