@@ -3,11 +3,15 @@
 #include "Lib/Exceptions.h"
 #include "platform/ini/IniFile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStorageInfo>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -59,7 +63,68 @@ void pruneOldFiles(TLogFile& log) {
         dir.remove(files.takeFirst());
 }
 
+void toolkitLine(const QString& text) {
+    if (ToolkitLog) LogWriteNow(*ToolkitLog, text, QString(), 1);
+}
+
+QString barItemText(const QToolButton* b) {
+    QString item = b->objectName();
+    if (item.isEmpty() && b->defaultAction()) item = b->defaultAction()->objectName();
+    const QWidget* bar = b->parentWidget();
+    const QWidget* owner = bar ? bar->window() : nullptr;
+    QString t;
+    if (owner && owner != bar) t = owner->objectName() + QLatin1Char('.');
+    return t + (bar ? bar->objectName() : QString()) + QLatin1Char('.') + item + QStringLiteral(".DoClick");
+}
+
+// Connects each widget of a kind the hooks watch when it is first polished.
+class TToolkitHooks : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Polish || o->property(kSeen).toBool()) return false;
+        if (auto* b = qobject_cast<QToolButton*>(o)) {
+            b->setProperty(kSeen, true);
+            connect(b, &QToolButton::clicked, b, [b] {
+                if (ToolkitLog) toolkitLine(barItemText(b));
+            });
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(o)) {
+            tabs->setProperty(kSeen, true);
+            connect(tabs, &QTabWidget::currentChanged, tabs, [tabs](int i) {
+                const QWidget* page = tabs->widget(i);
+                if (ToolkitLog && page)
+                    toolkitLine(ControlPath(page, QStringLiteral(".")) +
+                                QStringLiteral(".ChangeActivePage to ") + page->objectName());
+            });
+        } else if (auto* bar = qobject_cast<QTabBar*>(o);
+                   bar && !qobject_cast<QTabWidget*>(bar->parentWidget())) {
+            bar->setProperty(kSeen, true);
+            connect(bar, &QTabBar::tabBarClicked, bar, [bar](int i) {
+                if (!ToolkitLog) return;
+                QString t = ControlPath(bar, QStringLiteral(".")) + QLatin1Char('.') + bar->objectName();
+                if (i >= 0) t += QLatin1Char('.') + bar->tabText(i);
+                toolkitLine(t + QStringLiteral(".Click"));
+            });
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kSeen = "_tarvionLogHook";
+};
+
 } // namespace
+
+TLogFile* ToolkitLog = nullptr;
+
+void InstallToolkitLogHooks() {
+    static QPointer<QObject> hooks;
+    if (hooks || !qApp) return;
+    hooks = new TToolkitHooks(qApp);
+    qApp->installEventFilter(hooks);
+}
 
 QString TLogFile::FullPath() const {
     return Folder.endsWith(QLatin1Char('/')) ? Folder + FileName : Folder + QLatin1Char('/') + FileName;

@@ -51,6 +51,14 @@ QString EscapeControlChars(const QString& AText);
 // Names of the ancestors from the outermost to the parent; a tab page gives its caption in quotes.
 QString ControlPath(const QWidget* AControl, const QString& ASeparator);
 
+// The process-wide log of the toolkit's hooks; the program never sets it, so they write nothing.
+extern TLogFile* ToolkitLog;
+// Installs the hooks on the application (once; a second call does nothing). Each writes at level 1 with
+// an empty prefix while ToolkitLog is set: a click on a bar item (a tool button) as "Owner.Bar.Item.DoClick",
+// the change of a tab widget's page as "<path of the page>.ChangeActivePage to <page>", and a click on a
+// ribbon tab (a tab bar of its own) as "<path>.<bar>.<tab text>.Click".
+void InstallToolkitLogHooks();
+
 bool LogFileLastWriteTime(const QString& AFile, QDateTime& ATime);
 qint64 LogFileSize(const QString& AFile); // -1 when missing
 // Raises ELibException when the drive cannot be queried.

@@ -1,6 +1,8 @@
 // The program block: one instance per user, German formats, the global objects, the message loop.
 
+#include "Lib/Logging.h"
 #include "app/ProgrammBlock.h"
+#include "app/symbol/ProgrammSymbol.h"
 #include "core/mDM_2.h"
 #include "core/mDM_3.h"
 #include "core/mEinstellungenDlg.h"
@@ -67,6 +69,10 @@ public:
         m_state[QStringLiteral("StatusVersion")] = Main->dxStatusBar1Version->text();
         m_state[QStringLiteral("StatusEinheiten")] = Main->dxStatusBar1Einheiten->text();
         m_state[QStringLiteral("Sichtbar")] = Main->isVisible();
+        QJsonArray sizes;
+        for (const QSize& z : Main->windowIcon().availableSizes())
+            sizes.append(z.width());
+        m_state[QStringLiteral("Fenstersymbol")] = sizes;
         m_state[QStringLiteral("Gestartet")] = true;
         write();
     }
@@ -124,6 +130,10 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     tsys::TReportingApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarvion26"));
     tsys::TCrashReporter::instance().InstallSignalHandlers();
+    InstallToolkitLogHooks();
+    // Every window shows the program's icon; the desktop entry of the same name belongs to it.
+    QApplication::setWindowIcon(ProgrammSymbol());
+    QGuiApplication::setDesktopFileName(QStringLiteral("Tarvion26"));
 
     // Library bindings and the look of the program.
     CreateGlobConnection();

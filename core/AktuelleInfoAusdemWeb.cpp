@@ -1,14 +1,31 @@
 #include "core/AktuelleInfoAusdemWeb.h"
 
-#include "Lib/Controller/Http/NetRequest.h"
 #include "core/mGlobvars.h"
 #include "core/uWeb.h"
 #include "platform/ini/IniFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QNetworkAccessManager>
-#include <QTextBrowser>
+#include <QDir>
+#include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+QWebEngineProfile* TAktuelleInfoAusdemWebForm::Profil() {
+    static QWebEngineProfile* profil = nullptr;
+    if (!profil) {
+        profil = new QWebEngineProfile(QStringLiteral("Tarvion26"), qApp);
+        const QString ordner = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                               QStringLiteral("/Tarvion26.WebEngine");
+        QDir().mkpath(ordner);
+        profil->setPersistentStoragePath(ordner);
+        profil->setCachePath(ordner + QStringLiteral("/Cache"));
+    }
+    return profil;
+}
 
 TAktuelleInfoAusdemWebForm::TAktuelleInfoAusdemWebForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AktuelleInfoAusdemWebForm"));
@@ -17,9 +34,9 @@ TAktuelleInfoAusdemWebForm::TAktuelleInfoAusdemWebForm(QWidget* parent) : QDialo
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(1008, 729);
     auto* l = new QVBoxLayout(this);
-    EdgeBrowser1 = new QTextBrowser(this);
+    EdgeBrowser1 = new QWebEngineView(this);
     EdgeBrowser1->setObjectName(QStringLiteral("EdgeBrowser1"));
-    EdgeBrowser1->setOpenLinks(false);
+    EdgeBrowser1->setPage(new QWebEnginePage(Profil(), EdgeBrowser1));
     EdgeBrowser1->hide();
     cbNichtMehrAnzeigen =
         new QCheckBox(QStringLiteral("Diese Information nicht mehr für die nächsten 7 Tage anzeigen"), this);
@@ -27,31 +44,29 @@ TAktuelleInfoAusdemWebForm::TAktuelleInfoAusdemWebForm(QWidget* parent) : QDialo
     l->addWidget(EdgeBrowser1, 1);
     l->addStretch(0);
     l->addWidget(cbNichtMehrAnzeigen);
-    connect(EdgeBrowser1, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl& url) { EdgeBrowser1NewWindowRequested(url); });
+    connect(EdgeBrowser1, &QWebEngineView::loadFinished, this,
+            [this](bool ok) { EdgeBrowser1NavigationCompleted(ok); });
+    connect(EdgeBrowser1->page(), &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& r) { EdgeBrowser1NewWindowRequested(r); });
     FormCreate();
 }
 
 void TAktuelleInfoAusdemWebForm::FormCreate() {
     const QString adresse = TWebAdressen::Neuigkeiten();
     if (!Vars->fCheckLink(adresse, false)) return;
-    QNetworkAccessManager nam;
-    const Lib::Http::TNetReply r =
-        Lib::Http::Send(nam, "GET", QNetworkRequest(QUrl(adresse)), {}, TWebAdressen::ZeitLimitMs());
     m_seite = QUrl(adresse);
-    EdgeBrowser1NavigationCompleted(r.Status == 200, r.Body);
+    EdgeBrowser1->hide();
+    EdgeBrowser1->load(m_seite);
 }
 
-void TAktuelleInfoAusdemWebForm::EdgeBrowser1NavigationCompleted(bool IsSuccess, const QByteArray& html) {
-    if (!IsSuccess) return;
-    // Relative links and pictures resolve against the page.
-    EdgeBrowser1->document()->setBaseUrl(m_seite);
-    EdgeBrowser1->setHtml(QString::fromUtf8(html));
-    EdgeBrowser1->show();
+void TAktuelleInfoAusdemWebForm::EdgeBrowser1NavigationCompleted(bool IsSuccess) {
+    if (IsSuccess) EdgeBrowser1->show();
+    emit navigationBeendet(IsSuccess);
 }
 
-void TAktuelleInfoAusdemWebForm::EdgeBrowser1NewWindowRequested(const QUrl& url) {
-    const QString adresse = m_seite.resolved(url).toString();
+void TAktuelleInfoAusdemWebForm::EdgeBrowser1NewWindowRequested(QWebEngineNewWindowRequest& Args) {
+    // Not opened in the request: no window of the program's own shows the page.
+    const QString adresse = Args.requestedUrl().toString();
     if (Vars->fCheckLink(adresse, true)) OpenUrlInBrowser(adresse);
 }
 

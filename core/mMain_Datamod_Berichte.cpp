@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <memory>
 
 int TVars::mQREPFileNameGetNR(const QString& s) {
     bool ok = false;
@@ -338,6 +340,11 @@ int TVars::mActivatePrinter(const QString& sQRDName, TReportDesignerDialog* aRep
 
 // ---- export of a preview -----------------------------------------------------------------------------
 
+namespace {
+// A PDF export of more pages shows its progress.
+constexpr int kPdfSeitenOhneFortschritt = 3;
+} // namespace
+
 QString TVars::mExportDateiname(const QString& sName) {
     QString s = sName;
     for (QChar c : QStringLiteral("/\\:*?\"<>|"))
@@ -403,9 +410,35 @@ QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
                 return QString();
         }
     }
+    // A PDF of more than a few pages shows how far it is.
+    std::unique_ptr<QProgressDialog> fortschritt;
+    TSeitenFortschritt seiteFertig;
+    if (kFormats[i] == TExportFormat::Pdf && pages.PageCount() > kPdfSeitenOhneFortschritt) {
+        fortschritt = std::make_unique<QProgressDialog>(parent);
+        fortschritt->setObjectName(QStringLiteral("PdfExportFortschritt"));
+        fortschritt->setWindowTitle(QStringLiteral("PDF-Export"));
+        fortschritt->setCancelButton(nullptr);
+        // Not modal: the export runs on in this call; input waits until it is done.
+        fortschritt->setWindowModality(Qt::NonModal);
+        fortschritt->setMinimumDuration(0);
+        fortschritt->setRange(0, pages.PageCount());
+        fortschritt->setLabelText(QStringLiteral("Der Bericht wird in die Datei %1 exportiert …")
+                                      .arg(QDir::toNativeSeparators(res.FileName)));
+        fortschritt->setValue(0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        seiteFertig = [&fortschritt](int iSeite, int iSeiten) {
+            fortschritt->setMaximum(iSeiten);
+            fortschritt->setLabelText(
+                QStringLiteral("Seite %1 von %2 ist geschrieben.").arg(iSeite).arg(iSeiten));
+            fortschritt->setValue(iSeite);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    }
     try {
-        ExportReportPages(pages, kFormats[i], res.FileName);
+        ExportReportPages(pages, kFormats[i], res.FileName, seiteFertig);
+        fortschritt.reset();
     } catch (const EReportError& e) {
+        fortschritt.reset();
         // A LibreOffice that is missing or fails says so itself; a file that cannot be created gets the
         // message of the program.
         if (kFormats[i] == TExportFormat::Rtf && !e.Message().startsWith(QStringLiteral("Die Datei ")))
@@ -419,6 +452,10 @@ QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
                      TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return QString();
     }
+    if (kFormats[i] == TExportFormat::Pdf)
+        mMeldung(QStringLiteral("Der Bericht wurde als PDF-Datei gespeichert: ") +
+                     QDir::toNativeSeparators(res.FileName) + QLatin1Char('.'),
+                 TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     if (bSeiten) {
         QStringList geblieben;
         for (const QString& f : ueberzaehlig)

@@ -26,10 +26,11 @@ PACKAGES=(
   xvfb xauth openbox fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
   zip unzip
   odt2txt libsodium-dev libcurl4-openssl-dev
+  qt6-webengine-dev qt6-svg-dev xdg-utils desktop-file-utils
 )
-# The letters open in LibreOffice Writer: for the program the Writer with its window; the tests need it
-# headless only, for which the variant without a window suffices (either one serves them).
-RUN_PACKAGES=(libreoffice-writer libreoffice-gtk3)
+# The letters open in LibreOffice Writer: for the program the Writer with its window, in German; the
+# tests need it headless only, for which the variant without a window suffices (either one serves them).
+RUN_PACKAGES=(libreoffice-writer libreoffice-gtk3 libreoffice-l10n-de)
 TEST_PACKAGES=(libreoffice-writer-nogui)
 # The server PC: the Firebird server and its tools (isql-fb, gfix, gbak); the build tool chain only when
 # the program there is not built yet, never LibreOffice.

@@ -337,10 +337,11 @@ bool ExportFormatOf(const QString& fileName, TExportFormat& format) {
     return true;
 }
 
-QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, const QString& fileName) {
+QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, const QString& fileName,
+                              const TSeitenFortschritt& fortschritt) {
     switch (format) {
     case TExportFormat::Pdf:
-        WriteReportPdf(pages, fileName);
+        WriteReportPdf(pages, fileName, false, fortschritt);
         return {fileName};
     case TExportFormat::Rtf:
         writeRtf(pages, fileName);

@@ -4,6 +4,7 @@
 // never leaves a truncated file under the chosen name.
 
 #include "platform/report/ReportPages.h"
+#include "platform/report/ReportPdf.h"
 
 #include <QStringList>
 
@@ -14,8 +15,9 @@ enum class TExportFormat { Pdf, Rtf, Html, Xhtml, Text, Xlsx, Jpeg };
 bool ExportFormatOf(const QString& fileName, TExportFormat& format);
 
 // Writes the pages; returns the files written (JPEG: one per page, "x.jpg" → "x-1.jpg", …).
-// Throws EReportError with a German message.
-QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, const QString& fileName);
+// Throws EReportError with a German message. The PDF export tells `fortschritt` of each page written.
+QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, const QString& fileName,
+                              const TSeitenFortschritt& fortschritt = {});
 
 // The files an export of `pageCount` pages writes, in that order.
 QStringList ExportFileNames(int pageCount, TExportFormat format, const QString& fileName);

@@ -63,7 +63,8 @@ QPageLayout ReportPageLayout(const TReportPages& pages) {
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int from, int to) {
+void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int from, int to,
+                      const TSeitenFortschritt& fortschritt) {
     from = std::max(from, 1);
     to = std::min(to, pages.PageCount());
     QPainter p;
@@ -75,15 +76,17 @@ void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int 
     for (int i = from; i <= to; ++i) {
         if (i > from) device.newPage();
         PaintReportPage(p, pages.pages[i - 1], device.logicalDpiX(), origin, &texts);
+        if (fortschritt) fortschritt(i - from + 1, to - from + 1);
     }
     p.end();
 }
 
-void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMitMaler) {
+void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMitMaler,
+                    const TSeitenFortschritt& fortschritt) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) throw writeError(fileName, file.errorString());
     if (!bMitMaler) {
-        if (const std::optional<QByteArray> pdf = ReportPdfDirekt(pages)) {
+        if (const std::optional<QByteArray> pdf = ReportPdfDirekt(pages, fortschritt)) {
             if (file.write(*pdf) != pdf->size() || !file.commit())
                 throw writeError(fileName, file.errorString());
             return;
@@ -103,7 +106,7 @@ void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMi
             p.end();
         } else {
             const TPdfSchreiben schnell;
-            PaintReportPages(pages, w, 1, pages.PageCount());
+            PaintReportPages(pages, w, 1, pages.PageCount(), fortschritt);
         }
     }
     if (!file.commit()) throw writeError(fileName, file.errorString());

@@ -4,6 +4,7 @@
 // truncated file under the chosen name.
 
 #include "platform/report/ReportPages.h"
+#include "platform/report/ReportPdf.h"
 
 #include <QStringList>
 
@@ -12,8 +13,10 @@ class QPageLayout;
 
 // Writes a PDF/A-1b file (title from the pages, fonts embedded, no transparency): directly
 // (ReportPdfDirekt) where it can, else, or with `bMitMaler`, through the painter's PDF engine.
-// Throws EReportError with a German message when the file cannot be written.
-void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMitMaler = false);
+// Throws EReportError with a German message when the file cannot be written. `fortschritt` hears of
+// each page written.
+void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMitMaler = false,
+                    const TSeitenFortschritt& fortschritt = {});
 
 // Writes one PNG per page: "x.png" gives "x-1.png", "x-2.png", …; returns the file names.
 QStringList WriteReportPng(const TReportPages& pages, const QString& fileName, double dpi = 150);
@@ -26,4 +29,5 @@ QImage RenderReportPage(const TReportPages& pages, int pageIndex, double dpi);
 
 // Paints pages `from`..`to` (1-based, inclusive) onto a paged device (printer, PDF writer) whose
 // page layout the caller has set; the device's resolution is used.
-void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int from, int to);
+void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int from, int to,
+                      const TSeitenFortschritt& fortschritt = {});

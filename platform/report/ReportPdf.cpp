@@ -390,7 +390,8 @@ struct Zeile {
 
 class Schreiber {
 public:
-    explicit Schreiber(const TReportPages& pages) : m_pages(pages), m_geraet(&m_puffer) {
+    Schreiber(const TReportPages& pages, const TSeitenFortschritt& fortschritt)
+        : m_pages(pages), m_fortschritt(fortschritt), m_geraet(&m_puffer) {
         m_geraet.setResolution(static_cast<int>(kDpi));
     }
 
@@ -453,6 +454,7 @@ public:
                                 mediaBox + " /Resources " + QByteArray::number(m_ressourcen) +
                                 " 0 R /Contents " + QByteArray::number(inhalt) + " 0 R >>");
             kids += QByteArray::number(seite) + " 0 R ";
+            if (m_fortschritt && i < m_pages.PageCount()) m_fortschritt(i + 1, m_pages.PageCount());
         }
         d.objekt(seitenbaum,
                  "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(anzahl) + " >>");
@@ -477,6 +479,7 @@ public:
 
 private:
     const TReportPages& m_pages;
+    const TSeitenFortschritt& m_fortschritt;
     // Never painted on: fonts are resolved and lines laid out for it as on the painter's PDF device.
     QBuffer m_puffer;
     QPdfWriter m_geraet;
@@ -907,9 +910,9 @@ private:
 
 } // namespace
 
-std::optional<QByteArray> ReportPdfDirekt(const TReportPages& pages) {
+std::optional<QByteArray> ReportPdfDirekt(const TReportPages& pages, const TSeitenFortschritt& fortschritt) {
     try {
-        Schreiber s(pages);
+        Schreiber s(pages, fortschritt);
         return s.schreiben();
     } catch (const Unpassend&) {
         return std::nullopt;

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -247,9 +250,60 @@ int DefaultMsgDlgResponder(const TMsgDlgRequest& req) {
     return r == QDialog::Rejected ? mrCancel : r;
 }
 
+namespace {
+
+void linkNichtGeoeffnet(const QString& url, const QString& grund) {
+    ShowMsgDlg(
+        TMsgDlgRequest::Make(QStringLiteral("Der Link %1 konnte nicht geöffnet werden: %2").arg(url, grund),
+                             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}));
+}
+
+} // namespace
+
+// Through "xdg-open": when it is missing, cannot start or soon reports an error, a message names the
+// cause; false when it could not be started.
 bool OpenUrlInBrowser(const QString& url) {
     if (urlOpener()) return urlOpener()(url);
-    return QDesktopServices::openUrl(QUrl(url));
+    const QString prog = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (prog.isEmpty()) {
+        linkNichtGeoeffnet(url, QStringLiteral("Auf diesem PC fehlt das Programm „xdg-open“, das Links im "
+                                               "Standardbrowser öffnet. Bitte installieren Sie das Paket "
+                                               "„xdg-utils“ (z. B. mit „sudo apt-get install xdg-utils“)."));
+        return false;
+    }
+    // xdg-open may wait for the browser it starts: it runs on its own, and only an error it reports soon
+    // after the start is shown.
+    auto* p = new QProcess(qApp);
+    p->setProgram(prog);
+    p->setArguments({url});
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    auto* uhr = new QElapsedTimer;
+    uhr->start();
+    QObject::connect(p, &QProcess::finished, p, [p, url, uhr](int code, QProcess::ExitStatus status) {
+        const bool bald = uhr->elapsed() < 15000;
+        delete uhr;
+        p->deleteLater();
+        if (!bald || (status == QProcess::NormalExit && code == 0)) return;
+        if (status != QProcess::NormalExit)
+            linkNichtGeoeffnet(url, QStringLiteral("Das Programm „xdg-open“ wurde abgebrochen."));
+        else if (code == 3)
+            linkNichtGeoeffnet(url,
+                               QStringLiteral("Das Programm „xdg-open“ hat keinen Browser gefunden. Bitte "
+                                              "richten Sie einen Standardbrowser ein."));
+        else
+            linkNichtGeoeffnet(
+                url,
+                QStringLiteral("Das Programm „xdg-open“ meldet einen Fehler (Rückgabewert %1).").arg(code));
+    });
+    p->start();
+    if (p->waitForStarted(10000)) return true;
+    p->disconnect();
+    delete uhr;
+    delete p;
+    linkNichtGeoeffnet(url, QStringLiteral("Das Programm „xdg-open“ (%1) konnte nicht gestartet werden.")
+                                .arg(QDir::toNativeSeparators(prog)));
+    return false;
 }
 
 void SetUrlOpener(std::function<bool(const QString&)> opener) {

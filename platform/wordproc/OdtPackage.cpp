@@ -149,16 +149,30 @@ bool SchreibprogrammMitFenster(const QString& soffice) {
                 .isEmpty();
 }
 
+namespace {
+
+// Writer speaks German like the program, whatever the desktop's language (LANGUAGE decides its user
+// interface unless the user chose one in Writer).
+bool writerStarten(const QString& prog, const QString& datei) {
+    QProcess p;
+    p.setProgram(prog);
+    p.setArguments({QStringLiteral("--writer"), datei});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    p.setProcessEnvironment(env);
+    return p.startDetached();
+}
+
+} // namespace
+
 bool DokumentOeffnen(const QString& path) {
     if (oeffner()) return oeffner()(path);
     const QString datei = QFileInfo(path).absoluteFilePath();
     QString prog = qEnvironmentVariable("TARVION_SOFFICE");
-    if (!prog.isEmpty()) return QProcess::startDetached(prog, {QStringLiteral("--writer"), datei});
+    if (!prog.isEmpty()) return writerStarten(prog, datei);
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
     prog = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (!prog.isEmpty() && SchreibprogrammMitFenster(prog) &&
-        QProcess::startDetached(prog, {QStringLiteral("--writer"), datei}))
-        return true;
+    if (!prog.isEmpty() && SchreibprogrammMitFenster(prog) && writerStarten(prog, datei)) return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
 }

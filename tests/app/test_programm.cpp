@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,7 +73,8 @@ protected:
     }
 
     // Starts the program; it reports what its window shows in `status`.
-    QProcess& start(const QString& status, const QString& runtimeDir = QString()) {
+    QProcess& start(const QString& status, const QString& runtimeDir = QString(),
+                    const QString& program = QString()) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -82,7 +84,7 @@ protected:
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(root.path());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(prog + "Tarvion26", {});
+        p->start(program.isEmpty() ? prog + "Tarvion26" : program, {});
         p->waitForStarted(10000);
         procs.push_back(std::move(p));
         return *procs.back();
@@ -160,6 +162,77 @@ TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesARepor
     const QString s3 = root.path() + "/status3.ini";
     start(s3);
     EXPECT_TRUE(waitFor(s3, "Gestartet")) << "after the crash the program did not start again";
+}
+
+// "cmake --install" with a prefix: a program folder that starts from there by its desktop entry, the icon
+// in every size, and a second install keeps the database and settings.
+TEST_F(ProgramTest, InstalledProgramStartsFromItsDesktopEntryWithTheIcon) {
+    const QString prefix = root.path() + "/inst";
+    auto install = [&] {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("cmake", {"--install", TARVION_BUILD_DIR, "--prefix", prefix});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    };
+    install();
+    const QString dir = prefix + "/lib/tarvion26/";
+    for (const char* f : {"Tarvion26", "deployment.ini", "Daten/TARVION.FDB", "Daten/BERICHTE.FDB",
+                          "Vorlagen/Vorlage.odt", "Vorlagen/VorlageBriefkopf.odt"})
+        EXPECT_TRUE(QFileInfo(dir + f).isFile()) << f;
+    EXPECT_FALSE(QDir(dir + "Daten/SKRIPTE").entryList(QDir::Files).isEmpty());
+    // The settings hold the database password: for the owner only.
+    EXPECT_EQ(QFile::permissions(dir + "deployment.ini") & QFileDevice::Permissions(0x7077),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QImage png(prefix + QString("/share/icons/hicolor/%1x%1/apps/tarvion26.png").arg(size));
+        EXPECT_EQ(png.size(), QSize(size, size)) << size;
+    }
+    EXPECT_TRUE(QFileInfo(prefix + "/share/icons/hicolor/scalable/apps/tarvion26.svg").isFile());
+
+    const QString entry = prefix + "/share/applications/Tarvion26.desktop";
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start("desktop-file-validate", {entry});
+    ASSERT_TRUE(validate.waitForFinished(20000)) << "desktop-file-validate is missing (desktop-file-utils)";
+    const QByteArray complaints = validate.readAll();
+    EXPECT_EQ(validate.exitCode(), 0) << complaints.toStdString();
+    EXPECT_TRUE(complaints.trimmed().isEmpty()) << complaints.toStdString();
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    for (const char* line : {"Name=Tarvion 26", "Icon=tarvion26", "Categories=Office;Finance;"})
+        EXPECT_TRUE(text.contains(QString("\n") + line + "\n")) << line;
+    const QRegularExpressionMatch exec = QRegularExpression("\nExec=\"([^\"]+)\"\n").match(text);
+    ASSERT_TRUE(exec.hasMatch()) << text.toStdString();
+    EXPECT_EQ(exec.captured(1), dir + "Tarvion26");
+
+    // No online services in this run; a second install keeps this change and the database.
+    {
+        QFile ini(dir + "deployment.ini");
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("\n[Web]\nBasis=\n");
+    }
+    const QByteArray iniBefore = [&] {
+        QFile ini(dir + "deployment.ini");
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    }();
+    const QDateTime dbTime = QFileInfo(dir + "Daten/TARVION.FDB").lastModified();
+    install();
+    {
+        QFile ini(dir + "deployment.ini");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), iniBefore);
+    }
+    EXPECT_EQ(QFileInfo(dir + "Daten/TARVION.FDB").lastModified(), dbTime);
+
+    const QString status = root.path() + "/status_inst.json";
+    start(status, QString(), exec.captured(1));
+    ASSERT_TRUE(waitFor(status, "Gestartet")) << "the installed program did not come up";
+    QList<int> sizes;
+    for (const QJsonValue v : state(status)["Fenstersymbol"].toArray())
+        sizes << v.toInt();
+    EXPECT_EQ(sizes, QList<int>({16, 22, 24, 32, 48, 64, 128, 256}));
 }
 
 // A desktop logout, a system shutdown, kill or Ctrl+C: the program closes as its window's close does

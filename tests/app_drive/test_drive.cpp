@@ -210,6 +210,12 @@ TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) 
     ASSERT_GE(n, 2);
     EXPECT_EQ(seiten(dir + "p.pdf"), n);
     EXPECT_EQ(seiten(dir + "x.pdf"), n);
+    // The probe's pages are more than three: the PDF export shows its progress; it names the file it wrote.
+    ASSERT_GT(n, 3);
+    EXPECT_TRUE(l.out.contains("WINDOW: PDF-Export")) << l.out.join('\n').toStdString();
+    EXPECT_TRUE(
+        l.out.contains("MSG: Information: Der Bericht wurde als PDF-Datei gespeichert: " + dir + "x.pdf."))
+        << l.out.join('\n').toStdString();
     EXPECT_EQ(run(TARVION_SOURCE_DIR "/tools/check-pdfa1b.sh", {dir + "x.pdf"}), 0);
     EXPECT_EQ(run("xmllint", {"--noout", dir + "x.xhtml.htm"}), 0);
 
@@ -532,10 +538,12 @@ TEST_F(DriveTest, StatementOfANewHouseMatchesTheFiguresWorkedOutByHand) {
                                              "click",   "IncAllBtn",
                                              "click",   "OKBtn",
                                              "export",  pdf};
-    // The start reports the templates it took in; the new house has no bank.
+    // The start reports the templates it took in; the new house has no bank; the export names its file.
     const Lauf l = drive(schritte, {"OK", "Ja"});
     ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
-    EXPECT_EQ(starting(l.out, "MSG: ").size(), 2) << l.out.join('\n').toStdString();
+    const QStringList msgs = starting(l.out, "MSG: ");
+    ASSERT_EQ(msgs.size(), 3) << l.out.join('\n').toStdString();
+    EXPECT_EQ(msgs[2], "MSG: Information: Der Bericht wurde als PDF-Datei gespeichert: " + pdf + ".");
 
     const QString text = testsupport::PdfZeilen(pdf);
     // One statement per tenant, in account order.

@@ -7,8 +7,11 @@
 #include "core/AktuelleInfoAusdemWeb.h"
 #include "core/mGlobvars.h"
 
+#include <QBuffer>
 #include <QCheckBox>
-#include <QTextBrowser>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWebEngineView>
 
 using onlinetest::HttpResponse;
 using onlinetest::OnlineTest;
@@ -106,6 +109,63 @@ TEST_F(OnlineTest, HelpPagesOpenInTheBrowserAfterTheCheck) {
     EXPECT_EQ(RequestsFor("GET", "/faq/"), 0);
 }
 
+TEST_F(OnlineTest, HelpOpensTheBrowserThroughXdgOpenOrNamesWhyNot) {
+    server.Route("/faq/", HttpResponse::Text(200, "faq"));
+    Start();
+    ASSERT_TRUE(WaitFor([] { return Main->StartAbgeschlossen(); }, 20000));
+    QTemporaryDir bin;
+    const QString record = bin.filePath("aufruf.txt");
+    const QByteArray oldPath = qgetenv("PATH");
+    struct Case {
+        const char* name;
+        const char* script;  // body of xdg-open; nullptr: none on the path at all
+        const char* message; // part of the box; empty: none
+    };
+    const Case cases[] = {
+        {"browser opens", "printf '%s' \"$*\" > \"$AUFRUF\"\nexit 0\n", ""},
+        {"no browser", "printf '%s' \"$*\" > \"$AUFRUF\"\nexit 3\n",
+         "Das Programm „xdg-open“ hat keinen Browser gefunden."},
+        {"action failed", "printf '%s' \"$*\" > \"$AUFRUF\"\nexit 4\n",
+         "Das Programm „xdg-open“ meldet einen Fehler (Rückgabewert 4)."},
+        {"not installed", nullptr, "Auf diesem PC fehlt das Programm „xdg-open“"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(record);
+        QFile::remove(bin.filePath("xdg-open"));
+        if (c.script) {
+            QFile f(bin.filePath("xdg-open"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("#!/bin/sh\n") + c.script);
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // Without a script the path holds only its empty folder: the system's xdg-open is not found.
+        qputenv("PATH", QFile::encodeName(bin.path()) + (c.script ? ":" + oldPath : QByteArray()));
+        qputenv("AUFRUF", QFile::encodeName(record));
+        TMsgDlgRecorder boxes;
+        ClickNav("Hilfe / Service", "Hilfestellung");
+        const bool expectBox = *c.message;
+        WaitFor([&] { return expectBox ? boxes.count() > 0 : QFile::exists(record); });
+        WaitFor([] { return false; }, 200);
+        qputenv("PATH", oldPath);
+        if (c.script) {
+            QFile f(record);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(f.readAll()), server.Url("/faq/"));
+        }
+        ASSERT_EQ(boxes.count(), expectBox ? 1 : 0) << boxes.texts().join('\n').toStdString();
+        if (expectBox) {
+            EXPECT_TRUE(boxes.last().Text.startsWith("Der Link " + server.Url("/faq/") +
+                                                     " konnte nicht geöffnet werden: "))
+                << boxes.last().Text.toStdString();
+            EXPECT_TRUE(boxes.last().Text.contains(QString::fromUtf8(c.message)))
+                << boxes.last().Text.toStdString();
+        }
+    }
+    qunsetenv("AUFRUF");
+}
+
 TEST_F(OnlineTest, NewsWindowIsDueByTheFlagItsDateAndANewBuild) {
     Create();
     const QDate today = QDate::currentDate();
@@ -134,10 +194,49 @@ TEST_F(OnlineTest, NewsWindowIsDueByTheFlagItsDateAndANewBuild) {
     }
 }
 
+// The page's text as the browser shows it (what its stylesheet hides is left out).
+static QString ShownText(QWebEngineView* view) {
+    QString text;
+    bool done = false;
+    view->page()->runJavaScript("document.body.innerText", [&](const QVariant& v) {
+        text = v.toString();
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return text;
+}
+
+static QByteArray PngBytes() {
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return png;
+}
+
 TEST_F(OnlineTest, StartShowsTheNewsPageWithItsLinksInTheBrowserAndTheBoxKeepsItAway) {
+    // The link fills the top left corner of the page so that a click there opens it.
     server.Route("/aktuelle-neuigkeiten/",
-                 HttpResponse::Text(200, "<html><body><h1>Neu im Dezember</h1>"
-                                         "<p><a href=\"/mehr/\">Mehr dazu</a></p></body></html>"));
+                 HttpResponse::Text(200,
+                                    "<html><head><link rel=\"stylesheet\" href=\"/stil.css\"></head><body>"
+                                    "<a id=\"mehr\" href=\"/mehr/\" target=\"_blank\">Mehr dazu</a>"
+                                    "<h1>Neu im Dezember</h1><img src=\"/bild.png\">"
+                                    "<p class=\"weg\">Cookies zustimmen</p>"
+                                    "<p id=\"js\"></p><script>document.getElementById('js')"
+                                    ".textContent = 'Skript lief';</script></body></html>"));
+    server.Route("/stil.css",
+                 HttpResponse::Text(200,
+                                    ".weg { display: none }\n"
+                                    "#mehr { display: block; position: absolute; left: 0; top: 0;"
+                                    " width: 300px; height: 150px; }\n"
+                                    "h1 { margin-top: 200px }",
+                                    "text/css"));
+    server.Route("/bild.png", HttpResponse::Text(200, PngBytes(), "image/png"));
     server.Route("/mehr/", HttpResponse::Text(200, "mehr"));
     // No newer version: the service page is missing.
     QStringList opened;
@@ -145,33 +244,75 @@ TEST_F(OnlineTest, StartShowsTheNewsPageWithItsLinksInTheBrowserAndTheBoxKeepsIt
         opened << u;
         return true;
     });
-    bool shown = false, browserVisible = false;
+    bool shown = false, loaded = false, browserVisible = false;
     QString text;
     WhenModal<TAktuelleInfoAusdemWebForm>([&](TAktuelleInfoAusdemWebForm* f) {
         shown = true;
-        browserVisible = f->EdgeBrowser1->isVisible();
-        text = f->EdgeBrowser1->toPlainText();
         EXPECT_EQ(f->windowTitle(), "Aktuelle Informationen aus dem Web");
-        emit f->EdgeBrowser1->anchorClicked(QUrl("/mehr/"));
-        f->cbNichtMehrAnzeigen->setChecked(true);
+        QObject::connect(f, &TAktuelleInfoAusdemWebForm::navigationBeendet, f, [&](bool ok) { loaded = ok; });
+        WaitFor([&] { return loaded; }, 20000);
+        browserVisible = f->EdgeBrowser1->isVisible();
+        text = ShownText(f->EdgeBrowser1);
+        // A click on the link that opens a new window.
+        QWidget* surface = f->EdgeBrowser1->focusProxy();
+        if (surface) {
+            QTest::mouseMove(surface, QPoint(60, 40));
+            WaitFor([] { return false; }, 100);
+            QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(60, 40));
+            WaitFor([] { return false; }, 50);
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(60, 40));
+            WaitFor([&] { return !opened.isEmpty(); }, 10000);
+        }
+        QTest::mouseClick(f->cbNichtMehrAnzeigen, Qt::LeftButton, {},
+                          QPoint(8, f->cbNichtMehrAnzeigen->height() / 2));
         f->close();
     });
     TMsgDlgRecorder boxes;
     Start();
     ASSERT_TRUE(Main->StartAbgeschlossen());
     ASSERT_TRUE(WaitFor([&] { return shown; }));
-    WaitFor([&] { return QApplication::activeModalWidget() == nullptr; });
+    WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 40000);
     SetUrlOpener({});
+    EXPECT_TRUE(loaded);
     EXPECT_TRUE(browserVisible);
     EXPECT_TRUE(text.contains("Neu im Dezember")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Skript lief")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Cookies zustimmen")) << text.toStdString();
     EXPECT_EQ(opened, QStringList({server.Url("/mehr/")}));
     EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(RequestsFor("HEAD", "/service-version/"), 1);
     EXPECT_EQ(RequestsFor("GET", "/aktuelle-neuigkeiten/"), 1);
+    EXPECT_EQ(RequestsFor("GET", "/stil.css"), 1);
+    EXPECT_EQ(RequestsFor("GET", "/bild.png"), 1);
+    // The link check, not the page itself.
+    EXPECT_EQ(RequestsFor("HEAD", "/mehr/"), 1);
+    EXPECT_EQ(RequestsFor("GET", "/mehr/"), 0);
     TIniFile ini(iniFile());
     EXPECT_TRUE(ini.ReadBool("Voreinstellungen", "NeuesAusDemWeb", false));
     EXPECT_EQ(ini.ReadDateTime("Voreinstellungen", "NeuesAusDemWebDatum", QDateTime()).date(),
               QDate::currentDate());
+}
+
+TEST_F(OnlineTest, NewsWindowLeavesTheBrowserHiddenWhenThePageFailsToLoad) {
+    // The check finds the page; loading it is sent to a port where nothing listens.
+    server.SetHandler([](const testsupport::HttpRequest& r) {
+        return r.Method == "HEAD" ? HttpResponse::Text(200, "")
+                                  : HttpResponse::Redirect(302, "http://127.0.0.1:1/weg/");
+    });
+    Create();
+    TAktuelleInfoAusdemWebForm f;
+    bool ended = false, ok = true;
+    QObject::connect(&f, &TAktuelleInfoAusdemWebForm::navigationBeendet, &f, [&](bool success) {
+        ended = true;
+        ok = success;
+    });
+    f.show();
+    ASSERT_TRUE(WaitFor([&] { return ended; }, 20000));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(f.EdgeBrowser1->isVisible());
+    EXPECT_TRUE(f.cbNichtMehrAnzeigen->isVisible());
+    EXPECT_EQ(RequestsFor("GET", "/aktuelle-neuigkeiten/"), 1);
+    f.close();
 }
 
 TEST_F(OnlineTest, NewsWindowWithoutTheBoxTickedKeepsTheStoredDate) {

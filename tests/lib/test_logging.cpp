@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,6 +151,57 @@ TEST(LoggingPathTest, ControlPath) {
     EXPECT_EQ(ControlPath(label, "."), "Form.Seiten.'Allgemein'.pnl");
     EXPECT_EQ(ControlPath(&form, "."), "");
     EXPECT_EQ(ControlPath(nullptr, "."), "");
+}
+
+TEST_F(LoggingTest, ToolkitHooksWriteOnlyWhileTheReferenceIsSet) {
+    InstallToolkitLogHooks();
+    QWidget form;
+    form.setObjectName("Form");
+    auto* l = new QVBoxLayout(&form);
+    auto* bar = new QWidget;
+    bar->setObjectName("dxBarManager1Bar");
+    auto* neu = new QToolButton(bar);
+    neu->setObjectName("dxBarButtonNeu");
+    neu->setText("Neu");
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName("PageControl1");
+    for (const char* name : {"tsEins", "tsZwei", "tsDrei"}) {
+        auto* page = new QWidget;
+        page->setObjectName(name);
+        tabs->addTab(page, QString(name).mid(2));
+    }
+    auto* ribbon = new QTabBar;
+    ribbon->setObjectName("dxRibbon1");
+    ribbon->addTab("Start");
+    ribbon->addTab("Ansicht");
+    for (QWidget* w : {bar, static_cast<QWidget*>(tabs), static_cast<QWidget*>(ribbon)})
+        l->addWidget(w);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto clickAll = [&](int page, int tab) {
+        QTest::mouseClick(neu, Qt::LeftButton);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+        QTest::mouseClick(ribbon, Qt::LeftButton, {}, ribbon->tabRect(tab).center());
+    };
+
+    // Unset: nothing is written, no file is made.
+    ASSERT_EQ(ToolkitLog, nullptr);
+    clickAll(1, 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_FALSE(QDir(log.Folder).exists());
+
+    ASSERT_TRUE(LogOpen(log));
+    ToolkitLog = &log;
+    clickAll(2, 0);
+    // The page that is already active changes nothing.
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+    ToolkitLog = nullptr;
+    clickAll(0, 1);
+    LogClose(log);
+    EXPECT_EQ(texts(log.FileName),
+              QStringList({" Logfile Start", " Form.dxBarManager1Bar.dxBarButtonNeu.DoClick",
+                           " Form.PageControl1.ChangeActivePage to tsDrei", " Form.dxRibbon1.Start.Click",
+                           " Logfile abgeschlossen"}));
 }
 
 } // namespace

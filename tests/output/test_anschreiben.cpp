@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -104,6 +105,32 @@ TEST_F(Anschreiben, WithoutAWriterWindowTheUserLearnsWhereTheLetterIs) {
     ASSERT_EQ(meldungen.size(), 1);
     EXPECT_TRUE(meldungen[0].startsWith("Der Brief wurde in die Datei\r" + brief + "\rgeschrieben."))
         << meldungen[0].toStdString();
+}
+
+// Writer shows its menus in German whatever language the desktop speaks.
+TEST_F(Anschreiben, TheLetterOpensInAGermanWriter) {
+    const QString rec = dir.filePath("aufruf.txt");
+    QFile prog(dir.filePath("soffice"));
+    ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
+    prog.write(("#!/bin/sh\nprintf '%s|%s' \"$LANGUAGE\" \"$*\" > '" + rec + "'\n").toUtf8());
+    prog.close();
+    prog.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TARVION_SOFFICE", QFile::encodeName(prog.fileName()));
+    const QByteArray language = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", "en_US:en");
+    SetDokumentOeffner({});
+    const QString brief = IniPfad + "Serienbrief_1.odt";
+    const bool started = DokumentOeffnen(brief);
+    qunsetenv("TARVION_SOFFICE");
+    if (language.isEmpty())
+        qunsetenv("LANGUAGE");
+    else
+        qputenv("LANGUAGE", language);
+    ASSERT_TRUE(started);
+    for (int i = 0; i < 200 && !QFile::exists(rec); ++i)
+        QThread::msleep(25);
+    QThread::msleep(50);
+    EXPECT_EQ(QString::fromUtf8(lesen(rec)), "de|--writer " + brief);
 }
 
 TEST_F(Anschreiben, DataFileRules) {

@@ -503,8 +503,13 @@ TEST(ReportOutput, DirectPdfPlacesTextAndShapesAsThePaintersEngine) {
     ASSERT_TRUE(ReportPdfDirekt(pages).has_value());
     QTemporaryDir dir;
     const QString direkt = dir.filePath("direkt.pdf"), maler = dir.filePath("maler.pdf");
-    WriteReportPdf(pages, direkt);
-    WriteReportPdf(pages, maler, true);
+    // Both writers tell of each page as it is written.
+    QList<QPair<int, int>> seitenDirekt, seitenMaler;
+    WriteReportPdf(pages, direkt, false, [&](int s, int n) { seitenDirekt << qMakePair(s, n); });
+    WriteReportPdf(pages, maler, true, [&](int s, int n) { seitenMaler << qMakePair(s, n); });
+    const QList<QPair<int, int>> beide{{1, 2}, {2, 2}};
+    EXPECT_EQ(seitenDirekt, beide);
+    EXPECT_EQ(seitenMaler, beide);
     const ProcResult check = checkPdfA(direkt);
     EXPECT_EQ(check.code, 0) << check.err.toStdString();
     EXPECT_EQ(pdfPages(direkt), 2);

@@ -1,0 +1,23 @@
+#include "app/symbol/ProgrammSymbol.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+QImage ProgrammSymbolBild(int size) {
+    QSvgRenderer svg(QStringLiteral(":/symbol/tarvion26.svg"));
+    if (!svg.isValid() || size <= 0) return {};
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    svg.render(&p);
+    return img;
+}
+
+QIcon ProgrammSymbol() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(ProgrammSymbolBild(size)));
+    return icon;
+}
