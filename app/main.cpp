@@ -36,6 +36,7 @@
 #include <QSaveFile>
 #include <QStyleFactory>
 #include <QTableView>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +128,9 @@ void endOnSignal() {
 } // namespace
 
 int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
+    // The news window's browser refuses to start its sandbox for root and would end the program.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     tsys::TReportingApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarvion26"));
     tsys::TCrashReporter::instance().InstallSignalHandlers();

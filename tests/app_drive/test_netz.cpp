@@ -251,11 +251,13 @@ TEST_F(NetzTest, ServerPcAndWorkstationWorkOnOneDatabaseAtOnce) {
     // The second "Speichern" stored the server PC's typing beside the workstation's salutation.
     EXPECT_EQ(stand(w + "2.txt"), "STAND|" + anteile + "|Paula Schmidt|Liebe Frau Lang,");
 
-    // The server PC's one message: the conflict of its first save of the tenant.
+    // The server PC's messages: the file its PDF export wrote, then the conflict of its first save of the
+    // tenant.
     const QStringList m = meldungen(ls);
-    ASSERT_EQ(m.size(), 1) << text(ls);
-    EXPECT_TRUE(m[0].contains("Ein anderer Benutzer hat diesen Datensatz inzwischen geändert")) << text(ls);
-    EXPECT_TRUE(m[0].contains("Ihre Eingaben wurden noch nicht gespeichert und bleiben erhalten"))
+    ASSERT_EQ(m.size(), 2) << text(ls);
+    EXPECT_EQ(m[0], "MSG: Information: Der Bericht wurde als PDF-Datei gespeichert: " + s + ".pdf.");
+    EXPECT_TRUE(m[1].contains("Ein anderer Benutzer hat diesen Datensatz inzwischen geändert")) << text(ls);
+    EXPECT_TRUE(m[1].contains("Ihre Eingaben wurden noch nicht gespeichert und bleiben erhalten"))
         << text(ls);
 }
 
