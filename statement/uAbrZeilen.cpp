@@ -250,7 +250,9 @@ void hausSummen(const AbrLauf_Typ& aLauf, TDataSet& r) {
 
 void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    r.FieldByName(QStringLiteral("HAUSGES_NETTO")).SetAsCurrency(aLauf.rNettoGes);
+    // Austria: the net totals of this account's own lines.
+    r.FieldByName(QStringLiteral("HAUSGES_NETTO"))
+        .SetAsCurrency(aLauf.K.Land == TLand::Oesterreich ? aLauf.rKGesamtSumme.Rounded(2) : aLauf.rNettoGes);
     double rMwstAus = 0;
     if (aLauf.K.Land == TLand::Oesterreich) {
         if (o.bWEGUST) {
@@ -528,12 +530,12 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         rNKAntUst = S - (aLauf.rBKAntNetto + aLauf.rHKAntNetto).Rounded(2);
     } else if (aLauf.bMwstAusw && aLauf.K.Land == TLand::Deutschland) {
         // The half-year part A in cents, split into net (NEUVZ7) and tax (NEUVZ8) that add up to A;
-        // the tax of the rest X at the resident's rate, rounded once.
+        // the tax of the rest X at the resident's rate and of A at the half-year's, rounded once.
         const Currency A = (aLauf.rBKAnt16 + aLauf.rHKAnt16).Rounded(2);
-        const double X = (S - A).ToDouble();
+        const double X = (S - A).ToDouble(), a = A.ToDouble();
         const double f = mFaktor16(aLauf.rMwstSatz);
-        const Currency rNetto16 = mCent(A.ToDouble() / f);
-        rNKAntUst = mCent(X - X / (1 + aLauf.rMwstSatz) + (A - rNetto16).ToDouble());
+        const Currency rNetto16 = mCent(a / f);
+        rNKAntUst = mCent(X - X / (1 + aLauf.rMwstSatz) + (a - a / f));
         setZahl(r, QStringLiteral("NEUVZ8"), A - rNetto16);
         setZahl(r, QStringLiteral("NEUVZ7"), rNetto16);
         if (bBK) mZahlungenNettoUst(aLauf, 11);

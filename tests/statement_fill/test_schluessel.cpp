@@ -216,8 +216,8 @@ TEST_F(FillTest, SchweizRundetAufFuenfRappen) {
 // excluded from the garden costs. Net 300.00, gross 330.00 leave the sums apart: BKANT is the gross
 // of the other lines, 730.00 × 1.1 = 803.00 and 200.00 × 1.1 = 220.00, together 1023.00 (the old net
 // deduction left 30.00 of VAT charged: 1053.00). Heating 300.00 gross, 250.00 net. NKANTUST =
-// (1023.00 + 300.00) − (930.00 + 250.00) = 143.00. HAUSGES_NETTO: the net costs 1200.00 + 1919.00 +
-// 500.00 and the own heating 800.00 = 4419.00.
+// (1023.00 + 300.00) − (930.00 + 250.00) = 143.00. HAUSGES_NETTO: the line totals 1200.00 + 1919.00 +
+// 500.00 and the own heating net 800.00 / 1.2 = 666.666…, together 4285.666… → 4285.67.
 TEST_F(FillTest, OesterreichAusnahmeBruttoUndNetto) {
     aufbauen([](TestDatabase& db) {
         db.exec(QStringLiteral("update STATUS set LAND = 2"));
@@ -239,7 +239,45 @@ TEST_F(FillTest, OesterreichAusnahmeBruttoUndNetto) {
     EXPECT_NEAR(master(A, "BKANT"), 1023.00, 0.001);
     EXPECT_NEAR(master(A, "HKANT"), 300.00, 0.001);
     EXPECT_NEAR(master(A, "NKANTUST"), 143.00, 0.001);
-    EXPECT_NEAR(master(A, "HAUSGES_NETTO"), 4419.00, 0.001);
+    EXPECT_NEAR(master(A, "HAUSGES_NETTO"), 4285.67, 0.001);
+}
+
+// Austria: the net total of a statement is the sum of its own line totals. The garden bill carries
+// 20 % (net 1200.00 / 1.2 = 1000.00), the water bill 10 % but the water account is free of VAT, so
+// its line takes the gross 500.00 (not the net 500.00 / 1.1 = 454.55); waste 1919.00 without VAT;
+// own heating 800.00 / 1.2 = 666.666…. Every account: 1000.00 + 1919.00 + 500.00 + 666.666… =
+// 4085.666… → 4085.67 (the German net total would be 1000.00 + 1919.00 + 454.55 + 800.00 = 4173.55).
+// Only operating costs: 1000.00 + 1919.00 + 500.00 = 3419.00.
+TEST_F(FillTest, OesterreichNettoSummeAusDenZeilen) {
+    const struct {
+        const char* name;
+        int iBKHK;
+        double netto;
+    } faelle[] = {{"alle Kosten", 3, 4085.67}, {"nur Betriebskosten", 1, 3419.00}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        aufbauen([](TestDatabase& db) {
+            db.exec(QStringLiteral("update STATUS set LAND = 2"));
+            db.exec(QStringLiteral("update BUCHUNG set MWST = 20 where ONRSOLL = 500 and KSOLL = 40000"));
+            db.exec(QStringLiteral("update BUCHUNG set MWST = 10 where ONRSOLL = 500 and KSOLL = 40020"));
+            db.exec(QStringLiteral("update KONTEN set OSI_STFREI = 'J' where ONR = 500 and KNR = 40020"));
+        });
+        ASSERT_EQ(iLand, TLand::Oesterreich);
+        AbrOptionen_Typ o = optionen();
+        o.bWEGUST = true;
+        o.iBKHK = f.iBKHK;
+        o.bNurBK = f.iBKHK == 1;
+        abrechnen(o);
+        iLand = TLand::Deutschland;
+        for (int knr : {A, C, D}) {
+            SCOPED_TRACE(knr);
+            EXPECT_NEAR(master(knr, "HAUSGES_NETTO"), f.netto, 0.001);
+        }
+        EXPECT_NEAR(zahl(QStringLiteral("select KGESAMT from NKDETAIL where ONR = 500 and KNR = 100100 and "
+                                        "KANRS = '40020'")),
+                    500.00, 0.001);
+        TearDown();
+    }
 }
 
 } // namespace filltest

@@ -345,6 +345,26 @@ TEST_F(MasterTest, Halbjahr2020) {
     EXPECT_DOUBLE_EQ(betrag("NEUVZ5"), 0);   // no payments at other rates in 2020
 }
 
+// The tax in the shares is one sum rounded once, not the half-year's tax rounded first.
+TEST_F(MasterTest, HalbjahresteuerEinmalGerundet) {
+    lauf.Optionen.dtAbrVon = QDate(2020, 1, 1);
+    lauf.Optionen.dtAbrBis = QDate(2020, 12, 31);
+    lauf.iAbrTage = lauf.iIhrAbrTage = 366;
+    bewohner({{QStringLiteral("IHRABRVON"), QDate(2020, 1, 1)},
+              {QStringLiteral("IHRABRBIS"), QDate(2020, 12, 31)}});
+    vorauszahlung(AbrFixture::KNR_A, 0, 0, 0, 0);
+    lauf.bMwstAusw = true;
+    lauf.rMwstSatz = 0.19;
+    lauf.rBKAnt = Currency::FromDouble(1001.05);
+    lauf.rBKAnt16 = Currency::FromDouble(1.05);
+    mNKMasterZeileSchreiben(mitKontext(lauf));
+    // A = 1.05, X = 1000.00: 1000.00 − 1000.00 / 1.19 = 159.663866…, 1.05 − 1.05 / 1.16 = 0.144827…;
+    // together 159.808693… → 159.81 (with the half-year's tax first rounded to 0.14: 159.80).
+    EXPECT_DOUBLE_EQ(betrag("NKANTUST"), 159.81);
+    EXPECT_DOUBLE_EQ(betrag("NEUVZ8"), 0.14); // 1.05 − 0.91
+    EXPECT_DOUBLE_EQ(betrag("NEUVZ7"), 0.91); // 1.05 / 1.16 = 0.905…
+}
+
 // A period ending 31.12.2006 with VAT shown raises the new advance payments by 1.025862.
 TEST_F(MasterTest, Zeitraum2006) {
     lauf.Optionen.dtAbrVon = QDate(2006, 1, 1);
