@@ -15,9 +15,6 @@ const TRegisterZeile kRegister[] = {
 #include "uIBANLaender.inc"
 };
 
-// Countries whose BBAN holds digits only, whatever the registry allows.
-const char* const kNurZiffern[] = {"DE", "AT", "CH"};
-
 struct TLand {
     int iLaenge = 0;
     QString sArten; // one of n, a, c per position after the check digits
@@ -27,22 +24,18 @@ const QHash<QString, TLand>& laender() {
     static const QHash<QString, TLand> l = [] {
         QHash<QString, TLand> h;
         for (const TRegisterZeile& z : kRegister) {
-            const QString land = QString::fromLatin1(z.Land);
-            bool ziffern = false;
-            for (const char* n : kNurZiffern)
-                ziffern = ziffern || land == QLatin1String(n);
             TLand t;
             int anzahl = 0;
             for (const char* p = z.BBAN; *p; ++p) {
                 if (*p >= '0' && *p <= '9') {
                     anzahl = anzahl * 10 + (*p - '0');
                 } else if (*p == 'n' || *p == 'a' || *p == 'c') {
-                    t.sArten += QString(anzahl, QLatin1Char(ziffern ? 'n' : *p));
+                    t.sArten += QString(anzahl, QLatin1Char(*p));
                     anzahl = 0;
                 }
             }
             t.iLaenge = 4 + static_cast<int>(t.sArten.size());
-            h.insert(land, t);
+            h.insert(QString::fromLatin1(z.Land), t);
         }
         return h;
     }();

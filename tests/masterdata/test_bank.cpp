@@ -81,6 +81,9 @@ TEST(Iban, RegistryExamplesAreValid) {
         "IBAN DE89 3704 0044 0532 0130 00",
         "IBAN GB13 IBAN 6016 1331 9268 19",
         "CH93 0076 2011 6238 5295 7",
+        // Swiss and Liechtenstein accounts may hold letters after the five-digit bank code.
+        "CH24 0076 2ABC 1234 5678 9",
+        "ch61 0483 5012 3456 78a0 9",
     };
     for (const char* g : gueltig) {
         SCOPED_TRACE(g);
@@ -116,14 +119,18 @@ TEST(Iban, EachFaultIsNamed) {
         // Only a leading word IBAN is dropped.
         {"DE89 3704 0044 IBAN 0532 0130 00", u + QStringLiteral("eine IBAN mit dem Ländercode DE hat 22 "
                                                                 "Stellen, diese hat 26).")},
-        // The structure of the BBAN (German, Austrian and Swiss accounts hold digits only).
+        // The structure of the BBAN as the registry gives it (German and Austrian accounts hold digits
+        // only, a Swiss bank code five digits).
         {"NL56 3003 0A17 1643 00",
          u + QStringLiteral("an Stelle 5 steht \"3\", dort gehört ein Buchstabe hin).")},
         {"DE89 3704 0044 0532 O130 00",
          u + QStringLiteral("an Stelle 17 steht \"O\", dort gehört eine Ziffer "
                             "hin).")},
-        {"CH93 0076 2011 6238 5295 A", u + QStringLiteral("an Stelle 21 steht \"A\", dort gehört eine Ziffer "
+        {"CH93 0076 2011 6238 5295 A", u + pruef},
+        {"CH24 007A 2ABC 1234 5678 9", u + QStringLiteral("an Stelle 8 steht \"A\", dort gehört eine Ziffer "
                                                           "hin).")},
+        {"AT61 1904 3002 3457 320A", u + QStringLiteral("an Stelle 20 steht \"A\", dort gehört eine Ziffer "
+                                                        "hin).")},
         {"DEAB370400440532013000",
          u + QStringLiteral("an Stelle 3 steht \"A\", dort gehört eine Ziffer hin).")},
         // Check digits.
