@@ -50,6 +50,16 @@ QString TConstants::FirebirdPasswordBK() {
 QString TConstants::FirebirdReaderPassword() {
     return read(QStringLiteral("FirebirdReaderPassword"), true);
 }
+QStringList TConstants::BerichtLeserParams(const QString& sDatenbank, const QString& sBenutzer,
+                                           const QString& sKennwort) {
+    if (!sDatenbank.contains(QLatin1Char(':')))
+        return {QStringLiteral("user_name=") + QLatin1String(BerichtLeser)};
+    const QString sLeserKennwort = FirebirdReaderPassword();
+    if (!sLeserKennwort.isEmpty())
+        return {QStringLiteral("user_name=") + QLatin1String(BerichtLeser),
+                QStringLiteral("password=") + sLeserKennwort};
+    return {QStringLiteral("user_name=") + sBenutzer, QStringLiteral("password=") + sKennwort};
+}
 QString TConstants::CentralServerAuthToken() {
     return read(QStringLiteral("CentralServerAuthToken"), true);
 }

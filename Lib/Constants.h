@@ -4,6 +4,7 @@
 // may read ("deployment.ini", section [Zugang]); they never appear in logs or messages.
 
 #include <QString>
+#include <QStringList>
 
 // Character set of the family's database settings.
 enum class TCharSetType { csNone, csWIN1252 };
@@ -16,6 +17,15 @@ public:
     // Password of the server's user that may only read (the report templates' own queries; key
     // FirebirdReaderPassword, empty by default: then the templates read as the program's user).
     static QString FirebirdReaderPassword();
+    // The database user of the report templates' own queries: the schema grants it SELECT on every
+    // table and view (db/tarvion/96_leserechte.sql), nothing else.
+    static constexpr const char* BerichtLeser = "TARVION_LESER";
+    // Connection parameters through which the templates' own queries read database `sDatenbank` (a
+    // file, or host/port:path on a server), given the program's user and password: as BerichtLeser (a
+    // local file: the embedded engine takes the name as given and applies the grants; a server checks
+    // FirebirdReaderPassword, and one set up without it gives the program's credentials).
+    static QStringList BerichtLeserParams(const QString& sDatenbank, const QString& sBenutzer,
+                                          const QString& sKennwort);
     static QString PkStr();
     // Bearer token of the central server (section [Zugang], key CentralServerAuthToken; empty by default).
     static QString CentralServerAuthToken();

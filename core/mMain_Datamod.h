@@ -14,10 +14,6 @@
 
 class TReportDesignerDialog;
 
-// The database user of the report templates' own queries: the schema grants it SELECT on every table
-// and view (db/tarvion/96_leserechte.sql), nothing else.
-inline constexpr const char* kBerichtLeser = "TARVION_LESER";
-
 // The statement lines of house :IONR in the order of the statement; the number orders the parts of one
 // cost line. The index IX_NKDETAIL_FOLGE has this order, so the engine reads the lines along it.
 inline constexpr const char* kNKDetailSelect =

@@ -164,10 +164,8 @@ private:
 };
 
 // The template's own queries read through an attachment of their own, as a user that the schema
-// grants SELECT only (a local file: the embedded engine takes the name as given and applies the
-// grants). They reach neither the program's session nor its generators, and change no table. A
-// server checks the password of that user, set in the deployment settings; a server set up without
-// one gives the attachment the program's credentials.
+// grants SELECT only (TConstants::BerichtLeserParams). They reach neither the program's session nor
+// its generators, and change no table.
 class TLeseVerbindung {
 public:
     TLeseVerbindung(TReportDesignerDialog& dlg, TIBDatabase& daten)
@@ -175,16 +173,9 @@ public:
         if (m_vorher && m_vorher != &daten) return;
         m_leser.DatabaseName = daten.DatabaseName;
         m_leser.LoginPrompt = false;
-        const QString sKennwort =
-            daten.DatabaseName.contains(QLatin1Char(':')) ? TConstants::FirebirdReaderPassword() : QString();
-        if (!sKennwort.isEmpty())
-            m_leser.Params = {QStringLiteral("user_name=") + QLatin1String(kBerichtLeser),
-                              QStringLiteral("password=") + sKennwort};
-        else if (daten.DatabaseName.contains(QLatin1Char(':')))
-            m_leser.Params = {QStringLiteral("user_name=") + daten.Param(QStringLiteral("user_name")),
-                              QStringLiteral("password=") + daten.Param(QStringLiteral("password"))};
-        else
-            m_leser.Params = {QStringLiteral("user_name=") + QLatin1String(kBerichtLeser)};
+        m_leser.Params =
+            TConstants::BerichtLeserParams(daten.DatabaseName, daten.Param(QStringLiteral("user_name")),
+                                           daten.Param(QStringLiteral("password")));
         if (daten.Connected()) m_leser.Open();
         dlg.Context.database = &m_leser;
     }

@@ -1,11 +1,13 @@
 #include "platform/report/ReportEngine.h"
 
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/report/ReportExpr.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QPainter>
+#include <ibase.h>
 #include <algorithm>
 #include <cstring>
 
@@ -295,6 +297,11 @@ private:
         } catch (const EReportError&) {
             throw;
         } catch (const EDatabaseError& e) {
+            // The queries read as a user that may only read: a generator moved or a procedure run is
+            // refused by the engine.
+            const auto* ib = dynamic_cast<const EIBError*>(&e);
+            if (ib && ib->HasCode(isc_no_priv))
+                throw m_r.Fault(QStringLiteral("Abfrage „%1“: Ein Bericht darf nur Daten lesen.").arg(def.name));
             throw m_r.Fault(QStringLiteral("Abfrage „%1“: %2").arg(def.name, e.Message()));
         }
         d.ds = d.own.get();

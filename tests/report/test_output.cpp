@@ -685,6 +685,54 @@ TEST_F(ReportToolTest, StoredTemplateByNumberAndPngPages) {
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("s-%1.png").arg(lines.size() + 1))));
 }
 
+// A template's query reads as in the program's preview: one that moves a generator is refused and the
+// generator stays; one that only reads is rendered.
+TEST_F(ReportToolTest, QueriesThatMoveAGeneratorAreRefused) {
+    const auto generator = [this] {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = m_data + "/TARVION.FDB";
+        db.Params << "user_name=SYSDBA"
+                  << "lc_ctype=UTF8";
+        db.Open();
+        const qint64 g = db.GenId("BUCHUNG_BNR_GEN", 0);
+        tr.Commit();
+        db.Close();
+        return g;
+    };
+    const qint64 vorher = generator();
+    const struct {
+        const char* sql;
+        int code;
+    } faelle[] = {
+        {"select gen_id(BUCHUNG_BNR_GEN, 1000) as G from rdb$database", 1},
+        {"select next value for BUCHUNG_BNR_GEN as G from rdb$database", 1},
+        {"select gen_id(BUCHUNG_BNR_GEN, 0) as G from rdb$database", 1},
+        {"select count(*) as G from BUCHUNG", 0},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.sql);
+        const QString vorlage = m_dir.filePath("g.xml");
+        QFile x(vorlage);
+        ASSERT_TRUE(x.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        x.write(QStringLiteral("<report title=\"G\"><dataset name=\"Q\"><sql>%1</sql></dataset>"
+                               "<band kind=\"detail\" name=\"D\" height=\"10\" dataset=\"Q\">"
+                               "<field name=\"F\" dataset=\"Q\" field=\"G\"/></band></report>")
+                    .arg(QString::fromLatin1(f.sql))
+                    .toUtf8());
+        x.close();
+        const QString out = m_dir.filePath("g.pdf");
+        QFile::remove(out);
+        const ProcResult r = tool({"--template", vorlage, "--db", m_data, "--out", out});
+        EXPECT_EQ(r.code, f.code) << r.err.toStdString();
+        if (f.code != 0)
+            EXPECT_TRUE(r.err.contains("Abfrage „Q“: Ein Bericht darf nur Daten lesen.")) << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(out), f.code == 0);
+        EXPECT_EQ(generator(), vorher);
+    }
+}
+
 TEST_F(ReportToolTest, ErrorsInGerman) {
     const QString probe = TARVION_SOURCE_DIR "/reports/probe.xml";
     const QString out = m_dir.filePath("x.pdf");

@@ -3,6 +3,7 @@
 //                  [--wipl] --out FILE.pdf|FILE.png (also .rtf, .htm, .xhtml.htm, .txt, .xlsx, .jpg)
 // The program's statement datasets NKMasterIBDataSet and NKDetailIBDataSet read the statement rows of
 // the house IONR (with --wipl those of the business plans).
+// The template's own queries read as the program's preview reads them (TConstants::BerichtLeserParams).
 // Prints one line per page written; exits non-zero with the German message on any error.
 
 #include "Lib/Constants.h"
@@ -123,8 +124,18 @@ int main(int argc, char** argv) {
         TIBDatabase db;
         TIBTransaction tr;
         openDatabase(db, tr, dir.filePath(QStringLiteral("TARVION.FDB")));
+        // The template's own queries read as the program's preview reads them: through an attachment
+        // of their own that may only read.
+        TIBDatabase leser;
+        TIBTransaction leserTr;
+        leserTr.SetDefaultDatabase(&leser);
+        leser.DefaultTransaction = &leserTr;
+        leser.DatabaseName = db.DatabaseName;
+        leser.Params = TConstants::BerichtLeserParams(db.DatabaseName, db.Param(QStringLiteral("user_name")),
+                                                      db.Param(QStringLiteral("password")));
+        leser.Open();
         TReportContext ctx;
-        ctx.database = &db;
+        ctx.database = &leser;
         ctx.params = params;
         // The statement rows as the statement run opens them for its preview.
         std::vector<std::unique_ptr<TIBQuery>> statement;
