@@ -94,8 +94,8 @@ void TEPersEditDlg::FormShow() {
 }
 
 bool TEPersEditDlg::OKBtnClick() {
+    if (!DBEditANZ->mTextUebernehmen()) return false;
     DBDateEditAB->setFocus();
-    DBEditANZ->mTextUebernehmen();
     if (QWidget* f = Binder.Uebernehmen()) {
         f->setFocus();
         return false;

@@ -338,6 +338,10 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     BewBinder.Bind(DBEditZ3, QStringLiteral("Z3"));
     BewBinder.Bind(DBEditZ4, QStringLiteral("Z4"));
     AntBinder.Bind(DBEditS9, QStringLiteral("S9"));
+    // Areas, counts, shares and amounts paid or owed are never negative.
+    for (TNumberEdit* e :
+         {DBEditS3, DBEditS4, DBEditS8, DBEditS5, DBEditS6, DBEditS30, DBEditZ3, DBEditZ4, DBEditS9})
+        e->SetMinimum(0);
     LabelNettoHinweis = new QLabel(
         QStringLiteral("Bei gewerblichen Mietern die Vorauszahlungen / Heizkosten immer Netto eingeben."),
         gVz);

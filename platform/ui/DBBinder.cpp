@@ -6,9 +6,25 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 enum { kLine, kText, kCheck, kCombo, kNumber };
+
+// The largest amount a number field takes: a NUMERIC(18,s) column within the 14 whole digits that
+// an amount keeps exactly, an integer column by its size.
+double mFeldGrenze(const TField& f) {
+    switch (f.DataType()) {
+    case TFieldType::Numeric:
+        return std::pow(10.0, std::min(14, 18 - f.Scale())) - 1;
+    case TFieldType::Integer:
+        return f.Size() == 2 ? 32767.0 : f.Size() == 4 ? 2147483647.0 : 1e14 - 1;
+    default:
+        return std::numeric_limits<double>::infinity();
+    }
+}
 
 void setText(TField& f, const QString& s) {
     if (s.trimmed().isEmpty())
@@ -155,9 +171,12 @@ void TDBBinder::Load() {
                 cb->setCurrentIndex(cb->findText(s));
             break;
         }
-        case kNumber:
-            static_cast<TNumberEdit*>(b.w.data())->mAnzeigen(f && !f->IsNull() ? f->AsFloat() : 0);
+        case kNumber: {
+            auto* n = static_cast<TNumberEdit*>(b.w.data());
+            if (f) n->SetGrenze(mFeldGrenze(*f));
+            n->mAnzeigen(f && !f->IsNull() ? f->AsFloat() : 0);
             break;
+        }
         }
     }
     m_loading = false;

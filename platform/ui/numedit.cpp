@@ -135,6 +135,19 @@ bool TNumberEdit::mTextUebernehmen(bool bMelden) {
         if (bMelden) mNichtLesbar(t);
         return false;
     }
+    QString sBereich;
+    if (v < rMinimum)
+        sBereich = rMinimum == 0
+                       ? QStringLiteral("„%1“ ist negativ. Bitte geben Sie eine Zahl ab 0 ein.").arg(t)
+                       : QStringLiteral("„%1“ ist zu klein. Bitte geben Sie eine Zahl ab %2 ein.")
+                             .arg(t, FormatFloat(DispFormat, rMinimum));
+    else if (std::fabs(v) > rGrenze)
+        sBereich = QStringLiteral("„%1“ ist zu groß. Bitte geben Sie eine Zahl bis %2 ein.")
+                       .arg(t, FormatFloat(DispFormat, rGrenze));
+    if (!sBereich.isEmpty()) {
+        if (bMelden) mMelden(sBereich);
+        return false;
+    }
     const bool changed = v != FieldValue;
     FieldValue = v;
     mFormat();
@@ -143,14 +156,16 @@ bool TNumberEdit::mTextUebernehmen(bool bMelden) {
 }
 
 void TNumberEdit::mNichtLesbar(const QString& t) {
+    const bool ganz = FNumberEditType != TNumberEditType::floatingpointvalue;
+    mMelden(QStringLiteral("„%1“ ist keine Zahl. Bitte geben Sie %2 ein, z. B. %3.")
+                .arg(t, ganz ? QStringLiteral("eine ganze Zahl") : QStringLiteral("eine Zahl"),
+                     ganz ? QStringLiteral("12") : QStringLiteral("1.234,50")));
+}
+
+void TNumberEdit::mMelden(const QString& sText) {
     if (m_meldet) return;
     m_meldet = true;
-    const bool ganz = FNumberEditType != TNumberEditType::floatingpointvalue;
-    ShowMsgDlg(TMsgDlgRequest::Make(
-        QStringLiteral("„%1“ ist keine Zahl. Bitte geben Sie %2 ein, z. B. %3.")
-            .arg(t, ganz ? QStringLiteral("eine ganze Zahl") : QStringLiteral("eine Zahl"),
-                 ganz ? QStringLiteral("12") : QStringLiteral("1.234,50")),
-        TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}));
+    ShowMsgDlg(TMsgDlgRequest::Make(sText, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}));
     m_meldet = false;
     setFocus();
     selectAll();

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+#include <limits>
+
 enum class TNumberEditType { integervalue, longintvalue, floatingpointvalue, wordvalue };
 
 // The value formatted like the runtime's FormatFloat: sections "positive;negative", "0" a digit, ","
@@ -26,9 +28,15 @@ public:
     // Shows a value read from elsewhere (no valueChanged): empty for 0, else formatted.
     void mAnzeigen(double v);
 
+    // Values below r are refused (0: no negative values); values whose amount exceeds the limit r
+    // (what the field can store) too.
+    void SetMinimum(double r) { rMinimum = r; }
+    void SetGrenze(double r) { rGrenze = r; }
+
     // The parse of the focus exit: the text into the value, then the value back into the text. A text
-    // that is not a number (letters, two decimal commas) is refused with a message and stays as typed;
-    // the value keeps what it was. False when refused; bMelden false: without the box.
+    // that is not a number (letters, two decimal commas) or a value outside the minimum and the limit
+    // is refused with a message and stays as typed; the value keeps what it was. False when refused;
+    // bMelden false: without the box.
     bool mTextUebernehmen(bool bMelden = true);
     // Whether the typed character would be accepted at the current selection.
     bool mZeichenErlaubt(QChar c) const;
@@ -44,6 +52,9 @@ protected:
 private:
     void mFormat();
     void mNichtLesbar(const QString& t);
+    void mMelden(const QString& sText);
+    double rMinimum = -std::numeric_limits<double>::infinity();
+    double rGrenze = std::numeric_limits<double>::infinity();
     bool m_meldet = false; // the refusal's box is open
     TNumberEditType FNumberEditType = TNumberEditType::floatingpointvalue;
     QString DispFormat = QStringLiteral(",0.00");
