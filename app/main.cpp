@@ -189,6 +189,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         });
         // The database client installed its own handlers while the start connected.
         QObject::connect(Main, &TMain::startAbgeschlossen, &shutdownSignals, &tsys::TShutdownSignals::Ensure);
+        QObject::connect(Main, &TMain::startAbgeschlossen, [] { tsys::SetNotausgangCode(0); });
         QObject::connect(Main, &TMain::startAbgeschlossen, [&probe] { probe.started(); });
         // Shown inside the message loop, as the start sequence expects.
         QMetaObject::invokeMethod(

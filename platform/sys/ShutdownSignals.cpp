@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <semaphore.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -19,14 +24,34 @@ int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_beenden = 0;
 int g_laeufe = 0;
 std::vector<std::function<void()>> g_danach;
+// Wakes the watch thread: posted by the signal handler and by the end of the instance.
+sem_t g_wecker;
+std::atomic<bool> g_ende{false};
+std::atomic<int> g_notCode{1};
+// How long the program may take from a termination signal to its end before the watch ends it.
+constexpr auto kFrist = std::chrono::milliseconds(1700);
 
-// Async-signal-safe: a flag and one write of one byte; a full pipe already holds a pending signal.
+// Async-signal-safe: a flag, one write of one byte (a full pipe already holds a pending signal) and a
+// post of the semaphore.
 void onSignal(int sig) {
     const int saved = errno;
     g_beenden = 1;
     const unsigned char b = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &b, 1);
+    ::sem_post(&g_wecker);
     errno = saved;
+}
+
+// Waits on the semaphore for at most `ms`; true when it was posted.
+bool warten(int ms) {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    t.tv_sec += ms / 1000 + t.tv_nsec / 1000000000L;
+    t.tv_nsec %= 1000000000L;
+    while (::sem_timedwait(&g_wecker, &t) != 0)
+        if (errno != EINTR) return false;
+    return true;
 }
 
 void install(int sig) {
@@ -41,17 +66,38 @@ void install(int sig) {
 
 TShutdownSignals::TShutdownSignals(QObject* parent) : QObject(parent) {
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    ::sem_init(&g_wecker, 0, 0);
+    g_ende = false;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TShutdownSignals::readPipe);
     for (int sig : kSignals)
         install(sig);
-    m_watch = new QTimer(this);
-    connect(m_watch, &QTimer::timeout, this, &TShutdownSignals::Ensure);
-    m_watch->start(250);
+    // The watch puts the handlers back while the program works (the event loop may be busy for long),
+    // and ends the program when it has not ended within kFrist of a signal: the database engine rolls
+    // back what was not committed, as after any end of the process.
+    m_waechter = std::thread([this] {
+        while (!g_ende) {
+            if (!warten(50)) {
+                Ensure();
+                continue;
+            }
+            if (g_ende) break;
+            const auto bis = std::chrono::steady_clock::now() + kFrist;
+            while (!g_ende && std::chrono::steady_clock::now() < bis)
+                warten(50);
+            if (g_ende) break;
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::_exit(g_notCode);
+        }
+    });
 }
 
 TShutdownSignals::~TShutdownSignals() {
     if (!m_notifier) return;
+    g_ende = true;
+    ::sem_post(&g_wecker);
+    m_waechter.join();
     for (int sig : kSignals) {
         struct sigaction cur {};
         if (::sigaction(sig, nullptr, &cur) == 0 && !(cur.sa_flags & SA_SIGINFO) &&
@@ -63,6 +109,11 @@ TShutdownSignals::~TShutdownSignals() {
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+    ::sem_destroy(&g_wecker);
+}
+
+void SetNotausgangCode(int iCode) {
+    g_notCode = iCode;
 }
 
 void TShutdownSignals::Ensure() {

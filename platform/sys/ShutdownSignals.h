@@ -3,15 +3,16 @@
 // program through its event loop: the handler only writes the signal's number into a pipe, whose reading
 // end emits `received`. The database client installs its own handlers for SIGINT and SIGTERM when it
 // starts (they shut its engine down and leave the process running without a database); ours are put
-// back whenever another handler replaced them.
+// back whenever another handler replaced them. A program still busy some time after the signal (a
+// start, a dialog reading its data, a run, a backup) is ended by a watch thread.
 
 #include <QObject>
 
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 class QSocketNotifier;
-class QTimer;
 
 namespace tsys {
 
@@ -25,7 +26,7 @@ public:
     TShutdownSignals(const TShutdownSignals&) = delete;
     TShutdownSignals& operator=(const TShutdownSignals&) = delete;
 
-    // Re-installs the handlers that other code replaced; runs four times a second by itself.
+    // Re-installs the handlers that other code replaced; the watch thread runs it every 50 ms.
     void Ensure();
     // True when the handlers are in place (the pipe could be made).
     bool Active() const { return m_notifier != nullptr; }
@@ -37,8 +38,11 @@ signals:
 private:
     void readPipe();
     QSocketNotifier* m_notifier = nullptr;
-    QTimer* m_watch = nullptr;
+    std::thread m_waechter;
 };
+
+// The exit code with which the watch ends the program (1, an aborted start, until it is set).
+void SetNotausgangCode(int iCode);
 
 // True once a termination signal has arrived (set by the signal handler itself, before the event loop
 // has seen it).
