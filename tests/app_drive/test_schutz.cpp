@@ -8,9 +8,12 @@
 #include "platform/ini/IniFile.h"
 #include "tests/support/DriveOrdner.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -109,6 +112,12 @@ TEST_F(SchutzTest, TemplateQueriesChangeNeitherTheSessionNorTheGenerators) {
 // A character that the database cannot store is named.
 TEST_F(SchutzTest, InputThatIsNotANumberOrCannotBeStoredIsRefusedWithItsCause) {
     const double flaeche = scalar("select s3 from anteile where onr = 997 and knr = 100200").toDouble();
+    const auto name = [this] {
+        return scalar("select a.bname from bewadr a join bewohner b on b.bewnr = a.bewnr where b.onr = 997 "
+                      "and b.knr = 100200")
+            .toString();
+    };
+    const QString vorher = name();
     struct Fall {
         const char* eingabe;
         const char* meldung;
@@ -130,12 +139,47 @@ TEST_F(SchutzTest, InputThatIsNotANumberOrCannotBeStoredIsRefusedWithItsCause) {
         EXPECT_TRUE(m.front().contains(QString::fromUtf8(f.meldung))) << m.join('\n').toStdString();
         EXPECT_DOUBLE_EQ(scalar("select s3 from anteile where onr = 997 and knr = 100200").toDouble(),
                          flaeche);
-        EXPECT_EQ(
-            scalar("select a.bname from bewadr a join bewohner b on b.bewnr = a.bewnr where b.onr = 997 "
-                   "and b.knr = 100200")
-                .toString()
-                .contains("ukasz"),
-            false);
+        // Nothing of the input is stored, not even the part that could be.
+        EXPECT_EQ(name(), vorher);
+    }
+}
+
+// Typed as a user types: a negative area, unit count or advance payment and an amount too large for
+// its field are refused with their cause; the save does not run and the stored values stay.
+TEST_F(SchutzTest, NegativeOrTooLargeNumbersStopTheSave) {
+    const auto werte = [this] {
+        return scalar(
+                   "select a.s3 || '/' || a.s4 || '/' || b.z3 || '/' || b.z4 from anteile a join bewohner b "
+                   "on b.onr = a.onr and b.knr = a.knr where a.onr = 997 and a.knr = 100200")
+            .toString();
+    };
+    exec("update bewohner set z3 = 600 where onr = 997 and knr = 100200");
+    const QString vorher = werte();
+    const struct {
+        const char* feld;
+        const char* eingabe;
+        const char* meldung;
+    } faelle[] = {
+        {"DBEditS3", "-5", "MSG: Warnung: „-5“ ist negativ. Bitte geben Sie eine Zahl ab 0 ein."},
+        {"DBEditS4", "-1", "MSG: Warnung: „-1“ ist negativ. Bitte geben Sie eine Zahl ab 0 ein."},
+        {"DBEditZ3", "-600,00", "MSG: Warnung: „-600,00“ ist negativ. Bitte geben Sie eine Zahl ab 0 ein."},
+        {"DBEditZ3", "100000000000000000000",
+         "MSG: Warnung: „100000000000000000000“ ist zu groß. Bitte geben Sie eine Zahl bis "
+         "99.999.999.999.999,00 ein."},
+        {"DBEditS3", "1000000000000000",
+         "MSG: Warnung: „1000000000000000“ ist zu groß. Bitte geben Sie eine Zahl bis 99.999.999.999.999,00 "
+         "ein."},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.eingabe);
+        const Lauf l =
+            drive({"command", "Mieter", "choose", "cxGridDBTableViewMieter", "2", "command",
+                   "Mieter/Bearbeiten", "type", f.feld, f.eingabe, "click", "OKCloseBtn", "close"});
+        ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+        const QStringList m = meldungen(l);
+        ASSERT_FALSE(m.isEmpty()) << l.out.join('\n').toStdString();
+        EXPECT_EQ(m.front().toStdString(), std::string(f.meldung));
+        EXPECT_EQ(werte().toStdString(), vorher.toStdString());
     }
 }
 
@@ -223,6 +267,91 @@ TEST_F(SchutzTest, ASignalDuringAStatementRunRollsItBackAndEndsTheProgram) {
     QFile ini(home + "/Tarvion/TARVION.INI");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("[Main]"));
+}
+
+// A termination signal while the program works ends it soon in every state: during its start, while
+// the statement dialog of a house of 999 flats reads its data, during the statement run and during a
+// backup. The data are sound afterwards: the next start opens them without a word and the results of
+// the earlier run are there as they were.
+TEST_F(SchutzTest, ASignalDuringWorkEndsTheProgramSoon) {
+    {
+        bench::Kern kern(daten + "/TARVION.FDB");
+        bench::gONR = 600;
+        bench::gEinheiten = 999;
+        bench::hausAnlegen();
+        bench::einheitenAnlegen();
+        bench::tr().CommitRetaining();
+        bench::abrechnen();
+        bench::tr().Commit();
+        bench::db().Close();
+        ASSERT_TRUE(QFile::remove(daten + "/TARVION.FDB"));
+        ASSERT_TRUE(QFile::copy(kern.dir.path() + "/TARVION.FDB", daten + "/TARVION.FDB"));
+    }
+    ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+    TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 600);
+    const auto ergebnisse = [this] {
+        return scalar("select count(*) || '/' || coalesce(sum(NR), 0) from NKDETAIL where ONR = 600")
+                   .toString() +
+               ' ' + scalar("select count(*) from NKMASTER where ONR = 600").toString();
+    };
+    const QString vorher = ergebnisse();
+    // The signal comes once the driver wrote a line, or once it passed the step "signal" (the file
+    // `marke`) and the next step has begun.
+    const QString marke = root.path() + "/marke";
+    const struct {
+        const char* name;
+        QStringList schritte;
+        QString zeile;
+    } faelle[] = {
+        {"Start", {"command", "Hilfe / Service/Info"}, "WINDOW: Tarvion 26"},
+        {"Abrechnungsdialog", {"signal", marke, "command", "Abrechnung/Abrechnung erstellen"}, ""},
+        {"Lauf",
+         {"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click", "OKBtn"},
+         "WINDOW: Bitte warten..."},
+        {"Datensicherung", {"command", "Hilfe / Service/Datensicherung", "signal", marke, "click", "OKBtn"}, ""},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QFile::remove(marke);
+        const auto lauf = starten(f.schritte);
+        QProcess& p = *lauf;
+        ASSERT_TRUE(p.waitForStarted());
+        QStringList out;
+        if (f.zeile.isEmpty()) {
+            QElapsedTimer w;
+            w.start();
+            while (!QFile::exists(marke) && w.elapsed() < 120000 && p.state() == QProcess::Running)
+                QThread::msleep(5);
+            ASSERT_TRUE(QFile::exists(marke)) << p.readAllStandardOutput().toStdString();
+            QThread::msleep(200);
+        } else {
+            bool da = false;
+            while (!da && p.waitForReadyRead(120000)) {
+                while (p.canReadLine()) {
+                    out << QString::fromUtf8(p.readLine()).trimmed();
+                    if (out.last().startsWith(f.zeile)) da = true;
+                }
+            }
+            ASSERT_TRUE(da) << out.join('\n').toStdString() << p.readAllStandardError().toStdString();
+        }
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        const bool beendet = p.waitForFinished(3000);
+        if (!beendet) {
+            p.kill();
+            p.waitForFinished();
+        }
+        EXPECT_TRUE(beendet) << "still running 3 s after the signal";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << t.elapsed();
+
+        const Lauf danach = drive({"command", "Hilfe / Service/Info"});
+        EXPECT_EQ(danach.rc, 0) << danach.err.toStdString();
+        const QStringList m = meldungen(danach);
+        ASSERT_EQ(m.size(), 1) << m.join('\n').toStdString();
+        EXPECT_TRUE(m[0].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << m[0].toStdString();
+        EXPECT_EQ(ergebnisse().toStdString(), vorher.toStdString());
+    }
 }
 
 // A copy left by an update that did not end goes back at the next start, which says where the file

@@ -126,6 +126,34 @@ TEST_F(FirebirdTest, DoublesRoundOnTheirDecimalValue) {
     }
 }
 
+// An amount with more decimals than its parameter is rounded half away from zero when bound, not
+// cut, into both storage widths of NUMERIC(p,2).
+TEST_F(FirebirdTest, CurrenciesWithMoreDecimalsRoundWhenBound) {
+    const struct {
+        const char* in;
+        const char* text;
+    } cases[] = {{"12,345", "12,35"},   {"-0,005", "-0,01"}, {"12,3449", "12,34"},
+                 {"-12,345", "-12,35"}, {"0,0049", "0"},     {"0,995", "1"}};
+    TIBQuery ins(&t->db());
+    ins.SetSQL("insert into T (ID, BETRAG, KLEIN) values (:ID, :B, :K)");
+    int id = 0;
+    for (const auto& c : cases) {
+        ins.ParamByName("ID").SetAsInteger(++id);
+        ins.ParamByName("B").SetAsCurrency(Currency::FromString(QString::fromLatin1(c.in)));
+        ins.ParamByName("K").SetAsCurrency(Currency::FromString(QString::fromLatin1(c.in)));
+        ins.ExecSQL();
+    }
+    TIBQuery q(&t->db());
+    q.SetSQL("select BETRAG, KLEIN from T order by ID");
+    q.Open();
+    for (const auto& c : cases) {
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName("BETRAG").AsString(), QString::fromLatin1(c.text)) << c.in;
+        EXPECT_EQ(q.FieldByName("KLEIN").AsString(), QString::fromLatin1(c.text)) << c.in;
+        q.Next();
+    }
+}
+
 // Sums of amounts stay exact at four places; rounding to fewer places takes ties away from zero.
 TEST(CurrencyTest, SumsAreExactAndRoundHalfAwayFromZero) {
     Currency s;

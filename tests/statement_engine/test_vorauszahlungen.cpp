@@ -179,6 +179,18 @@ TEST_F(EngineTest, StaffelDesStichtags) {
     // 15.02.2023: only 100.00; with the divisor 0.5 halved to 50.00.
     EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, QDate(2023, 2, 15), 0.5).ToDouble(), 50.00);
     EXPECT_DOUBLE_EQ(rZ[3].ToDouble(), 0);
+    // An amount that starts on the reference date is the current one: on 01.07.2023 120.00 + 90.00,
+    // the day before 100.00 + 90.00.
+    const struct {
+        QDate stichtag;
+        double summe, pos1;
+    } tage[] = {{QDate(2023, 7, 1), 210.00, 120.00}, {QDate(2023, 6, 30), 190.00, 100.00}};
+    for (const auto& t : tage) {
+        SCOPED_TRACE(t.stichtag.toString().toStdString());
+        EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, t.stichtag, 1).ToDouble(),
+                         t.summe);
+        EXPECT_DOUBLE_EQ(rZ[1].ToDouble(), t.pos1);
+    }
     // Before the first date: nothing.
     EXPECT_DOUBLE_EQ(AbrEngine->mHoleStaffelundVZ(K, 100100, rZ, rZDatum, QDate(2022, 12, 31), 1).ToDouble(), 0);
     // Another account has no amounts.
