@@ -234,7 +234,7 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
     ASSERT_EQ(r.rc, 0) << r.err.toStdString() << r.out.join('\n').toStdString();
     EXPECT_TRUE(r.out.contains(
         "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " + archiv +
-        " in die Datenbankdatei: " + daten + "/TARVION.FDB"))
+        " in die Datenbankdatei: " + testsupport::TDriveOrdner::daten + "/TARVION.FDB"))
         << r.out.join('\n').toStdString();
     EXPECT_TRUE(r.out.last().startsWith("MSG: Bestätigen: Tarvion Version"))
         << r.out.join('\n').toStdString();
