@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "core/uZipCrypt.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBServices.h"
@@ -15,17 +16,24 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <ibase.h>
 
 #include "platform/ini/IniFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,6 +46,7 @@ const QString kIniAbschnitt = QStringLiteral("Datensicherung");
 const QString kIniOrdner = QStringLiteral("Ordner");
 
 QString messageOf(const std::exception& e) {
+    if (dynamic_cast<const EIBError*>(&e)) return mDBFehlerText(e);
     if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
     if (auto* w = dynamic_cast<const EWiederherstellungOhneAenderung*>(&e)) return w->Message();
     if (auto* z = dynamic_cast<const EZipFehler*>(&e)) return z->Message();
@@ -100,59 +109,256 @@ private:
     int m_alt[2] = {-1, -1};
 };
 
-// Runs a backup or restore service on the live database's server. The memo shows the steps in German;
-// the server's own output goes into the service log. The server reports some failures (a truncated
-// backup, for one) only as an error line of its output with a normal end: any such line is a failure.
-void runService(TIBCustomService& s, const QString& sDatabase, QPlainTextEdit* memo) {
-    const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
+// The progress bar and step line of the dialog whose operation runs (none outside the dialog).
+QProgressBar* g_balken = nullptr;
+QLabel* g_schritt = nullptr;
+
+// Progress of one run of a service: the steps in the memo and the step line, the bar by share done
+// (max 0: the bar shows only that work goes on).
+class TFortschritt {
+public:
+    explicit TFortschritt(QPlainTextEdit* memo) : m_memo(memo) {
+        if (g_balken) {
+            g_balken->setRange(0, 1000);
+            g_balken->setValue(0);
+            g_balken->show();
+        }
+    }
+    void schritt(const QString& text) {
+        if (text.isEmpty() || text == m_letzter) return;
+        m_letzter = text;
+        memoAdd(m_memo, text);
+        zeile(text);
+    }
+    // The step line alone (a count that changes often).
+    void zeile(const QString& text) {
+        if (g_schritt) {
+            g_schritt->setText(text);
+            g_schritt->show();
+        }
+    }
+    void anteil(qint64 wert, qint64 max) {
+        if (g_balken) {
+            if (max <= 0) {
+                g_balken->setRange(0, 0);
+            } else {
+                g_balken->setRange(0, 1000);
+                g_balken->setValue(static_cast<int>(std::clamp<qint64>(wert * 1000 / max, 0, 1000)));
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QPlainTextEdit* m_memo;
+    QString m_letzter;
+};
+
+// The login lines of the services: on a server the role RDB$ADMIN, which the set-up grants the database
+// user, lets it back up a database it does not own.
+QStringList dienstParams(const backup::TDbOrt& ort) {
+    QStringList p = loginParams();
+    if (!ort.sServer.isEmpty()) p << QStringLiteral("sql_role_name=RDB$ADMIN");
+    return p;
+}
+
+void dienstVorbereiten(TIBCustomService& s, const backup::TDbOrt& ort, const QString& sDatabase) {
     s.ServerName = ort.sServer;
-    s.Params = loginParams();
+    s.Params = dienstParams(ort);
     s.LoginPrompt = false;
     s.Verbose = true;
     s.DatabaseName = sDatabase;
+}
+
+// A code of the backup tool's own messages (a backup file it cannot read, for one).
+bool gbakFehler(const std::exception& e) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib) return false;
+    for (long c : ib->Codes())
+        if (c >= 336330752L && c < 336396288L && c != 336330835L) return true; // 336330835: exiting
+    return false;
+}
+
+bool platzVoll(const QString& sDatei) {
+    const QStorageInfo si(QFileInfo(sDatei).absolutePath());
+    return si.isValid() && si.bytesAvailable() < 64 * 1024;
+}
+
+// True when a write into sDatei failed for want of space (the system's text in sMeldung, or the disk
+// still full).
+bool keinPlatz(const QString& sMeldung, const QString& sDatei) {
+    return sMeldung.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) || platzVoll(sDatei);
+}
+
+QString platzText(const QString& sOrdner) {
+    return QStringLiteral("Auf dem Datenträger des Ordners \"") + QDir::toNativeSeparators(sOrdner) +
+           QStringLiteral("\" ist kein Platz mehr frei. Bitte geben Sie dort Speicherplatz frei (alte "
+                          "Sicherungen löschen) oder wählen Sie einen Ordner auf einem anderen Datenträger "
+                          "aus.");
+}
+
+void protokollieren(const QString& sWas, const QStringList& protokoll) {
+    if (protokoll.isEmpty()) return;
+    Vars->mServiceLog(sWas + QStringLiteral(", Ausgabe des Datenbankservers: ") +
+                      protokoll.join(QStringLiteral(" | ")).right(8000));
+}
+
+const QString kUnvollstaendig = QStringLiteral(
+    "Die Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist unvollständig oder "
+    "beschädigt. Die Meldungen des Datenbankservers stehen im Serviceprotokoll.");
+
+// The user tables, whose data a backup writes one after the other.
+int tabellenAnzahl() {
+    try {
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL(QStringLiteral("select count(*) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                "and RDB$VIEW_BLR is null"));
+        q.Open();
+        return q.Fields(0).AsInteger();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// Backup of the live database into sZiel. The embedded engine writes the file itself and names each
+// table it writes; a server streams the backup to this program, which writes it with its own rights.
+void backupLaufen(const QString& sZiel, QPlainTextEdit* memo) {
+    const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
+    TIBBackupService& b = Main_DM->IBBackupService1;
+    dienstVorbereiten(b, ort, ort.sPfad);
+    TFortschritt f(memo);
     QStringList errors, protokoll;
-    // A restore that ran to its end says so in its last verbose line; a truncated backup stops before.
-    const bool bRestore = dynamic_cast<TIBRestoreService*>(&s) != nullptr;
-    const QString sWas = bRestore ? QStringLiteral("Wiederherstellung") : QStringLiteral("Datensicherung");
+    try {
+        if (ort.sServer.isEmpty()) {
+            const int tabellen = tabellenAnzahl();
+            int geschrieben = 0;
+            TOhneTerminal ohneTerminal;
+            b.BackupFile = QStringList{sZiel + QStringLiteral("=4096")};
+            b.Attach();
+            b.Run([&](const QString& line) {
+                protokoll << line.trimmed();
+                f.schritt(backup::Schritt(line));
+                if (line.contains(QLatin1String("writing data for table"))) ++geschrieben;
+                f.anteil(geschrieben, std::max(tabellen, geschrieben));
+                if (backup::IstFehlerZeile(line)) errors << line.trimmed();
+            });
+        } else {
+            QFile out(sZiel);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw EDatabaseError(QStringLiteral("Die Sicherungsdatei \"") +
+                                     QDir::toNativeSeparators(sZiel) +
+                                     QStringLiteral("\" kann nicht angelegt werden: ") + out.errorString());
+            f.schritt(QStringLiteral("Die Datenbank wird gesichert ..."));
+            f.anteil(0, 0);
+            qint64 n = 0;
+            b.Attach();
+            b.RunStream([&](const QByteArray& d) {
+                if (out.write(d) != d.size())
+                    throw EDatabaseError(keinPlatz(out.errorString(), sZiel)
+                                             ? platzText(QFileInfo(sZiel).absolutePath())
+                                             : QStringLiteral("Die Sicherungsdatei \"") +
+                                                   QDir::toNativeSeparators(sZiel) +
+                                                   QStringLiteral("\" kann nicht geschrieben "
+                                                                  "werden: ") +
+                                                   out.errorString());
+                n += d.size();
+                f.zeile(QStringLiteral("Die Datenbank wird gesichert ... %1 MB")
+                            .arg(QLocale(QLocale::German).toString(double(n) / (1024 * 1024), 'f', 1)));
+                f.anteil(0, 0);
+            });
+            if (!out.flush()) throw EDatabaseError(platzText(QFileInfo(sZiel).absolutePath()));
+            out.close();
+        }
+        b.Detach();
+    } catch (const std::exception& e) {
+        try {
+            b.Detach();
+        } catch (...) {
+        }
+        protokollieren(QStringLiteral("Datensicherung"), protokoll);
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        if ((ib && ib->HasCode(isc_gbak_disk_space_ex)) ||
+            keinPlatz(protokoll.join(QLatin1Char(' ')) + (ib ? ib->Message() : QString()), sZiel))
+            throw EDatabaseError(platzText(QFileInfo(sZiel).absolutePath()));
+        throw;
+    }
+    protokollieren(QStringLiteral("Datensicherung"), protokoll);
+    if (!errors.isEmpty()) {
+        if (keinPlatz(protokoll.join(QLatin1Char(' ')), sZiel))
+            throw EDatabaseError(platzText(QFileInfo(sZiel).absolutePath()));
+        throw EDatabaseError(QStringLiteral("Die Datensicherung wurde nicht vollständig ausgeführt. Die "
+                                            "Meldungen des Datenbankservers stehen im Serviceprotokoll."));
+    }
+    f.anteil(1, 1);
+}
+
+// A backup file the server could not restore; an archive may hold a further one to try.
+class ESicherungUnbrauchbar : public EWiederherstellungOhneAenderung {
+public:
+    using EWiederherstellungOhneAenderung::EWiederherstellungOhneAenderung;
+};
+
+// Restore of the backup file sBak into the new database sNeu, streamed from this program to the
+// server (which thus needs no right to the user's folders); the bar follows the part sent. A restore
+// that ran to its end says so in its last verbose line; a truncated backup stops before.
+void restoreLaufen(const QString& sBak, const QString& sNeu, QPlainTextEdit* memo) {
+    const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
+    TIBRestoreService& r = Main_DM->IBRestoreService1;
+    dienstVorbereiten(r, ort, sNeu);
+    r.Replace = false;
+    r.CreateNewDB = true;
+    r.UseAllSpace = true;
+    r.PageBuffers = 3000;
+    r.PageSize = 4096;
+    QFile in(sBak);
+    if (!in.open(QIODevice::ReadOnly))
+        EWiederherstellungOhneAenderung::Throw(
+            QStringLiteral("Die Sicherungsdatei \"") + QDir::toNativeSeparators(sBak) +
+            QStringLiteral("\" kann nicht gelesen werden: ") + in.errorString());
+    const qint64 gesamt = std::max<qint64>(in.size(), 1);
+    TFortschritt f(memo);
+    QStringList errors, protokoll;
     bool bVollstaendig = false;
-    QString letzterSchritt;
-    auto protokollieren = [&] {
-        Vars->mServiceLog(sWas + QStringLiteral(", Ausgabe des Datenbankservers: ") +
-                          protokoll.join(QStringLiteral(" | ")).right(8000));
-    };
     try {
         std::unique_ptr<TOhneTerminal> ohneTerminal;
         if (ort.sServer.isEmpty()) ohneTerminal = std::make_unique<TOhneTerminal>();
-        s.Attach();
-        s.Run([&](const QString& line) {
-            protokoll << line.trimmed();
-            const QString schritt = backup::Schritt(line);
-            if (!schritt.isEmpty() && schritt != letzterSchritt) {
-                letzterSchritt = schritt;
-                memoAdd(memo, schritt);
-            } else {
+        r.Attach();
+        r.RunStream(
+            [&](qint64 n) {
+                const QByteArray d = in.read(n);
+                // The data make nine tenths; the indexes built after them the rest.
+                f.anteil(in.pos() * 9, gesamt * 10);
+                return d;
+            },
+            [&](const QString& line) {
+                protokoll << line.trimmed();
+                f.schritt(backup::Schritt(line));
                 QCoreApplication::processEvents();
-            }
-            if (backup::IstFehlerZeile(line)) errors << line.trimmed();
-            if (line.contains(QLatin1String("finishing, closing, and going home"))) bVollstaendig = true;
-        });
-        s.Detach();
-    } catch (...) {
+                if (backup::IstFehlerZeile(line)) errors << line.trimmed();
+                if (line.contains(QLatin1String("finishing, closing, and going home"))) bVollstaendig = true;
+            });
+        r.Detach();
+    } catch (const std::exception& e) {
         try {
-            s.Detach();
+            r.Detach();
         } catch (...) {
         }
-        protokollieren();
-        throw;
+        protokollieren(QStringLiteral("Wiederherstellung"), protokoll);
+        QFile::remove(sNeu);
+        if (const auto* ib = dynamic_cast<const EIBError*>(&e))
+            Vars->mServiceLog(QStringLiteral("Wiederherstellung: ") + ib->Message().simplified());
+        if (mDBUrsache(e, ort.sServer.isEmpty() ? sNeu : ort.sServer + QLatin1Char(':') + sNeu) !=
+                TDBUrsache::KeinRecht &&
+            (gbakFehler(e) || !errors.isEmpty()))
+            throw ESicherungUnbrauchbar(kUnvollstaendig);
+        EWiederherstellungOhneAenderung::Throw(messageOf(e));
     }
-    protokollieren();
-    if (bRestore && (!errors.isEmpty() || !bVollstaendig))
-        throw EDatabaseError(QStringLiteral(
-            "Die Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist unvollständig oder "
-            "beschädigt. Die Meldungen des Datenbankservers stehen im Serviceprotokoll."));
-    if (!errors.isEmpty())
-        throw EDatabaseError(QStringLiteral("Der Datenbankserver meldet einen Fehler:") + QLatin1Char('\r') +
-                             errors.join(QLatin1Char('\r')));
+    protokollieren(QStringLiteral("Wiederherstellung"), protokoll);
+    if (!errors.isEmpty() || !bVollstaendig) {
+        QFile::remove(sNeu);
+        throw ESicherungUnbrauchbar(kUnvollstaendig);
+    }
+    f.anteil(1, 1);
 }
 
 // Refuses while other users are attached to the database.
@@ -240,15 +446,28 @@ void neueDatenbankEinsetzen(QPlainTextEdit* memo, const QString& sNeu) {
         fail(QStringLiteral("Die Datenbankdatei konnte nicht ersetzt werden."));
     }
     try {
+        if (backup::VorDemOeffnen) backup::VorDemOeffnen();
         Main_DM->IBDatabase1.Open();
     } catch (const std::exception& e) {
         const QString msg = messageOf(e);
-        QFile::remove(live);
-        QFile::rename(vor, live);
-        reconnect();
+        QString folge;
+        if ((!QFileInfo::exists(live) || QFile::remove(live)) && QFile::rename(vor, live)) {
+            try {
+                reconnect();
+                folge = QStringLiteral("Der vorherige Datenstand ist weiter in Gebrauch.");
+            } catch (const std::exception& e2) {
+                folge = QStringLiteral("Der vorherige Datenstand liegt wieder unter \"") +
+                        QDir::toNativeSeparators(live) +
+                        QStringLiteral("\", lässt sich aber nicht öffnen: ") + messageOf(e2);
+            }
+        } else {
+            folge = QStringLiteral("Der vorherige Datenstand liegt unter \"") +
+                    QDir::toNativeSeparators(vor) +
+                    QStringLiteral("\"; bitte wenden Sie sich an den Support.");
+        }
         throw EDatabaseError(
             QStringLiteral("Die wiederhergestellte Datenbank konnte nicht geöffnet werden: ") + msg +
-            QLatin1Char('\r') + QStringLiteral("Der vorherige Datenstand ist weiter in Gebrauch."));
+            QLatin1Char('\r') + folge);
     }
 }
 
@@ -357,7 +576,7 @@ QString Schritt(const QString& sLine) {
          QStringLiteral("Sichern der Tabelle %1")},
         {QRegularExpression(QStringLiteral("closing file, committing, and finishing")),
          QStringLiteral("Die Sicherungsdatei wird abgeschlossen ...")},
-        {QRegularExpression(QStringLiteral("^(gbak:)?\\s*created database")),
+        {QRegularExpression(QStringLiteral("^(?:gbak:)?\\s*created database")),
          QStringLiteral("Die Datenbank wird wiederhergestellt ...")},
         {QRegularExpression(QStringLiteral("restoring data for table (\\S+)")),
          QStringLiteral("Wiederherstellen der Tabelle %1")},
@@ -368,10 +587,12 @@ QString Schritt(const QString& sLine) {
     };
     for (const auto& s : schritte) {
         const QRegularExpressionMatch m = s.re.match(sLine);
-        if (m.hasMatch()) return m.lastCapturedIndex() >= 1 ? s.text.arg(m.captured(1)) : s.text;
+        if (m.hasMatch()) return s.text.contains(QLatin1String("%1")) ? s.text.arg(m.captured(1)) : s.text;
     }
     return QString();
 }
+
+std::function<void()> VorDemOeffnen;
 
 } // namespace backup
 
@@ -382,10 +603,8 @@ bool TVars::RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDa
     pFile = sZielDatei.isEmpty() ? IniPfad + kBakName : sZielDatei;
     const QString tmp = pFile + QStringLiteral(".neu");
     QFile::remove(tmp);
-    TIBBackupService& b = Main_DM->IBBackupService1;
-    b.BackupFile = QStringList{tmp + QStringLiteral("=4096")};
     try {
-        runService(b, backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad, sMemo);
+        backupLaufen(tmp, sMemo);
     } catch (...) {
         QFile::remove(tmp);
         throw;
@@ -428,7 +647,10 @@ bool TVars::BData(const QString& sPath, int pVer, const QString& pFile, QString*
         ZipSchreiben(archiv, sPky, entries);
     } catch (const EZipFehler& e) {
         if (e.Art() != EZipFehler::TArt::Schreiben) throw;
-        info(QStringLiteral("Die Datei kann nicht geöffnet werden.") + QStringLiteral("\r") + e.Message());
+        Vars->mServiceLog(QStringLiteral("Datensicherung, Archiv schreiben: ") + e.Message());
+        info(keinPlatz(e.Message(), archiv) ? platzText(sPath)
+                                            : QStringLiteral("Die Datei kann nicht geöffnet werden.") +
+                                                  QStringLiteral("\r") + e.Message());
         back();
         return false;
     }
@@ -452,7 +674,7 @@ bool TVars::BDataEx(QPlainTextEdit* pMemo, const QString& sPath, QString* pArchi
     return BData(sPath, 2, f, pArchiv);
 }
 
-bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb) {
+bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb, const QString& sBak) {
     sSicherungsDatei.clear();
     bFdb = false;
     if (!QFileInfo(sFile).isFile()) {
@@ -464,7 +686,9 @@ bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb) {
     for (const QString& name : ZipEintraege(sFile)) {
         if (unsafeEntry(name)) continue;
         const QString base = baseName(name);
-        if (bakName.isEmpty() && base.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive)) bakName = name;
+        if (bakName.isEmpty() && base.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive) &&
+            (sBak.isEmpty() || name == sBak))
+            bakName = name;
         if (fdbName.isEmpty() && base.endsWith(QStringLiteral(".fdb"), Qt::CaseInsensitive)) fdbName = name;
         if (iniName.isEmpty() && base.compare(kIniName, Qt::CaseInsensitive) == 0) iniName = name;
     }
@@ -514,19 +738,7 @@ bool TVars::RGDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
     // The server writes the new database beside the live one; the live file stays untouched.
     const QString neu = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad + QStringLiteral(".neu");
     QFile::remove(neu);
-    TIBRestoreService& r = Main_DM->IBRestoreService1;
-    r.BackupFile = QStringList{pFile};
-    r.Replace = false;
-    r.CreateNewDB = true;
-    r.UseAllSpace = true;
-    r.PageBuffers = 3000;
-    r.PageSize = 4096;
-    try {
-        runService(r, neu, sMemo);
-    } catch (const std::exception& e) {
-        QFile::remove(neu);
-        EWiederherstellungOhneAenderung::Throw(messageOf(e));
-    }
+    restoreLaufen(pFile, neu, sMemo);
     neueDatenbankEinsetzen(sMemo, neu);
     return true;
 }
@@ -546,9 +758,46 @@ void TVars::RFdbErsetzen(QPlainTextEdit* sMemo, const QString& sFdbDatei) {
 }
 
 bool TVars::RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
+    // An archive with several backups: the program's own first, then the others; one that the server
+    // cannot restore (damaged) gives way to the next, as nothing has changed yet.
+    QStringList baks;
+    if (QFileInfo(pFile).isFile()) {
+        try {
+            for (const QString& name : ZipEintraege(pFile))
+                if (!unsafeEntry(name) &&
+                    baseName(name).endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive))
+                    baks << name;
+        } catch (const EZipFehler&) {
+        }
+    }
+    std::stable_sort(baks.begin(), baks.end(), [](const QString& a, const QString& b) {
+        return baseName(a).compare(kBakName, Qt::CaseInsensitive) == 0 &&
+               baseName(b).compare(kBakName, Qt::CaseInsensitive) != 0;
+    });
+    if (baks.size() <= 1) return RDataEx1(sMemo, pArt, pFile, QString());
+    QStringList gruende;
+    for (const QString& bak : baks) {
+        try {
+            return RDataEx1(sMemo, pArt, pFile, bak);
+        } catch (const ESicherungUnbrauchbar& e) {
+            gruende << baseName(bak) + QStringLiteral(": ") + e.Message();
+        } catch (const EZipFehler& e) {
+            if (e.Art() != EZipFehler::TArt::Lesen) throw;
+            gruende << baseName(bak) + QStringLiteral(": ") + e.Message();
+        }
+        mServiceLog(QStringLiteral("Wiederherstellung, ") + gruende.last());
+    }
+    EWiederherstellungOhneAenderung::Throw(
+        QStringLiteral(
+            "Keine der Sicherungsdateien des Archivs lässt sich wiederherstellen; die aktuellen Daten "
+            "bleiben unverändert.") +
+        QLatin1Char('\r') + gruende.join(QLatin1Char('\r')));
+}
+
+bool TVars::RDataEx1(QPlainTextEdit* sMemo, int pArt, const QString& pFile, const QString& sBak) {
     QString s;
     bool bFdb = false;
-    if (!RData(pFile, s, bFdb)) return false;
+    if (!RData(pFile, s, bFdb, sBak)) return false;
     auto cleanup = [&] {
         const QString path = bFdb ? QFileInfo(s).path() : s;
         const bool ok = bFdb ? ordnerEntfernen(path) : (!QFileInfo::exists(path) || QFile::remove(path));
@@ -594,7 +843,6 @@ TBRDlg::TBRDlg(QWidget* parent) : QDialog(parent) {
     Label1->setObjectName(QStringLiteral("Label1"));
     EnterEdit3 = new QLineEdit(this);
     EnterEdit3->setObjectName(QStringLiteral("EnterEdit3"));
-    EnterEdit3->setReadOnly(true);
     DirButton = new QToolButton(this);
     DirButton->setObjectName(QStringLiteral("DirButton"));
     DirButton->setText(QStringLiteral("..."));
@@ -614,6 +862,12 @@ TBRDlg::TBRDlg(QWidget* parent) : QDialog(parent) {
     PasswortHinweisLabel->setObjectName(QStringLiteral("PasswortHinweisLabel"));
     PasswortHinweisLabel->setWordWrap(true);
     PasswortHinweisLabel->hide();
+    SchrittLabel = new QLabel(this);
+    SchrittLabel->setObjectName(QStringLiteral("SchrittLabel"));
+    SchrittLabel->hide();
+    Fortschritt = new QProgressBar(this);
+    Fortschritt->setObjectName(QStringLiteral("Fortschritt"));
+    Fortschritt->hide();
     OKBtn = new QPushButton(this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     grid->addWidget(Label1, 0, 0, 1, 2);
@@ -622,12 +876,30 @@ TBRDlg::TBRDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(Label2, 2, 0, 1, 2);
     grid->addWidget(Memo1, 3, 0, 1, 2);
     grid->addWidget(PasswortHinweisLabel, 4, 0, 1, 2);
-    grid->addWidget(WarteLabel, 5, 0);
-    grid->addWidget(OKBtn, 5, 1);
+    grid->addWidget(SchrittLabel, 5, 0, 1, 2);
+    grid->addWidget(Fortschritt, 6, 0, 1, 2);
+    grid->addWidget(WarteLabel, 7, 0);
+    grid->addWidget(OKBtn, 7, 1);
     resize(560, 380);
     connect(DirButton, &QToolButton::clicked, this, [this] { DirButtonClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    // A typed folder or file is the one used.
+    connect(EnterEdit3, &QLineEdit::textEdited, this, [this] { mButtonFreigeben(); });
 }
+
+namespace {
+// Points the operations at the dialog's bar and step line while it lives.
+struct TBalkenZiel {
+    TBalkenZiel(QProgressBar* b, QLabel* l) {
+        g_balken = b;
+        g_schritt = l;
+    }
+    ~TBalkenZiel() {
+        g_balken = nullptr;
+        g_schritt = nullptr;
+    }
+};
+} // namespace
 
 void TBRDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
@@ -671,8 +943,29 @@ void TBRDlg::FormShow() {
 }
 
 void TBRDlg::mButtonFreigeben() {
-    const QString path = EnterEdit3->text();
-    OKBtn->setEnabled(iArt == 1 ? QFileInfo(path).isDir() : QFileInfo(path).isFile());
+    const QString path = EnterEdit3->text().trimmed();
+    // A typed folder that is missing is named by the start's message.
+    OKBtn->setEnabled(iArt == 1 ? !path.isEmpty() : QFileInfo(path).isFile());
+}
+
+bool TBRDlg::mWiederherstellungBestaetigt(const QString& sArchiv) {
+    // The moment of the backup: from the archive's name as the backup gives it, else the file's time.
+    static const QRegularExpression re(
+        QStringLiteral("_(\\d\\d\\.\\d\\d\\.\\d{4})_(\\d\\d)\\.(\\d\\d)\\.\\d\\d\\.\\d{3}\\.zip$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(sArchiv);
+    const QString wann =
+        m.hasMatch() ? m.captured(1) + QStringLiteral(", ") + m.captured(2) + QLatin1Char(':') +
+                           m.captured(3) + QStringLiteral(" Uhr")
+                     : QFileInfo(sArchiv).lastModified().toString(QStringLiteral("dd.MM.yyyy, hh:mm")) +
+                           QStringLiteral(" Uhr");
+    return Vars->MyMessageDlg(
+               QStringLiteral("Die Datensicherung") + QStringLiteral("\r") +
+                   QDir::toNativeSeparators(sArchiv) + QStringLiteral("\r") + QStringLiteral("vom ") + wann +
+                   QStringLiteral(" ersetzt alle aktuellen Daten. Was seitdem eingegeben wurde, geht "
+                                  "verloren.") +
+                   QStringLiteral("\r\r") + QStringLiteral("Wiederherstellung jetzt starten?"),
+               TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0, {}, mrNo) == mrYes;
 }
 
 QString TBRDlg::sSicherungsOrdner() {
@@ -715,17 +1008,20 @@ void TBRDlg::OKBtnClick() {
         accept();
         return;
     }
+    const QString path = EnterEdit3->text().trimmed();
+    if (iArt == 2 && !mWiederherstellungBestaetigt(path)) return;
     Memo1->clear();
     // Closing is refused meanwhile (closeEvent, reject); the window itself stays as it is.
     BRactiv = true;
     OKBtn->setEnabled(false);
     DirButton->setEnabled(false);
+    EnterEdit3->setEnabled(false);
     WarteLabel->show();
     QCoreApplication::processEvents();
-    const QString path = EnterEdit3->text();
     QString fehler, archiv;
     bool ok = false;
     try {
+        const TBalkenZiel balken(Fortschritt, SchrittLabel);
         if (iArt == 1) {
             if (QFileInfo(path).isDir()) {
                 if (Vars->BDataEx(Memo1, path, &archiv)) {
@@ -751,6 +1047,7 @@ void TBRDlg::OKBtnClick() {
     WarteLabel->hide();
     OKBtn->setEnabled(true);
     DirButton->setEnabled(true);
+    EnterEdit3->setEnabled(true);
     BRactiv = false;
     if (!fehler.isEmpty()) {
         mFehlerMelden(iArt == 1 ? QStringLiteral("Datensicherung") : QStringLiteral("Wiederherstellung"),
@@ -763,7 +1060,9 @@ void TBRDlg::OKBtnClick() {
     if (iArt == 2 && ok) {
         bWiederhergestellt = true;
         info(QStringLiteral("Die Daten wurden erfolgreich wiederhergestellt aus der Datei:") +
-             QStringLiteral("\r") + QDir::toNativeSeparators(path));
+             QStringLiteral("\r") + QDir::toNativeSeparators(path) + QStringLiteral("\r") +
+             QStringLiteral("in die Datenbankdatei:") + QStringLiteral("\r") +
+             QDir::toNativeSeparators(backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad));
         accept();
     }
 }
@@ -774,9 +1073,12 @@ void TBRDlg::FormActivate() {
     BRactiv = true;
     QString f;
     try {
+        const TBalkenZiel balken(Fortschritt, SchrittLabel);
         if (Vars->RGData(Memo1, f, QString()) && Vars->RGDataEx(Memo1, 3, f)) {
             Memo1->setPlainText(
-                QStringLiteral("Die Datenbank-Reorganisation wurde erfolgreich durchgeführt."));
+                QStringLiteral(
+                    "Die Datenbank-Reorganisation wurde erfolgreich durchgeführt.\nDatenbankdatei: ") +
+                QDir::toNativeSeparators(backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad));
         }
     } catch (const std::exception& e) {
         BRactiv = false;

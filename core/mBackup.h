@@ -6,11 +6,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -43,6 +45,8 @@ TDbOrt DbOrt(const QString& sDatabaseName);
 QString VorWiederherstellungDatei(const QString& sLive);
 // True when the line of a server's backup or restore output reports an error.
 bool IstFehlerZeile(const QString& sLine);
+// Called right before the restored database is opened under the live name (a test makes it fail).
+extern std::function<void()> VorDemOeffnen;
 // The step in German that a line of the server's output begins ("" for the lines within a step).
 QString Schritt(const QString& sLine);
 } // namespace backup
@@ -59,6 +63,9 @@ public:
     QLabel* Label2 = nullptr;
     QLabel* WarteLabel = nullptr;
     QLabel* PasswortHinweisLabel = nullptr;
+    // The step that runs and the progress of the server's work.
+    QLabel* SchrittLabel = nullptr;
+    QProgressBar* Fortschritt = nullptr;
     QPushButton* OKBtn = nullptr;
 
     int iArt = 1; // 1 backup, 2 restore, 3 reorganisation
@@ -83,4 +90,6 @@ private:
     bool m_gezeigt = false;
     void mFehlerMelden(const QString& sWas, const QString& sMsg);
     void mButtonFreigeben();
+    // True when the user confirms that the archive replaces the current data.
+    bool mWiederherstellungBestaetigt(const QString& sArchiv);
 };

@@ -428,8 +428,11 @@ public:
     // pArchiv, when given, receives the archive written.
     bool BData(const QString& sPath, int pVer, const QString& pFile, QString* pArchiv = nullptr);
     bool BDataEx(QPlainTextEdit* pMemo, const QString& sPath, QString* pArchiv = nullptr);
-    bool RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb);
+    // sBak: the backup entry to take (empty: the first one of the archive).
+    bool RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb, const QString& sBak = QString());
     bool RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile);
+    // RDataEx with the backup entry sBak of the archive (empty: the first).
+    bool RDataEx1(QPlainTextEdit* sMemo, int pArt, const QString& pFile, const QString& sBak);
     bool RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDatei);
     bool RGDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile);
     void RFdbErsetzen(QPlainTextEdit* sMemo, const QString& sFdbDatei);

@@ -220,8 +220,12 @@ union all select 'grant select on ' || trim(rdb\$relation_name) || ' to user $re
     grants=$(ISC_USER=SYSDBA ISC_PASSWORD=$sysdba_pw isql-fb -q -bail "$name" <<<"$sql" | grep '^grant ') ||
       server_fail "keine Verbindung als SYSDBA zu $name."
     {
+      # Backup and restore through the server: the role RDB$ADMIN of this database (used by the
+      # program's backup only) and the right to create the restored database file.
       [ $db = TARVION ] && echo "create or alter user $user password '$pw' using plugin Srp;
-create or alter user $reader password '$reader_pw' using plugin Srp; commit;"
+create or alter user $reader password '$reader_pw' using plugin Srp; commit;
+grant RDB\$ADMIN to user $user;
+grant create database to user $user;"
       printf '%s\n' "$grants"
       local kind
       for kind in TABLE VIEW PROCEDURE FUNCTION GENERATOR SEQUENCE DOMAIN EXCEPTION; do

@@ -2,6 +2,9 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 void addString(QByteArray& spb, char tag, const QString& s, bool longLen) {
@@ -60,6 +63,8 @@ void TIBCustomService::Attach() {
     const QString pass = paramValue(Params, QStringLiteral("password"));
     if (!user.isEmpty()) addString(spb, isc_spb_user_name, user, false);
     if (!pass.isEmpty()) addString(spb, isc_spb_password, pass, false);
+    const QString role = paramValue(Params, QStringLiteral("sql_role_name"));
+    if (!role.isEmpty()) addString(spb, isc_spb_sql_role_name, role, false);
     const QString name = ServerName.isEmpty() ? QStringLiteral("service_mgr") : ServerName + ":service_mgr";
     const QByteArray n = name.toUtf8();
     ISC_STATUS_ARRAY st;
@@ -151,4 +156,100 @@ void TIBRestoreService::ServiceStart() {
     if (UseAllSpace) opts |= isc_spb_res_use_all_space;
     addInt(spb, isc_spb_options, opts);
     start(spb);
+}
+
+namespace {
+
+int word(const char*& p) {
+    const int v = static_cast<int>(isc_vax_integer(p, 2));
+    p += 2;
+    return v;
+}
+
+} // namespace
+
+void TIBBackupService::RunStream(const std::function<void(const QByteArray&)>& onData) {
+    BackupFile = QStringList{QStringLiteral("stdout")};
+    Verbose = false;
+    ServiceStart();
+    const char request[] = {isc_info_svc_to_eof};
+    std::vector<char> buf(32 * 1024);
+    for (;;) {
+        ISC_STATUS_ARRAY st;
+        isc_service_query(st, &m_handle, nullptr, 0, nullptr, sizeof request, request,
+                          static_cast<unsigned short>(buf.size()), buf.data());
+        EIBError::Check(st);
+        const char* p = buf.data();
+        const char* end = p + buf.size();
+        bool more = false;
+        int len = -1;
+        while (p < end && *p != isc_info_end) {
+            const char item = *p++;
+            if (item == isc_info_svc_to_eof) {
+                len = word(p);
+                if (len > 0) onData(QByteArray(p, len));
+                p += len;
+            } else if (item == isc_info_truncated || item == isc_info_data_not_ready ||
+                       item == isc_info_svc_timeout) {
+                more = true;
+            } else {
+                break;
+            }
+        }
+        if (len <= 0 && !more) break;
+    }
+    m_eof = true;
+}
+
+void TIBRestoreService::RunStream(const std::function<QByteArray(qint64)>& read,
+                                  const std::function<void(const QString&)>& onLine) {
+    BackupFile = QStringList{QStringLiteral("stdin")};
+    ServiceStart();
+    const char request[] = {isc_info_svc_stdin, isc_info_svc_line};
+    std::vector<char> buf(16 * 1024);
+    QByteArray send;
+    qint64 wanted = 0;
+    int nachDemEnde = 0; // requests after the end was sent
+    for (;;) {
+        send.clear();
+        if (wanted > 0) {
+            // A send item carries at most 64 KB; the server asks again for the rest.
+            const QByteArray data = read(std::min<qint64>(wanted, 32 * 1024));
+            if (data.isEmpty() && ++nachDemEnde > 100)
+                throw EDatabaseError(QStringLiteral("Der Datenbankserver verlangt mehr Daten, als die "
+                                                    "Sicherungsdatei enthält."));
+            send.append(static_cast<char>(isc_info_svc_line));
+            send.append(static_cast<char>(data.size() & 0xff));
+            send.append(static_cast<char>((data.size() >> 8) & 0xff));
+            send.append(data);
+        }
+        ISC_STATUS_ARRAY st;
+        isc_service_query(st, &m_handle, nullptr, static_cast<unsigned short>(send.size()),
+                          send.isEmpty() ? nullptr : send.constData(), sizeof request, request,
+                          static_cast<unsigned short>(buf.size()), buf.data());
+        EIBError::Check(st);
+        const char* p = buf.data();
+        const char* end = p + buf.size();
+        bool more = false;
+        wanted = 0;
+        int len = -1;
+        while (p < end && *p != isc_info_end) {
+            const char item = *p++;
+            if (item == isc_info_svc_stdin) {
+                wanted = isc_vax_integer(p, 4);
+                p += 4;
+            } else if (item == isc_info_svc_line) {
+                len = word(p);
+                if (len > 0 && onLine) onLine(QString::fromUtf8(p, len));
+                p += len;
+            } else if (item == isc_info_truncated || item == isc_info_data_not_ready ||
+                       item == isc_info_svc_timeout) {
+                more = true;
+            } else {
+                break;
+            }
+        }
+        if (len <= 0 && wanted == 0 && !more) break;
+    }
+    m_eof = true;
 }

@@ -16,7 +16,7 @@ public:
     QString objectName;
     // Empty: the local embedded engine; otherwise "host/port" (e.g. "127.0.0.1/3060").
     QString ServerName;
-    // "user_name=…", "password=…".
+    // "user_name=…", "password=…", optionally "sql_role_name=…".
     QStringList Params;
     bool LoginPrompt = false;
     bool Verbose = false;
@@ -48,6 +48,9 @@ public:
     QStringList BackupFile;
     bool IgnoreLimbo = false;
     void ServiceStart() override;
+    // Runs a backup that the server streams to this program (no file on the server, no verbose
+    // output): every piece goes to `onData` as it arrives.
+    void RunStream(const std::function<void(const QByteArray&)>& onData);
 };
 
 class TIBRestoreService : public TIBCustomService {
@@ -60,4 +63,8 @@ public:
     int PageBuffers = 0;
     int PageSize = 0;
     void ServiceStart() override;
+    // Runs a restore from a backup this program streams to the server: `read(n)` gives up to n more
+    // bytes of it ("" at its end); the output lines go to `onLine`.
+    void RunStream(const std::function<QByteArray(qint64)>& read,
+                   const std::function<void(const QString&)>& onLine);
 };

@@ -598,16 +598,32 @@ TEST_F(DriveTest, BackupToAChosenFolderAndRestoreOfThatArchive) {
     EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadString("Datensicherung", "Ordner", ""), ziel + "/");
 
     exec("insert into NACHWEIS (NR, BETREFF) values (90002, 'nach der Sicherung')");
-    const Lauf r = drive(QStringList{"command", "Hilfe / Service/Datenwiederherstellung", "click",
-                                     "DirButton", "file", archiv, "click", "OKBtn"} +
-                         info);
+    // The restore asks first, naming the archive and its moment; "Nein" keeps the data, "Ja" replaces
+    // them.
+    const QRegularExpression frage(
+        "^MSG: Bestätigen: Die Datensicherung " + QRegularExpression::escape(archiv) +
+        R"( vom \d\d\.\d\d\.\d{4}, \d\d:\d\d Uhr ersetzt alle aktuellen Daten\. )"
+        R"(Was seitdem eingegeben wurde, geht verloren\. Wiederherstellung jetzt starten\?$)");
+    const QStringList rSchritte{
+        "command", "Hilfe / Service/Datenwiederherstellung", "click", "DirButton", "file", archiv, "click",
+        "OKBtn"};
+    const Lauf n = drive(rSchritte + QStringList{"close"} + info, {"Nein"});
+    ASSERT_EQ(n.rc, 0) << n.err.toStdString() << n.out.join('\n').toStdString();
+    const QStringList nMsgs = starting(n.out, "MSG: ");
+    ASSERT_EQ(nMsgs.size(), 2) << n.out.join('\n').toStdString();
+    EXPECT_TRUE(nMsgs[0].contains(frage)) << nMsgs[0].toStdString();
+    EXPECT_EQ(
+        scalar("select list(NR) from (select NR from NACHWEIS where NR > 90000 order by NR)").toString(),
+        "90001,90002");
+    const Lauf r = drive(rSchritte + info, {"Ja"});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString() << r.out.join('\n').toStdString();
     EXPECT_TRUE(r.out.contains("WINDOW: Sicherungsdatei auswählen ...")) << r.out.join('\n').toStdString();
     const QStringList rMsgs = starting(r.out, "MSG: ");
-    ASSERT_EQ(rMsgs.size(), 2) << r.out.join('\n').toStdString();
-    EXPECT_EQ(rMsgs[0],
-              "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " + archiv);
-    EXPECT_TRUE(rMsgs[1].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << rMsgs[1].toStdString();
+    ASSERT_EQ(rMsgs.size(), 3) << r.out.join('\n').toStdString();
+    EXPECT_TRUE(rMsgs[0].contains(frage)) << rMsgs[0].toStdString();
+    EXPECT_EQ(rMsgs[1], "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " +
+                            archiv + " in die Datenbankdatei: " + daten + "/TARVION.FDB");
+    EXPECT_TRUE(rMsgs[2].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << rMsgs[2].toStdString();
     EXPECT_EQ(
         scalar("select list(NR) from (select NR from NACHWEIS where NR > 90000 order by NR)").toString(),
         "90001");
@@ -623,10 +639,12 @@ TEST_F(DriveTest, BackupToAChosenFolderAndRestoreOfThatArchive) {
     exec("insert into NACHWEIS (NR, BETREFF) values (90003, 'vor dem Versuch')");
     const Lauf k = drive(QStringList{"command", "Hilfe / Service/Datenwiederherstellung", "click",
                                      "DirButton", "file", kurz, "click", "OKBtn", "close"} +
-                         info);
+                             info,
+                         {"Ja"});
     ASSERT_EQ(k.rc, 0) << k.err.toStdString() << k.out.join('\n').toStdString();
-    const QStringList kMsgs = starting(k.out, "MSG: ");
-    ASSERT_EQ(kMsgs.size(), 2) << k.out.join('\n').toStdString();
+    QStringList kMsgs = starting(k.out, "MSG: ");
+    ASSERT_EQ(kMsgs.size(), 3) << k.out.join('\n').toStdString();
+    EXPECT_TRUE(kMsgs.takeFirst().startsWith("MSG: Bestätigen: Die Datensicherung " + kurz));
     EXPECT_TRUE(kMsgs[0].startsWith("MSG: Warnung: Die Wiederherstellung ist fehlgeschlagen: Die "
                                     "Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist "
                                     "unvollständig oder beschädigt."))
@@ -636,6 +654,24 @@ TEST_F(DriveTest, BackupToAChosenFolderAndRestoreOfThatArchive) {
         scalar("select list(NR) from (select NR from NACHWEIS where NR > 90000 order by NR)").toString(),
         "90001,90003");
     EXPECT_FALSE(QFileInfo::exists(daten + "/TARVION.FDB.neu"));
+}
+
+// A folder typed into the backup dialog's path field is the one the archive goes to; a typed folder
+// that does not exist is named.
+TEST_F(DriveTest, TypedBackupFolderIsUsed) {
+    const QString getippt = root.path() + "/getippt";
+    ASSERT_TRUE(QDir().mkpath(getippt));
+    const Lauf b = drive({"command", "Hilfe / Service/Datensicherung", "type", "EnterEdit3", getippt, "click",
+                          "OKBtn", "type", "EnterEdit3", root.path() + "/fehlt", "click", "OKBtn", "close"});
+    ASSERT_EQ(b.rc, 0) << b.err.toStdString() << b.out.join('\n').toStdString();
+    const QStringList archive = QDir(getippt).entryList({"Tarvion26_*.zip"}, QDir::Files);
+    ASSERT_EQ(archive.size(), 1) << b.out.join('\n').toStdString();
+    EXPECT_TRUE(QDir(home + "/Tarvion/Datensicherungen").entryList({"*.zip"}, QDir::Files).isEmpty());
+    EXPECT_EQ(starting(b.out, "MSG: "),
+              QStringList({"MSG: Information: Die Daten wurden erfolgreich gesichert in die Datei: " +
+                               getippt + "/" + archive[0],
+                           "MSG: Information: Der Ordner \"" + root.path() +
+                               "/fehlt\" ist nicht vorhanden. Bitte wählen Sie einen anderen Ordner aus."}));
 }
 
 } // namespace

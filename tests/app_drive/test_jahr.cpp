@@ -229,10 +229,12 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
     exec("insert into NACHWEIS (NR, BETREFF) values (90002, 'nach der Sicherung')");
     const Lauf r = drive(QStringList{"command", "Hilfe / Service/Datenwiederherstellung", "click",
                                      "DirButton", "file", archiv, "click", "OKBtn"} +
-                         antwortet);
+                             antwortet,
+                         {"Ja"});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString() << r.out.join('\n').toStdString();
     EXPECT_TRUE(r.out.contains(
-        "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " + archiv))
+        "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " + archiv +
+        " in die Datenbankdatei: " + testsupport::TDriveOrdner::daten + "/TARVION.FDB"))
         << r.out.join('\n').toStdString();
     EXPECT_TRUE(r.out.last().startsWith("MSG: Bestätigen: Tarvion Version"))
         << r.out.join('\n').toStdString();

@@ -17,14 +17,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,10 +168,12 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     EXPECT_EQ(verbose.out.count(QRegularExpression(R"(compression method:\s+deflated)")), 2);
 
     QTemporaryDir out;
-    EXPECT_NE(run("unzip", {"-P", "falsch", "-d", out.path(), archive}).code, 0);
-    EXPECT_FALSE(QFileInfo(out.path() + "/TARVION26.bak").size() > 0 &&
-                 QFileInfo(out.path() + "/TARVION.INI").size() == QFileInfo(ini()).size() &&
-                 sha256(out.path() + "/TARVION.INI") == sha256(ini()));
+    // A wrong password opens neither entry: unzip names the password for both and ends with its code
+    // for "bad password only" (82), not for a damaged or unreadable archive.
+    const ToolRun falsch = run("unzip", {"-P", "falsch", "-d", out.path(), archive});
+    EXPECT_EQ(falsch.code, 82) << falsch.out.toStdString();
+    EXPECT_EQ(falsch.out.count("incorrect password"), 2) << falsch.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out.path() + "/TARVION.INI"));
     const ToolRun unzip = run("unzip", {"-o", "-P", kPw, "-d", out.path(), archive});
     ASSERT_EQ(unzip.code, 0) << unzip.out.toStdString();
     EXPECT_EQ(sha256(out.path() + "/TARVION.INI"), iniHash);
@@ -193,6 +198,12 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     exec("delete from BUCHUNG");
     ASSERT_EQ(count("BUCHUNG"), 0);
     TIniFile(ini()).WriteString("START", "Skin", "Geändert");
+    // The moment of the backup as its name gives it.
+    const QString benannt = DsPfad + "Tarvion26_14.12.2026_17.30.05.123.zip";
+    ASSERT_TRUE(QFile::rename(archive, benannt));
+    const QString frage = "Die Datensicherung\r" + benannt +
+                          "\rvom 14.12.2026, 17:30 Uhr ersetzt alle aktuellen Daten. Was seitdem eingegeben "
+                          "wurde, geht verloren.\r\rWiederherstellung jetzt starten?";
     boxes.clear();
     {
         TBRDlg dlg;
@@ -203,15 +214,24 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
         EXPECT_EQ(dlg.EnterEdit3->text(), DsPfad);
         EXPECT_FALSE(dlg.OKBtn->isEnabled());
         QString title;
-        answerChooser(archive, &title);
+        answerChooser(benannt, &title);
         dlg.DirButton->click();
         EXPECT_EQ(title, "Sicherungsdatei auswählen ...");
         ASSERT_TRUE(dlg.OKBtn->isEnabled());
+        // "Nein" (also the button for Enter) keeps the current data.
+        boxes.answer({mrNo});
+        dlg.OKBtn->click();
+        EXPECT_FALSE(dlg.bWiederhergestellt);
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().DefaultResult, mrNo);
+        EXPECT_EQ(count("BUCHUNG"), 0);
+        boxes.answer({mrYes});
         dlg.OKBtn->click();
         EXPECT_TRUE(dlg.bWiederhergestellt);
     }
-    EXPECT_EQ(boxes.texts(),
-              QStringList({"Die Daten wurden erfolgreich wiederhergestellt aus der Datei:\r" + archive}));
+    EXPECT_EQ(boxes.texts(), QStringList({frage, frage,
+                                          "Die Daten wurden erfolgreich wiederhergestellt aus der Datei:\r" +
+                                              benannt + "\rin die Datenbankdatei:\r" + live()}));
     // The program works on with the restored data.
     EXPECT_FALSE(terminated);
     ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
@@ -220,7 +240,7 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     // The previous file is kept beside the live one.
     EXPECT_TRUE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
     EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
-    EXPECT_EQ(filesBelow(IniPfad), QStringList({"Datensicherungen/" + QFileInfo(archive).fileName(),
+    EXPECT_EQ(filesBelow(IniPfad), QStringList({"Datensicherungen/" + QFileInfo(benannt).fileName(),
                                                 "TARVION.INI", "service_datei.log"}));
 }
 
@@ -240,17 +260,20 @@ TEST_F(BackupTest, CraftedArchivesChangeNothing) {
         const char* name;
         QList<TZipEintrag> entries;
         QString password;
-        const char* message; // part of the message box or the error
+        const char* message; // the start of the one message box or error
     } cases[] = {
         {"entry above the folder",
          {{"../../evil.bak", good}, {"../evil", fremdeIni}},
          kPw,
-         "keine Datensicherung von Tarvion"},
-        {"absolute entry", {{"/tmp/tarvion_evil.bak", good}}, kPw, "keine Datensicherung von Tarvion"},
+         "Die ausgewählte Datei enthält keine Datensicherung von Tarvion."},
+        {"absolute entry",
+         {{"/tmp/tarvion_evil.bak", good}},
+         kPw,
+         "Die ausgewählte Datei enthält keine Datensicherung von Tarvion."},
         {"foreign settings only",
          {{"TARVION2024.INI", fremdeIni}, {"andere.ini", fremdeIni}},
          kPw,
-         "keine Datensicherung von Tarvion"},
+         "Die ausgewählte Datei enthält keine Datensicherung von Tarvion."},
         {"wrong password",
          {{"TARVION26.bak", good}, {"TARVION.INI", fremdeIni}},
          "Anderes",
@@ -258,7 +281,13 @@ TEST_F(BackupTest, CraftedArchivesChangeNothing) {
         {"truncated backup",
          {{"TARVION26.bak", truncated}, {"TARVION.INI", fremdeIni}},
          kPw,
-         "ERROR|nicht vollständig ausgeführt|Die wiederhergestellte Datenbank lässt sich nicht öffnen"},
+         "Die Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist unvollständig oder "
+         "beschädigt. Die Meldungen des Datenbankservers stehen im Serviceprotokoll."},
+        {"no backup of the server at all",
+         {{"TARVION26.bak", fremdeIni}},
+         kPw,
+         "Die Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist unvollständig oder "
+         "beschädigt. Die Meldungen des Datenbankservers stehen im Serviceprotokoll."},
     };
     // One booking fewer than in the archives' backup: a restore of it would bring the row back.
     exec("delete from BUCHUNG where BNR = (select max(BNR) from BUCHUNG)");
@@ -284,8 +313,11 @@ TEST_F(BackupTest, CraftedArchivesChangeNothing) {
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        EXPECT_TRUE((boxes.texts().join('\n') + error).contains(QRegularExpression(c.message)))
-            << (boxes.texts().join('\n') + error).toStdString();
+        const QStringList messages = error.isEmpty() ? boxes.texts() : boxes.texts() + QStringList{error};
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(c.message))) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains(QRegularExpression("[Ee]rror|expected|backup|gbak")))
+            << messages[0].toStdString();
         // The engine writes the live file on its own (garbage collection, header page), so the file's
         // identity and its rows are checked, not its bytes.
         EXPECT_EQ(inode(), dbFile);
@@ -305,31 +337,32 @@ TEST_F(BackupTest, WrongPasswordThroughTheDialogIsAFailureInGerman) {
     const QString archive = DsPfad + "fremd.zip";
     ZipSchreiben(archive, "Anderes", {{"TARVION26.bak", good}});
     DsPfad = archive;
-    TMsgDlgRecorder boxes;
+    TMsgDlgRecorder boxes({mrYes});
     TBRDlg dlg;
     dlg.iArt = 2;
     dlg.show();
     dlg.OKBtn->click();
     EXPECT_FALSE(dlg.bWiederhergestellt);
     EXPECT_FALSE(terminated);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(
-        boxes.texts().first().startsWith("Die Wiederherstellung ist fehlgeschlagen:\r\rFalsches Passwort"))
-        << boxes.texts().first().toStdString();
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("Die Datensicherung\r" + archive + "\rvom "));
+    EXPECT_TRUE(boxes.texts()[1].startsWith("Die Wiederherstellung ist fehlgeschlagen:\r\rFalsches Passwort"))
+        << boxes.texts()[1].toStdString();
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
 }
 
 TEST_F(BackupTest, UnwritableFolderSaysSoAndLeavesNoArchive) {
     TMsgDlgRecorder boxes;
-    EXPECT_FALSE(Vars->BDataEx(nullptr, "/proc/"));
+    QPlainTextEdit memo;
+    EXPECT_FALSE(Vars->BDataEx(&memo, "/proc/"));
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(
         boxes.texts().first(),
         "Die Datei kann nicht geöffnet werden.\rSie haben keine Schreibrechte für den Datenordner:\r/proc/\r"
         "Bitte stellen Sie die erforderlichen Schreibrechte ein (Administrator verständigen) oder wählen Sie "
         "einen anderen Ordner aus.");
-    EXPECT_TRUE(QDir("/proc").entryList({"Tarvion26_*"}).isEmpty());
-    // The server's backup file is cleaned up as well.
+    // Refused before the server started its backup.
+    EXPECT_EQ(memo.toPlainText(), "");
     EXPECT_EQ(filesBelow(IniPfad), QStringList({"TARVION.INI"}));
 }
 
@@ -363,7 +396,9 @@ TEST_F(BackupTest, ReorganisationRebuildsTheFileOnce) {
     for (int i = 0; i < 600 && !dlg.OKBtn->isVisible(); ++i)
         QTest::qWait(100);
     EXPECT_EQ(dlg.windowTitle(), "Datenbank Reorganisation");
-    EXPECT_EQ(dlg.Memo1->toPlainText(), "Die Datenbank-Reorganisation wurde erfolgreich durchgeführt.");
+    EXPECT_EQ(dlg.Memo1->toPlainText(),
+              "Die Datenbank-Reorganisation wurde erfolgreich durchgeführt.\nDatenbankdatei: " + live());
+    EXPECT_EQ(dlg.Fortschritt->value(), dlg.Fortschritt->maximum());
     EXPECT_EQ(dlg.OKBtn->text(), "Ok");
     EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
     ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
@@ -445,6 +480,188 @@ TEST_F(BackupTest, LinkedRestoreFolderKeepsItsFiles) {
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
 }
 
+// An archive with a damaged backup beside a good one restores the good one; with no good one it is
+// refused, naming each backup, and nothing changes.
+TEST_F(BackupTest, DamagedBackupBesideAGoodOne) {
+    const QString good = serverBackup();
+    const QString cut = home.path() + "/kurz.bak";
+    QFile::copy(good, cut);
+    QFile::resize(cut, QFileInfo(good).size() / 2);
+    exec("delete from BUCHUNG where BNR = (select max(BNR) from BUCHUNG)");
+    const int nachher = count("BUCHUNG");
+    struct {
+        const char* name;
+        QList<TZipEintrag> entries;
+        int buchungen; // after the restore
+        const char* message;
+    } cases[] = {
+        {"the program's own entry damaged",
+         {{"TARVION26.bak", cut}, {"aelter.bak", good}},
+         nachher + 1,
+         nullptr},
+        {"the other entry damaged", {{"aelter.bak", cut}, {"TARVION26.bak", good}}, nachher + 1, nullptr},
+        {"both damaged",
+         {{"aelter.bak", cut}, {"TARVION26.bak", cut}},
+         nachher,
+         "Keine der Sicherungsdateien des Archivs lässt sich wiederherstellen; die aktuellen Daten bleiben "
+         "unverändert.\rTARVION26.bak: Die Wiederherstellung wurde nicht vollständig ausgeführt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The row a restore of an earlier case brought back goes again.
+        if (count("BUCHUNG") > nachher)
+            exec("delete from BUCHUNG where BNR = (select max(BNR) from BUCHUNG)");
+        const QString archive = DsPfad + "zwei.zip";
+        ZipSchreiben(archive, kPw, c.entries);
+        TMsgDlgRecorder boxes;
+        QPlainTextEdit memo;
+        QString error;
+        try {
+            EXPECT_TRUE(Vars->RDataEx(&memo, 2, archive));
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+        if (c.message) {
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+            EXPECT_TRUE(error.contains("\raelter.bak: Die Wiederherstellung wurde nicht vollständig"))
+                << error.toStdString();
+        } else {
+            EXPECT_EQ(error, "");
+        }
+        ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
+        EXPECT_EQ(count("BUCHUNG"), c.buchungen);
+        QFile::remove(archive);
+    }
+}
+
+// A restored file that fails to open under the live name: the previous file is back under that name and
+// in use, and the message says so.
+TEST_F(BackupTest, RestoredFileThatDoesNotOpenGivesWayToThePreviousOne) {
+    const QString archive = DsPfad + "a.zip";
+    ZipSchreiben(archive, kPw, {{"TARVION26.bak", serverBackup()}});
+    exec("delete from BUCHUNG where BNR = (select max(BNR) from BUCHUNG)");
+    const int buchungen = count("BUCHUNG");
+    backup::VorDemOeffnen = [] { throw EDatabaseError("Probe: die Datei öffnet nicht"); };
+    QPlainTextEdit memo;
+    QString error;
+    try {
+        Vars->RDataEx(&memo, 2, archive);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    backup::VorDemOeffnen = {};
+    EXPECT_EQ(error, "Die wiederhergestellte Datenbank konnte nicht geöffnet werden: Probe: die Datei öffnet "
+                     "nicht\rDer vorherige Datenstand ist weiter in Gebrauch.");
+    ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
+    EXPECT_EQ(count("BUCHUNG"), buchungen);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
+    EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
+    // The file under the live name is the previous one: it opens on its own with the same rows.
+    Main_DM->IBDatabase1.Close();
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.DefaultTransaction = &tr;
+    db.DatabaseName = live();
+    db.Params << "user_name=SYSDBA";
+    db.Open();
+    TIBQuery q(&db, &tr);
+    q.SetSQL("select count(*) from BUCHUNG");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), buchungen);
+}
+
+// The dialog's bar follows the server's work and names its step: while the backup writes the tables
+// and while the restore reads the backup, the bar only grows and ends full.
+TEST_F(BackupTest, ProgressBarNamesTheStepAndGrows) {
+    struct Probe {
+        QList<int> werte;
+        QStringList schritte;
+    };
+    auto beobachten = [](TBRDlg& dlg, Probe& p) {
+        auto* t = new QTimer(&dlg);
+        QObject::connect(t, &QTimer::timeout, [&dlg, &p] {
+            if (!dlg.Fortschritt->isVisible()) return;
+            if (p.werte.isEmpty() || p.werte.last() != dlg.Fortschritt->value())
+                p.werte << dlg.Fortschritt->value();
+            if (p.schritte.isEmpty() || p.schritte.last() != dlg.SchrittLabel->text())
+                p.schritte << dlg.SchrittLabel->text();
+        });
+        t->start(0);
+    };
+    TMsgDlgRecorder boxes({mrYes});
+    Probe sicherung, rueck;
+    {
+        TBRDlg dlg;
+        dlg.iArt = 1;
+        dlg.show();
+        EXPECT_FALSE(dlg.Fortschritt->isVisible());
+        beobachten(dlg, sicherung);
+        dlg.OKBtn->click();
+        EXPECT_EQ(dlg.Fortschritt->value(), dlg.Fortschritt->maximum());
+    }
+    const QString archive = onlyArchive();
+    ASSERT_FALSE(archive.isEmpty()) << boxes.texts().join('\n').toStdString();
+    {
+        TBRDlg dlg;
+        dlg.iArt = 2;
+        dlg.show();
+        answerChooser(archive);
+        dlg.DirButton->click();
+        beobachten(dlg, rueck);
+        dlg.OKBtn->click();
+        EXPECT_TRUE(dlg.bWiederhergestellt) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(dlg.Fortschritt->value(), dlg.Fortschritt->maximum());
+    }
+    for (const Probe* p : {&sicherung, &rueck}) {
+        EXPECT_GT(p->werte.size(), 3);
+        EXPECT_TRUE(std::is_sorted(p->werte.begin(), p->werte.end()));
+    }
+    EXPECT_TRUE(sicherung.schritte.contains("Sichern der Tabelle BUCHUNG"))
+        << sicherung.schritte.join('|').toStdString();
+    EXPECT_TRUE(rueck.schritte.contains("Wiederherstellen der Tabelle BUCHUNG"))
+        << rueck.schritte.join('|').toStdString();
+    EXPECT_TRUE(rueck.schritte.contains("Aufbau der Indizes ...")) << rueck.schritte.join('|').toStdString();
+}
+
+// A folder on a full disk, for the archive or for the engine's backup file: the message names the
+// folder and what to do, in German; no file is left behind.
+TEST_F(BackupTest, FullDiskIsNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const QString voll = home.path() + "/voll";
+    ASSERT_TRUE(QDir().mkpath(voll));
+    ASSERT_EQ(run("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", voll}).code, 0);
+    struct Umount {
+        QString d;
+        ~Umount() { run("umount", {d}); }
+    } umount{voll};
+    const QString text =
+        "Auf dem Datenträger des Ordners \"" + voll +
+        "\" ist kein Platz mehr frei. Bitte geben Sie dort Speicherplatz frei (alte Sicherungen "
+        "löschen) oder wählen Sie einen Ordner auf einem anderen Datenträger aus.";
+    const QString iniPfad = IniPfad;
+    for (const bool bArchiv : {true, false}) {
+        SCOPED_TRACE(bArchiv ? "archive" : "engine's backup file");
+        if (!bArchiv) {
+            // The engine's backup file goes into the user folder: that one is full now.
+            IniPfad = voll + "/";
+            QFile::copy(iniPfad + "TARVION.INI", ini());
+        }
+        TMsgDlgRecorder boxes;
+        TBRDlg dlg;
+        dlg.iArt = 1;
+        dlg.show();
+        dlg.EnterEdit3->setText(bArchiv ? voll : DsPfad);
+        dlg.OKBtn->click();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.texts()[0], bArchiv ? text : "Die Datensicherung ist fehlgeschlagen:\r\r" + text)
+            << boxes.texts()[0].toStdString();
+        EXPECT_TRUE(QDir(voll).entryList({"*.zip", "*.bak*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(DsPfad).entryList({"*.zip"}, QDir::Files).isEmpty());
+    }
+    IniPfad = iniPfad;
+}
+
 TEST(ZipCrypt, PasswordBytesAreWindows1252AndOtherToolsReadTheArchive) {
     EXPECT_EQ(ZipPasswortBytes(QString::fromUtf8("äß€")), QByteArray("\xe4\xdf\x80"));
     // An archive of the zip tool with traditional encryption is read back; a wrong password fails.
@@ -499,8 +716,14 @@ TEST(BackupNames, ArchiveNameServerPathAndErrorLines) {
         {"gbak:activating and creating deferred index RDB$PRIMARY1", "Aufbau der Indizes ..."},
         {"gbak:finishing, closing, and going home", "Die Wiederherstellung wird abgeschlossen ..."},
     };
+    // Without a warning of Qt's (a pattern's argument that is missing, for one).
+    static QStringList warnungen;
+    const QtMessageHandler vorher = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { warnungen << m; });
     for (const auto& f : schritte)
         EXPECT_EQ(backup::Schritt(f.zeile), f.schritt) << f.zeile;
+    qInstallMessageHandler(vorher);
+    EXPECT_EQ(warnungen, QStringList());
 }
 
 } // namespace
