@@ -134,6 +134,8 @@ struct TStagingTabelle {
 const TStagingTabelle kIObjekte{"IOBJEKTE", "ALTER TABLE IOBJEKTE ADD CONSTRAINT PK_ONR PRIMARY KEY (ONR)"};
 const TStagingTabelle kIMieter{"IMIETER", "ALTER TABLE IMIETER ADD CONSTRAINT PK_MNR PRIMARY KEY (ONR, MNR)"};
 const TStagingTabelle kITermine{"ITERMINE", "ALTER TABLE ITERMINE ADD CONSTRAINT PK_TNR PRIMARY KEY (TNR)"};
+// Not a staging table: the rows that keep two PCs from making the statement of one house at once.
+const TStagingTabelle kAbrLauf{"ABRLAUF", "ALTER TABLE ABRLAUF ADD CONSTRAINT PK_ABRLAUF PRIMARY KEY (ONR)"};
 
 const char* const kSchemaDateiTabellen = ":/schema/60_sonstige.sql";
 const char* const kSchemaDateiKollation = ":/schema/01_conventions.sql";
@@ -232,7 +234,7 @@ public:
             std::any_of(std::begin(kSpalten2), std::end(kSpalten2), fehlt) ||
             std::any_of(std::begin(kSpaltenIMieter), std::end(kSpaltenIMieter), fehlt))
             return true;
-        for (const TStagingTabelle* t : {&kIObjekte, &kIMieter, &kITermine})
+        for (const TStagingTabelle* t : {&kIObjekte, &kIMieter, &kITermine, &kAbrLauf})
             if (!mFindTableInDataBaseIn(m_q, QString::fromLatin1(t->Tabelle))) return true;
         if (!mFindCollationInDataBaseIn(m_q, QStringLiteral("MIETERLIST"))) return true;
         const QString bew = QStringLiteral("BEWOHNER");
@@ -284,6 +286,7 @@ public:
             for (const TNeueSpalte& sp : kSpaltenIMieter)
                 mNeueSpalte(sp);
         mStagingTabelle(kITermine);
+        mStagingTabelle(kAbrLauf);
         // 14. Collation of the resident lists.
         mSchritt(QStringLiteral("Sortierfolge MIETERLIST"), {}, {}, [&] { mKollation(); });
         // 15. Triggers in their shipped form.
@@ -485,7 +488,12 @@ public:
     // kWarteMs in all.
     bool mAufAnderenWarten(const std::exception& e, const QString& sName) {
         const auto* ib = dynamic_cast<const EIBError*>(&e);
-        if (!ib || !(mDBKonflikt(e) || ib->HasCode(isc_obj_in_use))) return false;
+        // A table or index that the other PC creates at the same moment is a duplicate of its entry in
+        // the catalogue.
+        const bool bDoppeltAngelegt = ib && ib->HasCode(isc_no_meta_update) &&
+                                      (ib->HasCode(isc_no_dup) || ib->HasCode(isc_unique_key_violation) ||
+                                       ib->HasCode(isc_dyn_dup_table) || ib->HasCode(isc_dyn_dup_index));
+        if (!ib || !(mDBKonflikt(e) || ib->HasCode(isc_obj_in_use) || bDoppeltAngelegt)) return false;
         if (!m_warten.isValid()) m_warten.start();
         if (m_warten.elapsed() > kWarteMs) return false;
         if (m_wartend != sName)

@@ -7,6 +7,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/mcamain.h"
 #include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,8 +189,15 @@ TDBUrsache mDBUrsache(const std::exception& e, const QString& sDateiArg) {
 }
 
 bool mDBKonflikt(const std::exception& e) {
+    if (dynamic_cast<const ESatzKonflikt*>(&e)) return true;
     const TDBUrsache u = mDBUrsache(e);
     return u == TDBUrsache::Gesperrt || u == TDBUrsache::Updatekonflikt;
+}
+
+QString mDBKonfliktText(const std::exception& e) {
+    if (const auto* k = dynamic_cast<const ESatzKonflikt*>(&e)) return k->Message();
+    return mDBFehlerText(e) +
+           QStringLiteral(" Ihre Eingaben wurden noch nicht gespeichert und bleiben erhalten.");
 }
 
 QString mDBFehlerText(const std::exception& e, const QString& sDateiArg) {

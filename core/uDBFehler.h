@@ -44,8 +44,12 @@ TDBUrsache mDBUrsache(const std::exception& e, const QString& sDatei = QString()
 // written to the service log (never into the result). Any other exception gives its own message.
 QString mDBFehlerText(const std::exception& e, const QString& sDatei = QString());
 
-// True for the two causes of a clash with another user's work (Gesperrt, Updatekonflikt).
+// True for the two causes of a clash with another user's work (Gesperrt, Updatekonflikt), and for
+// ESatzKonflikt (another user changed or holds the record a post writes).
 bool mDBKonflikt(const std::exception& e);
+
+// The text for such a clash after which the dialog keeps the input for a second save.
+QString mDBKonfliktText(const std::exception& e);
 
 // Empty when the open database db has the tables named; else the German refusal "… ist keine
 // Tarvion-Datenbank" naming sDatei and the missing tables (nothing has been written to it).

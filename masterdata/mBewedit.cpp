@@ -5,6 +5,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
+#include "core/uDBFehler.h"
 #include "masterdata/Eanzpers.h"
 #include "masterdata/mKostenAusnahmen.h"
 #include "masterdata/mLohnKosten.h"
@@ -1087,31 +1088,32 @@ bool TBewEditDlg::OKBtnClick() {
     TIBTransaction& tr = Main_DM->IBTransaction1;
     TSicherungspunkt punkt(QStringLiteral("BEWSPEICHERN"));
     bool ok = false;
-    const std::vector<TDataSet*> vorher = mBearbeiteteDaten();
+    // What the datasets hold before the save, for a save that another user's work stops.
+    std::vector<std::pair<TDataSet*, TDataSet::TStand>> stand;
+    for (TDataSet* ds : mGespeicherteDaten())
+        stand.emplace_back(ds, ds->Stand());
+    const QString sNameVorher = sMieterName;
     try {
         tr.EnsureStarted();
         punkt.Setzen();
         ok = mAdressePruefen();
         if (ok) ok = mBewohnerSpeichern();
-    } catch (const ESatzKonflikt& e) {
-        // Another user saved the same record: when nothing of this save was posted yet, the input stays
-        // in the dialog for a second save; otherwise it goes as any failed save.
-        bSpeichernFehlgeschlagen = true;
-        punkt.Zurueck();
-        if (mBearbeiteteDaten() == vorher) {
-            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                                   e.Message(),
-                               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
-            return false;
-        }
-        mAlleVerwerfen();
-        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") + e.Message(),
-                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     } catch (const std::exception& e) {
-        // Nothing of this save stays: the rows posted so far go back, the dialog stays open.
         ok = false;
         bSpeichernFehlgeschlagen = true;
         punkt.Zurueck();
+        if (mDBKonflikt(e)) {
+            // Another user changed or holds a row of this save: nothing of it is stored, and the input
+            // is pending in the datasets again for a second save.
+            for (const auto& [ds, s] : stand)
+                ds->StandZurueck(s);
+            sMieterName = sNameVorher;
+            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
+                                   mDBKonfliktText(e),
+                               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+            return false;
+        }
+        // Nothing of this save stays: the rows posted so far go back, the dialog stays open.
         mAlleVerwerfen();
         // The list shows the stored address again.
         const int iBewNr = Vars->iBewNr;
@@ -1119,7 +1121,7 @@ bool TBewEditDlg::OKBtnClick() {
         adr().Locate(QStringLiteral("BEWNR"), iBewNr);
         m_listeZeile = adr().IsEmpty() ? -1 : adr().RecNo() - 1;
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                               QString::fromUtf8(e.what()),
+                               mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     if (ok) {
@@ -1143,14 +1145,14 @@ bool TBewEditDlg::OKBtnClick() {
                 Vars->MyMessageDlg(
                     QStringLiteral("Der Mieterwechsel konnte nicht gespeichert werden und wurde "
                                    "verworfen.\rDer bisherige Mieter ist wieder der aktuelle Mieter.\r\r") +
-                        QString::fromUtf8(e.what()),
+                        mDBFehlerText(e),
                     TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
                 sMieterName.clear();
                 return false;
             }
             if (tr.InTransaction()) tr.RollbackRetaining();
             Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                                   QString::fromUtf8(e.what()),
+                                   mDBFehlerText(e),
                                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         }
     } else {
@@ -1181,13 +1183,23 @@ void TBewEditDlg::OKCloseBtnClick() {
     close();
 }
 
+std::vector<TDataSet*> TBewEditDlg::mGespeicherteDaten() const {
+    return {&adr(),
+            &bew(),
+            &whg(),
+            &Main_DM->EigentuemerIBDataSet,
+            &ant(),
+            &DM_2->KontenIBDataSet,
+            &U2_DM->IBDataSetZaehlerStamm,
+            &U2_DM->IBDataSetZaehlerstand,
+            &DM_2->dxMemDataDirKosten,
+            &DM_2->dxMemDataLohnKosten};
+}
+
 // Unsaved edits of every panel are dropped.
 std::vector<TDataSet*> TBewEditDlg::mBearbeiteteDaten() const {
     std::vector<TDataSet*> out;
-    for (TDataSet* ds : std::initializer_list<TDataSet*>{
-             &adr(), &bew(), &whg(), &Main_DM->EigentuemerIBDataSet, &ant(), &DM_2->KontenIBDataSet,
-             &U2_DM->IBDataSetZaehlerStamm, &U2_DM->IBDataSetZaehlerstand, &DM_2->dxMemDataDirKosten,
-             &DM_2->dxMemDataLohnKosten})
+    for (TDataSet* ds : mGespeicherteDaten())
         if (bearbeitet(*ds)) out.push_back(ds);
     return out;
 }

@@ -154,6 +154,8 @@ private:
     void mAlleVerwerfen();
     // The datasets of the dialog that hold unsaved input.
     std::vector<TDataSet*> mBearbeiteteDaten() const;
+    // The datasets a save writes.
+    std::vector<TDataSet*> mGespeicherteDaten() const;
     void mFormClose();
     // Tenant change.
     void mKontoAuslagern();

@@ -5,6 +5,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/mU1_DM.h"
 #include "core/mU2_DM.h"
+#include "core/uDBFehler.h"
 #include "masterdata/mBANKLIST.h"
 #include "masterdata/mKostenHD.h"
 #include "masterdata/mVERWALT.h"
@@ -72,6 +73,31 @@ public:
     }
 };
 
+// A cost change that failed; one that another user's work refused stays marked in its row.
+void mKostenFehler(const std::exception& e) {
+    if (mDBKonflikt(e))
+        Vars->MyMessageDlg(mDBKonfliktText(e), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+    else
+        Vars->MyMessageDlg(mDBFehlerText(e), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
+
+// Posts the cost row in edit; a row whose edit is marked, or whose post another user's work refuses,
+// keeps it marked for the save.
+void mKostenPosten(TIBDataSet& k, bool bMarkiert) {
+    if (bMarkiert) {
+        k.Vormerken();
+        return;
+    }
+    try {
+        k.Post();
+    } catch (const std::exception& e) {
+        if (mDBKonflikt(e))
+            k.Vormerken();
+        else
+            k.Cancel();
+        mKostenFehler(e);
+    }
+}
 } // namespace
 
 Currency mNettoAusBrutto(Currency brutto) {
@@ -218,9 +244,7 @@ THStammDlg::THStammDlg(QWidget* parent)
         grid->setItemDelegateForColumn(4, new TSchluesselDelegate(grid));
         grid->setColumnHidden(3, true);
         mKostenSpalten(*grid);
-        grid->Model()->OnError = [this](const QString& s) {
-            Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-        };
+        grid->Model()->OnDBError = [](const EDatabaseError& e) { mKostenFehler(e); };
         grid->installEventFilter(this);
         connect(
             grid->Model(), &QAbstractItemModel::dataChanged, this,
@@ -465,22 +489,17 @@ void THStammDlg::mKostenGeaendert(TDBGrid* grid, int row, int) {
     if (grid == cxGrid1 && k.Locate(QStringLiteral("KNR"), knr.toInt())) {
         const QVariant neuB = grid->Model()->ValueAt(row, QStringLiteral("KWBRUTTOALT"));
         const QVariant neuN = grid->Model()->ValueAt(row, QStringLiteral("KWBRUTTO"));
-        try {
-            if (neuB != altB) {
-                k.Edit();
-                k.FieldByName(QStringLiteral("KWBRUTTO"))
-                    .SetAsCurrency(
-                        mNettoAusBrutto(k.FieldByName(QStringLiteral("KWBRUTTOALT")).AsCurrency()));
-                k.Post();
-            } else if (neuN != altN) {
-                k.Edit();
-                k.FieldByName(QStringLiteral("KWBRUTTOALT"))
-                    .SetAsCurrency(mBruttoAusNetto(k.FieldByName(QStringLiteral("KWBRUTTO")).AsCurrency()));
-                k.Post();
-            }
-        } catch (const EDatabaseError& e) {
-            if (k.State() == TDataSetState::Edit) k.Cancel();
-            Vars->MyMessageDlg(e.Message(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        const bool bMarkiert = k.Vorgemerkt();
+        if (neuB != altB) {
+            k.Edit();
+            k.FieldByName(QStringLiteral("KWBRUTTO"))
+                .SetAsCurrency(mNettoAusBrutto(k.FieldByName(QStringLiteral("KWBRUTTOALT")).AsCurrency()));
+            mKostenPosten(k, bMarkiert);
+        } else if (neuN != altN) {
+            k.Edit();
+            k.FieldByName(QStringLiteral("KWBRUTTOALT"))
+                .SetAsCurrency(mBruttoAusNetto(k.FieldByName(QStringLiteral("KWBRUTTO")).AsCurrency()));
+            mKostenPosten(k, bMarkiert);
         }
     }
     bKostenMod = true;
@@ -503,9 +522,10 @@ void THStammDlg::InklGewCBoxClick() {
         for (k.First(); !k.Eof(); k.Next()) {
             const Currency b = k.FieldByName(QStringLiteral("KWBRUTTOALT")).AsCurrency();
             if (netto && b.Raw() == 0) continue;
+            const bool bMarkiert = k.Vorgemerkt();
             k.Edit();
             k.FieldByName(QStringLiteral("KWBRUTTO")).SetAsCurrency(netto ? mNettoAusBrutto(b) : Currency());
-            k.Post();
+            mKostenPosten(k, bMarkiert);
         }
         k.First();
     }
@@ -521,6 +541,7 @@ void THStammDlg::cxButton3Click() {
                                                            : nullptr;
     if (g && g->currentIndex().isValid()) k.SetRecNo(g->currentIndex().row() + 1);
     const int knr = k.FieldByName(QStringLiteral("KNR")).AsInteger();
+    const bool bMarkiert = k.Vorgemerkt();
     if (g) {
         k.Edit();
         k.FieldByName(QStringLiteral("KBEZ")).Clear();
@@ -529,7 +550,7 @@ void THStammDlg::cxButton3Click() {
     }
     Vars->mKostenpositionLoeschen(Vars->iAktObj, knr);
     if (g) {
-        k.Post();
+        mKostenPosten(k, bMarkiert);
         bKostenMod = true;
         mHalbenFiltern();
         mSummenBerechnen();
@@ -543,8 +564,16 @@ void THStammDlg::KostenHDBtnClick() {
         // Saved amounts are the house dialog's to commit or roll back.
         if (dlg.bGespeichert) bKostenMod = true;
     }
-    // The cost rows as "Kosten HD" left them.
-    DM_2->KontenIBDataSet.Refresh();
+    // The cost rows as "Kosten HD" left them; marked costs are written first, as long as another
+    // user's work refuses them the rows stay as they are.
+    TIBDataSet& k = DM_2->KontenIBDataSet;
+    try {
+        k.VorgemerktePosten();
+    } catch (const std::exception& e) {
+        mKostenFehler(e);
+        return;
+    }
+    k.Refresh();
     mHalbenFiltern();
     mSummenBerechnen();
 }
@@ -642,6 +671,8 @@ bool THStammDlg::mSpeichern() {
     // What the save changes besides the database, set again when it fails.
     const int altAnz = Vars->iAnzObj, altObj = Vars->iAktObj;
     const bool altOk = Vars->bOk;
+    // The house row and the cost rows as they are before the save, for a save that fails.
+    const TDataSet::TStand standO = o.Stand(), standK = k.Stand();
     try {
         punkt.Setzen();
         Vars->sHausName = QStringLiteral("%1  %2, %3")
@@ -689,6 +720,7 @@ bool THStammDlg::mSpeichern() {
         Vars->bOk = true;
         Vars->SetKontenKKSTNR(Vars->iAktObj);
         if (k.State() == TDataSetState::Edit || k.State() == TDataSetState::Insert) k.Post();
+        k.VorgemerktePosten();
         Main_DM->IBTransaction1.CommitRetaining();
         punkt.Vergessen();
         if (musterMeldung)
@@ -702,10 +734,14 @@ bool THStammDlg::mSpeichern() {
         Vars->iAnzObj = altAnz;
         Vars->iAktObj = altObj;
         Vars->bOk = altOk;
+        // What the rollback undid is pending again, for the next save.
+        o.StandZurueck(standO);
+        k.StandZurueck(standK);
         if (o.Active() && o.State() == TDataSetState::Browse) o.Edit();
+        const bool bKonflikt = mDBKonflikt(e);
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\n\r\n") +
-                               e.Message(),
-                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+                               (bKonflikt ? mDBKonfliktText(e) : mDBFehlerText(e)),
+                           bKonflikt ? TMsgDlgType::mtWarning : TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         setResult(mrNone);
         return false;
     }

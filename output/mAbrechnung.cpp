@@ -4,6 +4,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Benannt.h"
@@ -670,11 +671,10 @@ void TAbrAuswDlg::done(int r) {
         try {
             FormClose();
         } catch (const std::exception& e) {
-            const auto* db = dynamic_cast<const EDatabaseError*>(&e);
             const QString sText =
                 QStringLiteral("Die Texte und Optionen der Abrechnung konnten nicht gespeichert "
                                "werden.\r\n") +
-                (db ? db->Message() : QString::fromLocal8Bit(e.what()));
+                mDBFehlerText(e);
             Vars->mServiceLog(sText);
             Vars->MyMessageDlg(sText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         }

@@ -6,6 +6,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/mU1_DM.h"
 #include "core/mcamain.h"
+#include "core/uDBFehler.h"
 #include "core/uDialogAufrufe.h"
 #include "core/uRunden.h"
 #include "output/mAbrechnung.h"
@@ -40,8 +41,7 @@ QString datum(const QDate& d) {
 }
 
 QString fehlerText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
-    return QString::fromLocal8Bit(e.what());
+    return mDBFehlerText(e);
 }
 
 // Statement with the current house as :IONR, run on the main transaction.
@@ -300,11 +300,18 @@ bool TAbrAuswDlg::mStart() {
         U1_DM->EinzKausIBQuery.SetSQL(QStringLiteral("select * from EINZKAUS(:IONR, :KONTO, :DTVON, :DTBIS, "
                                                      ":WDATUM,:KEINESOLLSTELLUNGEN) order by Datum, BNR"));
     }
+    if (Vars->iAbrTyp != 60 && Vars->iAbrTyp >= 10) return false;
+    // From the marks of the dialog to the end of the preview no other PC works on the house's results.
+    const TAbrLaufSperre sperre(Vars->iAktObj);
+    if (sperre.Belegt()) {
+        Vars->MyMessageDlg(mAbrLaufBelegtText(Vars->sHausName), TMsgDlgType::mtInformation,
+                           {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
     if (Vars->iAbrTyp == 60) {
         mZertifikatBefehl();
         return false;
     }
-    if (Vars->iAbrTyp >= 10) return false;
 
     mAbrStatus(QStringLiteral("Abrechnung wird vorbereitet."));
     const int t = Vars->iAbrTyp;

@@ -5,6 +5,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
 #include "statement/mAbrEngine.h"
@@ -188,10 +189,9 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         lauf.Commit();
         return true;
     } catch (const std::exception& e) {
-        const EDatabaseError* db = dynamic_cast<const EDatabaseError*>(&e);
         sFehler = QStringLiteral("Die Abrechnung wurde nicht erstellt; die bisherigen Ergebnisse bleiben "
                                  "erhalten.\n") +
-                  (db ? db->Message() : QString::fromLocal8Bit(e.what()));
+                  mDBFehlerText(e);
     }
     // The result datasets may hold rows of the run.
     for (TIBDataSet* ds :
@@ -203,4 +203,35 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
          {&dm.NKMasterIBDataSet, &dm.NKDetailIBDataSet, &dm.NKAnpassIBDataSet, &DM_2->NKNachzIBDataSet})
         ds->Close();
     return false;
+}
+
+TAbrLaufSperre::TAbrLaufSperre(int iONR) : m_tr(std::make_unique<TIBTransaction>(&Main_DM->IBDatabase1)) {
+    m_tr->objectName = QStringLiteral("AbrLaufSperre");
+    m_tr->StartTransaction();
+    try {
+        TIBSQL q(&Main_DM->IBDatabase1, m_tr.get());
+        q.SetSQL(QStringLiteral("update or insert into ABRLAUF (ONR) values (:IONR) matching (ONR)"));
+        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        q.ExecQuery();
+    } catch (const std::exception& e) {
+        m_tr->Rollback();
+        if (!mDBKonflikt(e) && mDBUrsache(e) != TDBUrsache::Doppelt) throw;
+        // the engine's text for the service log
+        mDBFehlerText(e);
+        m_belegt = true;
+    }
+}
+
+TAbrLaufSperre::~TAbrLaufSperre() {
+    try {
+        if (m_tr->InTransaction()) m_tr->Rollback();
+    } catch (const std::exception& e) {
+        qWarning("AbrLaufSperre: %s", e.what());
+    }
+}
+
+QString mAbrLaufBelegtText(const QString& sHausName) {
+    return QStringLiteral("Die Abrechnung des Hauses ") + sHausName.simplified() +
+           QStringLiteral(" wird gerade an einem anderen Arbeitsplatz erstellt.\r\nBitte warten Sie, bis sie "
+                          "dort fertig ist, und versuchen Sie es dann erneut.");
 }

@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class TIBTransaction;
+
 struct AbrOptionen_Typ;
 struct TAbrAuswDaten;
 
@@ -26,3 +30,22 @@ QStringList mAbrechnungHinweise(int iONR);
 // with a German message in sFehler when the run is refused (see mAbrechnungHinweise) or fails, and
 // with an empty sFehler when the fixed-amount gate stops it; then nothing of the run is stored.
 bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QString& sFehler);
+
+// The statement of a house is made on one PC at a time: the house's row of ABRLAUF, inserted by a
+// transaction of its own on the main connection and rolled back when the object goes. Belegt() when
+// another connection holds that row (another PC makes the statement of the house right now).
+class TAbrLaufSperre {
+public:
+    explicit TAbrLaufSperre(int iONR);
+    ~TAbrLaufSperre();
+    TAbrLaufSperre(const TAbrLaufSperre&) = delete;
+    TAbrLaufSperre& operator=(const TAbrLaufSperre&) = delete;
+    bool Belegt() const { return m_belegt; }
+
+private:
+    std::unique_ptr<TIBTransaction> m_tr;
+    bool m_belegt = false;
+};
+
+// The message for a house whose statement another PC is making.
+QString mAbrLaufBelegtText(const QString& sHausName);

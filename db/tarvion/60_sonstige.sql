@@ -830,4 +830,11 @@ CREATE TABLE ITERMINE (
   CONSTRAINT PK_TNR PRIMARY KEY (TNR)
 );
 
+-- A row per house while its statement is being made: the PC that makes it has inserted the row in a
+-- transaction of its own that it rolls back at the end, so another PC's insert of the same house fails.
+CREATE TABLE ABRLAUF (
+  ONR INTEGER NOT NULL,
+  CONSTRAINT PK_ABRLAUF PRIMARY KEY (ONR)
+);
+
 COMMIT;

@@ -230,6 +230,7 @@ void TDataSet::opened(std::vector<TFieldDef>& defs, std::vector<Row>& rows) {
         if (indexOf(d.Name) < 0) m_defs.push_back(d);
     }
     m_rows = std::move(rows);
+    m_vorgemerkt.clear();
     for (auto& r : m_rows) {
         while (r.size() < m_defs.size())
             r.emplace_back(m_defs[r.size()].Type, m_defs[r.size()].Scale);
@@ -251,6 +252,7 @@ void TDataSet::Close() {
     m_state = TDataSetState::Inactive;
     m_modified = false;
     m_rows.clear();
+    m_vorgemerkt.clear();
     m_editRow.clear();
     m_oldRow.clear();
     m_postRow.clear();
@@ -390,7 +392,8 @@ void TDataSet::Edit() {
         return;
     }
     fire(BeforeEdit, *this);
-    m_oldRow = m_rows[m_cur];
+    const auto vorgemerkt = m_vorgemerkt.find(m_cur);
+    m_oldRow = vorgemerkt != m_vorgemerkt.end() ? vorgemerkt->second : m_rows[m_cur];
     m_editRow = m_rows[m_cur];
     m_state = TDataSetState::Edit;
     m_modified = false;
@@ -428,17 +431,78 @@ void TDataSet::Post() {
         m_cur = 0;
     } else if (inserting) {
         const int at = std::clamp(m_insertAt, 0, RecordCount());
+        std::map<int, Row> verschoben;
+        for (auto& [rec, alt] : m_vorgemerkt)
+            verschoben.emplace(rec >= at ? rec + 1 : rec, std::move(alt));
+        m_vorgemerkt = std::move(verschoben);
         m_rows.insert(m_rows.begin() + at, std::move(row));
         row.clear();
         m_cur = at;
     } else {
         std::swap(m_rows[m_cur], row);
+        m_vorgemerkt.erase(m_cur);
     }
     m_state = TDataSetState::Browse;
     m_modified = false;
     m_editRow.clear();
     m_eof = m_bof = false;
     fire(AfterPost, *this);
+}
+
+TDataSet::TStand TDataSet::Stand() const {
+    return {m_rows, m_editRow,  m_oldRow, m_cur,       m_insertAt,  m_eof,
+            m_bof,  m_modified, m_state,  m_fieldsGen, m_vorgemerkt};
+}
+
+void TDataSet::StandZurueck(const TStand& s) {
+    if (!Active() || s.State == TDataSetState::Inactive || s.FieldsGen != m_fieldsGen) return;
+    const bool weiterImEdit =
+        s.State == TDataSetState::Edit && m_state == TDataSetState::Edit && m_cur == s.Cur;
+    std::map<int, Row> vorgemerkt = s.Vorgemerkt;
+    for (auto& [rec, alt] : vorgemerkt) {
+        const auto jetzt = m_vorgemerkt.find(rec);
+        if (jetzt != m_vorgemerkt.end()) alt = jetzt->second;
+    }
+    m_vorgemerkt = std::move(vorgemerkt);
+    m_rows = s.Rows;
+    m_editRow = s.EditRow;
+    if (!weiterImEdit) m_oldRow = s.OldRow;
+    m_cur = s.Cur;
+    m_insertAt = s.InsertAt;
+    m_eof = s.Eof;
+    m_bof = s.Bof;
+    m_modified = s.Modified;
+    m_state = s.State;
+    scrolled();
+}
+
+void TDataSet::Vormerken() {
+    if (m_state != TDataSetState::Edit) return;
+    m_vorgemerkt[m_cur] = m_oldRow;
+    m_rows[m_cur] = m_editRow;
+    m_state = TDataSetState::Browse;
+    m_modified = false;
+    m_editRow.clear();
+    setEofBof();
+}
+
+void TDataSet::VorgemerktePosten() {
+    CheckBrowseMode();
+    const int keep = m_cur;
+    while (!m_vorgemerkt.empty()) {
+        m_cur = m_vorgemerkt.begin()->first;
+        Edit();
+        try {
+            Post();
+        } catch (...) {
+            Vormerken();
+            m_cur = keep;
+            setEofBof();
+            throw;
+        }
+    }
+    m_cur = keep;
+    setEofBof();
 }
 
 void TDataSet::Cancel() {
@@ -462,6 +526,10 @@ void TDataSet::Delete() {
     if (m_state == TDataSetState::Edit) Cancel();
     fire(BeforeDelete, *this);
     DoDelete(m_rows[m_cur]);
+    std::map<int, Row> verschoben;
+    for (auto& [rec, alt] : m_vorgemerkt)
+        if (rec != m_cur) verschoben.emplace(rec > m_cur ? rec - 1 : rec, std::move(alt));
+    m_vorgemerkt = std::move(verschoben);
     m_rows.erase(m_rows.begin() + m_cur);
     if (m_cur >= RecordCount()) m_cur = RecordCount() - 1;
     m_eof = m_rows.empty();
@@ -568,13 +636,28 @@ void TDataSet::SortBy(const QString& fields) {
         if (i < 0) throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(objectName, n));
         keys.push_back({i, desc});
     }
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
+    std::vector<int> folge(m_rows.size());
+    for (size_t i = 0; i < folge.size(); ++i)
+        folge[i] = static_cast<int>(i);
+    std::stable_sort(folge.begin(), folge.end(), [&](int ia, int ib) {
+        const Row& a = m_rows[ia];
+        const Row& b = m_rows[ib];
         for (const Key& k : keys) {
             const int c = TValue::Compare(a[k.idx], b[k.idx], true);
             if (c != 0) return k.desc ? c > 0 : c < 0;
         }
         return false;
     });
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size());
+    std::map<int, Row> vorgemerkt;
+    for (size_t i = 0; i < folge.size(); ++i) {
+        rows.push_back(std::move(m_rows[folge[i]]));
+        const auto m = m_vorgemerkt.find(folge[i]);
+        if (m != m_vorgemerkt.end()) vorgemerkt.emplace(static_cast<int>(i), std::move(m->second));
+    }
+    m_rows = std::move(rows);
+    m_vorgemerkt = std::move(vorgemerkt);
     m_cur = m_rows.empty() ? -1 : 0;
     setEofBof();
     scrolled();

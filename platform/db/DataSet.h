@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,33 @@ public:
     // Sorts the buffered records by fields separated by ';' (a field suffixed " DESC" sorts downwards).
     void SortBy(const QString& fields);
 
+    // The buffered rows, the position, the state and the row being edited at one moment, to be put
+    // back after a rollback has undone what was posted since: the edits are pending again.
+    struct TStand {
+        std::vector<Row> Rows;
+        Row EditRow, OldRow;
+        int Cur = -1, InsertAt = -1;
+        bool Eof = true, Bof = true, Modified = false;
+        TDataSetState State = TDataSetState::Inactive;
+        unsigned FieldsGen = 0;
+        std::map<int, Row> Vorgemerkt;
+    };
+    TStand Stand() const;
+    // Back to `s` unless the dataset was closed or opened since. A record still in the edit begun
+    // before, or still marked, keeps the values it was read with as they are now (a refused post may
+    // have taken the values another user stored, which the next post then knowingly replaces).
+    void StandZurueck(const TStand& s);
+
+    // The record in edit whose post another user's work refused keeps its edit (Vormerken): it shows
+    // the edited values, moving to another record does not post it, and the next Edit of it or
+    // VorgemerktePosten() writes it against the values it was read with. Close drops the marks.
+    void Vormerken();
+    bool HatVorgemerkte() const { return !m_vorgemerkt.empty(); }
+    // The current record is marked.
+    bool Vorgemerkt() const { return m_vorgemerkt.count(m_cur) > 0; }
+    // Posts every marked record; a refused one stays marked and its error is thrown.
+    void VorgemerktePosten();
+
     // Row buffer of the current record (valid while not Eof in an empty set).
     const Row& CurrentRow() const;
     const Row& OldRow() const { return m_oldRow; }
@@ -203,4 +231,5 @@ protected:
     int m_disabled = 0;
     bool m_inCalc = false;
     bool m_modified = false;
+    std::map<int, Row> m_vorgemerkt; // marked record -> the values it was read with
 };

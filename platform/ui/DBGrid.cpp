@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
+#include "platform/db/IBQuery.h"
 #include "platform/db/Value.h"
 
 #include <QHeaderView>
@@ -121,9 +122,17 @@ bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int
             f.SetAsString(text);
         if (bPostOnEdit) m_ds->Post();
     } catch (const EDatabaseError& e) {
-        if (m_ds->State() == TDataSetState::Edit || m_ds->State() == TDataSetState::Insert) m_ds->Cancel();
-        if (OnError) OnError(e.Message());
-        return false;
+        const bool bHalten = OnDBError && dynamic_cast<const ESatzKonflikt*>(&e) &&
+                             m_ds->State() == TDataSetState::Edit && m_ds->RecNo() == index.row() + 1;
+        if (bHalten)
+            m_ds->Vormerken();
+        else if (m_ds->State() == TDataSetState::Edit || m_ds->State() == TDataSetState::Insert)
+            m_ds->Cancel();
+        if (OnDBError)
+            OnDBError(e);
+        else if (OnError)
+            OnError(e.Message());
+        if (!bHalten) return false;
     }
     readRow(index.row());
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));

@@ -35,6 +35,10 @@ public:
     bool bPostOnEdit = true;
     // Called with the German text of a failed cell edit (the record's change is cancelled).
     std::function<void(const QString&)> OnError;
+    // Set: called with the error of a failed cell edit in place of OnError. A post that another
+    // user's work refused (ESatzKonflikt) keeps the edit marked in the record (TDataSet::Vormerken),
+    // which the grid shows; any other failure cancels the record's change.
+    std::function<void(const EDatabaseError&)> OnDBError;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

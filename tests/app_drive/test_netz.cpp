@@ -21,6 +21,11 @@ constexpr int kStand = 961;
 // Tenant no. 2 of the sample house.
 const char* const kKonto = "100200";
 
+// English words of the engine's texts that a German message must not hold.
+const QRegularExpression kEnglisch("\\b(lock|conflict|deadlock|update|concurrent|transaction|violation|"
+                                   "constraint|permission|unable|error)\\b",
+                                   QRegularExpression::CaseInsensitiveOption);
+
 class NetzTest : public ::testing::Test, protected testsupport::TDriveOrdner {
 protected:
     static std::string text(const Lauf& l) { return (l.err + "\n" + l.out.join('\n')).toStdString(); }
@@ -53,6 +58,51 @@ protected:
         ini.WriteString("Netzwerk", "Port", qEnvironmentVariable("TARVION_TEST_FB_PORT"));
         QFile::setPermissions(datei, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return datei;
+    }
+
+    // The data folder's databases for the test server's user and this PC in server mode on them.
+    bool serverPc() {
+        if (!Anlegen(true)) return false;
+        for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"})
+            testsupport::GrantAll(daten + "/" + f, qEnvironmentVariable("TARVION_TEST_FB_USER"));
+        optionen = {"--deployment", deployment(root.path() + "/serverpc.ini", "Server")};
+        if (optionen.last().isEmpty()) return false;
+        // The first start (it brings the templates of the data folder up to date and says so).
+        const Lauf l = drive({"close"});
+        EXPECT_EQ(l.rc, 0) << text(l);
+        return l.rc == 0;
+    }
+
+    // A connection of another user through the test server whose transaction holds a row it changed
+    // and did not commit.
+    struct Halter {
+        TIBDatabase db;
+        TIBTransaction tr{&db};
+    };
+    std::unique_ptr<Halter> halten(const QString& sql) const {
+        auto h = std::make_unique<Halter>();
+        h->db.DatabaseName =
+            "127.0.0.1/" + qEnvironmentVariable("TARVION_TEST_FB_PORT") + ":" + daten + "/TARVION.FDB";
+        h->db.Params << "user_name=" + qEnvironmentVariable("TARVION_TEST_FB_USER")
+                     << "password=" + qEnvironmentVariable("TARVION_TEST_FB_PASSWORD") << "lc_ctype=UTF8";
+        h->db.DefaultTransaction = &h->tr;
+        h->db.Open();
+        TIBSQL q(&h->db, &h->tr);
+        q.SetSQL(sql);
+        q.ExecQuery();
+        return h;
+    }
+
+    // Waits while the driver runs until the file exists; false when the driver ended before.
+    static bool warten(QProcess& p, const QString& datei) {
+        while (!QFile::exists(datei))
+            if (p.waitForFinished(50) || p.state() == QProcess::NotRunning) return QFile::exists(datei);
+        return true;
+    }
+
+    static void touch(const QString& datei) {
+        QFile f(datei);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << datei.toStdString();
     }
 
     // A value of the database, read through the test server as its user.
@@ -259,6 +309,108 @@ TEST_F(NetzTest, ServerPcAndWorkstationWorkOnOneDatabaseAtOnce) {
     EXPECT_TRUE(m[1].contains("Ein anderer Benutzer hat diesen Datensatz inzwischen geändert")) << text(ls);
     EXPECT_TRUE(m[1].contains("Ihre Eingaben wurden noch nicht gespeichert und bleiben erhalten"))
         << text(ls);
+}
+
+// A resident save that meets a row another user's transaction holds is refused in German; the dialog
+// keeps the typed name, nothing is stored, and once the row is free the second "Speichern und
+// Schließen" stores it. The row held is the address (the first row the save posts) or the tenant's
+// account (written by a statement of the save after the address was posted).
+TEST_F(NetzTest, AResidentSaveAgainstAHeldRowKeepsTheInputForASecondSave) {
+    TARVION_NEEDS_TEST_SERVER();
+    const struct {
+        const char* zeile;
+        const char* halten;
+    } faelle[] = {
+        {"Anschrift", "update BEWADR set BNAME = BNAME where BEWNR = (select BEWNR from BEWOHNER where ONR = "
+                      "997 and KNR = 100200)"},
+        {"Mieterkonto", "update KONTEN set KBEZ = KBEZ where ONR = 997 and KNR = 100200"},
+    };
+    ASSERT_TRUE(serverPc());
+    const QString name =
+        "select a.BNAME from BEWADR a join BEWOHNER b on b.BEWNR = a.BEWNR where b.ONR = 997 "
+        "and b.KNR = " +
+        QString(kKonto);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.zeile);
+        const QString sig = root.path() + "/" + f.zeile + "-";
+        const QString vorher = gespeichert(name);
+        const QString neu = QString("Paula ") + f.zeile;
+        auto p = starten({"command",
+                          "Mieter",
+                          "choose",
+                          "cxGridDBTableViewMieter",
+                          "2",
+                          "command",
+                          "Mieter/Bearbeiten",
+                          "type",
+                          "DBEditBNAME",
+                          neu,
+                          "signal",
+                          sig + "getippt",
+                          "wait",
+                          sig + "gehalten",
+                          "click",
+                          "OKCloseBtn",
+                          "signal",
+                          sig + "versucht",
+                          "wait",
+                          sig + "frei",
+                          "click",
+                          "OKCloseBtn"});
+        ASSERT_TRUE(warten(*p, sig + "getippt")) << text(abwarten(*p));
+        auto h = halten(f.halten);
+        touch(sig + "gehalten");
+        ASSERT_TRUE(warten(*p, sig + "versucht")) << text(abwarten(*p));
+        EXPECT_EQ(gespeichert(name), vorher);
+        h->tr.Rollback();
+        touch(sig + "frei");
+        const Lauf l = abwarten(*p);
+        // The second click found the dialog still open and stored the typing.
+        ASSERT_EQ(l.rc, 0) << text(l);
+        EXPECT_EQ(gespeichert(name), neu);
+        const QStringList m = meldungen(l);
+        ASSERT_EQ(m.size(), 1) << text(l);
+        EXPECT_TRUE(m[0].contains("Die Daten konnten nicht gespeichert werden.")) << text(l);
+        EXPECT_TRUE(m[0].contains("bleiben erhalten")) << text(l);
+        EXPECT_FALSE(kEnglisch.match(m[0]).hasMatch()) << text(l);
+    }
+}
+
+// The house dialog's cost grid meets a cost row another user's transaction holds: the typed amount is
+// refused in German and stays in the grid; a save while the row is still held is refused the same
+// way; once it is free, "Speichern und Schließen" stores the amount typed before with its net amount.
+TEST_F(NetzTest, ACostAmountRefusedByAHeldRowIsStoredByALaterSave) {
+    TARVION_NEEDS_TEST_SERVER();
+    ASSERT_TRUE(serverPc());
+    const QString art = gespeichert("select KBEZ from KONTEN where ONR = 997 and KNR = 40000");
+    ASSERT_FALSE(art.isEmpty());
+    const QString betrag =
+        "select KWBRUTTOALT || '|' || KWBRUTTO from KONTEN where ONR = 997 and KNR = 40000";
+    const QString vorher = gespeichert(betrag);
+    ASSERT_NE(vorher, "119.00|100.00");
+    const QString sig = root.path() + "/";
+    auto p = starten({"command", "Objektdaten/Bearbeiten", "signal", sig + "offen", "wait", sig + "gehalten",
+                      "cell", "cxGrid1", art, "Kosten=119,00", "click", "OKBtn", "signal", sig + "versucht",
+                      "wait", sig + "frei", "click", "OKCloseBtn"});
+    ASSERT_TRUE(warten(*p, sig + "offen")) << text(abwarten(*p));
+    auto h = halten("update KONTEN set KBEZ = KBEZ where ONR = 997 and KNR = 40000");
+    touch(sig + "gehalten");
+    ASSERT_TRUE(warten(*p, sig + "versucht")) << text(abwarten(*p));
+    EXPECT_EQ(gespeichert(betrag), vorher);
+    h->tr.Rollback();
+    touch(sig + "frei");
+    const Lauf l = abwarten(*p);
+    ASSERT_EQ(l.rc, 0) << text(l);
+    // gross 119.00 typed on the left half; net 119.00 / 1.19 = 100.00
+    EXPECT_EQ(gespeichert(betrag), "119.00|100.00");
+    // the refused amount and the refused save
+    const QStringList m = meldungen(l);
+    ASSERT_EQ(m.size(), 2) << text(l);
+    EXPECT_TRUE(m[1].contains("Die Daten konnten nicht gespeichert werden.")) << text(l);
+    for (const QString& t : m) {
+        EXPECT_TRUE(t.contains("bleiben erhalten")) << text(l);
+        EXPECT_FALSE(kEnglisch.match(t).hasMatch()) << text(l);
+    }
 }
 
 } // namespace

@@ -410,6 +410,53 @@ TEST_F(AbrDlgTest, FailedRunKeepsTheEarlierResults) {
     EXPECT_TRUE(sLog.contains(QStringLiteral("Abbruch im Test")));
 }
 
+// Another PC makes the statement of house 997 (its connection holds the house's row of ABRLAUF): the
+// dialog does not open, the German message says so and the results stay. Another PC at the statement
+// of house 1 does not stop the run of house 997; once the other PC is through, it runs.
+TEST_F(AbrDlgTest, AStatementAnotherPcIsMakingIsNotStartedAgain) {
+    aufbauen();
+    TMsgDlgRecorder meldungen;
+    starten([](TAbrAuswDlg& d) {
+        d.IncAllBtn->click();
+        d.OKBtn->click();
+    });
+    const QStringList vorher = ergebnisse(env->data());
+    ASSERT_GT(vorher.size(), 30);
+    auto anderer = env->data().connectAgain();
+    auto halten = [&](int iONR) {
+        TIBSQL q(anderer.db.get(), anderer.tr.get());
+        q.SetSQL(QStringLiteral("insert into ABRLAUF (ONR) values (%1)").arg(iONR));
+        q.ExecQuery();
+    };
+    halten(997);
+    for (const int iTyp : {1, 60}) {
+        SCOPED_TRACE(iTyp);
+        meldungen.clear();
+        bool bGezeigt = false;
+        starten([&](TAbrAuswDlg&) { bGezeigt = true; }, iTyp);
+        EXPECT_FALSE(bGezeigt);
+        ASSERT_EQ(meldungen.count(), 1);
+        EXPECT_EQ(
+            meldungen.last().Text,
+            QStringLiteral("Die Abrechnung des Hauses 997 Muster-Mietshaus Veilchenstr. 10 wird gerade an "
+                           "einem anderen Arbeitsplatz erstellt.\r\nBitte warten Sie, bis sie dort fertig "
+                           "ist, und versuchen Sie es dann erneut."));
+        EXPECT_EQ(ergebnisse(env->data()), vorher);
+    }
+    EXPECT_EQ(vorschau->Eintraege.size(), 1u);
+    anderer.tr->Rollback();
+    halten(1);
+    meldungen.clear();
+    starten([](TAbrAuswDlg& d) {
+        d.IncAllBtn->click();
+        d.OKBtn->click();
+    });
+    EXPECT_EQ(meldungen.count(), 0) << meldungen.texts().join('\n').toStdString();
+    EXPECT_EQ(vorschau->Eintraege.size(), 2u);
+    EXPECT_EQ(ergebnisse(env->data()).size(), vorher.size());
+    anderer.tr->Rollback();
+}
+
 // The certificate after the statement and alone; a house without household-service accounts says so.
 TEST_F(AbrDlgTest, Certificate) {
     aufbauen();

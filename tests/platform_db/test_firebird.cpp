@@ -932,3 +932,77 @@ TEST(FirebirdServer, ConcurrentSavesOfOneRowLoseNothing) {
     a.tr.CommitRetaining();
     EXPECT_EQ(gespeichert("TEL"), "555");
 }
+
+// A post that another user's uncommitted change refuses can stay marked in its record: the record
+// shows the input, moving through the rows does not post it, a post of the marks while the row is still
+// held is refused and keeps them, and once the row is free the marks are written beside the other
+// user's change. A state taken before a post is put back after the rollback, pending again.
+TEST(FirebirdServer, ARefusedPostStaysMarkedUntilItCanBeWritten) {
+    TARVION_NEEDS_TEST_SERVER();
+    auto t = TestDatabase::Empty();
+    t->exec("create table P (NR integer not null primary key, NAME varchar(40), TEL varchar(20))");
+    t->exec("insert into P values (1, 'Albers', '111')");
+    t->exec("insert into P values (2, 'Berg', '222')");
+    t->exec("grant all on P to " + qEnvironmentVariable("TARVION_TEST_FB_USER"));
+    t->tr().Commit();
+    t->db().Close();
+    const QString remote = QStringLiteral("%1/%2:%3")
+                               .arg(qEnvironmentVariable("TARVION_TEST_FB_HOST"),
+                                    qEnvironmentVariable("TARVION_TEST_FB_PORT"), t->path());
+    Benutzer a(remote), b(remote);
+    b.ds.Close();
+    b.ds.SetSQL("select * from P order by NR");
+    b.ds.Open();
+    auto gespeichert = [&](int nr) {
+        Benutzer c(remote);
+        c.ds.Close();
+        c.ds.SetSQL(QString("select * from P where NR = %1").arg(nr));
+        c.ds.Open();
+        return c.ds.FieldByName("NAME").AsString() + "|" + c.ds.FieldByName("TEL").AsString();
+    };
+
+    a.aendern("TEL", "333");
+    ASSERT_NO_THROW(a.ds.Post());
+    b.aendern("NAME", "Claasen");
+    EXPECT_THROW(b.ds.Post(), ESatzKonflikt);
+    b.ds.Vormerken();
+    EXPECT_EQ(b.ds.State(), TDataSetState::Browse);
+    EXPECT_TRUE(b.ds.Vorgemerkt());
+    // Moving on posts nothing; row 2 is saved on its own.
+    b.ds.Next();
+    EXPECT_FALSE(b.ds.Vorgemerkt());
+    b.aendern("NAME", "Dierks");
+    ASSERT_NO_THROW(b.ds.Post());
+    b.ds.First();
+    EXPECT_EQ(b.ds.FieldByName("NAME").AsString(), "Claasen");
+    EXPECT_THROW(b.ds.VorgemerktePosten(), ESatzKonflikt);
+    EXPECT_TRUE(b.ds.HatVorgemerkte());
+    EXPECT_EQ(b.ds.FieldByName("NAME").AsString(), "Claasen");
+    b.tr.CommitRetaining();
+    EXPECT_EQ(gespeichert(1), "Albers|111");
+    EXPECT_EQ(gespeichert(2), "Dierks|222");
+
+    a.tr.CommitRetaining();
+    ASSERT_NO_THROW(b.ds.VorgemerktePosten());
+    EXPECT_FALSE(b.ds.HatVorgemerkte());
+    b.tr.CommitRetaining();
+    EXPECT_EQ(gespeichert(1), "Claasen|333");
+
+    // A post undone by a rollback to a savepoint: the state before it is the edit again.
+    b.aendern("TEL", "444");
+    const TDataSet::TStand stand = b.ds.Stand();
+    auto sql = [&](const char* text) {
+        TIBSQL q(&b.db, &b.tr);
+        q.SetSQL(text);
+        q.ExecQuery();
+    };
+    sql("savepoint VORHER");
+    ASSERT_NO_THROW(b.ds.Post());
+    sql("rollback to savepoint VORHER");
+    b.ds.StandZurueck(stand);
+    EXPECT_EQ(b.ds.State(), TDataSetState::Edit);
+    EXPECT_EQ(b.ds.FieldByName("TEL").AsString(), "444");
+    ASSERT_NO_THROW(b.ds.Post());
+    b.tr.CommitRetaining();
+    EXPECT_EQ(gespeichert(1), "Claasen|444");
+}
