@@ -20,7 +20,7 @@ const char* const kAufruf =
     "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
     "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR |\n"
     "          cell NAME ZEILE SPALTE=WERT | file PFAD | type NAME TEXT | signal DATEI |\n"
-    "          wait DATEI | fits\n";
+    "          wait DATEI | show NAME | fits\n";
 }
 
 int main(int argc, char** argv) {
