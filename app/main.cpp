@@ -24,6 +24,7 @@
 #include "platform/sys/ProcessFormats.h"
 #include "platform/sys/ShutdownSignals.h"
 #include "platform/sys/SingleInstance.h"
+#include "platform/ui/Fenster.h"
 #include "platform/ui/FileDlg.h"
 #include "platform/ui/MsgDlg.h"
 
@@ -144,6 +145,8 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
     // The standard dialogs and buttons speak German.
     QtUebersetzungLaden();
+    // Every window fits the screen with its title bar.
+    tui::FensterEinpassenAnmelden();
 
     TStatusProbe probe;
     // One instance per user data folder, whatever session or runtime folder it runs in.

@@ -33,11 +33,15 @@ TEinstellungenDlg::TEinstellungenDlg(QWidget* parent) : QDialog(parent) {
 
     SkinsPanel = new QWidget(this);
     SkinsPanel->setObjectName(QStringLiteral("SkinsPanel"));
+    lblSkin = new QLabel(QStringLiteral("&Darstellung der Fenster (Qt-Stil):"), SkinsPanel);
+    lblSkin->setObjectName(QStringLiteral("lblSkin"));
     ComboBox1 = new QComboBox(SkinsPanel);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(false);
+    lblSkin->setBuddy(ComboBox1);
     auto* skins = new QHBoxLayout(SkinsPanel);
-    skins->addWidget(ComboBox1);
+    skins->addWidget(lblSkin);
+    skins->addWidget(ComboBox1, 1);
 
     SpeichernBtn = new QPushButton(QStringLiteral("Speichern"), this);
     SpeichernBtn->setObjectName(QStringLiteral("SpeichernBtn"));
@@ -115,7 +119,7 @@ TEinstellungenDlg::TEinstellungenDlg(QWidget* parent) : QDialog(parent) {
 void TEinstellungenDlg::FormCreate() {
     const QSignalBlocker still(ComboBox1);
     ComboBox1->clear();
-    ComboBox1->addItems(SkinNamen);
+    ComboBox1->addItems(SkinNamen());
     ComboBox1->setCurrentIndex(-1);
 }
 
@@ -132,9 +136,7 @@ void TEinstellungenDlg::ComboBox1Change() {
 }
 
 void TEinstellungenDlg::SpeichernBtnClick() {
-    if (!SkinNamen.contains(sSkinName, Qt::CaseSensitive)) return;
-    sSkinPalette = sSkinName == QLatin1String("TheBezier") ? QStringLiteral("Blackberry Shake")
-                                                           : QStringLiteral("Default");
+    if (!SkinNamen().contains(sSkinName)) return;
     const QString pw = SicherungsPasswortEdit->text();
     if (!pw.isEmpty() || !SicherungsPasswortWdhEdit->text().isEmpty()) {
         if (pw != SicherungsPasswortWdhEdit->text()) {
@@ -217,71 +219,12 @@ bool fDateiInBenutzung(const QString& sFileName) {
     return belegt;
 }
 
-namespace {
-
-struct TSkinLook {
-    const char* Skin;
-    const char* Stil;
-    QRgb Fenster, Basis, Text, Markierung;
-};
-
-// Each skin as a Qt style with window, input, text and selection colours.
-const TSkinLook kLooks[] = {
-    {"Caramel", "Fusion", 0xefe4d2, 0xfffaf2, 0x3b2a1a, 0xb07a3c},
-    {"iMaginary", "Fusion", 0xeef2f7, 0xffffff, 0x1e1e1e, 0x3d7ab8},
-    {"LondonLiquidSky", "Fusion", 0xdde8f3, 0xffffff, 0x102030, 0x2f6fb0},
-    {"McSkin", "Fusion", 0xececec, 0xffffff, 0x000000, 0x3875d7},
-    {"MoneyTwins", "Fusion", 0xd9e3ee, 0xf7fafd, 0x1a2a3a, 0x4a78a8},
-    {"Office2019Colorful", "Fusion", 0xf3f3f3, 0xffffff, 0x262626, 0x2b579a},
-    {"Office2019DarkGray", "Fusion", 0x3c3c3c, 0x2b2b2b, 0xf0f0f0, 0x4a90d9},
-    {"Office2019White", "Fusion", 0xffffff, 0xffffff, 0x262626, 0x2b579a},
-    {"VS2010", "Fusion", 0xd6dbe9, 0xffffff, 0x1e1e1e, 0x3399ff},
-    {"TheBezier", "Fusion", 0xf3f0f5, 0xffffff, 0x202020, 0x6b3f7a}, // palette "Blackberry Shake"
-};
-
-QPalette mPalette(const TSkinLook& l) {
-    const QColor fenster(l.Fenster), basis(l.Basis), text(l.Text), markierung(l.Markierung);
-    const bool dunkel = fenster.lightness() < 128;
-    QPalette p(fenster);
-    for (auto rolle : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
-        p.setColor(rolle, text);
-    p.setColor(QPalette::Window, fenster);
-    p.setColor(QPalette::Button, fenster);
-    p.setColor(QPalette::Base, basis);
-    p.setColor(QPalette::AlternateBase, dunkel ? basis.lighter(115) : basis.darker(104));
-    p.setColor(QPalette::ToolTipBase, basis);
-    p.setColor(QPalette::Highlight, markierung);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, dunkel ? markierung.lighter(140) : markierung);
-    QColor platzhalter = text;
-    platzhalter.setAlpha(128);
-    p.setColor(QPalette::PlaceholderText, platzhalter);
-    const QColor grau = dunkel ? QColor(0x80, 0x80, 0x80) : QColor(0xa0, 0xa0, 0xa0);
-    for (auto rolle : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, rolle, grau);
-    return p;
-}
-
-} // namespace
-
-void pSkinAnwenden(const QString& sSkinName, const QString& sSkinPalette) {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app) return;
-    if (sSkinName == QLatin1String("Basic")) {
-        if (QStyle* s = QStyleFactory::create(QStringLiteral("Windows"))) {
-            QApplication::setStyle(s);
-            QApplication::setPalette(s->standardPalette());
-        }
-        return;
-    }
-    const TSkinLook* look = nullptr;
-    for (const TSkinLook& l : kLooks)
-        if (sSkinName == QLatin1String(l.Skin)) look = &l;
-    if (!look) return pSkinAnwenden(QStringLiteral("TheBezier"), QStringLiteral("Blackberry Shake"));
-    QStyle* s = QStyleFactory::create(QString::fromLatin1(look->Stil));
+void pSkinAnwenden(const QString& sSkinName) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QString stil = SkinVorhanden(sSkinName);
+    if (stil.isEmpty()) stil = SkinVorhanden(IniDefaults::START_Skin);
+    QStyle* s = stil.isEmpty() ? nullptr : QStyleFactory::create(stil);
     if (!s) return;
     QApplication::setStyle(s);
-    const bool bezierOhnePalette =
-        sSkinName == QLatin1String("TheBezier") && sSkinPalette != QLatin1String("Blackberry Shake");
-    QApplication::setPalette(bezierOhnePalette ? s->standardPalette() : mPalette(*look));
+    QApplication::setPalette(s->standardPalette());
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Settings dialog "Voreinstellungen": the skin of the user interface, and option boxes that other
-// units read as process-wide options. Plain routines of the unit: a field of a separated text, a test
-// whether a file is in use, and the Qt look of a skin.
+// Settings dialog "Voreinstellungen": the look of the windows (one of the Qt styles this system has), and
+// option boxes that other units read as process-wide options. Plain routines of the unit: a field of a
+// separated text, a test whether a file is in use, and applying the look.
 
 #include <QDialog>
 #include <QString>
@@ -21,7 +21,8 @@ public:
     explicit TEinstellungenDlg(QWidget* parent = nullptr);
 
     QWidget* SkinsPanel = nullptr;
-    QComboBox* ComboBox1 = nullptr; // the skin names of SkinNamen, in their order
+    QLabel* lblSkin = nullptr;
+    QComboBox* ComboBox1 = nullptr; // the styles of SkinNamen(), in their order
     QPushButton* SpeichernBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     // Options read by other units. They lie on a panel that is never shown, so they keep their state
@@ -44,7 +45,7 @@ public:
     void FormShow();
     // The chosen entry becomes the current skin at once.
     void ComboBox1Change();
-    // A known skin is stored as "Skin" of "START" (with the palette that belongs to it), a new backup
+    // A style of this system is stored as "Skin" of "START", a new backup
     // password as "PkStr" of the deployment settings, and the dialog closes with OK; otherwise (unknown
     // skin, the two password entries differ or cannot be stored) it stays open.
     void SpeichernBtnClick();
@@ -64,6 +65,6 @@ QString fTeilText(const QString& sText, QChar cTrenner, int iNr);
 // True when the file exists and cannot be opened, or another process holds a lock on it.
 bool fDateiInBenutzung(const QString& sFileName);
 
-// Applies the look of a skin to the application: a Qt style and a palette. Unknown names get the
-// look of "TheBezier"; sSkinPalette matters for "TheBezier" only ("Blackberry Shake").
-void pSkinAnwenden(const QString& sSkinName, const QString& sSkinPalette);
+// Applies the Qt style of that name with its own palette to the application; a name this system has no
+// style of gives the default style.
+void pSkinAnwenden(const QString& sSkinName);

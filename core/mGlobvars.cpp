@@ -5,6 +5,7 @@
 #include "platform/db/IBQuery.h"
 
 #include <QMenu>
+#include <QStyleFactory>
 #include <cmath>
 
 TVars* Vars = nullptr;
@@ -19,8 +20,7 @@ TLand iLand = TLand::Deutschland;
 QString sLandKz = QStringLiteral("D");
 TObjektArt iObjektArt = TObjektArt::Mietshaus;
 int iMieterSortierung = 1;
-QString sSkinName = QStringLiteral("TheBezier");
-QString sSkinPalette = QStringLiteral("Blackberry Shake");
+QString sSkinName = QStringLiteral("Fusion");
 QString sBuildYear;
 QString sPrintCaption;
 QString sAusdruckTitel;
@@ -34,21 +34,18 @@ bool bGridUngeradeZeilen = false;
 int iGridLinien = 0;
 QTableView* AktListGrid = nullptr;
 
-const QStringList SkinNamen = {QStringLiteral("Basic"),
-                               QStringLiteral("Caramel"),
-                               QStringLiteral("iMaginary"),
-                               QStringLiteral("LondonLiquidSky"),
-                               QStringLiteral("McSkin"),
-                               QStringLiteral("MoneyTwins"),
-                               QStringLiteral("Office2019Colorful"),
-                               QStringLiteral("Office2019DarkGray"),
-                               QStringLiteral("Office2019White"),
-                               QStringLiteral("TheBezier"),
-                               QStringLiteral("VS2010")};
+QStringList SkinNamen() {
+    return QStyleFactory::keys();
+}
+
+QString SkinVorhanden(const QString& sName) {
+    for (const QString& k : SkinNamen())
+        if (k.compare(sName, Qt::CaseInsensitive) == 0) return k;
+    return {};
+}
 
 void GlobvarsFinalization() {
     sSkinName.clear();
-    sSkinPalette.clear();
     sBuildYear.clear();
     sPrintCaption.clear();
     sAusdruckTitel.clear();

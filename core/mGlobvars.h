@@ -463,8 +463,7 @@ extern TLand iLand;           // STATUS.LAND
 extern QString sLandKz;       // "D", "A" or "CH"
 extern TObjektArt iObjektArt; // kind of the house last saved in the house dialog
 extern int iMieterSortierung; // tenant list by tenant number: 1 ascending, 2 descending
-extern QString sSkinName;     // "TheBezier"
-extern QString sSkinPalette;  // "Blackberry Shake"
+extern QString sSkinName;     // the Qt style of the windows ("Fusion")
 extern QString sBuildYear;    // year of the executable's file date
 extern QString sPrintCaption; // "Ausdruck aus Tarvion 26"
 extern int iPixelsPerInch;    // pixels per inch of the first monitor at start; 0 asks the screen
@@ -477,8 +476,10 @@ extern bool bGridUngeradeZeilen;
 extern int iGridLinien; // 0 "Horiz. & Vertikal", 1 "Keine", 2 "Vertikal", 3 "Horizontal"
 extern QTableView* AktListGrid;
 
-// Known skin names, in order.
-extern const QStringList SkinNamen;
+// The Qt styles this system has, as Qt names them; the skin is one of them.
+QStringList SkinNamen();
+// The style of that name (letter case ignored) as Qt spells it; empty when the system has none.
+QString SkinVorhanden(const QString& sName);
 
 // The settings file: IniPfad + "TARVION.INI".
 QString TarvionIniDatei();
@@ -505,7 +506,7 @@ inline constexpr int START_ScaleInfo = 1;
 inline const QString INTHK_16 = QStringLiteral("16,00");
 inline const QString INTHK_19 = QStringLiteral("19,00");
 inline constexpr int START_ObjNum = 0;
-inline const QString START_Skin = QStringLiteral("TheBezier");
+inline const QString START_Skin = QStringLiteral("Fusion");
 inline constexpr int START_MieterListeHinweis = 1;
 // "ExeIniDate": 11.01.2000 (day number 36536).
 inline QDateTime START_ExeIniDate() {

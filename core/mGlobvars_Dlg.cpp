@@ -88,8 +88,9 @@ void TVars::MsgDlgMitLink(const QString& sIniBlock, const QString& psText, const
 
 void TVars::AppTerm(const QString& pMsg, const QString& pLink, const QStringList& pBtnNames, int pInfo,
                     bool pService) {
-    const int r = MyMessageDlg(pMsg, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbClose}, 0,
-                               pBtnNames);
+    // A box after which the program goes on only informs.
+    const int r = MyMessageDlg(pMsg, pInfo == 1 ? TMsgDlgType::mtInformation : TMsgDlgType::mtConfirmation,
+                               {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbClose}, 0, pBtnNames);
     if (r == mrCancel) {
         if (!pService && pInfo == 1) pInfo = 0;
     } else if (r == mrClose) {

@@ -3,6 +3,7 @@
 #include "core/mGlobvars.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Fenster.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,16 +16,6 @@ const QString kVoreinstellungen = QStringLiteral("Voreinstellungen");
 
 QRect desktopRect() {
     if (auto* s = QGuiApplication::primaryScreen()) return s->virtualGeometry();
-    return QRect(0, 0, 1920, 1080);
-}
-
-QRect screenRect() {
-    if (auto* s = QGuiApplication::primaryScreen()) return s->geometry();
-    return QRect(0, 0, 1920, 1080);
-}
-
-QRect workArea() {
-    if (auto* s = QGuiApplication::primaryScreen()) return s->availableGeometry();
     return QRect(0, 0, 1920, 1080);
 }
 
@@ -62,12 +53,7 @@ void ReadFormPositionFrom(const QString& IniDatei, const QString& IniName, QWidg
         if (pos.x() < 0 || pos.x() > desk.width()) pos.setX(0);
         if (pos.y() < 0 || pos.y() > desk.height() - 20) pos.setY(0);
         AForm->setGeometry(QRect(pos, size));
-        const QRect scr = screenRect();
-        if (AForm->width() > scr.width() || AForm->height() > scr.height()) {
-            const QRect wa = workArea();
-            AForm->resize(wa.size());
-            AForm->move(wa.topLeft());
-        }
+        tui::FensterEinpassen(AForm);
     }
 }
 
@@ -76,10 +62,8 @@ void TVars::ReadFormPosition(const QString& IniName, QWidget* AForm) {
     ReadFormPositionFrom(TarvionIniDatei(), IniName, AForm);
     if (IniName == QLatin1String("Main")) {
         TIniFile ini(TarvionIniDatei());
-        sSkinName = ini.ReadString(kStart, QStringLiteral("Skin"), IniDefaults::START_Skin);
-        if (!SkinNamen.contains(sSkinName, Qt::CaseSensitive)) sSkinName = IniDefaults::START_Skin;
-        sSkinPalette = sSkinName == QLatin1String("TheBezier") ? QStringLiteral("Blackberry Shake")
-                                                               : QStringLiteral("Default");
+        sSkinName = SkinVorhanden(ini.ReadString(kStart, QStringLiteral("Skin"), IniDefaults::START_Skin));
+        if (sSkinName.isEmpty()) sSkinName = IniDefaults::START_Skin;
         dtExeIniDate =
             ini.ReadDateTime(kStart, QStringLiteral("ExeIniDate"), IniDefaults::START_ExeIniDate());
         iMLHinweis = ini.ReadInteger(kStart, QStringLiteral("MieterListeHinweis"),
@@ -120,8 +104,7 @@ void TVars::WriteFormPosition(const QString& IniName, QWidget* AForm) {
     try {
         if (IniName == QLatin1String("Main")) {
             TIniFile ini(TarvionIniDatei());
-            if (SkinNamen.contains(sSkinName, Qt::CaseSensitive))
-                ini.WriteString(kStart, QStringLiteral("Skin"), sSkinName);
+            if (SkinNamen().contains(sSkinName)) ini.WriteString(kStart, QStringLiteral("Skin"), sSkinName);
             ini.WriteDateTime(kStart, QStringLiteral("ExeIniDate"), dtProgrammVersion);
         }
     } catch (...) {

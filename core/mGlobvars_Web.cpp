@@ -17,6 +17,10 @@
 
 namespace {
 
+const QString kKeineServiceDatei = QStringLiteral(
+    "Für dieses System (Linux) gibt es keine Service-Datei zum Herunterladen. Die Service-Datei auf den "
+    "Internetseiten von Tarvion ist ein Setup-Programm für Windows und lässt sich hier nicht verwenden.");
+
 class OverrideCursor {
 public:
     explicit OverrideCursor(bool on)
@@ -131,6 +135,11 @@ bool TVars::mServiceDateiOeffnen(const QString& sLink, bool bPruefen) {
             QStringLiteral("Der Download der Service-Datei ist auf diesem PC abgeschaltet (Eintrag \"Basis\" "
                            "im Abschnitt [Web] der Datei deployment.ini im Programmordner)."),
             TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
+    // The maker's service file is a Windows setup: never offered on this system.
+    if (TWebAdressen::IstWindowsSetup(sLink)) {
+        MyMessageDlg(kKeineServiceDatei, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         return false;
     }
     if (bPruefen && !fCheckLink(sLink, true)) return false;

@@ -5,6 +5,9 @@
 #include "core/mGlobvars.h"
 #include "platform/db/TTransaktion.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <memory>
 
 namespace {
@@ -12,7 +15,8 @@ namespace {
 constexpr int kStrayKnr = 100099;
 
 // Reads the attachments of IBDatabase1 in a transaction of its own, so the monitoring snapshot is
-// fresh and the main transaction stays untouched. Server-internal attachments are left out.
+// fresh and the main transaction stays untouched. Server-internal attachments are left out. The embedded
+// engine names neither computer nor program: the program of this process's own attachment is known.
 template <typename Row> void forEachAttachment(TMain_DM& dm, const QString& extraCondition, Row row) {
     auto tr = std::make_unique<TIBTransaction>(&dm.IBDatabase1);
     tr->Params = dm.IBTransaction1.Params;
@@ -20,15 +24,19 @@ template <typename Row> void forEachAttachment(TMain_DM& dm, const QString& extr
     {
         TIBQuery q(&dm.IBDatabase1, tr.get());
         q.SetSQL(
-            QStringLiteral("select mon$remote_address as pc, mon$remote_process as proc, mon$user as usr "
+            QStringLiteral("select mon$remote_address as pc, mon$remote_process as proc, mon$user as usr, "
+                           "iif(mon$attachment_id = current_connection, 1, 0) as eigen "
                            "from mon$attachments where coalesce(mon$system_flag, 0) = 0") +
             extraCondition + QStringLiteral(" order by mon$attachment_id"));
         try {
             q.Open();
-            for (; !q.Eof(); q.Next())
-                row(q.FieldByName(QStringLiteral("PC")).AsString().trimmed(),
-                    q.FieldByName(QStringLiteral("PROC")).AsString().trimmed(),
+            for (; !q.Eof(); q.Next()) {
+                QString proc = q.FieldByName(QStringLiteral("PROC")).AsString().trimmed();
+                if (proc.isEmpty() && q.FieldByName(QStringLiteral("EIGEN")).AsInteger() == 1)
+                    proc = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+                row(q.FieldByName(QStringLiteral("PC")).AsString().trimmed(), proc,
                     q.FieldByName(QStringLiteral("USR")).AsString().trimmed());
+            }
             q.Close();
         } catch (...) {
             q.Close();
@@ -112,7 +120,9 @@ void TMain_DM::mDBBereinigen() {
 QString TMain_DM::ListeNutzer(bool bShowMsg) {
     QString lines;
     forEachAttachment(*this, QString(), [&](const QString& pc, const QString& proc, const QString&) {
-        lines += pc.leftJustified(18, QLatin1Char(' ')) + QLatin1Char('\t') + proc + QLatin1Char('\r');
+        lines += (pc.isEmpty() ? QStringLiteral("dieser Rechner") : pc).leftJustified(18, QLatin1Char(' ')) +
+                 QLatin1Char('\t') + (proc.isEmpty() ? QStringLiteral("Programm unbekannt") : proc) +
+                 QLatin1Char('\r');
     });
     if (bShowMsg)
         Vars->MyMessageDlg(

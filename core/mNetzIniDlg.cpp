@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -455,6 +456,11 @@ bool TmNetzIniDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress)
         for (int p = 0; p < 4; ++p)
             if (watched == edIP(p)) return edIPKeyPress(p, static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason grund = static_cast<QFocusEvent*>(event)->reason();
+        if (grund == Qt::MouseFocusReason || grund == Qt::TabFocusReason || grund == Qt::BacktabFocusReason)
+            m_selbstWeiter = -1;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -462,10 +468,11 @@ bool TmNetzIniDlg::edIPKeyPress(int p, QKeyEvent* key) {
     const QString t = key->text();
     if (t.size() != 1) return false;
     const QChar c = t[0];
+    // A point typed right after the field moved on by itself is that move.
+    const bool selbstWeiter = m_selbstWeiter == p;
+    m_selbstWeiter = -1;
     if (c == QLatin1Char('.')) {
-        if (p < 3)
-            QMetaObject::invokeMethod(
-                this, [this, p] { mFokusTeil(p + 1); }, Qt::QueuedConnection);
+        if (p < 3 && !selbstWeiter) mFokusTeil(p + 1);
         return true;
     }
     if (c.unicode() < 32) return false;
@@ -473,9 +480,13 @@ bool TmNetzIniDlg::edIPKeyPress(int p, QKeyEvent* key) {
     QLineEdit* ed = edIP(p);
     if (ed->hasSelectedText()) return false;
     if (ed->text().size() >= 3) return true;
-    if (ed->text().size() == 2 && ed->cursorPosition() == 2 && p < 3)
-        QMetaObject::invokeMethod(
-            this, [this, p] { mFokusTeil(p + 1); }, Qt::QueuedConnection);
+    // After the third digit the focus moves on, the digit taken first.
+    if (ed->text().size() == 2 && ed->cursorPosition() == 2 && p < 3) {
+        ed->insert(QString(c));
+        m_selbstWeiter = p + 1;
+        mFokusTeil(p + 1);
+        return true;
+    }
     return false;
 }
 

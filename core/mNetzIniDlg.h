@@ -95,4 +95,7 @@ private:
     QLineEdit* edIP(int p) const { return m_teile[p]; }
     std::array<QLineEdit*, 4> m_teile{};
     bool m_busyCursor = false;
+    // The address part the focus moved to by itself after a third digit, until the next key or a move of
+    // the user's own (-1: none).
+    int m_selbstWeiter = -1;
 };

@@ -325,8 +325,9 @@ void TMain::buildUi() {
     MieterListeMemData.AddField(QStringLiteral("EBEZ"), TFieldType::String);
     MieterModel->SetDataSet(&MieterListeMemData,
                             {{QStringLiteral("MIETERNR"), QStringLiteral("Mieter Nr."), {}},
-                             {QStringLiteral("BVNAME"), QStringLiteral("Vorname"), {}},
-                             {QStringLiteral("BNAME"), QStringLiteral("Name"), {}},
+                             // "Mieter Name 1" and "Mieter Name 2" of the resident dialog.
+                             {QStringLiteral("BVNAME"), QStringLiteral("Name"), {}},
+                             {QStringLiteral("BNAME"), QStringLiteral("Name Mitbewohner"), {}},
                              {QStringLiteral("EBEZ"), QStringLiteral("Wohnung"), {}},
                              {QStringLiteral("BSTR"), QStringLiteral("Straße"), {}},
                              {QStringLiteral("BPLZORT"), QStringLiteral("PLZ / Ort"), {}},
@@ -449,8 +450,7 @@ void TMain::navItemClicked(QTreeWidgetItem* item) {
 
 void TMain::FormCreate() {
     // 1: skin and screen
-    sSkinName = QStringLiteral("TheBezier");
-    sSkinPalette = QStringLiteral("Blackberry Shake");
+    sSkinName = IniDefaults::START_Skin;
     if (const QScreen* s = QGuiApplication::primaryScreen()) iPixelsPerInch = qRound(s->logicalDotsPerInch());
 
     // 2: file date of the executable
@@ -623,7 +623,7 @@ void TMain::mStartHinweiseAnzeigen() {
 }
 
 void TMain::mSkinSetzen() {
-    pSkinAnwenden(sSkinName, sSkinPalette);
+    pSkinAnwenden(sSkinName);
 }
 
 void TMain::showEvent(QShowEvent* e) {

@@ -46,6 +46,12 @@ bool TWebAdressen::Online() {
     return !Basis().isEmpty();
 }
 
+bool TWebAdressen::IstWindowsSetup(const QString& sAdresse) {
+    const QString pfad = QUrl(sAdresse.trimmed()).path();
+    return pfad.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ||
+           pfad.endsWith(QLatin1String(".msi"), Qt::CaseInsensitive);
+}
+
 QString TWebAdressen::HostName() {
     return QUrl(Basis()).host();
 }

@@ -45,6 +45,8 @@ public:
         return Seite(QStringLiteral("ServiceDatei"),
                      QStringLiteral("download/2027/tarvion26_service-datei.exe"));
     }
+    // True when the address is a setup for Windows (".exe", ".msi"), which this system cannot run.
+    static bool IstWindowsSetup(const QString& sAdresse);
 
     // The maker's Ed25519 public key (Base64 of 32 bytes) that signs the setups.
     static QString Signaturschluessel();

@@ -41,7 +41,6 @@ TVerwListDlg::TVerwListDlg(QWidget* parent) : TStammDlg(parent) {
     cxGridVerwList->SetDataSet(&Main_DM->VerwalterIBDataSet,
                                {{QStringLiteral("VERWNAME"), QStringLiteral("Name")},
                                 {QStringLiteral("VERWFIRMA"), QStringLiteral("Firma")},
-                                {QStringLiteral("LOGINNAME"), QString()},
                                 {QStringLiteral("VERWSTR"), QStringLiteral("Str.")},
                                 {QStringLiteral("VERWORT"), QStringLiteral("PLZ Ort")},
                                 {QStringLiteral("VERWTEL"), QStringLiteral("Tel.")},

@@ -292,6 +292,7 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     dl->addStretch();
     cxPageControl1->addTab(daten, QStringLiteral("Abrechnungsdaten"));
     cxPageControl1->setTabVisible(cxPageControl1->indexOf(daten), false);
+    daten->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // takes no room in the window
 
     // Hidden tab of the owners' and business-plan options.
     auto* weg = new QWidget(cxPageControl1);
@@ -346,6 +347,7 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
     wl->addWidget(memBGHHeizk_Text);
     cxPageControl1->addTab(weg, QStringLiteral("WEG"));
     cxPageControl1->setTabVisible(cxPageControl1->indexOf(weg), false);
+    weg->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // takes no room in the window
 
     // Hidden tab of the owners' and business-plan letter texts.
     auto* etexte = new QWidget(cxPageControl1);
@@ -360,6 +362,7 @@ TAbrAuswDlg::TAbrAuswDlg(QWidget* parent) : QDialog(parent) {
         el->addWidget(m);
     cxPageControl1->addTab(etexte, QStringLiteral("Text für Eigentümer"));
     cxPageControl1->setTabVisible(cxPageControl1->indexOf(etexte), false);
+    etexte->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // takes no room in the window
 
     connect(OKBtn, &QToolButton::clicked, this, [this] { OKBtnClick(); });
     connect(BtnCancel, &QToolButton::clicked, this, [this] { BtnCancelClick(); });
@@ -540,7 +543,8 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
         const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
         markiert.remove(iKNR);
         TField& marke = q.FieldByName(QStringLiteral("MARKE"));
-        if (marke.IsNull() || marke.AsInteger() != 1 || datum(q.FieldByName(QStringLiteral("MARKEVON"))) != dtIhrAbrVon ||
+        if (marke.IsNull() || marke.AsInteger() != 1 ||
+            datum(q.FieldByName(QStringLiteral("MARKEVON"))) != dtIhrAbrVon ||
             datum(q.FieldByName(QStringLiteral("MARKEBIS"))) != dtIhrAbrBis) {
             u.Close();
             u.ParamByName(QStringLiteral("KABR")).SetAsInteger(1);

@@ -15,11 +15,12 @@
 
 namespace {
 const char* const kAufruf =
-    "Aufruf: tarvion-drive --data DIR --home DIR [--deployment DATEI] [--answer TEXT]... SCHRITT...\n"
+    "Aufruf: tarvion-drive --data DIR --home DIR [--deployment DATEI] [--answer TEXT]... [--show-boxes]\n"
+    "        SCHRITT...\n"
     "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
     "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR |\n"
     "          cell NAME ZEILE SPALTE=WERT | file PFAD | type NAME TEXT | signal DATEI |\n"
-    "          wait DATEI\n";
+    "          wait DATEI | show NAME | fits\n";
 }
 
 int main(int argc, char** argv) {
@@ -34,8 +35,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Offscreen, unless a test with a window manager asks for the X server of its DISPLAY.
-    if (qgetenv("QT_QPA_PLATFORM") != "xcb") qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen (with the options the environment gives it, such as a screen's size), unless a test with
+    // a window manager asks for the X server of its DISPLAY.
+    const QByteArray plattform = qgetenv("QT_QPA_PLATFORM");
+    if (plattform != "xcb" && !plattform.startsWith("offscreen:")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The driver never goes online: no new-version check, no news window, no link checks.
     TWebAdressen::SetAbgeschaltet(true);
     tsys::SetDataDir(auftrag.DatenOrdner);

@@ -6,11 +6,13 @@
 #include "output/prevform2.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportExport.h"
+#include "platform/ui/Fenster.h"
 #include "platform/ui/FileDlg.h"
 #include "platform/ui/MsgDlg.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -36,11 +39,14 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -207,6 +213,8 @@ void schrittType(TDrive& d, const QStringList& a) {
         QTest::keyClick(ziel, Qt::Key_A, Qt::ControlModifier);
     else if (auto* le = qobject_cast<QLineEdit*>(ziel.data()))
         le->selectAll();
+    QPointer<QWidget> fenster = ziel->window();
+    QPointer<QWidget> fokusVorher = fenster->focusWidget();
     for (const QChar c : a.at(1)) {
         if (!ziel) fehler(QStringLiteral("%1 ist beim Tippen verschwunden.").arg(q(name)));
         const char16_t u = c.toUpper().unicode();
@@ -215,6 +223,12 @@ void schrittType(TDrive& d, const QStringList& a) {
         else
             QTest::sendKeyEvent(QTest::Click, ziel, u <= 0xff ? Qt::Key(u) : Qt::Key_unknown, QString(c),
                                 Qt::NoModifier);
+        // A field that moved the focus on gets no further keys: the field that has the focus now gets them.
+        QWidget* jetzt = fenster ? fenster->focusWidget() : nullptr;
+        if (jetzt && jetzt != fokusVorher && jetzt != ziel &&
+            (qobject_cast<QLineEdit*>(jetzt) || qobject_cast<QAbstractSpinBox*>(jetzt)))
+            ziel = jetzt;
+        fokusVorher = jetzt;
     }
 }
 
@@ -351,6 +365,117 @@ void schrittShot(TDrive& d, const QStringList& a) {
     const QPixmap bild = f->grab();
     if (bild.isNull() || !bild.save(a.front(), "PNG"))
         fehler(QStringLiteral("Das Bild %1 konnte nicht geschrieben werden.").arg(q(a.front())));
+}
+
+// What of the window in front does not fit: the window with the title bar a window manager adds in the
+// screen's work area, its title, and the texts of its labels, buttons, group boxes, tabs and column
+// headers, each as far as it is visible (inside the window and every widget around it).
+QStringList fensterMaengel(QWidget* f) {
+    QStringList m;
+    const QRect wa = tui::Arbeitsbereich(f);
+    const int titel = tui::TitelleisteHoehe(f);
+    const QRect g = f->geometry();
+    if (g.width() > wa.width() || g.height() + titel > wa.height() || !wa.contains(g))
+        m << QStringLiteral("Das Fenster braucht %1×%2 Pixel mit Titelleiste (an %3,%4), der Arbeitsbereich "
+                            "des Bildschirms ist %5×%6 Pixel groß.")
+                 .arg(g.width())
+                 .arg(g.height() + titel)
+                 .arg(g.x())
+                 .arg(g.y())
+                 .arg(wa.width())
+                 .arg(wa.height());
+    if (tui::TitelBreite(f) > g.width())
+        m << QStringLiteral("Der Titel %1 braucht %2 Pixel Breite, das Fenster ist %3 breit.")
+                 .arg(q(f->windowTitle()))
+                 .arg(tui::TitelBreite(f))
+                 .arg(g.width());
+    // What of a widget shows; inside a scroll area, what shows once scrolled there.
+    const auto sichtbarerTeil = [f](const QWidget* w) {
+        QRect r(w->mapTo(f, QPoint(0, 0)), w->size());
+        for (const QWidget* p = w->parentWidget(); p && p != f; p = p->parentWidget()) {
+            if (auto* sa = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); sa && sa->viewport() == p)
+                return r.size();
+            r &= QRect(p->mapTo(f, QPoint(0, 0)), p->size());
+        }
+        return (r & f->rect()).size();
+    };
+    const auto name = [](const QWidget* w, const QString& text) {
+        return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                          : w->objectName()) +
+               QStringLiteral(" ") + q(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    };
+    for (QWidget* w : f->findChildren<QWidget*>()) {
+        if (w->window() != f || !w->isVisible()) continue;
+        const QSize da = sichtbarerTeil(w);
+        QSize braucht;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+            if (text.isEmpty() || (l->pixmap().isNull() == false)) continue;
+            braucht = l->wordWrap() ? QSize(l->minimumSizeHint().width(), l->heightForWidth(l->width()))
+                                    : l->minimumSizeHint();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            text = b->text();
+            if (text.isEmpty()) continue;
+            if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+                braucht = b->sizeHint();
+            } else {
+                // The text and the icon beside it (or above it), with the least room a frame takes.
+                const int t = b->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&')));
+                const auto* tb = qobject_cast<QToolButton*>(b);
+                const int icon = b->icon().isNull() ? 0 : b->iconSize().width();
+                braucht = QSize((tb && tb->toolButtonStyle() == Qt::ToolButtonTextUnderIcon
+                                     ? std::max(t, icon)
+                                     : t + (icon ? icon + 4 : 0)) +
+                                    4,
+                                b->fontMetrics().height());
+            }
+        } else if (auto* gb = qobject_cast<QGroupBox*>(w)) {
+            text = gb->title();
+            if (text.isEmpty()) continue;
+            braucht =
+                QSize(gb->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 16, 0);
+        } else if (auto* tb = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tb->count(); ++i)
+                if (tb->isTabVisible(i) &&
+                    tb->tabRect(i).width() <
+                        tb->fontMetrics().horizontalAdvance(
+                            QString(tb->tabText(i)).remove(QLatin1Char('&'))) +
+                            tb->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tb))
+                    m << QStringLiteral("Der Reiter %1 ist abgeschnitten.").arg(q(tb->tabText(i)));
+            continue;
+        } else if (auto* h = qobject_cast<QHeaderView*>(w);
+                   h && h->orientation() == Qt::Horizontal && h->model()) {
+            for (int i = 0; i < h->count(); ++i) {
+                if (h->isSectionHidden(i)) continue;
+                const QString t = h->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (t.trimmed().isEmpty())
+                    m << QStringLiteral("In der Liste %1 hat die Spalte %2 keine Überschrift.")
+                             .arg(q(h->parentWidget() ? h->parentWidget()->objectName() : QString()))
+                             .arg(h->visualIndex(i) + 1);
+            }
+            continue;
+        } else {
+            continue;
+        }
+        if (braucht.width() > da.width() + 1 || braucht.height() > da.height() + 1)
+            m << QStringLiteral("%1 braucht %2×%3 Pixel, zu sehen sind %4×%5.")
+                     .arg(name(w, text))
+                     .arg(braucht.width())
+                     .arg(braucht.height())
+                     .arg(da.width())
+                     .arg(da.height());
+    }
+    return m;
+}
+
+void schrittFits(TDrive& d, const QStringList&) {
+    QWidget* f = fensterVorn(d);
+    d.EreignisseVerarbeiten();
+    const QStringList m = fensterMaengel(f);
+    if (!m.isEmpty())
+        fehler(QStringLiteral("Das Fenster %1 passt nicht: %2")
+                   .arg(q(TDrive::Titel(f)), m.join(QLatin1Char(' '))));
 }
 
 // The preview loop of the template store on template `nr`, with the datasets as they are and the current
@@ -556,6 +681,7 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("file"), 1, 1, schrittFile},       {QStringLiteral("type"), 2, 2, schrittType},
         {QStringLiteral("signal"), 1, 1, schrittSignal},   {QStringLiteral("wait"), 1, 1, schrittWait},
         {QStringLiteral("show"), 1, 1, schrittShow},
+        {QStringLiteral("fits"), 0, 0, schrittFits},
     };
     return arten;
 }
@@ -591,6 +717,8 @@ TDriveAuftrag DriveAuftragLesen(const QStringList& args) {
             out.Antworten << wert(args[i]);
         else if (args[i] == QLatin1String("--deployment"))
             out.DeploymentDatei = wert(args[i]);
+        else if (args[i] == QLatin1String("--show-boxes"))
+            out.EchteMeldungen = true;
         else
             fehler(QStringLiteral("Unbekannte Option %1.").arg(q(args[i])));
     }
@@ -664,6 +792,7 @@ int TDrive::antworten(const TMsgDlgRequest& r) {
     QString text = r.Text;
     text.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
     Ausgabe(QStringLiteral("MSG: ") + r.Title + QStringLiteral(": ") + text);
+    if (m_auftrag.EchteMeldungen) return DefaultMsgDlgResponder(r);
     if (m_auftrag.Antworten.isEmpty()) return DefaultResultOf(r);
     const QString antwort = m_auftrag.Antworten.takeFirst();
     auto ohneKuerzel = [](QString s) { return s.remove(QLatin1Char('&')); };

@@ -49,10 +49,13 @@ struct TDriveAuftrag {
     // The deployment settings in place of those beside the program (empty: those).
     QString DeploymentDatei;
     QStringList Antworten;
+    // Message boxes shown as real windows, in which the next steps run (--show-boxes).
+    bool EchteMeldungen = false;
     std::vector<TSchritt> Schritte;
 };
 
-// Reads `--data DIR --home DIR [--deployment FILE] [--answer TEXT]… STEP…`; throws EDriveFehler on a fault.
+// Reads `--data DIR --home DIR [--deployment FILE] [--answer TEXT]… [--show-boxes] STEP…`; throws
+// EDriveFehler on a fault.
 TDriveAuftrag DriveAuftragLesen(const QStringList& args);
 
 class TDrive : public QObject {

@@ -1,5 +1,7 @@
 #include "platform/ui/MsgDlg.h"
 
+#include "platform/ui/Fenster.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -14,6 +16,7 @@
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -198,7 +201,14 @@ int DefaultMsgDlgResponder(const TMsgDlgRequest& req) {
     auto* text = new QLabel(shown);
     text->setObjectName(QStringLiteral("Message"));
     text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(false);
+    // Lines longer than a box that sits well inside the screen wrap.
+    const QRect wa = tui::Arbeitsbereich(&dlg);
+    const int dpi = dlg.logicalDpiX() > 0 ? dlg.logicalDpiX() : 96;
+    const int grenze = std::min(qRound(760.0 * dpi / 96), wa.width() * 2 / 3);
+    const int breite =
+        text->fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::TextExpandTabs, shown).width();
+    text->setWordWrap(breite > grenze);
+    if (breite > grenze) text->setFixedWidth(grenze);
     top->addWidget(text, 1);
 
     auto* layout = new QVBoxLayout(&dlg);

@@ -37,13 +37,13 @@ protected:
 
 TEST_F(DriveTest, SettingsDialogIsDrivenInsideItsModalLoopAndTheProgramEndsAsItsWindowCloses) {
     const QString bild = root.path() + "/einstellungen.png";
-    const Lauf l = drive({"command", "Hilfe / Service/Einstellungen", "set", "ComboBox1=Caramel", "shot",
+    const Lauf l = drive({"command", "Hilfe / Service/Einstellungen", "set", "ComboBox1=Windows", "shot",
                           bild, "click", "SpeichernBtn", "command", "Hilfe / Service/Info"});
     ASSERT_EQ(l.rc, 0) << l.err.toStdString();
     EXPECT_EQ(starting(l.out, "WINDOW: "), QStringList({"WINDOW: Tarvion 26", "WINDOW: Voreinstellungen"}));
     // The information box comes after the dialog has closed, answered with its default button.
     ASSERT_EQ(l.out.size(), 3) << l.out.join('\n').toStdString();
-    EXPECT_TRUE(l.out[2].startsWith("MSG: Bestätigen: Tarvion Version 26.0 vom "));
+    EXPECT_TRUE(l.out[2].startsWith("MSG: Information: Tarvion Version 26.0 vom "));
     EXPECT_TRUE(l.out[2].endsWith(" Release 1.0 Internet https://www.tarvion.de/")) << l.out[2].toStdString();
 
     const QImage img(bild);
@@ -53,7 +53,7 @@ TEST_F(DriveTest, SettingsDialogIsDrivenInsideItsModalLoopAndTheProgramEndsAsIts
 
     // Saved by the dialog's OK path; the close of the main window stored the house shown.
     TIniFile ini(home + "/Tarvion/TARVION.INI");
-    EXPECT_EQ(ini.ReadString("START", "Skin", ""), "Caramel");
+    EXPECT_EQ(ini.ReadString("START", "Skin", ""), "Windows");
     EXPECT_EQ(ini.ReadInteger("START", "ObjNum", 0), 997);
 }
 
@@ -85,7 +85,7 @@ TEST_F(DriveTest, CloseEndsTheDialogInFrontOrTheProgram) {
     ASSERT_EQ(dlg.rc, 0) << dlg.err.toStdString();
     ASSERT_EQ(dlg.out.size(), 3);
     EXPECT_EQ(dlg.out[1], "WINDOW: Voreinstellungen");
-    EXPECT_TRUE(dlg.out[2].startsWith("MSG: Bestätigen: Tarvion"));
+    EXPECT_TRUE(dlg.out[2].startsWith("MSG: Information: Tarvion"));
 
     const Lauf main = drive({"close", "command", "Hilfe / Service/Info"});
     EXPECT_NE(main.rc, 0);
@@ -157,7 +157,7 @@ TEST_F(DriveTest, StepsNamingWhatDoesNotExistEndWithAnErrorThatSaysSo) {
 TEST_F(DriveTest, WaitHoldsTheNextStepUntilItsFileExists) {
     const QString bereit = root.path() + "/bereit", los = root.path() + "/los",
                   fertig = root.path() + "/fertig";
-    auto p = starten({"command", "Hilfe / Service/Einstellungen", "set", "ComboBox1=Caramel", "signal",
+    auto p = starten({"command", "Hilfe / Service/Einstellungen", "set", "ComboBox1=Windows", "signal",
                       bereit, "wait", los, "click", "SpeichernBtn", "signal", fertig});
     while (!QFile::exists(bereit) && p->state() != QProcess::NotRunning)
         p->waitForFinished(50);
@@ -171,7 +171,7 @@ TEST_F(DriveTest, WaitHoldsTheNextStepUntilItsFileExists) {
     const Lauf l = abwarten(*p);
     ASSERT_EQ(l.rc, 0) << l.err.toStdString();
     EXPECT_TRUE(QFile::exists(fertig));
-    EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadString("START", "Skin", ""), "Caramel");
+    EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadString("START", "Skin", ""), "Windows");
 }
 
 // The probe template in the preview, exported to every format by extension and printed to a PDF file:
@@ -592,7 +592,7 @@ TEST_F(DriveTest, BackupToAChosenFolderAndRestoreOfThatArchive) {
     const QStringList bMsgs = starting(b.out, "MSG: ");
     ASSERT_EQ(bMsgs.size(), 2) << b.out.join('\n').toStdString();
     EXPECT_EQ(bMsgs[0], "MSG: Information: Die Daten wurden erfolgreich gesichert in die Datei: " + archiv);
-    EXPECT_TRUE(bMsgs[1].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << bMsgs[1].toStdString();
+    EXPECT_TRUE(bMsgs[1].startsWith("MSG: Information: Tarvion Version 26.0")) << bMsgs[1].toStdString();
     EXPECT_TRUE(b.out.contains("WINDOW: Verzeichnis auswählen ...")) << b.out.join('\n').toStdString();
     // The chosen folder is remembered for the next backup and restore.
     EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadString("Datensicherung", "Ordner", ""), ziel + "/");
@@ -623,7 +623,7 @@ TEST_F(DriveTest, BackupToAChosenFolderAndRestoreOfThatArchive) {
     EXPECT_TRUE(rMsgs[0].contains(frage)) << rMsgs[0].toStdString();
     EXPECT_EQ(rMsgs[1], "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " +
                             archiv + " in die Datenbankdatei: " + daten + "/TARVION.FDB");
-    EXPECT_TRUE(rMsgs[2].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << rMsgs[2].toStdString();
+    EXPECT_TRUE(rMsgs[2].startsWith("MSG: Information: Tarvion Version 26.0")) << rMsgs[2].toStdString();
     EXPECT_EQ(
         scalar("select list(NR) from (select NR from NACHWEIS where NR > 90000 order by NR)").toString(),
         "90001");
@@ -649,7 +649,7 @@ TEST_F(DriveTest, BackupToAChosenFolderAndRestoreOfThatArchive) {
                                     "Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist "
                                     "unvollständig oder beschädigt."))
         << kMsgs[0].toStdString();
-    EXPECT_TRUE(kMsgs[1].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << kMsgs[1].toStdString();
+    EXPECT_TRUE(kMsgs[1].startsWith("MSG: Information: Tarvion Version 26.0")) << kMsgs[1].toStdString();
     EXPECT_EQ(
         scalar("select list(NR) from (select NR from NACHWEIS where NR > 90000 order by NR)").toString(),
         "90001,90003");

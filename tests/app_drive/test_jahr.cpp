@@ -142,7 +142,7 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
     ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
     QStringList antworten;
     for (const QString& z : l.out)
-        if (z.startsWith("MSG: Bestätigen: Tarvion Version")) antworten << z;
+        if (z.startsWith("MSG: Information: Tarvion Version")) antworten << z;
     EXPECT_EQ(antworten.size(), 8) << l.out.join('\n').toStdString();
 
     const QString text = testsupport::PdfZeilen(s);
@@ -224,7 +224,7 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
     EXPECT_TRUE(
         b.out.contains("MSG: Information: Die Daten wurden erfolgreich gesichert in die Datei: " + archiv))
         << b.out.join('\n').toStdString();
-    EXPECT_TRUE(b.out.last().startsWith("MSG: Bestätigen: Tarvion Version"))
+    EXPECT_TRUE(b.out.last().startsWith("MSG: Information: Tarvion Version"))
         << b.out.join('\n').toStdString();
     exec("insert into NACHWEIS (NR, BETREFF) values (90002, 'nach der Sicherung')");
     const Lauf r = drive(QStringList{"command", "Hilfe / Service/Datenwiederherstellung", "click",
@@ -236,7 +236,7 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
         "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: " + archiv +
         " in die Datenbankdatei: " + testsupport::TDriveOrdner::daten + "/TARVION.FDB"))
         << r.out.join('\n').toStdString();
-    EXPECT_TRUE(r.out.last().startsWith("MSG: Bestätigen: Tarvion Version"))
+    EXPECT_TRUE(r.out.last().startsWith("MSG: Information: Tarvion Version"))
         << r.out.join('\n').toStdString();
     EXPECT_EQ(scalar("select count(*) from NACHWEIS where NR = 90002").toInt(), 0);
     EXPECT_EQ(scalar(hausZaehlen).toInt(), 1);

@@ -265,6 +265,27 @@ TEST_F(StartFehlerTest, WorkstationWithItsServerDownNamesAddressAndPort) {
     EXPECT_TRUE(m[1].endsWith("Start von Tarvion wird abgebrochen.")) << m[1].toStdString();
 }
 
+// The server's address typed as users type it, a point after each part, also after a three-digit part
+// that moved the focus on by itself: "Verbinden" tries 192.168.2.183.
+TEST_F(StartFehlerTest, AddressTypedWithPointsGivesThatAddress) {
+    QFile::remove(daten + "/TARVION.FDB");
+    QFile::remove(daten + "/BERICHTE.FDB");
+    const QString port = freierPort();
+    ASSERT_FALSE(port.isEmpty());
+    deployment({{"Netzwerk/Port", port}});
+    {
+        TIniFile ini(home + "/Tarvion/TARVION.INI");
+        ini.WriteString("START", "DBIP", "10.0.0.1");
+        ini.WriteString("START", "DBPath", "/srv/tarvion");
+    }
+    const Lauf l = drive({"fits", "type", "edIP1", "192.168.2.183", "click", "OKBtn", "click", "CancelBtn"});
+    EXPECT_EQ(l.rc, 3) << l.err.toStdString() << l.out.join('\n').toStdString();
+    const QStringList m = meldungen(l);
+    ASSERT_FALSE(m.isEmpty()) << l.err.toStdString() << l.out.join('\n').toStdString();
+    EXPECT_TRUE(m[0].contains("Der Server-PC 192.168.2.183 ist auf Port " + port + " nicht erreichbar."))
+        << m[0].toStdString();
+}
+
 // A workstation's program folder that still holds a database while its settings name a server PC:
 // the start says so and what a workstation's folder looks like, and opens neither database.
 TEST_F(StartFehlerTest, WorkstationFolderWithDataOfItsOwnIsNamed) {

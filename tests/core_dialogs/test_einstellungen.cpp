@@ -1,5 +1,6 @@
-// The settings dialog "Voreinstellungen" run for real: skin list, choice, saving to the settings file,
-// the hidden option boxes; the unit's text and file routines and the Qt look of the skins.
+// The settings dialog "Voreinstellungen" run for real: the Qt styles of this system as the choice of the
+// look, saving it to the settings file, the hidden option boxes; the unit's text and file routines and
+// applying a style.
 
 #include "DialogEnv.h"
 #include "Lib/Constants.h"
@@ -9,9 +10,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <fcntl.h>
@@ -24,8 +27,7 @@ class Einstellungen : public dialogtest::DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        sSkinName = QStringLiteral("TheBezier");
-        sSkinPalette = QStringLiteral("Blackberry Shake");
+        sSkinName = QStringLiteral("Fusion");
         dlg = std::make_unique<TEinstellungenDlg>();
     }
     void TearDown() override {
@@ -48,18 +50,30 @@ protected:
     std::unique_ptr<TEinstellungenDlg> dlg;
 };
 
-TEST_F(Einstellungen, ShowsTheElevenSkinsAndSelectsTheCurrentOne) {
+TEST_F(Einstellungen, ShowsTheStylesOfThisSystemUnderAGermanLabel) {
     auto* combo = Teil<QComboBox>("ComboBox1");
-    ASSERT_EQ(combo->count(), 11);
-    EXPECT_EQ(combo->itemText(0), "Basic");
-    EXPECT_EQ(combo->itemText(10), "VS2010");
+    QStringList eintraege;
+    for (int i = 0; i < combo->count(); ++i)
+        eintraege << combo->itemText(i);
+    EXPECT_EQ(eintraege, QStyleFactory::keys());
+    EXPECT_TRUE(eintraege.contains("Fusion"));
+    EXPECT_TRUE(eintraege.contains("Windows"));
+    auto* label = Teil<QLabel>("lblSkin");
+    EXPECT_EQ(label->text(), "&Darstellung der Fenster (Qt-Stil):");
+    EXPECT_EQ(label->buddy(), combo);
     EXPECT_EQ(dlg->windowTitle(), "Voreinstellungen");
-    int index = -2;
-    Zeigen([&] { index = combo->currentIndex(); });
-    EXPECT_EQ(index, 9); // "TheBezier", the tenth entry
+    QString gewaehlt;
+    bool labelSichtbar = false;
+    Zeigen([&] {
+        gewaehlt = combo->currentText();
+        labelSichtbar = label->isVisible();
+    });
+    EXPECT_EQ(gewaehlt, "Fusion");
+    EXPECT_TRUE(labelSichtbar);
 
     // A name the list does not hold exactly selects nothing.
-    sSkinName = QStringLiteral("thebezier");
+    sSkinName = QStringLiteral("fusion");
+    int index = -2;
     Zeigen([&] { index = combo->currentIndex(); });
     EXPECT_EQ(index, -1);
 }
@@ -67,41 +81,40 @@ TEST_F(Einstellungen, ShowsTheElevenSkinsAndSelectsTheCurrentOne) {
 TEST_F(Einstellungen, ChoiceSetsTheSkinAtOnceAndCancelKeepsTheFile) {
     auto* combo = Teil<QComboBox>("ComboBox1");
     const int r = Zeigen([&] {
-        combo->setCurrentIndex(combo->findText("Caramel"));
+        combo->setCurrentIndex(combo->findText("Windows"));
         QTest::mouseClick(Teil<QPushButton>("CancelBtn"), Qt::LeftButton);
     });
     EXPECT_EQ(r, QDialog::Rejected);
-    EXPECT_EQ(sSkinName, "Caramel");
+    EXPECT_EQ(sSkinName, "Windows");
     EXPECT_EQ(IniSkin(), "<fehlt>");
 }
 
-TEST_F(Einstellungen, SpeichernStoresTheSkinThatTheNextStartReadsBack) {
+TEST_F(Einstellungen, SpeichernStoresTheStyleThatTheNextStartReadsBack) {
     auto* combo = Teil<QComboBox>("ComboBox1");
     const int r = Zeigen([&] {
-        QTest::keyClick(combo, Qt::Key_Down); // TheBezier -> VS2010
+        combo->setCurrentIndex(combo->findText("Windows"));
         QTest::mouseClick(Teil<QPushButton>("SpeichernBtn"), Qt::LeftButton);
     });
     EXPECT_EQ(r, QDialog::Accepted);
-    EXPECT_EQ(IniSkin(), "VS2010");
-    EXPECT_EQ(sSkinPalette, "Default");
+    EXPECT_EQ(IniSkin(), "Windows");
 
-    // The next start reads the skin with the main window's position.
-    sSkinName = QStringLiteral("Basic");
-    QWidget main;
-    Vars->ReadFormPosition(QStringLiteral("Main"), &main);
-    EXPECT_EQ(sSkinName, "VS2010");
-    EXPECT_EQ(sSkinPalette, "Default");
+    // The next start reads the style with the main window's position; the stored name in any letter case,
+    // and a name of a style this system lacks gives the default.
+    struct Fall {
+        const char* gespeichert;
+        const char* erwartet;
+    } faelle[] = {{"Windows", "Windows"}, {"windows", "Windows"}, {"TheBezier", "Fusion"}, {"", "Fusion"}};
+    for (const Fall& f : faelle) {
+        TIniFile(TarvionIniDatei()).WriteString("START", "Skin", f.gespeichert);
+        sSkinName = QStringLiteral("Unbekannt");
+        QWidget main;
+        Vars->ReadFormPosition(QStringLiteral("Main"), &main);
+        EXPECT_EQ(sSkinName, f.erwartet) << f.gespeichert;
+    }
+    sSkinName = QStringLiteral("Windows");
     int index = -2;
     Zeigen([&] { index = combo->currentIndex(); });
-    EXPECT_EQ(combo->itemText(index), "VS2010");
-
-    // Back to TheBezier: its palette comes with it.
-    Zeigen([&] {
-        combo->setCurrentIndex(combo->findText("TheBezier"));
-        QTest::mouseClick(Teil<QPushButton>("SpeichernBtn"), Qt::LeftButton);
-    });
-    EXPECT_EQ(IniSkin(), "TheBezier");
-    EXPECT_EQ(sSkinPalette, "Blackberry Shake");
+    EXPECT_EQ(combo->itemText(index), "Windows");
 }
 
 TEST_F(Einstellungen, SpeichernWithoutAKnownSkinKeepsTheDialogOpen) {
@@ -192,24 +205,22 @@ TEST(DateiInBenutzung, LockedFileIsInUseMissingOneIsNot) {
     EXPECT_FALSE(fDateiInBenutzung(name));
 }
 
-TEST(SkinAnwenden, SkinsBecomeQtStylesAndPalettes) {
+TEST(SkinAnwenden, TheStyleComesWithItsOwnPalette) {
     dialogtest::app();
-    pSkinAnwenden("Office2019DarkGray", "Default");
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
-    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
-    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200);
-
-    pSkinAnwenden("TheBezier", "Blackberry Shake");
-    const QColor bezier = QApplication::palette().color(QPalette::Highlight);
-    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 200);
-    pSkinAnwenden("Caramel", "Default");
-    EXPECT_NE(QApplication::palette().color(QPalette::Highlight), bezier);
-    // An unknown name looks like the default skin.
-    pSkinAnwenden("Gibtsnicht", "Default");
-    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), bezier);
-
-    pSkinAnwenden("Basic", "Default");
-    EXPECT_EQ(QApplication::style()->name().toLower(), "windows");
+    struct Fall {
+        const char* name;
+        const char* stil;
+    } faelle[] = {{"Windows", "windows"},
+                  {"Fusion", "fusion"},
+                  {"windows", "windows"},
+                  {"Office2019DarkGray", "fusion"}};
+    for (const Fall& f : faelle) {
+        pSkinAnwenden(f.name);
+        EXPECT_EQ(QApplication::style()->name().toLower(), f.stil) << f.name;
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+                  QApplication::style()->standardPalette().color(QPalette::Window))
+            << f.name;
+    }
 }
 
 } // namespace

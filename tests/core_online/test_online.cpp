@@ -386,3 +386,58 @@ TEST(OnlineWaves, ReleaseDateAndWavesOfAFollowingVersion) {
         }
     }
 }
+
+namespace {
+
+// The maker's service file is a Windows setup: the command and the Info box's "Service-Datei" say that
+// there is none for this system and open nothing; a service file of another kind opens in the browser.
+TEST_F(OnlineTest, AWindowsSetupIsNeverOfferedAsServiceFile) {
+    const QString keine = "Für dieses System (Linux) gibt es keine Service-Datei zum Herunterladen. Die "
+                          "Service-Datei auf den Internetseiten von Tarvion ist ein Setup-Programm für "
+                          "Windows und lässt sich hier nicht verwenden.";
+    server.SetHandler([](const testsupport::HttpRequest&) { return HttpResponse::Text(200, "x"); });
+    Create();
+    QStringList opened;
+    SetUrlOpener([&](const QString& u) {
+        opened << u;
+        return true;
+    });
+    bool beendet = false;
+    SetProgramTerminator([&](int) { beendet = true; });
+    struct Case {
+        const char* name;
+        QString adresse; // empty: the default one
+        QStringList boxes;
+        QStringList opened;
+    } cases[] = {
+        {"default", "", {keine}, {}},
+        {"MSI", server.Url("/download/Setup.MSI?v=2"), {keine}, {}},
+        {"package", server.Url("/download/tarvion26.deb"), {}, {server.Url("/download/tarvion26.deb")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.adresse.isEmpty()) Web("ServiceDatei", c.adresse);
+        opened.clear();
+        TMsgDlgRecorder boxes;
+        Main->ServiceDateiClick();
+        EXPECT_EQ(boxes.texts(), c.boxes);
+        EXPECT_EQ(opened, c.opened);
+    }
+    // "Info" is an information box; its "Service-Datei" says the same and the program goes on.
+    Web("ServiceDatei", server.Url("/download/2027/tarvion26_service-datei.exe"));
+    opened.clear();
+    TMsgDlgRecorder boxes({mrClose, mrOk});
+    Main->InfoClick();
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.requests()[0].Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(boxes.requests()[0].Title, "Information");
+    EXPECT_EQ(boxes.requests()[0].Captions(), QStringList({"Ok", "Service-Datei"}));
+    EXPECT_EQ(boxes.texts()[1], keine);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(beendet);
+    EXPECT_EQ(RequestsFor("GET", "/download/2027/tarvion26_service-datei.exe"), 0);
+    SetUrlOpener({});
+    SetProgramTerminator({});
+}
+
+} // namespace

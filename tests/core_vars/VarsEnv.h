@@ -39,8 +39,7 @@ protected:
         IniPfad.clear();
         iLand = TLand::Deutschland;
         sLandKz = QStringLiteral("D");
-        sSkinName = QStringLiteral("TheBezier");
-        sSkinPalette = QStringLiteral("Blackberry Shake");
+        sSkinName = QStringLiteral("Fusion");
         iPixelsPerInch = 0;
     }
     // Runs a statement on the test's own connection and commits.

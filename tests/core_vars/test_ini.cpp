@@ -77,14 +77,14 @@ TEST_F(Settings, EveryKeyReadsItsDefaultFromAMissingFileAndRoundTrips) {
         {"START/Skin",
          [&] {
              Vars->ReadFormPosition("Main", &main);
-             return sSkinName + '|' + sSkinPalette;
+             return sSkinName;
          },
-         "TheBezier|Blackberry Shake",
+         "Fusion",
          [&] {
-             sSkinName = "Caramel";
+             sSkinName = "Windows";
              Vars->WriteFormPosition("Main", &main);
          },
-         "Caramel|Default"},
+         "Windows"},
         {"START/ExeIniDate",
          [&] {
              Vars->ReadFormPosition("Main", &main);
@@ -187,18 +187,14 @@ TEST_F(Settings, UnknownSkinGivesTheDefaultAlsoForAMaximisedMainWindow) {
     ini.WriteBool("Main", "wsMaximized", true);
     ini.WriteInteger("START", "MieterListeHinweis", 0);
     QDialog d;
-    for (const char* skin : {"thebezier", "Nebel", "VS2010"}) {
+    for (const char* skin : {"TheBezier", "Nebel", "Windows"}) {
         ini.WriteString("START", "Skin", skin);
         Vars->ReadFormPosition("Main", &d);
         EXPECT_TRUE(d.windowState() & Qt::WindowMaximized);
         EXPECT_EQ(Vars->iMLHinweis, 0);
-        if (QLatin1String(skin) == QLatin1String("VS2010")) {
-            EXPECT_EQ(sSkinName, QStringLiteral("VS2010"));
-            EXPECT_EQ(sSkinPalette, QStringLiteral("Default"));
-        } else {
-            EXPECT_EQ(sSkinName, QStringLiteral("TheBezier")) << skin;
-            EXPECT_EQ(sSkinPalette, QStringLiteral("Blackberry Shake")) << skin;
-        }
+        EXPECT_EQ(sSkinName, QLatin1String(skin) == QLatin1String("Windows") ? QStringLiteral("Windows")
+                                                                             : QStringLiteral("Fusion"))
+            << skin;
     }
     Vars->ReadFormPosition("Main", nullptr);
     Vars->WriteFormPosition("Main", nullptr);

@@ -88,7 +88,7 @@ TEST_F(MsgDlg, LinkBoxShowsLinkAndCheckBoxOnlyWhenGiven) {
 
 TEST_F(MsgDlg, AppTermEndsTheProgramAsItsArgumentsSay) {
     // A refused port: the link check fails at once and shows its notice.
-    const QString link = QStringLiteral("http://127.0.0.1:1/service.exe");
+    const QString link = QStringLiteral("http://127.0.0.1:1/service.run");
     struct Case {
         int answer;
         int pInfo;
@@ -120,11 +120,11 @@ TEST_F(MsgDlg, AppTermEndsTheProgramAsItsArgumentsSay) {
 
     // A link that answers: the download starts, then it is announced and the program ends.
     testsupport::TestHttpServer server;
-    server.Route("/service.exe", testsupport::HttpResponse::Text(200, "MZ"));
+    server.Route("/service.run", testsupport::HttpResponse::Text(200, "MZ"));
     TMsgDlgRecorder rec({mrClose, mrOk});
     ends.clear();
-    vars->AppTerm("Bitte aktualisieren.", server.Url("/service.exe"), {"Später", "Herunterladen"}, 1, true);
-    EXPECT_EQ(opened, QStringList({server.Url("/service.exe")}));
+    vars->AppTerm("Bitte aktualisieren.", server.Url("/service.run"), {"Später", "Herunterladen"}, 1, true);
+    EXPECT_EQ(opened, QStringList({server.Url("/service.run")}));
     ASSERT_EQ(rec.count(), 2);
     EXPECT_TRUE(rec.last().Text.startsWith("Tarvion wird nun geschlossen"));
     EXPECT_EQ(ends, QList<int>{0});

@@ -1,6 +1,7 @@
-// The standard dialogs in German, and where the save dialog opens.
+// The standard dialogs in German, where the save dialog opens, and message boxes whose long lines wrap.
 
 #include "platform/ui/FileDlg.h"
+#include "platform/ui/MsgDlg.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -42,6 +44,39 @@ TEST(StandardDialoge, SpeakGermanAndTheSaveDialogOpensInTheDocumentsFolder) {
     EXPECT_EQ(abbrechen, "Abbrechen");
     EXPECT_EQ(speichern.remove('&'), "Speichern");
     EXPECT_EQ(suchenIn, "Suchen in:");
+}
+
+// A box keeps well inside the screen: a line longer than that wraps and shows whole, short lines stay as
+// they are.
+TEST(Meldung, LongLinesWrapAndShowWhole) {
+    const QString lang =
+        "Der aufgerufene Link kann nicht geöffnet werden, entweder ist dieser nicht erreichbar "
+        "oder der Computer ist nicht mit dem Internet verbunden bzw. Tarvion darf wegen Ihrer "
+        "Firewall keine Links öffnen.";
+    const QRect wa = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Fall {
+        QString text;
+        bool umbrochen;
+    } faelle[] = {{lang, true}, {"Die Datenbank wurde erfolgreich bereinigt.", false}};
+    for (const Fall& f : faelle) {
+        bool umbrochen = !f.umbrochen, ganz = false;
+        QSize groesse;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = QApplication::activeModalWidget();
+            ASSERT_TRUE(dlg);
+            auto* l = dlg->findChild<QLabel*>("Message");
+            ASSERT_TRUE(l);
+            umbrochen = l->wordWrap();
+            ganz = l->height() >= l->heightForWidth(l->width()) && l->width() >= l->minimumSizeHint().width();
+            groesse = dlg->size();
+            dlg->close();
+        });
+        TMsgDlgRequest req = TMsgDlgRequest::Make(f.text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        DefaultMsgDlgResponder(req);
+        EXPECT_EQ(umbrochen, f.umbrochen) << f.text.toStdString();
+        EXPECT_TRUE(ganz) << f.text.toStdString();
+        EXPECT_LE(groesse.width(), wa.width() * 2 / 3 + 100) << f.text.toStdString();
+    }
 }
 
 } // namespace
