@@ -45,6 +45,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <ibase.h>
 
@@ -630,7 +631,25 @@ void TMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (m_shownOnce) return;
     m_shownOnce = true;
-    FormShow();
+    // In the message loop the window is painted first and the start sequence follows, so that the
+    // window is on screen while the start runs; shown outside a loop, the start runs at once.
+    QWindow* w = windowHandle();
+    if (!w || QThread::currentThread()->loopLevel() == 0) {
+        FormShow();
+        return;
+    }
+    // The stored place before the window is mapped, so that it appears there.
+    ReadFormPositionFrom(TarvionIniDatei(), QStringLiteral("Main"), this);
+    w->installEventFilter(this);
+}
+
+bool TMain::eventFilter(QObject* obj, QEvent* e) {
+    // The widgets paint during the handling of the window's first exposure; the start follows it.
+    if (e->type() == QEvent::Expose && obj == windowHandle() && windowHandle()->isExposed()) {
+        obj->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(obj, e);
 }
 
 void TMain::closeEvent(QCloseEvent* e) {
