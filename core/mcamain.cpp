@@ -641,15 +641,22 @@ void TMain::showEvent(QShowEvent* e) {
     // The stored place before the window is mapped, so that it appears there.
     ReadFormPositionFrom(TarvionIniDatei(), QStringLiteral("Main"), this);
     w->installEventFilter(this);
+    // A window system that reports no exposure does not hold the start up.
+    QTimer::singleShot(500, this, [this] { mStartNachAnzeige(); });
 }
 
 bool TMain::eventFilter(QObject* obj, QEvent* e) {
-    // The widgets paint during the handling of the window's first exposure; the start follows it.
-    if (e->type() == QEvent::Expose && obj == windowHandle() && windowHandle()->isExposed()) {
-        obj->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
-    }
+    // The widgets paint while the window's exposure is handled; the start follows it.
+    if (e->type() == QEvent::Expose && obj == windowHandle())
+        QMetaObject::invokeMethod(this, [this] { mStartNachAnzeige(); }, Qt::QueuedConnection);
     return QMainWindow::eventFilter(obj, e);
+}
+
+void TMain::mStartNachAnzeige() {
+    if (m_startGelaufen) return;
+    m_startGelaufen = true;
+    if (QWindow* w = windowHandle()) w->removeEventFilter(this);
+    FormShow();
 }
 
 void TMain::closeEvent(QCloseEvent* e) {
