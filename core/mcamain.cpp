@@ -45,6 +45,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <ibase.h>
 
@@ -630,6 +631,31 @@ void TMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (m_shownOnce) return;
     m_shownOnce = true;
+    // In the message loop the window is painted first and the start sequence follows, so that the
+    // window is on screen while the start runs; shown outside a loop, the start runs at once.
+    QWindow* w = windowHandle();
+    if (!w || QThread::currentThread()->loopLevel() == 0) {
+        FormShow();
+        return;
+    }
+    // The stored place before the window is mapped, so that it appears there.
+    ReadFormPositionFrom(TarvionIniDatei(), QStringLiteral("Main"), this);
+    w->installEventFilter(this);
+    // A window system that reports no exposure does not hold the start up.
+    QTimer::singleShot(500, this, [this] { mStartNachAnzeige(); });
+}
+
+bool TMain::eventFilter(QObject* obj, QEvent* e) {
+    // The widgets paint while the window's exposure is handled; the start follows it.
+    if (e->type() == QEvent::Expose && obj == windowHandle())
+        QMetaObject::invokeMethod(this, [this] { mStartNachAnzeige(); }, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(obj, e);
+}
+
+void TMain::mStartNachAnzeige() {
+    if (m_startGelaufen) return;
+    m_startGelaufen = true;
+    if (QWindow* w = windowHandle()) w->removeEventFilter(this);
     FormShow();
 }
 

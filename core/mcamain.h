@@ -206,9 +206,12 @@ signals:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
     void buildUi();
+    // The start sequence once the shown window has been painted (or did not report its exposure).
+    void mStartNachAnzeige();
     void addNavGroup(const QString& caption, std::function<void()> onClick);
     void addNavCommand(const QString& group, const QString& caption, std::function<void()> action);
     void navItemClicked(QTreeWidgetItem* item);
@@ -225,6 +228,7 @@ private:
 
     int FGesamtAnzahlEinheiten = 0;
     bool m_shownOnce = false;
+    bool m_startGelaufen = false; // the start sequence after the first showing has begun
     bool m_startDone = false;
     bool m_startBeenden = false;
     bool m_closing = false;

@@ -139,7 +139,8 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         std::optional<TFruehereZeilen> fruehere;
         if (K.AbrTyp == TAbrTyp::Mieter) {
             fruehere.emplace(iONR);
-            if (!fruehere->NeueNummernDarueber()) fruehere.reset();
+            // Without earlier lines every line is new: plain inserts, no comparison.
+            if (!fruehere->NeueNummernDarueber() || fruehere->Konten().empty()) fruehere.reset();
         }
         if (!fruehere) ausfuehren(QStringLiteral("delete from NKDETAIL where ONR = :IONR"), iONR);
         for (const char* sql :
