@@ -349,7 +349,7 @@ TEST_F(SchutzTest, ASignalDuringWorkEndsTheProgramSoon) {
         EXPECT_EQ(danach.rc, 0) << danach.err.toStdString();
         const QStringList m = meldungen(danach);
         ASSERT_EQ(m.size(), 1) << m.join('\n').toStdString();
-        EXPECT_TRUE(m[0].startsWith("MSG: Bestätigen: Tarvion Version 26.0")) << m[0].toStdString();
+        EXPECT_TRUE(m[0].startsWith("MSG: Information: Tarvion Version 26.0")) << m[0].toStdString();
         EXPECT_EQ(ergebnisse().toStdString(), vorher.toStdString());
     }
 }
