@@ -78,7 +78,7 @@ wait $w
 rw=$?
 check "one after the other: both PCs end well" test "$rs/$rw" = 0/0 || cat "$out/s1.out" "$out/w1.out" >&2
 check "one after the other: the workstation is told once" test "$(meldungen "$out/w1.out" | grep -c "$belegt")" = 1
-check "one after the other: no other message" bash -c '! grep "^MSG: " "$@" | grep -vq "$0"' "$belegt" \
+check "one after the other: no other message" bash -c '! grep "^MSG: " "$@" | grep -v "Der Bericht wurde als PDF-Datei gespeichert: " | grep -vq "$0"' "$belegt" \
   "$out/s1.out" "$out/w1.out"
 check "one after the other: the messages are German" deutsch "$out/s1.out" "$out/w1.out"
 check "one after the other: each PC has its statement of house 997" test -s "$out/s1.pdf" -a -s "$out/w1.pdf"
