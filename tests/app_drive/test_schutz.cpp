@@ -49,6 +49,26 @@ protected:
     }
 
     int bnrGenerator() const { return scalar("select gen_id(BUCHUNG_BNR_GEN, 0) from rdb$database").toInt(); }
+
+    // House 600 with the given number of flats and its earlier statement, written as the program's run
+    // writes it, in place of the data folder's database; the program starts on that house.
+    void hausMitAbrechnung(int einheiten) {
+        {
+            bench::Kern kern(daten + "/TARVION.FDB");
+            bench::gONR = 600;
+            bench::gEinheiten = einheiten;
+            bench::hausAnlegen();
+            bench::einheitenAnlegen();
+            bench::tr().CommitRetaining();
+            bench::abrechnen();
+            bench::tr().Commit();
+            bench::db().Close();
+            ASSERT_TRUE(QFile::remove(daten + "/TARVION.FDB"));
+            ASSERT_TRUE(QFile::copy(kern.dir.path() + "/TARVION.FDB", daten + "/TARVION.FDB"));
+        }
+        ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+        TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 600);
+    }
 };
 
 // The highest unit's tenant is deleted; his bookings stay. The next new tenant gets a unit and account
@@ -205,22 +225,7 @@ TEST_F(SchutzTest, ACutOffDatabaseEndsTheStart) {
 // its next account and is rolled back, the program closes as on a signal, and the results of the
 // earlier run are there as they were.
 TEST_F(SchutzTest, ASignalDuringAStatementRunRollsItBackAndEndsTheProgram) {
-    {
-        // The house and its earlier statement, written as the program's run writes it.
-        bench::Kern kern(daten + "/TARVION.FDB");
-        bench::gONR = 600;
-        bench::gEinheiten = 120;
-        bench::hausAnlegen();
-        bench::einheitenAnlegen();
-        bench::tr().CommitRetaining();
-        bench::abrechnen();
-        bench::tr().Commit();
-        bench::db().Close();
-        ASSERT_TRUE(QFile::remove(daten + "/TARVION.FDB"));
-        ASSERT_TRUE(QFile::copy(kern.dir.path() + "/TARVION.FDB", daten + "/TARVION.FDB"));
-    }
-    ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
-    TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 600);
+    ASSERT_NO_FATAL_FAILURE(hausMitAbrechnung(120));
     // The generated line numbers tell the earlier rows from those of any later run.
     const auto ergebnisse = [this] {
         return scalar("select count(*) || '/' || coalesce(sum(NR), 0) from NKDETAIL where ONR = 600")
@@ -274,21 +279,7 @@ TEST_F(SchutzTest, ASignalDuringAStatementRunRollsItBackAndEndsTheProgram) {
 // backup. The data are sound afterwards: the next start opens them without a word and the results of
 // the earlier run are there as they were.
 TEST_F(SchutzTest, ASignalDuringWorkEndsTheProgramSoon) {
-    {
-        bench::Kern kern(daten + "/TARVION.FDB");
-        bench::gONR = 600;
-        bench::gEinheiten = 999;
-        bench::hausAnlegen();
-        bench::einheitenAnlegen();
-        bench::tr().CommitRetaining();
-        bench::abrechnen();
-        bench::tr().Commit();
-        bench::db().Close();
-        ASSERT_TRUE(QFile::remove(daten + "/TARVION.FDB"));
-        ASSERT_TRUE(QFile::copy(kern.dir.path() + "/TARVION.FDB", daten + "/TARVION.FDB"));
-    }
-    ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
-    TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 600);
+    ASSERT_NO_FATAL_FAILURE(hausMitAbrechnung(999));
     const auto ergebnisse = [this] {
         return scalar("select count(*) || '/' || coalesce(sum(NR), 0) from NKDETAIL where ONR = 600")
                    .toString() +

@@ -113,6 +113,8 @@ protected:
         f.write(d);
         f.close();
     }
+
+    void arbeitsplatzOhneServer(const QString& ip, QString& port);
 };
 
 struct Fall {
@@ -237,21 +239,26 @@ QString freierPort() {
     return p;
 }
 
+// A workstation without data of its own whose settings name a server at IP and a free port, on which
+// nothing answers.
+void StartFehlerTest::arbeitsplatzOhneServer(const QString& ip, QString& port) {
+    QFile::remove(daten + "/TARVION.FDB");
+    QFile::remove(daten + "/BERICHTE.FDB");
+    port = freierPort();
+    ASSERT_FALSE(port.isEmpty());
+    deployment({{"Netzwerk/Port", port}});
+    TIniFile ini(home + "/Tarvion/TARVION.INI");
+    ini.WriteString("START", "DBIP", ip);
+    ini.WriteString("START", "DBPath", "/srv/tarvion");
+}
+
 } // namespace
 
 // A workstation whose server does not answer: the set-up dialog opens; "Verbinden" names the server's
 // address and port and that no Firebird server answers there, in German.
 TEST_F(StartFehlerTest, WorkstationWithItsServerDownNamesAddressAndPort) {
-    QFile::remove(daten + "/TARVION.FDB");
-    QFile::remove(daten + "/BERICHTE.FDB");
-    const QString port = freierPort();
-    ASSERT_FALSE(port.isEmpty());
-    deployment({{"Netzwerk/Port", port}});
-    {
-        TIniFile ini(home + "/Tarvion/TARVION.INI");
-        ini.WriteString("START", "DBIP", "127.0.0.1");
-        ini.WriteString("START", "DBPath", "/srv/tarvion");
-    }
+    QString port;
+    ASSERT_NO_FATAL_FAILURE(arbeitsplatzOhneServer("127.0.0.1", port));
     const Lauf l = drive({"click", "OKBtn", "click", "CancelBtn"});
     EXPECT_EQ(l.rc, 3) << l.out.join('\n').toStdString();
     EXPECT_TRUE(l.out.contains("WINDOW: Netzwerkverbindung zum Tarvion Server-PC aufbauen"))
@@ -268,16 +275,8 @@ TEST_F(StartFehlerTest, WorkstationWithItsServerDownNamesAddressAndPort) {
 // The server's address typed as users type it, a point after each part, also after a three-digit part
 // that moved the focus on by itself: "Verbinden" tries 192.168.2.183.
 TEST_F(StartFehlerTest, AddressTypedWithPointsGivesThatAddress) {
-    QFile::remove(daten + "/TARVION.FDB");
-    QFile::remove(daten + "/BERICHTE.FDB");
-    const QString port = freierPort();
-    ASSERT_FALSE(port.isEmpty());
-    deployment({{"Netzwerk/Port", port}});
-    {
-        TIniFile ini(home + "/Tarvion/TARVION.INI");
-        ini.WriteString("START", "DBIP", "10.0.0.1");
-        ini.WriteString("START", "DBPath", "/srv/tarvion");
-    }
+    QString port;
+    ASSERT_NO_FATAL_FAILURE(arbeitsplatzOhneServer("10.0.0.1", port));
     const Lauf l = drive({"fits", "type", "edIP1", "192.168.2.183", "click", "OKBtn", "click", "CancelBtn"});
     EXPECT_EQ(l.rc, 3) << l.err.toStdString() << l.out.join('\n').toStdString();
     const QStringList m = meldungen(l);
