@@ -14,7 +14,7 @@
 
 namespace {
 
-// First column of a one-row select on Main_DM's scratch query; 0 when there is no row or it is NULL.
+// First column of a one-row select on `q`; 0 when there is no row or it is NULL.
 int scalarInt(TIBQuery& q) {
     q.Open();
     const int v = q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
