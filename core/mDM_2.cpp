@@ -128,19 +128,12 @@ void TDM_2::setupComponents() {
     KontoSaldo_AltIBQuery.SetSQL(
         QStringLiteral("select * from KONTOSALDO_ALT (:ONR, :KNR, :DTBIS, :BSOLL, :BWDATUM)"));
 
-    for (auto [q, name] : {std::pair<TIBQuery*, const char*>{&TempIBQuery, "TempIBQuery"},
-                           {&Temp2IBQuery, "Temp2IBQuery"},
-                           {&Temp3IBQuery, "Temp3IBQuery"},
-                           {&Temp4IBQuery, "Temp4IBQuery"},
-                           {&Temp5IBQuery, "Temp5IBQuery"},
-                           {&TempIBSQL, "TempIBSQL"},
-                           {&OPBetragUpdateSQL, "OPBetragUpdateSQL"},
+    for (auto [q, name] : {std::pair<TIBQuery*, const char*>{&OPBetragUpdateSQL, "OPBetragUpdateSQL"},
                            {&OPLastBankUpdateSQL, "OPLastBankUpdateSQL"},
                            {&SplitBuchInsertSQL, "SplitBuchInsertSQL"},
                            {&SplitOPBetragUpdateSQL, "SplitOPBetragUpdateSQL"},
                            {&ZahlbuInsertIBSQL, "ZahlbuInsertIBSQL"}})
         Main_DM->pBind(*q, name);
-    Temp5IBQuery.SetSQL(QStringLiteral("select * from verwalter where nr=:nr"));
     OPBetragUpdateSQL.SetSQL(
         QStringLiteral("update buchung set OPBETRAG=OPBETRAG - :RBETRAG where BNR=:BNR"));
     OPLastBankUpdateSQL.SetSQL(QStringLiteral("update buchung set LASTBANK=:LBANK where BNR=:BNR"));
@@ -213,8 +206,7 @@ void TDM_2::mDuplicateCurrentRecord(TDataSet& aDataSet) {
 }
 
 int TDM_2::mGetHausList(QStringList& aCBox, int& iONR, int iGKonto, QList<int>* pONRs) {
-    TIBQuery& q = Temp2IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select * from GET_HAUSLIST(:IGKONTO,:IVERWNR)"));
     q.ParamByName(QStringLiteral("IGKONTO")).SetAsInteger(iGKonto);
     q.ParamByName(QStringLiteral("IVERWNR")).SetAsInteger(-1);

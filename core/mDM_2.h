@@ -43,12 +43,6 @@ public:
     TIBQuery KostenSaldoNurUmlSollIBQuery;  // mGetKostenSaldoNurUml, debit side
     TIBQuery KostenSaldoNurUmlHabenIBQuery; // credit side
     TIBQuery KontoSaldo_AltIBQuery;
-    TIBQuery TempIBQuery;
-    TIBQuery Temp2IBQuery;
-    TIBQuery Temp3IBQuery;
-    TIBQuery Temp4IBQuery;
-    TIBQuery Temp5IBQuery; // "select * from verwalter where nr=:nr"
-    TIBSQL TempIBSQL;
     TIBSQL OPBetragUpdateSQL;
     TIBSQL OPLastBankUpdateSQL;
     TIBSQL SplitBuchInsertSQL;     // split head of a debit position

@@ -132,25 +132,25 @@ namespace {
 // Reads the keys of one table into the entries of their numbers (first..last).
 void readKeys(UschlList_Typ& list, const QString& table, int iONR, bool bStamm, int first, int last) {
     std::array<bool, 100> seen{};
-    GlobIBQuery->Close();
-    GlobIBQuery->SetSQL(QStringLiteral("select * from %1 where %2=%3\norder by nr")
-                            .arg(table, bStamm ? QStringLiteral("MKRNR") : QStringLiteral("ONR"))
-                            .arg(iONR));
-    GlobIBQuery->Open();
-    for (GlobIBQuery->First(); !GlobIBQuery->Eof(); GlobIBQuery->Next()) {
-        const int nr = GlobIBQuery->FieldByName(QStringLiteral("NR")).AsInteger();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select * from %1 where %2=%3\norder by nr")
+                 .arg(table, bStamm ? QStringLiteral("MKRNR") : QStringLiteral("ONR"))
+                 .arg(iONR));
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int nr = q.FieldByName(QStringLiteral("NR")).AsInteger();
         if (nr < first || nr > last || seen[nr]) continue;
         seen[nr] = true;
         UschlRec_Typ& e = list[nr];
         e.SNr = nr;
-        e.SBez = GlobIBQuery->FieldByName(QStringLiteral("BEZ")).AsString().left(15);
-        e.SEinh = GlobIBQuery->FieldByName(QStringLiteral("EINHEIT")).AsString().left(5);
-        e.SArt = SchlArtAusCode(GlobIBQuery->FieldByName(QStringLiteral("ART")).AsInteger());
-        e.SWEG = GlobIBQuery->FieldByName(QStringLiteral("WEG")).AsString() == QLatin1String("J");
-        e.bZaehler = GlobIBQuery->FieldByName(QStringLiteral("ZAEHLER")).AsString() == QLatin1String("J");
-        e.iZSumme = GlobIBQuery->FieldByName(QStringLiteral("ZSUMME")).AsInteger();
+        e.SBez = q.FieldByName(QStringLiteral("BEZ")).AsString().left(15);
+        e.SEinh = q.FieldByName(QStringLiteral("EINHEIT")).AsString().left(5);
+        e.SArt = SchlArtAusCode(q.FieldByName(QStringLiteral("ART")).AsInteger());
+        e.SWEG = q.FieldByName(QStringLiteral("WEG")).AsString() == QLatin1String("J");
+        e.bZaehler = q.FieldByName(QStringLiteral("ZAEHLER")).AsString() == QLatin1String("J");
+        e.iZSumme = q.FieldByName(QStringLiteral("ZSUMME")).AsInteger();
     }
-    GlobIBQuery->Close();
+    q.Close();
     // A key without its row is empty; the engine's figures and the used marks stay.
     for (int nr = first; nr <= last; ++nr) {
         if (seen[nr]) continue;

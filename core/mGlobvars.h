@@ -4,8 +4,7 @@
 // flags that dialogs and the statement engine hand to each other, and the shared routines: message
 // boxes, the settings file, number routines, data checks and deletes.
 //
-// The shared queries GlobIBQuery/Glob2IBQuery are declared in core/mMain_Datamod.h (created by the
-// main data module), GlobConnection/GlobDataSet in core/mGlobConn.h.
+// GlobConnection/GlobDataSet are declared in core/mGlobConn.h.
 
 #include "core/uKennungen.h"
 #include "platform/db/DataSet.h"
@@ -340,7 +339,6 @@ public:
     void SetMieterOrder();
     void FuelleBewNrListe();
     void GetAnzEinh();
-    void pRefreshObjQuery();
     void mFuelleBewNrListeFuerOnr(QList<int>& pListe, int pOnr);
     void mLoeschenBewNrFuerOnr(const QList<int>& pListe, int pOnr);
     void CloseDataSets();

@@ -20,8 +20,7 @@ void listeDrucken(int listArt) {
 
 // Sum of GESERG of the house's rows on one side of zero; 0 over no rows.
 Currency ergebnisSumme(int iONR, bool bGuthaben) {
-    TIBQuery& q = DM_2->Temp2IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(bGuthaben
                  ? QStringLiteral("select sum(geserg) as betrag from nkgutna where onr=:onr and geserg>0")
                  : QStringLiteral("select sum(geserg) as betrag from nkgutna where onr=:onr and geserg<=0"));
@@ -112,8 +111,8 @@ void TVars::mDruckListePxT(int pOnr, const QDate& pAbrVon, const QDate& pAbrBis)
     // The list writes nothing to the database (its rows live in the memory table), so it leaves the
     // shared transaction alone; after an error it drops only its own rows.
     TdxMemData& pt = DM_2->PTIBDataSet;
-    TIBQuery& konten = DM_2->TempIBQuery;
-    TIBQuery& pers = DM_2->Temp3IBQuery;
+    TIBQuery konten(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    TIBQuery pers(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     try {
         konten.Close();
         konten.SetSQL(QStringLiteral("select konten.KNR, KBEZ, KNRSTR,\n"

@@ -14,7 +14,7 @@
 
 namespace {
 
-// First column of a one-row select on Main_DM's scratch query; 0 when there is no row or it is NULL.
+// First column of a one-row select on `q`; 0 when there is no row or it is NULL.
 int scalarInt(TIBQuery& q) {
     q.Open();
     const int v = q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
@@ -103,8 +103,7 @@ QString TVars::mGetKontoBez(int iONR, int iKNR, bool /*bMitUSchl*/) {
 }
 
 int TVars::mGetAktKNR(int iONR, int iBewNR) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select KNR from bewohner where ONR=:ONR and BewNR=:BewNR"));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("BewNR")).SetAsInteger(iBewNR);
@@ -112,8 +111,7 @@ int TVars::mGetAktKNR(int iONR, int iBewNR) {
 }
 
 int TVars::mGetAktEinh(int iONR, int iBewNR) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select ENR from bewohner where ONR=:ONR and BewNR=:BewNR"));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("BewNR")).SetAsInteger(iBewNR);
@@ -123,8 +121,7 @@ int TVars::mGetAktEinh(int iONR, int iBewNR) {
 int TVars::mGetMaxKNR(int iONR, int iENR) {
     // Accounts of deleted residents keep their bookings: such a number counts as taken, so that the
     // next resident (highest + 1) never inherits them.
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral(
         "select MAX(NR) as NR from (\n"
         "select KNR as NR from bewohner where ONR=:ONR and KNR>=:IUG and KNR<:IOG\n"
@@ -140,8 +137,7 @@ int TVars::mGetMaxKNR(int iONR, int iENR) {
 }
 
 bool TVars::CheckKNR(int pONR, int pKNR) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select KNR from bewohner where ONR=:ONR and KNR=:KNR"));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(pONR);
     q.ParamByName(QStringLiteral("KNR")).SetAsInteger(pKNR);
@@ -152,8 +148,7 @@ bool TVars::CheckKNR(int pONR, int pKNR) {
 }
 
 int TVars::mGetAktObjBankKNR(int pONR, int pBANKNR) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select knr from objbanken where ONR = :IONR and BANKNR = :iBANKNR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(pONR);
     q.ParamByName(QStringLiteral("iBANKNR")).SetAsInteger(pBANKNR);
@@ -161,8 +156,7 @@ int TVars::mGetAktObjBankKNR(int pONR, int pBANKNR) {
 }
 
 int TVars::mGetNewObjBankKNR(int iONR, int /*iKNR*/) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select knr from objbanken where ONR = :IONR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
@@ -179,8 +173,7 @@ int TVars::mGetNewObjBankKNR(int iONR, int /*iKNR*/) {
 }
 
 int TVars::mGetObjNum() {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("SELECT ONR FROM OBJEKTE WHERE ONR = (SELECT MIN(ONR) FROM OBJEKTE)"));
     q.Open();
     const int r = q.Eof() ? 1 : q.Fields(0).AsInteger() + 1;
@@ -189,8 +182,7 @@ int TVars::mGetObjNum() {
 }
 
 int TVars::mGetObjNumEx(bool bHaus) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     if (bHaus) {
         q.SetSQL(QStringLiteral("select ONR from objekte where ONR > 0 order by ONR"));
     } else {
@@ -206,8 +198,7 @@ int TVars::mGetObjNumEx(bool bHaus) {
 }
 
 int TVars::mGetNeueEinhNr(int iONR) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select max(ENR) from (") + belegteEinheitenSQL() +
              QStringLiteral(") as t (ENR)"));
     bindHaus(q, iONR);

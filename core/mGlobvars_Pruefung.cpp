@@ -140,7 +140,7 @@ std::array<double, 9> anteilSummen(TIBQuery& q, int iONR) {
 } // namespace
 
 double TVars::CheckAnteil(int /*pOnr*/, int pAnteil) {
-    TIBQuery& q = DM_2->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     // The sum of the key's shares over the house's units when a cost account with costs is allotted by
     // it, else -1. A unit's base account ends in 00; former residents' accounts
     // (…01 to …99) are left out.
@@ -161,7 +161,7 @@ double TVars::CheckAnteil(int /*pOnr*/, int pAnteil) {
 }
 
 double TVars::GetProzentSumme(int pOnr, int pKNR, bool pAlle) {
-    TIBQuery& q = DM_2->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     QStringList lines{QStringLiteral(
         "SELECT DISTINCT SUM(anteile.S6) AS sges FROM anteile where ONR = :IONR and KNR in (select knr from "
         "bewohner where onr not in (select onr from objekte where bsonst=1)and ((KNR-100000) - ((KNR-100000) "
@@ -177,7 +177,7 @@ double TVars::GetProzentSumme(int pOnr, int pKNR, bool pAlle) {
 }
 
 void TVars::CheckUmlageschluessel(QListWidget* pList) {
-    TIBQuery& q = DM_2->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     setSql(q, kostenkontenOhne(QStringLiteral("and KUSCHLNR1 < 1")));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iAktObj);
     q.Open();
@@ -235,7 +235,7 @@ void TVars::CheckUmlageschluessel(QListWidget* pList) {
 }
 
 bool TVars::CheckSchluesselEinheit() {
-    TIBQuery& q = Main_DM->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     setSql(q, {QStringLiteral("SELECT LFDNR FROM BUSCHLU WHERE BEZ = 'Wohnfläche' and EINHEIT = 'Einh.'")});
     q.Open();
     const bool found = !q.Eof();
@@ -244,13 +244,14 @@ bool TVars::CheckSchluesselEinheit() {
 }
 
 int TVars::CheckDbTableFieldLength(const QString& pTableName, const QString& pFieldName) {
-    return mDbFieldLengthIn(Main_DM->TempIBQuery, pTableName, pFieldName);
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    return mDbFieldLengthIn(q, pTableName, pFieldName);
 }
 
 void TVars::mPxTProbleme(QListWidget* pList, int pStatusAusgabeKonten) {
     if (pList) pList->clear();
     if (pStatusAusgabeKonten == 8) return;
-    TIBQuery& q = DM_2->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     if (USchlList[2].bVerwendet || USchlList[48].bVerwendet || USchlList[49].bVerwendet) {
         personenOhneAnzahl(q, pList, iAktObj);
         personenAusserhalb(
@@ -270,7 +271,7 @@ void TVars::mPxTProbleme(QListWidget* pList, int pStatusAusgabeKonten) {
     }
     if (pStatusAusgabeKonten == 7) return;
     if (!(USchlList[51].bVerwendet || USchlList[98].bVerwendet || USchlList[99].bVerwendet)) return;
-    TIBQuery& e = DM_2->Temp3IBQuery;
+    TIBQuery e(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     setSql(e,
            {QStringLiteral("select konten.onr, konten.knr, anz, knrstr, kbez from konten join eigentuemer on "
                            "konten.onr=eigentuemer.onr and konten.knr=eigentuemer.knr left join personen on "
@@ -302,7 +303,7 @@ void TVars::mPxTProbleme(QListWidget* pList, int pStatusAusgabeKonten) {
 void TVars::mCheckIfVerwendet(int iONR) {
     for (int i = 1; i <= 99; ++i)
         USchlList[i].bVerwendet = false;
-    TIBQuery& q = *GlobIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     setSql(q, {QStringLiteral(
                    "select kuschlnr1, kkstnr, soll_in_nk, bsonst, FESTB_NETTO from konten, objekte where "
                    "konten.onr=:ONR and kkstnr<3 and KNR<100000 and konten.onr=objekte.onr and "
@@ -392,7 +393,7 @@ void TVars::FuelleBewNrListe() {
 }
 
 void TVars::GetAnzEinh() {
-    TIBQuery& q = Main_DM->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     setSql(q, {QStringLiteral("select count(*) as anzeinh from wohnung where ONR=%1").arg(iAktObj)});
     q.Open();
     iAnzEinh = q.Eof() ? 0 : q.Fields(0).AsInteger();
@@ -403,15 +404,9 @@ void TVars::SetMieterOrder() {
     iMieterSortierung = iMieterSortierung == 1 ? 2 : 1;
 }
 
-void TVars::pRefreshObjQuery() {
-    setSql(*Glob2IBQuery,
-           {QStringLiteral("select ONR, BSONST, ART, OSTRASSE, OPLZORT from objekte order by onr")});
-    Glob2IBQuery->Open();
-}
-
 void TVars::mFuelleBewNrListeFuerOnr(QList<int>& pListe, int pOnr) {
     pListe.clear();
-    TIBQuery& q = Main_DM->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     setSql(q, {QStringLiteral(
                   "SELECT BEWNR FROM BEWADR where BEWNR IN (SELECT BEWNR FROM BEWOHNER WHERE ONR =:IONR)")});
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(pOnr);
@@ -489,8 +484,7 @@ bool TVars::DataIsModified() {
 
 void TVars::mUpdateDataSet(TIBDataSet& aDataSet, const QString& SQLText, bool bOpen, int iParam1, int iParam2,
                            int iParam3, const QStringList& ExFields) {
-    TIBQuery& q = *GlobIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(SQLText);
     if (q.ParamCount() > 0) q.Param(0).SetAsInteger(iParam1);
     if (iParam2 != -1 && q.ParamCount() > 1) q.Param(1).SetAsInteger(iParam2);
@@ -538,8 +532,7 @@ namespace {
 // Deletes the address row at the cursor unless another tenancy still names the person.
 void deleteAddressUnlessUsed(TIBDataSet& adr) {
     const int bewnr = adr.FieldByName(QStringLiteral("BEWNR")).AsInteger();
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select count(*) from bewohner where BEWNR=:IBEWNR"));
     q.ParamByName(QStringLiteral("IBEWNR")).SetAsInteger(bewnr);
     q.Open();
@@ -697,8 +690,7 @@ void TVars::SetKNRSTR(TDataSet& tv, const QString& BewNrCol, const QString& KNRS
 }
 
 void TVars::SetEBEZ(TDataSet& tv, const QString& BewNrCol, const QString& EBEZCol) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(
         QStringLiteral("select WOHNUNG.EBEZ from WOHNUNG, BEWOHNER where WOHNUNG.ONR=%1 and WOHNUNG.ENR = "
                        "BEWOHNER.ENR and BEWOHNER.BEWNR = :BEW")
@@ -755,12 +747,7 @@ void TVars::GetOffeneQueriesUndDatasets(int iONR) {
         &Main_DM->NKAnpassIBDataSet,  &Main_DM->IBDataSetFestBKonten, &Main_DM->IBQueryGetABRNREig,
         &Main_DM->VZBetraegeIBQuery,  &Main_DM->ZufRLWiplIBQuery,     &Main_DM->TempRLPOSIBQuery,
         &Main_DM->AbrVZIBQuery,       &Main_DM->ABRVZ2IBQuery,        &Main_DM->AbrVZ_ABIBQuery,
-        &Main_DM->VZIBQuery,          &Main_DM->IBQueryISGewerblich,  &Main_DM->ZaehlerAnteilIBQuery,
-        &Main_DM->TempIBQuery,        &Main_DM->Temp2IBQuery,         &Main_DM->Temp3IBQuery,
-        &Main_DM->Temp4IBQuery,       &Main_DM->Temp5IBQuery,         &Main_DM->Temp6IBQuery,
-        &Main_DM->Temp7IBQuery,       &Main_DM->Temp8IBQuery,         &Main_DM->Temp9IBQuery};
-    if (GlobIBQuery) all.push_back(GlobIBQuery);
-    if (Glob2IBQuery) all.push_back(Glob2IBQuery);
+        &Main_DM->VZIBQuery,          &Main_DM->IBQueryISGewerblich};
     QStringList lines;
     const QString dashes = QStringLiteral("------------------------------");
     auto params = [&lines](TIBQuery& q) {

@@ -9,8 +9,6 @@
 #include <QStringDecoder>
 
 TMain_DM* Main_DM = nullptr;
-TIBQuery* GlobIBQuery = nullptr;
-TIBQuery* Glob2IBQuery = nullptr;
 
 namespace {
 
@@ -41,9 +39,7 @@ TMain_DM::TMain_DM() {
     DataModuleCreate();
 }
 
-TMain_DM::~TMain_DM() {
-    DataModuleDestroy();
-}
+TMain_DM::~TMain_DM() = default;
 
 void TMain_DM::setupComponents() {
     IBDatabase1.objectName = QStringLiteral("IBDatabase1");
@@ -195,8 +191,7 @@ void TMain_DM::setupComponents() {
           std::pair{&ZufRLWiplIBQuery, "ZufRLWiplIBQuery"}, std::pair{&TempRLPOSIBQuery, "TempRLPOSIBQuery"},
           std::pair{&AbrVZIBQuery, "AbrVZIBQuery"}, std::pair{&ABRVZ2IBQuery, "ABRVZ2IBQuery"},
           std::pair{&AbrVZ_ABIBQuery, "AbrVZ_ABIBQuery"}, std::pair{&VZIBQuery, "VZIBQuery"},
-          std::pair{&IBQueryISGewerblich, "IBQueryISGewerblich"},
-          std::pair{&ZaehlerAnteilIBQuery, "ZaehlerAnteilIBQuery"}})
+          std::pair{&IBQueryISGewerblich, "IBQueryISGewerblich"}})
         pBind(*q, name);
     AbrVZIBQuery.SetSQL(QStringLiteral(
         "select * from ABR_VZ_BE (:IONR,:DTVON,:DTBIS,:VONKTO,:BISKTO, :BWOHNEINHEIT,:BWDATUM)"));
@@ -220,18 +215,8 @@ void TMain_DM::setupComponents() {
         pKeyed(*q, QStringLiteral("QRREPORT"), QStringLiteral("NR"));
     }
 
-    for (auto [q, name] : {std::pair<TIBQuery*, const char*>{&TempIBQuery, "TempIBQuery"},
-                           {&Temp2IBQuery, "Temp2IBQuery"},
-                           {&Temp3IBQuery, "Temp3IBQuery"},
-                           {&Temp4IBQuery, "Temp4IBQuery"},
-                           {&Temp5IBQuery, "Temp5IBQuery"},
-                           {&Temp6IBQuery, "Temp6IBQuery"},
-                           {&Temp7IBQuery, "Temp7IBQuery"},
-                           {&Temp8IBQuery, "Temp8IBQuery"},
-                           {&Temp9IBQuery, "Temp9IBQuery"},
-                           {&TempIBSQL, "TempIBSQL"},
+    for (auto [q, name] : {std::pair<TIBQuery*, const char*>{&TempIBSQL, "TempIBSQL"},
                            {&Temp2IBSQL, "Temp2IBSQL"},
-                           {&Temp3IBSQL, "Temp3IBSQL"},
                            {&Temp4IBSQL, "Temp4IBSQL"},
                            {&GenIBSQL, "GenIBSQL"}})
         pBind(*q, name);
@@ -283,20 +268,6 @@ void TMain_DM::DataModuleCreate() {
     Vars->iAbrTage16Proz = 0;
     Vars->rNBK16 = 0;
     buildVZFields();
-    GlobIBQuery = new TIBQuery(&IBDatabase1, &IBTransaction1);
-    GlobIBQuery->objectName = QStringLiteral("GlobIBQuery");
-    Glob2IBQuery = new TIBQuery(&IBDatabase1, &IBTransaction1);
-    Glob2IBQuery->objectName = QStringLiteral("Glob2IBQuery");
-}
-
-void TMain_DM::DataModuleDestroy() {
-    for (TIBQuery** q : {&GlobIBQuery, &Glob2IBQuery}) {
-        if (*q) {
-            (*q)->Close();
-            delete *q;
-            *q = nullptr;
-        }
-    }
 }
 
 void TMain_DM::IBDatabase1AfterConnect() {
@@ -367,15 +338,18 @@ int mDbFieldLengthIn(TIBQuery& q, const QString& sTable, const QString& sFeld) {
 }
 
 bool TMain_DM::mFindTableInDataBase(const QString& sTable) {
-    return mFindTableInDataBaseIn(TempIBQuery, sTable);
+    TIBQuery q(&IBDatabase1, &IBTransaction1);
+    return mFindTableInDataBaseIn(q, sTable);
 }
 
 bool TMain_DM::mFindCollationInDataBase(const QString& sCollation) {
-    return mFindCollationInDataBaseIn(TempIBQuery, sCollation);
+    TIBQuery q(&IBDatabase1, &IBTransaction1);
+    return mFindCollationInDataBaseIn(q, sCollation);
 }
 
 bool TMain_DM::mFindDataBaseField(const QString& sTable, const QString& sFeld) {
-    return mFindDataBaseFieldIn(TempIBQuery, sTable, sFeld);
+    TIBQuery q(&IBDatabase1, &IBTransaction1);
+    return mFindDataBaseFieldIn(q, sTable, sFeld);
 }
 
 void TMain_DM::InitPlzTable() {

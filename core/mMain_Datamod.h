@@ -1,6 +1,6 @@
 #pragma once
 // Main data module: the one connection and transaction of the program's database, the reports
-// connection, one dataset per main table, shared scratch queries and commands, memory tables, the
+// connection, one dataset per main table, shared scratch commands, memory tables, the
 // backup and restore services and the key generator access.
 
 #include "platform/db/IBDatabase.h"
@@ -28,7 +28,6 @@ private:
 public:
     // Runs DataModuleCreate; the global state `Vars` must exist.
     TMain_DM();
-    // Runs DataModuleDestroy.
     ~TMain_DM();
     TMain_DM(const TMain_DM&) = delete;
     TMain_DM& operator=(const TMain_DM&) = delete;
@@ -76,25 +75,15 @@ public:
     TIBQuery AbrVZ_ABIBQuery;
     TIBQuery VZIBQuery;
     TIBQuery IBQueryISGewerblich;
-    TIBQuery ZaehlerAnteilIBQuery;
 
     // Datasets over IBDatabaseBerichte / IBTransactionBerichte: templates of type :STYP.
     TIBDataSet ReportIBDataSet;
     TIBDataSet Report2IBDataSet;
 
-    // Scratch queries and commands; every user sets the statement before use.
-    TIBQuery TempIBQuery;
-    TIBQuery Temp2IBQuery;
-    TIBQuery Temp3IBQuery;
-    TIBQuery Temp4IBQuery;
-    TIBQuery Temp5IBQuery;
-    TIBQuery Temp6IBQuery;
-    TIBQuery Temp7IBQuery;
-    TIBQuery Temp8IBQuery;
-    TIBQuery Temp9IBQuery;
+    // Scratch commands; every user sets the statement before use. A routine that reads rows opens
+    // its own query on IBDatabase1 / IBTransaction1.
     TIBSQL TempIBSQL;
     TIBSQL Temp2IBSQL;
-    TIBSQL Temp3IBSQL;
     TIBSQL Temp4IBSQL;
     TIBSQL GenIBSQL;
 
@@ -109,7 +98,6 @@ public:
     double rUstSatz[7] = {0, 0, 0, 0, 0, 0, 0};
 
     void DataModuleCreate();
-    void DataModuleDestroy();
     // Hands IBDatabase1 and IBTransaction1 to GlobConnection; bound as IBDatabase1.AfterConnect.
     void IBDatabase1AfterConnect();
 
@@ -117,7 +105,7 @@ public:
     int mGetGenValue(const QString& sGenName, int i);
     // sLand + "-" + sPLZOrt when sLand is a foreign country letter, else sPLZOrt.
     QString mCheckLand(const QString& sPLZOrt, const QString& sLand);
-    // Catalogue probes through TempIBQuery. The first two take upper-case names as they stand.
+    // Catalogue probes, each on its own query. The first two take upper-case names as they stand.
     bool mFindTableInDataBase(const QString& sTable);
     bool mFindCollationInDataBase(const QString& sCollation);
     bool mFindDataBaseField(const QString& sTable, const QString& sFeld);
@@ -191,8 +179,3 @@ int mDbFieldLengthIn(TIBQuery& q, const QString& sTable, const QString& sFeld);
 
 // The global instance, created third by the program block.
 extern TMain_DM* Main_DM;
-
-// Two shared queries on IBDatabase1 / IBTransaction1, created by DataModuleCreate and freed by
-// DataModuleDestroy (nullptr before and after).
-extern TIBQuery* GlobIBQuery;
-extern TIBQuery* Glob2IBQuery;

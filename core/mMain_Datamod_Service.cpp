@@ -50,8 +50,7 @@ template <typename Row> void forEachAttachment(TMain_DM& dm, const QString& extr
 } // namespace
 
 void TMain_DM::mLeerePKZeilenLoeschen() {
-    TIBQuery& q = Temp2IBQuery;
-    q.Close();
+    TIBQuery q(&IBDatabase1, &IBTransaction1);
     q.SetSQL(QStringLiteral("select rc.rdb$relation_name,i.rdb$field_name,i.rdb$field_position from "
                             "rdb$relation_constraints rc, rdb$index_segments i where (i.rdb$index_name = "
                             "rc.rdb$index_name) and (rc.rdb$constraint_type = 'PRIMARY KEY')") +
@@ -79,8 +78,7 @@ void TMain_DM::mDBBereinigen() {
         TTransaktion bereinigen(IBTransaction1);
         mLeerePKZeilenLoeschen();
 
-        TIBQuery& q = Temp2IBQuery;
-        q.Close();
+        TIBQuery q(&IBDatabase1, &IBTransaction1);
         q.SetSQL(QStringLiteral("SELECT BEWNR FROM BEWOHNER WHERE KNR = :KNR"));
         q.ParamByName(QStringLiteral("KNR")).SetAsInteger(kStrayKnr);
         q.Open();

@@ -757,7 +757,6 @@ bool TMain_DM::mAktualisiereDatenbankStruktur() {
         }
         if (!upkeep.bBeschaedigt) upkeep.mAlleSchritte();
         TempIBSQL.Close();
-        TempIBQuery.Close();
 
         if (!upkeep.bBeschaedigt) {
             // The database is sound: the copy is no longer needed.

@@ -70,8 +70,7 @@ TU1_DM::TU1_DM() {
 }
 
 void TU1_DM::setupComponents() {
-    for (auto [q, name] : {std::pair<TIBQuery*, const char*>{&TempIBQuery, "TempIBQuery"},
-                           {&ListenIBQuery, "ListenIBQuery"},
+    for (auto [q, name] : {std::pair<TIBQuery*, const char*>{&ListenIBQuery, "ListenIBQuery"},
                            {&HDBuchBewIBQuery, "HDBuchBewIBQuery"},
                            {&HDBuchEigIBQuery, "HDBuchEigIBQuery"},
                            {&EinzKausIBQuery, "EinzKausIBQuery"}})
@@ -101,8 +100,7 @@ QString TU1_DM::mGetBankName(const QString& aBLZ, QString& sBIC, bool bZeigeAusw
     // A code too long for a number is in no directory row.
     const QString blz = blzSchluessel(ziffern);
     QString name, bic;
-    TIBQuery& q = TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select * from onlbblz where BLZ=:IBLZ") + QLatin1String(kReihenfolge));
     q.ParamByName(QStringLiteral("IBLZ")).SetAsString(blz);
     q.Open();
@@ -141,8 +139,7 @@ bool TU1_DM::mGetFillBankName(TField& aBLZ, TField& aBank, TField& aBIC, bool bA
         if (!bic.isEmpty()) setzeText(aBIC, bic.toUpper());
     } else {
         QString blz;
-        TIBQuery& q = TempIBQuery;
-        q.Close();
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral("select * from onlbblz where BIC=:BIC") + QLatin1String(kReihenfolge));
         q.ParamByName(QStringLiteral("BIC")).SetAsString(aBIC.AsString());
         q.Open();
@@ -178,7 +175,7 @@ bool TU1_DM::mGetFillBankName(TField& aBLZ, TField& aBank, TField& aBIC, bool bA
 }
 
 int TU1_DM::mLand(const QString& sBIC, const QString& sBLZ) {
-    TIBQuery& q = TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     int land = 0;
     auto erste = [&q, &land] {
         q.Open();

@@ -14,7 +14,6 @@ public:
     TU1_DM& operator=(const TU1_DM&) = delete;
 
     // Datasets over Main_DM->IBDatabase1 / IBTransaction1.
-    TIBQuery TempIBQuery;
     TIBQuery ListenIBQuery;                 // statement set by the list form
     TIBQuery HDBuchBewIBQuery;              // statement set by its users
     TIBQuery HDBuchEigIBQuery;              // statement set by its users

@@ -79,10 +79,9 @@ void execSql(const QString& sql) {
     q.Close();
 }
 
-// First column of every row of a select through Main_DM->TempIBQuery.
+// First column of every row of a select.
 QList<int> intColumn(const QString& sql, const QList<std::pair<QString, int>>& params = {}) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(sql);
     for (const auto& [name, value] : params)
         q.ParamByName(name).SetAsInteger(value);
@@ -648,7 +647,8 @@ void TMain::showEvent(QShowEvent* e) {
 bool TMain::eventFilter(QObject* obj, QEvent* e) {
     // The widgets paint while the window's exposure is handled; the start follows it.
     if (e->type() == QEvent::Expose && obj == windowHandle())
-        QMetaObject::invokeMethod(this, [this] { mStartNachAnzeige(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { mStartNachAnzeige(); }, Qt::QueuedConnection);
     return QMainWindow::eventFilter(obj, e);
 }
 
@@ -904,8 +904,7 @@ void TMain::mSetCBoxHausWhg(int, int, bool) {
         HausCBox->addItem(items[i], onrs[i]);
     HausCBox->setCurrentIndex(index);
 
-    TIBQuery& q = DM_2->Temp2IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     QString sql = QStringLiteral("select count(ONR) as ANZ from objekte where ONR <> 0");
     if (Vars->iAlleObjekteZeigen == 0)
         sql += QStringLiteral("\nand VERWNR = ") + QString::number(Vars->iAktVerw);
@@ -988,8 +987,7 @@ void TMain::hausGridRowChanged() {
 }
 
 void TMain::mAktuellesHausLaden() {
-    TIBQuery& q = *GlobIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(
         QStringLiteral("select ONR,OBEZ,OStrasse,BelNR,BSONST, RECHNR, RECHNRSTR, USTID, VERWNR, LEVBANKNR, "
                        "LEVBANKNR2, BKVON, BKBIS, SteuerNummer, Finanzamt,SEPA_CI,SEPA_MANDAT_STD,SEPA_CI2 "
@@ -1023,8 +1021,7 @@ void TMain::mAktuellesHausLaden() {
 }
 
 void TMain::mEinheitenZaehlen() {
-    TIBQuery& q = DM_2->Temp2IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select count(*) as ANZ from wohnung"));
     q.Open();
     const int n = q.Eof() ? 0 : q.FieldByName(QStringLiteral("ANZ")).AsInteger();
@@ -1033,7 +1030,7 @@ void TMain::mEinheitenZaehlen() {
 }
 
 int TMain::mNachbarNr(int iNr, bool bObjekt) {
-    TIBQuery& q = Main_DM->Temp2IBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     const QString kleiner = bObjekt ? QStringLiteral("select onr as nr from objekte where ONR<:IONR")
                                     : QStringLiteral("select enr as nr from wohnung where ONR=") +
                                           QString::number(Vars->iAktObj) + QStringLiteral(" and ENR<:ENR");
@@ -1099,8 +1096,7 @@ void TMain::HausDialogClick(int iArt) {
     }
     int iNeuNr = 1;
     if (Vars->iAnzObj >= 1) {
-        TIBQuery& q = DM_2->Temp2IBQuery;
-        q.Close();
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral("select max(ONR) as ONR from objekte where ONR>0"));
         q.Open();
         iNeuNr = q.Fields(0).AsInteger() + 1;
@@ -1252,8 +1248,7 @@ void TMain::HausLoeschenClick() {
         return;
     QString sFrage = QStringLiteral("Haus ") + QString::number(n);
     {
-        TIBQuery& q = Main_DM->TempIBQuery;
-        q.Close();
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral("select OBEZ from objekte where ONR=:IONR"));
         q.ParamByName(QStringLiteral("IONR")).SetAsInteger(n);
         q.Open();
@@ -1276,7 +1271,6 @@ void TMain::HausLoeschenClick() {
     } catch (const std::exception& e) {
         // The delete went back with `loeschen`.
         Main_DM->TempIBSQL.Close();
-        Main_DM->TempIBQuery.Close();
         Main_DM->ObjekteTmpIBDataset.Close();
         const auto* db = dynamic_cast<const EDatabaseError*>(&e);
         const QString sGrund = db ? db->Message() : QString::fromUtf8(e.what());

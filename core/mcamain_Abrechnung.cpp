@@ -38,8 +38,7 @@ void TMain::AbrechnungErstellenClick() {
     }
     if (c != 100 && c != -1) return;
 
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select BKVON, BKBIS from objekte where ONR=:IONR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
     q.Open();
@@ -58,8 +57,7 @@ void TMain::HDBescheinigungClick() {
     const auto& bescheinigung = DialogAufrufe().HDBescheinigung;
     if (!bescheinigung) return;
     Vars->iAbrTyp = 60;
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(
         QStringLiteral("select ABRVON, ABRBIS from nkmaster where ONR=:ONR and KNR<200000 order by KNR"));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(Vars->iAktObj);

@@ -36,8 +36,7 @@ void statusZeigen(QTreeWidgetItem* w, int status) {
 }
 
 void ausfuehren(const QString& sql, const std::vector<std::pair<QString, int>>& werte) {
-    TIBQuery& q = ImpAllg_DM->impTemp2IBQuery;
-    q.Close();
+    TIBQuery q(&ImpAllg_DM->ImpIBDatabase, &ImpAllg_DM->ImpIBTransaction);
     q.SetSQL(sql);
     for (const auto& [n, v] : werte)
         q.ParamByName(n).SetAsInteger(v);

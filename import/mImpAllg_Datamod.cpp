@@ -23,8 +23,7 @@ TImpAllg_DM::TImpAllg_DM() {
     ImpIBTransaction.objectName = QStringLiteral("ImpIBTransaction");
     ImpIBTransaction.SetDefaultDatabase(&ImpIBDatabase);
     ImpIBDatabase.DefaultTransaction = &ImpIBTransaction;
-    for (TIBQuery* q : {static_cast<TIBQuery*>(&impTempIBSQL), static_cast<TIBQuery*>(&impTemp2IBSQL),
-                        &impTempIBQuery, &impTemp2IBQuery, static_cast<TIBQuery*>(&impBUschluIBDataSet),
+    for (TIBQuery* q : {static_cast<TIBQuery*>(&impTempIBSQL), static_cast<TIBQuery*>(&impBUschluIBDataSet),
                         static_cast<TIBQuery*>(&impEUschluIBDataSet)}) {
         q->SetDatabase(&ImpIBDatabase);
         q->SetTransaction(&ImpIBTransaction);
@@ -125,47 +124,45 @@ void TImpAllg_DM::impSetBewKontoBez(int pAktObj, int pAktKNR, const QString& pEB
 }
 
 bool TImpAllg_DM::IsFirstImport() {
-    impTempIBQuery.Close();
-    impTempIBQuery.SetSQL(QStringLiteral("SELECT COUNT(ONR) FROM IOBJEKTE"));
-    impTempIBQuery.Open();
-    return impTempIBQuery.Eof();
+    TIBQuery q(&ImpIBDatabase, &ImpIBTransaction);
+    q.SetSQL(QStringLiteral("SELECT COUNT(ONR) FROM IOBJEKTE"));
+    q.Open();
+    return q.Eof();
 }
 
 int TImpAllg_DM::impGetAktObjBankKNR(int pONR, int pBANKNR) {
-    impTemp2IBQuery.Close();
-    impTemp2IBQuery.SetSQL(
-        QStringLiteral("select knr from objbanken where ONR = :IONR and BANKNR = :iBANKNR"));
-    impTemp2IBQuery.ParamByName(QStringLiteral("IONR")).SetAsInteger(pONR);
-    impTemp2IBQuery.ParamByName(QStringLiteral("iBANKNR")).SetAsInteger(pBANKNR);
-    impTemp2IBQuery.Open();
-    const int knr = impTemp2IBQuery.Eof() ? 0 : impTemp2IBQuery.Fields(0).AsInteger();
-    impTemp2IBQuery.Close();
+    TIBQuery q(&ImpIBDatabase, &ImpIBTransaction);
+    q.SetSQL(QStringLiteral("select knr from objbanken where ONR = :IONR and BANKNR = :iBANKNR"));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(pONR);
+    q.ParamByName(QStringLiteral("iBANKNR")).SetAsInteger(pBANKNR);
+    q.Open();
+    const int knr = q.Eof() ? 0 : q.Fields(0).AsInteger();
+    q.Close();
     return knr;
 }
 
 void TImpAllg_DM::GetAnzObj() {
-    impTemp2IBQuery.Close();
+    TIBQuery q(&ImpIBDatabase, &ImpIBTransaction);
     if (ImpVars->ieAlleObjekteZeigen == 0) {
-        impTemp2IBQuery.SetSQL(QStringLiteral("select count(*) from objekte where ONR <> 0 and VERWNR = :V"));
-        impTemp2IBQuery.ParamByName(QStringLiteral("V")).SetAsInteger(ImpVars->ieAktVerw);
+        q.SetSQL(QStringLiteral("select count(*) from objekte where ONR <> 0 and VERWNR = :V"));
+        q.ParamByName(QStringLiteral("V")).SetAsInteger(ImpVars->ieAktVerw);
     } else {
-        impTemp2IBQuery.SetSQL(QStringLiteral("select count(*) from objekte where ONR <> 0"));
+        q.SetSQL(QStringLiteral("select count(*) from objekte where ONR <> 0"));
     }
-    impTemp2IBQuery.Open();
-    ImpVars->ieAnzObj = impTemp2IBQuery.Fields(0).AsInteger();
-    impTemp2IBQuery.Close();
+    q.Open();
+    ImpVars->ieAnzObj = q.Fields(0).AsInteger();
+    q.Close();
 }
 
 void TImpAllg_DM::impLadeMwstSaetze() {
-    impTemp2IBQuery.Close();
-    impTemp2IBQuery.SetSQL(QStringLiteral("select * from status where nr=1"));
-    impTemp2IBQuery.Open();
+    TIBQuery q(&ImpIBDatabase, &ImpIBTransaction);
+    q.SetSQL(QStringLiteral("select * from status where nr=1"));
+    q.Open();
     ImpVars->ieMwst_Saetze.fill(0);
-    if (!impTemp2IBQuery.Eof())
+    if (!q.Eof())
         for (int i = 1; i <= 8; ++i)
-            ImpVars->ieMwst_Saetze[i] =
-                impTemp2IBQuery.FieldByName(QStringLiteral("MWSTSATZ%1").arg(i)).AsFloat();
-    impTemp2IBQuery.Close();
+            ImpVars->ieMwst_Saetze[i] = q.FieldByName(QStringLiteral("MWSTSATZ%1").arg(i)).AsFloat();
+    q.Close();
 }
 
 int TImpAllg_DM::mCalculateIBANPruefsumme(const QString& sIBAN) {
@@ -177,11 +174,13 @@ QString TImpAllg_DM::mFormatIBAN_mit_Blanks(const QString& sIBAN) {
 }
 
 bool TImpAllg_DM::impFindTableInDataBase(const QString& sTable) {
-    return mFindTableInDataBaseIn(impTempIBQuery, sTable);
+    TIBQuery q(&ImpIBDatabase, &ImpIBTransaction);
+    return mFindTableInDataBaseIn(q, sTable);
 }
 
 bool TImpAllg_DM::impFindDataBaseField(const QString& sTable, const QString& sFeld) {
-    return mFindDataBaseFieldIn(impTempIBQuery, sTable, sFeld);
+    TIBQuery q(&ImpIBDatabase, &ImpIBTransaction);
+    return mFindDataBaseFieldIn(q, sTable, sFeld);
 }
 
 namespace {

@@ -22,8 +22,7 @@ public:
 
     TIBDatabase ImpIBDatabase;
     TIBTransaction ImpIBTransaction;
-    TIBSQL impTempIBSQL, impTemp2IBSQL;
-    TIBQuery impTempIBQuery, impTemp2IBQuery;
+    TIBSQL impTempIBSQL;
     TIBDataSet impBUschluIBDataSet, impEUschluIBDataSet;
 
     QString ieFBUsrNm, ieFBUsrKy; // credentials of the connection, in memory only

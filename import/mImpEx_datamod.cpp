@@ -180,12 +180,9 @@ TImpEx_DM::TImpEx_DM() {
         q->SetDatabase(&ImpAllg_DM->ImpIBDatabase);
         q->SetTransaction(&ImpAllg_DM->ImpIBTransaction);
     }
-    ImpGlobIBQuery = std::make_unique<TIBQuery>(&ImpAllg_DM->ImpIBDatabase, &ImpAllg_DM->ImpIBTransaction);
-    ImpGlobIBQuery->objectName = QStringLiteral("ImpGlobIBQuery");
 }
 
 TImpEx_DM::~TImpEx_DM() {
-    ImpGlobIBQuery.reset();
     if (ImpEx_DM == this) ImpEx_DM = nullptr;
 }
 

@@ -28,7 +28,6 @@ public:
     TJetDatabase ADOConnection1;
     TIBSQL ImpTempIBSQL;
     TIBQuery IBQuery1, IBQuery2, IBQuery3, IBQuery4;
-    std::unique_ptr<TIBQuery> ImpGlobIBQuery;
     TdxMemData dxMemDataForImport, dxMemDataHinweise;
 
     QString ieTarvionAltPfad, ieVelmaroPfad;

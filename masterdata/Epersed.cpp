@@ -20,8 +20,7 @@ bool bearbeitet(const TDataSet& ds) {
     return ds.State() == TDataSetState::Edit || ds.State() == TDataSetState::Insert;
 }
 QDate mVertragsdatum(int iO, int iK, bool bEnde) {
-    TIBQuery& q = Main_DM->Temp6IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(iK >= 200000 ? QStringLiteral("select EZBEGINN, EZENDE from eigentuemer where ONR=:O and KNR=:K")
                           : QStringLiteral("select VBEGINN, VENDE from bewohner where ONR=:O and KNR=:K"));
     q.ParamByName(QStringLiteral("O")).SetAsInteger(iO);

@@ -168,8 +168,7 @@ void TBankListDlg::DelBitBtnClick() {
                            TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
         return;
     const int nr = b.FieldByName(QStringLiteral("NR")).AsInteger();
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select * from objbanken where BANKNR=:BANKNR"));
     q.ParamByName(QStringLiteral("BANKNR")).SetAsInteger(nr);
     q.Open();

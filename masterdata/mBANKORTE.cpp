@@ -18,8 +18,7 @@ TIBDataSet& ort() {
     return DM_2->BankOrteIBDataSet;
 }
 bool vorhanden(const QString& sql, const QString& param, const QString& wert) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(sql);
     q.ParamByName(param).SetAsString(wert);
     q.Open();

@@ -885,8 +885,7 @@ void TBewEditDlg::FormShow() {
 
 void TBewEditDlg::mListeLaden() {
     m_ebez.clear();
-    TIBQuery& q = Main_DM->Temp6IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(
         QStringLiteral("select b.BEWNR, w.EBEZ from BEWOHNER b join WOHNUNG w on w.ONR = b.ONR and w.ENR = "
                        "b.ENR where b.ONR = :IONR"));
@@ -1497,8 +1496,7 @@ void TBewEditDlg::mZaehlerstaendeUebertragen(int iAlt, int iNeu, const QDate& dt
 }
 
 void TBewEditDlg::mAnteileUebertragen(int iAlt, int iNeu) {
-    TIBQuery& q = Main_DM->Temp6IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(
         QStringLiteral("select ONR, S3, S4, S5, S6, S8, S47 from anteile where ONR = :IONR and KNR = :IKNR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);

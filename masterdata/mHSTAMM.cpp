@@ -797,8 +797,7 @@ void THStammDlg::cxButton1Click() {
                 } else if (const int knr = Vars->mGetNewObjBankKNR(iONr, 0); knr > 0) {
                     try {
                         TTransaktion konto(Main_DM->IBTransaction1);
-                        TIBQuery& q = Main_DM->TempIBQuery;
-                        q.Close();
+                        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
                         q.SetSQL(QStringLiteral("select KURZBEZ, IBAN, ART from BANKEN where NR = :NR"));
                         q.ParamByName(QStringLiteral("NR")).SetAsInteger(bankNr);
                         q.Open();
@@ -902,8 +901,7 @@ void THStammDlg::cxButtonVerwNeuZuordnenClick() {
                 o.FieldByName(QStringLiteral("VERWNR")).SetAsInteger(dlg.liVerwNr);
                 GroupBoxVermieter->setTitle(QStringLiteral("Vermieter: "));
             }
-            TIBQuery& q = Main_DM->TempIBQuery;
-            q.Close();
+            TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
             q.SetSQL(QStringLiteral("select USTID, FINANZAMT, STEUERNUMMER from VERWALTER where NR = :NR"));
             q.ParamByName(QStringLiteral("NR")).SetAsInteger(dlg.liVerwNr);
             q.Open();
@@ -990,6 +988,5 @@ void THStammDlg::mFormClose() {
     o.SetSelectSQL(m_objSql);
     DM_2->KontenIBDataSet.Close();
     DM_2->BUschluIBDataSet.Close();
-    Vars->pRefreshObjQuery();
     Vars->bAbbruch = false;
 }

@@ -250,8 +250,7 @@ void mKopierKennung(bool an) {
 
 bool mHausKopieren(int iAltOnr, int& iNeuNr) {
     const int n = Vars->mGetObjNumEx(true);
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select count(*) from objekte where ONR = :ONR"));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(n);
     q.Open();

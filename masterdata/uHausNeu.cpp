@@ -29,8 +29,7 @@ void setzeZahl(TDataSet& ds, const char* feld, int wert) {
 
 // Reserve accounts of an owners' association house.
 void mRuecklagenKontenAnlegen(int iONr) {
-    TIBQuery& q = Main_DM->TempIBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select min(NR) from RUECKPOS where ONR = :ONR"));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
     q.Open();
@@ -110,8 +109,7 @@ void mKontenUndSchluesselAnlegen(int iONr, int iHausArt) {
     k.Open();
     Vars->UpdateUSchlList(13, true);
 
-    TIBQuery& s = Main_DM->Temp2IBQuery;
-    s.Close();
+    TIBQuery s(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     s.SetSQL(QStringLiteral("select * from stammkto\nwhere ONR=:IONR\n") +
              (iHausArt == 0 ? QStringLiteral("and ((KBEW='J') or (KBEW IS NULL))")
                             : QStringLiteral("and ((KBEW='N') or (KBEW IS NULL))")) +
@@ -156,8 +154,7 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
     {
         // With every number from 1 to 996 taken the answer is a number in use; the cleanup after a
         // failure would then remove that house's rows.
-        TIBQuery& q = Main_DM->TempIBQuery;
-        q.Close();
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral("select count(*) from objekte where ONR = :ONR"));
         q.ParamByName(QStringLiteral("ONR")).SetAsInteger(nr);
         q.Open();
@@ -232,8 +229,7 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
         setzeText(o, "ABRCBWERTE", QStringLiteral("0;0;0;0"));
 
         // The letter texts of the sample house.
-        TIBQuery& q = Main_DM->TempIBQuery;
-        q.Close();
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral("select * from objekte where ONR = 997"));
         q.Open();
         for (const char* f : kBriefTexte) {

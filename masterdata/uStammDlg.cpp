@@ -189,7 +189,7 @@ void TSicherungspunkt::Freigeben() {
 
 QStringList mVerweise(const QList<TVerweis>& aVerweise, int iNr) {
     QStringList out;
-    TIBQuery& q = Main_DM->Temp9IBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     for (const TVerweis& v : aVerweise) {
         q.Close();
         q.SetSQL(QString::fromUtf8(v.Sql));

@@ -2,6 +2,7 @@
 
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
+#include "core/mMain_Datamod.h"
 #include "output/uAnschreiben.h"
 #include "platform/ui/ListenAuswahl.h"
 
@@ -159,8 +160,7 @@ void TAnschreibenDlg::SetButtons() {
     Auswahl->SetButtons();
 }
 
-void TAnschreibenDlg::mOeffneBewohnerAbfrage() {
-    TIBQuery& q = DM_2->TempIBQuery;
+void TAnschreibenDlg::mOeffneBewohnerAbfrage(TIBQuery& q) {
     q.Close();
     q.SetSQL(QStringLiteral("select KONTEN.KNR, KONTEN.KNRSTR, KONTEN.KBEZ, BEWADR.KOMMUNIKATIONSKANAL, "
                             "BEWADR.BANREDE as Anrede,\n"
@@ -183,8 +183,8 @@ bool TAnschreibenDlg::mMieterListeFuellen() {
     m_gewaehlt.clear();
     m_zielAnzahl = 0;
     if (Vars->iAbrTyp == 11) return false;
-    mOeffneBewohnerAbfrage();
-    TIBQuery& q = DM_2->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    mOeffneBewohnerAbfrage(q);
     for (; !q.Eof(); q.Next()) {
         const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
         const int iKanal = q.FieldByName(QStringLiteral("KOMMUNIKATIONSKANAL")).AsInteger();
@@ -216,12 +216,12 @@ void TAnschreibenDlg::mAnschreibenDatenFuellen() {
     TdxMemData& t = DM_2->dxMemDataAnschreiben;
     if (!t.Active()) t.Open();
     mAnschreibenDatenLeeren();
-    TIBQuery& verw = DM_2->Temp5IBQuery;
-    verw.Close();
+    TIBQuery verw(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    verw.SetSQL(QStringLiteral("select * from verwalter where nr=:nr"));
     verw.ParamByName(QStringLiteral("nr")).SetAsInteger(Vars->iAktVerw);
     verw.Open();
-    mOeffneBewohnerAbfrage();
-    TIBQuery& q = DM_2->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    mOeffneBewohnerAbfrage(q);
     const auto setze = [&t](const char* feld, const QString& wert) {
         TField& f = t.FieldByName(QString::fromLatin1(feld));
         f.SetAsString(f.Size() > 0 ? wert.left(f.Size()) : wert);

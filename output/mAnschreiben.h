@@ -12,6 +12,7 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class QWidget;
+class TIBQuery;
 class TListenAuswahl;
 
 class TAnschreibenDlg : public QDialog {
@@ -52,7 +53,8 @@ private:
     bool mMieterListeFuellen();
     void mAnschreibenDatenFuellen();
     void mAnschreibenDatenLeeren();
-    void mOeffneBewohnerAbfrage();
+    // Opens the residents of the current house with their addresses on `q`, by account.
+    void mOeffneBewohnerAbfrage(TIBQuery& q);
     // After a move: the accounts of the target list in the order the user chose them (the rows of one
     // move in the order shown, the list appends them from the last one back).
     void mGewaehltNachziehen();

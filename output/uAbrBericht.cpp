@@ -30,8 +30,7 @@ TAbrAuswDaten standardLauf() {
     d.NullCheckBox = sOptNullwerte == QLatin1String("1");
     d.ZaehlerCBox = sOptZaehler == QLatin1String("1");
     d.FestbetraegeCBox = sOptFestbetraege == QLatin1String("1");
-    TIBQuery& q = Main_DM->Temp4IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select ART from OBJEKTE where ONR = :IONR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
     q.Open();
@@ -119,6 +118,12 @@ QString mErlaeuterungenText() {
 
 QString mVorauszahlungUstText(int iONR, int iKNR, int iPos, const QDate& dtVon, const QDate& dtBis,
                               bool bIstVZ) {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    return mVorauszahlungUstText(q, iONR, iKNR, iPos, dtVon, dtBis, bIstVZ);
+}
+
+QString mVorauszahlungUstText(TIBQuery& q, int iONR, int iKNR, int iPos, const QDate& dtVon,
+                              const QDate& dtBis, bool bIstVZ) {
     const auto text = [](bool bIst) {
         QStringList sql;
         if (bIst) {
@@ -176,7 +181,6 @@ QString mVorauszahlungUstText(int iONR, int iKNR, int iPos, const QDate& dtVon, 
     };
     // Both texts once; the query keeps its preparation from one statement to the next.
     static const QString kIst = text(true), kSoll = text(false);
-    TIBQuery& q = Main_DM->Temp9IBQuery;
     q.SetSQLIfChanged(bIstVZ ? kIst : kSoll);
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
@@ -259,6 +263,10 @@ QString TAbrBerichtAnpassung::vz(const QString& s) const {
 }
 
 // ---- load time --------------------------------------------------------------------------------------
+
+TAbrBerichtAnpassung::TAbrBerichtAnpassung(const TAbrAuswDaten& aDaten) : d(aDaten) {}
+
+TAbrBerichtAnpassung::~TAbrBerichtAnpassung() = default;
 
 void TAbrBerichtAnpassung::AfterReportLoaded(TReport& r) {
     m_r = &r;
@@ -352,8 +360,7 @@ void TAbrBerichtAnpassung::AfterReportLoaded(TReport& r) {
     mBaenderBinden(r);
     // 17
     if (Element(QStringLiteral("dbHGAlt")) || Element(QStringLiteral("lblHGAlt"))) {
-        TIBQuery& q = Main_DM->Temp4IBQuery;
-        q.Close();
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral("select WIDATENALT from OBJEKTE where ONR = :IONR"));
         q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
         q.Open();
@@ -596,10 +603,12 @@ void TAbrBerichtAnpassung::NKBAND5BeforePrint(TReportBand&, bool& bPrint) {
             sText = QStringLiteral("Ihre Netto-") + sArt +
                     QStringLiteral("-Vorauszahlungen für den Abrechnungszeitraum:");
             const TDecimal rNetto = (zahl(m, a.vzFeld) - zahl(m, a.ustFeld)).Round(2);
+            if (!m_vzUst)
+                m_vzUst = std::make_unique<TIBQuery>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
             sTextAlt = QStringLiteral("Ihre ") + sArt + QStringLiteral("-Vorausz. (") +
                        QStringLiteral("Netto ") + geld(rNetto) +
-                       mVorauszahlungUstText(ganz(m, "ONR"), ganz(m, "KNR"), a.iPos, datum(m, "ABRVON"),
-                                             datum(m, "ABRBIS"), d.IstVZRadioButton) +
+                       mVorauszahlungUstText(*m_vzUst, ganz(m, "ONR"), ganz(m, "KNR"), a.iPos,
+                                             datum(m, "ABRVON"), datum(m, "ABRBIS"), d.IstVZRadioButton) +
                        QStringLiteral("):");
         }
         setCaption(sLabel, vz(sText));
@@ -636,8 +645,7 @@ void TAbrBerichtAnpassung::NKBAND8BeforePrint(TReportBand&, bool&) {
         setCaption(QStringLiteral("BankLabel"), d.bBewBank ? d.sLEVBank : d.sLEVBank2);
     }
     if (d.EigBewCheckBox && d.EigBewCheckBoxVisible) {
-        TIBQuery& q = Main_DM->Temp4IBQuery;
-        q.Close();
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral("select VERW_BANK from NKMASTER where ONR = :IONR and KNR = :IKNR"));
         q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
         q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKtoAlt);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class TIBQuery;
 class TReport;
 class TReportBand;
 class TReportElement;
@@ -37,6 +38,9 @@ void mAbrBerichtAnpassungAnmelden();
 // currency symbol. bIstVZ: the payments made; else the amounts owed (open items). Empty without VAT.
 QString mVorauszahlungUstText(int iONR, int iKNR, int iPos, const QDate& dtVon, const QDate& dtBis,
                               bool bIstVZ);
+// Same on `q`, which keeps its preparation from one call to the next.
+QString mVorauszahlungUstText(TIBQuery& q, int iONR, int iKNR, int iPos, const QDate& dtVon,
+                              const QDate& dtBis, bool bIstVZ);
 
 // The explanation lines of the allocation keys the house uses (keys 2, 3, 4, 6, 7, 8 of
 // Vars->USchlList with their used flag), in key order, joined by carriage returns.
@@ -50,7 +54,8 @@ QString mPeriodeKurz(int iMonate);
 // One adaptation: the load-time rules, the band handlers and the print-run state of one loaded report.
 class TAbrBerichtAnpassung : public std::enable_shared_from_this<TAbrBerichtAnpassung> {
 public:
-    explicit TAbrBerichtAnpassung(const TAbrAuswDaten& aDaten) : d(aDaten) {}
+    explicit TAbrBerichtAnpassung(const TAbrAuswDaten& aDaten);
+    ~TAbrBerichtAnpassung();
 
     // Once after each load: the load-time rules in order and the binding of the band handlers.
     void AfterReportLoaded(TReport& r);
@@ -107,5 +112,6 @@ private:
     QHash<QString, TReportElement*> m_elemente;
     // The columns of the cost lines with the fixed amounts and the key columns they replace.
     std::vector<TReportElement*> m_festbetragSpalten, m_schluesselSpalten;
-    TAbrTexte m_texte; // the persons, meter and wage-cost texts of this report's statements
+    TAbrTexte m_texte;                 // the persons, meter and wage-cost texts of this report's statements
+    std::unique_ptr<TIBQuery> m_vzUst; // the VAT breakdown of the advance payments, made on first use
 };

@@ -73,8 +73,7 @@ TDecimal ustAnteil(const TDecimal& rBrutto, const TDecimal& r) {
 
 // BETRAG of the account's adjustment row of kind iArt (NKANPASS); 0 without one.
 TDecimal anpassBetrag(int iONR, int iKNR, int iArt) {
-    TIBQuery& q = Main_DM->Temp5IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select BETRAG from NKANPASS where ONR = :ONR and KNR = :KNR and ART = :ART"));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
     q.ParamByName(QStringLiteral("KNR")).SetAsInteger(iKNR);
@@ -114,8 +113,7 @@ void HGBAND1BeforePrint(TAbrBerichtAnpassung& a, TReportBand&, bool&) {
     a.rTeilSum = {};
     a.iAbrechnungTeil_Nr = 2;
     // The business plans keep their lines in the twin table.
-    TIBQuery& q = Main_DM->Temp2IBQuery;
-    q.Close();
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(
         QStringLiteral("select count(*) as anz from %1 where ONR=:ONR and KNR=:KNR and HAUPT_NR=1 and "
                        "EAR=3")

@@ -532,7 +532,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     TIBQuery q2(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     TIBSQL cmd(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    TIBQuery& qz = Main_DM->ZaehlerAnteilIBQuery;
+    TIBQuery qz(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     m_personen.clear();
     struct Vergessen {
         std::map<int, std::unordered_map<int, std::vector<std::pair<QDate, double>>>>& m;

@@ -322,7 +322,6 @@ TEST_F(Dm2, AllStatementsPrepare) {
         &DM_2->PTIBDataSet1,
         &DM_2->GetKostenSaldoIBQuery,
         &DM_2->KontoSaldo_AltIBQuery,
-        &DM_2->Temp5IBQuery,
         &DM_2->OPBetragUpdateSQL,
         &DM_2->OPLastBankUpdateSQL,
         &DM_2->ZahlbuInsertIBSQL,

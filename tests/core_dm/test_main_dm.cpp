@@ -71,7 +71,6 @@ TEST_F(MainDm, CatalogueProbes) {
     EXPECT_TRUE(Main_DM->mFindDataBaseField(QStringLiteral("bewadr"), QStringLiteral("bname")));
     EXPECT_FALSE(Main_DM->mFindDataBaseField(QStringLiteral("BEWADR"), QStringLiteral("GIBTESNICHT")));
     EXPECT_FALSE(Main_DM->mFindDataBaseField(QStringLiteral("GIBTESNICHT"), QStringLiteral("BNAME")));
-    EXPECT_FALSE(Main_DM->TempIBQuery.Active());
 }
 
 TEST_F(MainDm, AdvancePaymentTableHas209FieldsInOrder) {
@@ -227,8 +226,7 @@ TEST_F(MainDm, EditableDatasetsWriteTheirRowByKey) {
 
 TEST(MainDmConnect, GlobConnectionIsBoundAfterEveryConnect) {
     CoreEnv env(false);
-    ASSERT_NE(GlobIBQuery, nullptr);
-    EXPECT_EQ(GlobIBQuery->Database(), &Main_DM->IBDatabase1);
+    EXPECT_EQ(Main_DM->ObjekteIBDataset.Database(), &Main_DM->IBDatabase1);
     ASSERT_TRUE(GlobConnection);
     auto* conn = dynamic_cast<TDMInterBaseConnection*>(GlobConnection.get());
     ASSERT_NE(conn, nullptr);

@@ -528,13 +528,14 @@ TEST_F(Upkeep, FailingStepIsNamedOnceAndTheOtherStepsGoOn) {
     Lauf();
     EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
     // The connection goes on working.
-    Main_DM->TempIBQuery.Close();
-    Main_DM->TempIBQuery.SetSQL(QStringLiteral("select count(*) from OBJEKTE"));
-    EXPECT_NO_THROW(Main_DM->TempIBQuery.Open());
-    Main_DM->TempIBQuery.Close();
+    {
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL(QStringLiteral("select count(*) from OBJEKTE"));
+        EXPECT_NO_THROW(q.Open());
+        q.Close();
+    }
 
     // Without the rule the next start completes the schema; the values of IM_ERHPROZ are still there.
-    Main_DM->TempIBQuery.Close();
     env->Disconnect();
     t.exec("DROP TRIGGER OBJEKTE_GESPERRT");
     t.exec("DROP EXCEPTION UPKEEP_GESPERRT");

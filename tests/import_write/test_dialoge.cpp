@@ -210,11 +210,11 @@ TEST_F(Dialoge, ImportDialogResetsOnlyWhenANewImportStarts) {
     data->exec("update OBJEKTE set OBEZ = 'Marke' where ONR = 997");
     data->db().Close();
     auto marke = [&] {
-        allg->impTempIBQuery.Close();
-        allg->impTempIBQuery.SetSQL("select OBEZ from OBJEKTE where ONR = 997");
-        allg->impTempIBQuery.Open();
-        const QString s = allg->impTempIBQuery.Fields(0).AsString();
-        allg->impTempIBQuery.Close();
+        TIBQuery q(&allg->ImpIBDatabase, &allg->ImpIBTransaction);
+        q.SetSQL("select OBEZ from OBJEKTE where ONR = 997");
+        q.Open();
+        const QString s = q.Fields(0).AsString();
+        q.Close();
         return s;
     };
     const QString mdb = write(BeispielTabellen());
@@ -335,11 +335,11 @@ TEST_F(Dialoge, AFailureOutsideTheRowHandlingIsReportedAndTakesTheRunBack) {
         allg->ImpIBDatabase.ExecuteImmediate(QString::fromLatin1(sql), &allg->ImpIBTransaction);
     allg->ImpIBTransaction.CommitRetaining();
     auto anzahl = [&](const QString& sql) {
-        allg->impTempIBQuery.Close();
-        allg->impTempIBQuery.SetSQL("select count(*) from " + sql);
-        allg->impTempIBQuery.Open();
-        const int n = allg->impTempIBQuery.Fields(0).AsInteger();
-        allg->impTempIBQuery.Close();
+        TIBQuery q(&allg->ImpIBDatabase, &allg->ImpIBTransaction);
+        q.SetSQL("select count(*) from " + sql);
+        q.Open();
+        const int n = q.Fields(0).AsInteger();
+        q.Close();
         return n;
     };
     const int objekte = anzahl("OBJEKTE"), wohnungen = anzahl("WOHNUNG");

@@ -160,12 +160,12 @@ TEST_F(Lauf, UpkeepCreatesMissingStagingTables) {
         EXPECT_TRUE(allg->impFindTableInDataBase(t)) << t;
     EXPECT_TRUE(allg->impFindDataBaseField("IMIETER", "DIREKTEKOSTEN5"));
     EXPECT_TRUE(allg->impFindDataBaseField("OBJEKTE", "ABRNOTIZ"));
-    allg->impTempIBQuery.Close();
-    allg->impTempIBQuery.SetSQL("select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_TYPE = "
-                                "'PRIMARY KEY' and RDB$RELATION_NAME in ('IOBJEKTE', 'IMIETER')");
-    allg->impTempIBQuery.Open();
-    EXPECT_EQ(allg->impTempIBQuery.Fields(0).AsInteger(), 2);
-    allg->impTempIBQuery.Close();
+    TIBQuery pk(&allg->ImpIBDatabase, &allg->ImpIBTransaction);
+    pk.SetSQL("select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_TYPE = "
+              "'PRIMARY KEY' and RDB$RELATION_NAME in ('IOBJEKTE', 'IMIETER')");
+    pk.Open();
+    EXPECT_EQ(pk.Fields(0).AsInteger(), 2);
+    pk.Close();
     // and the load works again
     EXPECT_TRUE(load(BeispielTabellen()));
 }
@@ -241,11 +241,11 @@ TEST_F(Lauf, ChartThirteenIsSeededForTheSecondApplicationOnly) {
     data->db().Close();
     // read on the import's connection: the second one is closed for the drop
     auto imp = [&](const QString& sql) {
-        allg->impTempIBQuery.Close();
-        allg->impTempIBQuery.SetSQL(sql);
-        allg->impTempIBQuery.Open();
-        const QVariant v = allg->impTempIBQuery.Eof() ? QVariant() : allg->impTempIBQuery.Fields(0).Value();
-        allg->impTempIBQuery.Close();
+        TIBQuery q(&allg->ImpIBDatabase, &allg->ImpIBTransaction);
+        q.SetSQL(sql);
+        q.Open();
+        const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
+        q.Close();
         return v;
     };
     auto anzahl = [&](const QString& t) { return imp("select count(*) from " + t).toInt(); };

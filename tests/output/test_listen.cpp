@@ -127,7 +127,7 @@ TEST_F(Listen, ResultListOnlyCreditsAndNone) {
 
 TEST_F(Listen, PersonsDaysSplitsWherePersonsChangeAndKeepsPendingWork) {
     // Work of another dialog, not yet committed, in the shared transaction.
-    TIBQuery& q = Main_DM->TempIBQuery;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL("update OBJEKTE set OBEZ = 'Noch nicht gespeichert' where ONR = 500");
     q.ExecSQL();
 
