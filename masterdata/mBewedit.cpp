@@ -1128,7 +1128,7 @@ bool TBewEditDlg::OKBtnClick() {
         try {
             if (Mwechsel) mWechselKontoFestschreiben();
             punkt.Vergessen();
-            tr.CommitRetaining();
+            Main_DM->mSpeichern();
             if (bIsNeu) {
                 bIsNeu = false;
                 bNeuSaved = true;
@@ -1150,7 +1150,7 @@ bool TBewEditDlg::OKBtnClick() {
                 sMieterName.clear();
                 return false;
             }
-            if (tr.InTransaction()) tr.RollbackRetaining();
+            Main_DM->mVerwerfen();
             Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
                                    mDBFehlerText(e),
                                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
@@ -1280,10 +1280,9 @@ void TBewEditDlg::mFormClose() {
     if (Mwechsel) mMieterwechselVerwerfen(false);
     bBearbeiten = Vars->DataIsModified() || mEingabeStand() != sGespeicherterStand;
     if ((bIsNeu || bBearbeiten) && !bNeuSaved) Vars->bAbbruch = true;
-    TIBTransaction& tr = Main_DM->IBTransaction1;
-    if (Vars->bAbbruch && tr.InTransaction()) {
+    if (Vars->bAbbruch && Main_DM->IBTransaction1.InTransaction()) {
         mAlleVerwerfen();
-        tr.RollbackRetaining();
+        Main_DM->mVerwerfen();
     }
     bIsNeu = false;
     mCloseBewEinhData();
@@ -1425,8 +1424,7 @@ void TBewEditDlg::MieterNeuBtnClick() {
         ende();
         return;
     }
-    TIBTransaction& tr = Main_DM->IBTransaction1;
-    tr.CommitRetaining();
+    Main_DM->mSpeichern();
     cxGridKtoAuswDBTableView2->setEnabled(false);
     Mwechsel = true;
     bNeuSaved = false;
@@ -1540,8 +1538,7 @@ void TBewEditDlg::mWechselKontoFestschreiben() {
 
 void TBewEditDlg::mMieterwechselVerwerfen(bool bReload) {
     mAlleVerwerfen();
-    TIBTransaction& tr = Main_DM->IBTransaction1;
-    if (tr.InTransaction()) tr.RollbackRetaining();
+    Main_DM->mVerwerfen();
     Mwechsel = false;
     bIsNeu = false;
     bNeuSaved = false;
