@@ -141,7 +141,7 @@ private:
     TValue staged(const char* col);
     void exec(const QString& sql, const std::vector<std::pair<QString, TValue>>& params);
     void insert(const QString& table, const std::vector<std::pair<QString, TValue>>& values);
-    void commit();
+    void commit(std::source_location wo = std::source_location::current());
     void progress(QProgressBar* pb, int pos, int max);
     void load(QProgressBar* pb);
     // A house of application 2 to book after the run's commit.
