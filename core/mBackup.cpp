@@ -599,7 +599,7 @@ std::function<void()> VorDemOeffnen;
 // ---------------------------------------------------------------------------------- operations
 
 bool TVars::RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDatei) {
-    if (Main_DM->IBTransaction1.InTransaction()) Main_DM->IBTransaction1.CommitRetaining();
+    Main_DM->mSpeichern();
     pFile = sZielDatei.isEmpty() ? IniPfad + kBakName : sZielDatei;
     const QString tmp = pFile + QStringLiteral(".neu");
     QFile::remove(tmp);

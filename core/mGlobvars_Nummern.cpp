@@ -8,6 +8,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
 #include "platform/db/IBQuery.h"
+#include "platform/db/TTransaktion.h"
 
 #include <QMap>
 #include <vector>
@@ -207,6 +208,8 @@ int TVars::mGetNeueEinhNr(int iONR) {
 
 bool TVars::mLeereBankNeu(int iArt, int pOnr) {
     try {
+        // The bank, its booking account and the house's link to it are written as one unit.
+        TTransaktion neu(Main_DM->IBTransaction1);
         TIBDataSet& bank = DM_2->BankIBDataSet;
         bank.Open();
         bank.Append();
@@ -237,7 +240,6 @@ bool TVars::mLeereBankNeu(int iArt, int pOnr) {
         sql.ParamByName(QStringLiteral("BANKNR")).SetAsInteger(nr);
         sql.ParamByName(QStringLiteral("BEW")).SetAsInteger(1);
         sql.ExecQuery();
-        Main_DM->IBTransaction1.CommitRetaining();
 
         sql.Close();
         sql.SetSQL(QStringLiteral("insert into objbanken (ONR, KNR, BANKNR) values (:IONR,:IKNR,:IBNR)"));
@@ -245,14 +247,13 @@ bool TVars::mLeereBankNeu(int iArt, int pOnr) {
         sql.ParamByName(QStringLiteral("IKNR")).SetAsInteger(1200);
         sql.ParamByName(QStringLiteral("IBNR")).SetAsInteger(nr);
         sql.ExecQuery();
-        Main_DM->IBTransaction1.CommitRetaining();
 
         TIBDataSet& obj = Main_DM->ObjekteIBDataset;
         obj.Edit();
         obj.FieldByName(QStringLiteral("LEVBankNr2")).SetAsInteger(nr);
         obj.FieldByName(QStringLiteral("LEVBankNr")).SetAsInteger(nr);
         obj.Post();
-        Main_DM->IBTransaction1.CommitRetaining();
+        neu.Commit();
         iAktBank = nr;
         return true;
     } catch (...) {
@@ -318,6 +319,8 @@ void TVars::SetKontenKKSTNR(int pAktObj) {
 }
 
 void TVars::mDuplicateBewAdrTable(int pNewOnr, int pAltOnr) {
+    // The new addresses and the tenancies pointing to them are written as one unit.
+    TTransaktion kopie(Main_DM->IBTransaction1);
     TIBDataSet& adr = Main_DM->BewAdrIBDataSet;
     const QString savedSelect = adr.SelectSQL();
     adr.Close();
@@ -342,7 +345,6 @@ void TVars::mDuplicateBewAdrTable(int pNewOnr, int pAltOnr) {
     adr.Close();
     adr.EnableControls();
     adr.SetSelectSQL(savedSelect);
-    Main_DM->IBTransaction1.CommitRetaining();
 
     TIBSQL& sql = Main_DM->TempIBSQL;
     for (auto it = neu.cbegin(); it != neu.cend(); ++it) {
@@ -355,5 +357,5 @@ void TVars::mDuplicateBewAdrTable(int pNewOnr, int pAltOnr) {
         sql.ParamByName(QStringLiteral("iOldBnr")).SetAsInteger(it.key());
         sql.ExecQuery();
     }
-    Main_DM->IBTransaction1.CommitRetaining();
+    kopie.Commit();
 }

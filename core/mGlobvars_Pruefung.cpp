@@ -579,6 +579,8 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
             TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
         return false;
     try {
+        // The unit and its address go together or not at all.
+        TTransaktion loeschen(tr);
         if (iAnzEinh > 0) {
             TIBSQL& sql = Main_DM->TempIBSQL;
             for (const char* text : {"delete from zaehlerstamm where ONR=:IONR and ENR=:IENR",
@@ -591,10 +593,9 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
             }
         }
         deleteAddressUnlessUsed(adr);
-        tr.CommitRetaining();
+        loeschen.Commit();
         return true;
     } catch (const std::exception&) {
-        if (tr.InTransaction()) tr.Rollback();
         return false;
     }
 }

@@ -183,7 +183,7 @@ void TVars::mBuildPath(const QString& sIP, const QString& sPath) {
 
 bool TVars::MainDBDisconnect() {
     if (!Main_DM) return true;
-    if (Main_DM->IBTransaction1.InTransaction()) Main_DM->IBTransaction1.CommitRetaining();
+    Main_DM->mSpeichern();
     Main_DM->IBDatabase1.Close();
     return !Main_DM->IBDatabase1.Connected();
 }

@@ -284,6 +284,14 @@ int TMain_DM::mGetGenValue(const QString& sGenName, int i) {
     return static_cast<int>(db->GenId(sGenName, i));
 }
 
+void TMain_DM::mSpeichern(std::source_location wo) {
+    IBTransaction1.CommitRetaining(wo);
+}
+
+void TMain_DM::mVerwerfen(std::source_location wo) {
+    IBTransaction1.RollbackRetaining(wo);
+}
+
 QString TMain_DM::mCheckLand(const QString& sPLZOrt, const QString& sLand) {
     if (!sLand.isEmpty() && sLand != sLandKz) return sLand + '-' + sPLZOrt;
     return sPLZOrt;

@@ -103,6 +103,11 @@ public:
 
     // Next value of generator `sGenName` increased by `i`; no commit.
     int mGetGenValue(const QString& sGenName, int i);
+    // A single edit on IBTransaction1 is kept (commit retaining: the open datasets stay usable), or what
+    // is pending is taken back (rollback retaining). Work of several rows runs in a TTransaktion unit
+    // instead: while one is open both refuse with ETransaktionOffen naming the caller.
+    void mSpeichern(std::source_location wo = std::source_location::current());
+    void mVerwerfen(std::source_location wo = std::source_location::current());
     // sLand + "-" + sPLZOrt when sLand is a foreign country letter, else sPLZOrt.
     QString mCheckLand(const QString& sPLZOrt, const QString& sLand);
     // Catalogue probes, each on its own query. The first two take upper-case names as they stand.
@@ -124,6 +129,7 @@ public:
     void mNeueService();
     // Clean-up and attachments, core/mMain_Datamod_Service.cpp.
     void mDBBereinigen();
+    // Part of the clean-up's unit: no commit of its own.
     void mLeerePKZeilenLoeschen();
     // The attachments of the database other than the server's own, one line each ("%-18s" address,
     // tab, program, carriage return); shown in an information box when bShowMsg.

@@ -70,7 +70,6 @@ void TMain_DM::mLeerePKZeilenLoeschen() {
                    quoted(column) + QStringLiteral(" is null"));
         sql.ExecQuery();
     }
-    IBTransaction1.CommitRetaining();
 }
 
 void TMain_DM::mDBBereinigen() {

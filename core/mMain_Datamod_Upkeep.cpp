@@ -686,7 +686,7 @@ void TMain_DM::mStrukturSichern() {
         // A copy left by an interrupted update holds the state before it: it stays.
         if (QFileInfo::exists(kopie)) return;
         // The engine of this program holds the file alone and every change is committed.
-        if (IBTransaction1.InTransaction()) IBTransaction1.CommitRetaining();
+        mSpeichern();
         const QString neu = kopie + QStringLiteral(".neu");
         QFile::remove(neu);
         if (!QFile::copy(name, neu) ||

@@ -875,7 +875,7 @@ bool TMain::mEigeneDatenAmArbeitsplatz() {
 void TMain::FormClose() {
     // Only a complete start has a context worth keeping.
     if (!m_startDone) return;
-    if (Main_DM && Main_DM->IBDatabase1.Connected()) Main_DM->IBTransaction1.CommitRetaining();
+    if (Main_DM && Main_DM->IBDatabase1.Connected()) Main_DM->mSpeichern();
     if (!Vars) return;
     Vars->ReadWriteObjNum(1, kStart, Vars->iAktObj);
     Vars->WriteFormPosition(QStringLiteral("Main"), this);
@@ -1264,7 +1264,7 @@ void TMain::HausLoeschenClick() {
     // the delete and leaves the house whole.
     TIBTransaction& tr = Main_DM->IBTransaction1;
     try {
-        if (tr.InTransaction()) tr.CommitRetaining();
+        Main_DM->mSpeichern();
         TTransaktion loeschen(tr);
         mHausZeilenLoeschen(n);
         loeschen.Commit();

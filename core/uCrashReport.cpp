@@ -110,8 +110,7 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
         if (mMeldung(QStringLiteral("Die Bearbeitung wird abgebrochen und mögliche Änderungen werden nicht "
                                     "gespeichert. Fortfahren?"),
                      TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes) {
-            if (Main_DM && Main_DM->IBTransaction1.InTransaction())
-                Main_DM->IBTransaction1.RollbackRetaining();
+            if (Main_DM && Main_DM->IBTransaction1.InTransaction()) Main_DM->mVerwerfen();
         } else {
             mMeldung(
                 QStringLiteral("Warten Sie, bis der andere Benutzer die Bearbeitung abgeschlossen hat und "

@@ -2,6 +2,7 @@
 
 #include "import/mImpAllg_Datamod.h"
 #include "import/mImpEx_datamod.h"
+#include "platform/db/TTransaktion.h"
 
 #include <QCoreApplication>
 
@@ -87,8 +88,8 @@ bool ganzeZahl(const QString& s) {
 
 } // namespace
 
-void TImpEx_DM::commit() {
-    ImpAllg_DM->ImpIBTransaction.CommitRetaining();
+void TImpEx_DM::commit(std::source_location wo) {
+    ImpAllg_DM->ImpIBTransaction.CommitRetaining(wo);
 }
 
 bool TImpEx_DM::ProcessData(int iArt) {
@@ -240,6 +241,8 @@ int TImpEx_DM::CheckAlleWhgBearbeitet() {
 }
 
 bool TImpEx_DM::SetTempMNR() {
+    // one unit; inside the import run a part of it
+    TTransaktion folge(ImpAllg_DM->ImpIBTransaction);
     IBQuery1.Close();
     IBQuery1.SetSQL(QStringLiteral("SELECT * FROM IOBJEKTE WHERE IMP = 1 AND IMPORTIERT = 0 ORDER BY ONR"));
     IBQuery1.Open();
@@ -300,7 +303,7 @@ bool TImpEx_DM::SetTempMNR() {
         IBQuery2.Close();
     }
     IBQuery1.Close();
-    commit();
+    folge.Commit();
     return true;
 }
 

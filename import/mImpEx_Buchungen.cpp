@@ -46,12 +46,13 @@ private:
 
 void TImpEx_DM::SetAbrechnungsKonten(const QDate& dtVon, const QDate& dtBis) {
     iKNRList.clear();
+    // the marks of the house as one unit, committed for the main connection's bookings
+    TTransaktion marken(ImpAllg_DM->ImpIBTransaction);
     TIBSQL& sql = ImpTempIBSQL;
     sql.Close();
     sql.SetSQL(QStringLiteral("update konten set KAbrechnen = NULL where ONR = :IONR"));
     sql.ParamByName("IONR").SetAsInteger(ieONR);
     sql.ExecQuery();
-    commit();
     IBQuery3.Close();
     IBQuery3.SetSQL(
         QStringLiteral("select b.KNR, b.VBEGINN, b.VENDE from BEWOHNER b join BEWADR a on a.BEWNR = "
@@ -59,7 +60,6 @@ void TImpEx_DM::SetAbrechnungsKonten(const QDate& dtVon, const QDate& dtBis) {
                        "and b.KNR between 100000 and 199999 order by b.KNR"));
     IBQuery3.ParamByName("IONR").SetAsInteger(ieONR);
     IBQuery3.Open();
-    int n = 0;
     for (; !IBQuery3.Eof(); IBQuery3.Next()) {
         const QDate beginn = IBQuery3.Fields(1).IsNull() ? QDate(1899, 12, 30) : IBQuery3.Fields(1).AsDate();
         const QDate ende = IBQuery3.Fields(2).IsNull() ? QDate(3000, 1, 1) : IBQuery3.Fields(2).AsDate();
@@ -75,10 +75,9 @@ void TImpEx_DM::SetAbrechnungsKonten(const QDate& dtVon, const QDate& dtBis) {
         sql.ParamByName("IKNR").SetAsInteger(IBQuery3.Fields(0).AsInteger());
         sql.ExecQuery();
         iKNRList << IBQuery3.Fields(0).AsInteger();
-        if (++n % 101 == 0) commit();
     }
     IBQuery3.Close();
-    commit();
+    marken.Commit();
 }
 
 void TImpEx_DM::AppendJahresendbuchungen(const TAbrKontext& K, int iArt, const QDate& dtVon,

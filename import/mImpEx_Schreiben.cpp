@@ -630,11 +630,11 @@ bool TImpEx_DM::TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QS
     ImpVars->ieObjektFehler.clear();
     ImpVars->ieWhgFehler.clear();
     // one transaction: all of it, or with a failure nothing
+    std::vector<THausBuchungen> buchungen;
     TTransaktion lauf(ImpAllg_DM->ImpIBTransaction);
     try {
-        if (!importNew(pb, ObjList, WhgList)) return false;
+        if (!importNew(pb, ObjList, WhgList, buchungen)) return false;
         lauf.Commit();
-        return true;
     } catch (...) {
         // a failure outside the per-house and per-row handling: what this run wrote goes back with `lauf`
         try {
@@ -644,10 +644,19 @@ bool TImpEx_DM::TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QS
         }
         throw;
     }
+    // the statement preparation books on the main connection: it sees the houses once they are committed
+    for (const THausBuchungen& b : buchungen) {
+        try {
+            ImportBuchungen(b.iONR, 0, b.iVerwNr, 1200, b.iBankNr, b.dtVon, b.dtBis);
+        } catch (const std::exception& e) {
+            ObjList << b.sObjNr + QStringLiteral(": ") + grund(e);
+        }
+    }
+    return ObjList.isEmpty();
 }
 
-bool TImpEx_DM::importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList) {
-    TIBTransaction& tr = ImpAllg_DM->ImpIBTransaction;
+bool TImpEx_DM::importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList,
+                          std::vector<THausBuchungen>& buchungen) {
     TarvionDatenImportContinue(ieZeitraumObj, ieZeitraumMieter);
     if (ImpVars->ieImpApp == 2) {
         VelmaroDatenImportNew(pb, 0);
@@ -733,17 +742,10 @@ bool TImpEx_DM::importNew(QProgressBar* pb, QStringList& ObjList, QStringList& W
                 }
                 IBQuery1.Close();
                 UpdateObjImportiert(o.FieldByName("ONR").AsInteger());
-                if (ImpVars->ieImpApp == 2) {
-                    // the statement preparation books on the main connection: the house must be committed
-                    try {
-                        tr.CommitRetaining();
-                        ImportBuchungen(ieONR, 0, ieVerwNr, 1200, ieBankNr,
-                                        o.FieldByName("EgZeitraumvon").AsDate(),
-                                        o.FieldByName("EgZeitraumbis").AsDate());
-                    } catch (const std::exception& e) {
-                        ObjList << objNr + QStringLiteral(": ") + grund(e);
-                    }
-                }
+                if (ImpVars->ieImpApp == 2)
+                    buchungen.push_back({objNr, ieONR, ieVerwNr, ieBankNr,
+                                         o.FieldByName("EgZeitraumvon").AsDate(),
+                                         o.FieldByName("EgZeitraumbis").AsDate()});
                 ++ObjProcessed;
             }
         }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QProgressBar;
 class QPlainTextEdit;
@@ -104,7 +105,8 @@ public:
     // The run without the hint dialog: writes every selected object not yet imported with its tenant
     // rows in one transaction. Failed objects and units are named in the lists; with any failure
     // nothing is kept, and a failure outside that handling takes the run back before it is passed on.
-    // True when everything was written.
+    // The bookings of application 2 follow once the houses are committed; a house whose bookings fail
+    // stays written and is named in ObjList. True when everything was written.
     bool TarvionDatenImportNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
 
     // The import run: the hint list first (OnHinweise decides whether to go on; without it the run goes
@@ -123,7 +125,7 @@ public:
     // ---- bookings of import application 2 (mImpEx_Buchungen.cpp) ------------------------------------
     QList<int> iKNRList; // resident accounts to settle of the current house
     // Accounts to settle, year-end bookings and advance payments with their payments of house iONR.
-    // The house's rows are committed first; the bookings are written by the statement preparation's
+    // The house's rows must be committed; the bookings are written by the statement preparation's
     // routines on the main connection (opened on the import's database file when it is closed).
     void ImportBuchungen(int iONR, int iArt, int iVerwNr, int iBankKNR, int iBankNr, const QDate& dtVon,
                          const QDate& dtBis);
@@ -138,11 +140,18 @@ private:
     TValue staged(const char* col);
     void exec(const QString& sql, const std::vector<std::pair<QString, TValue>>& params);
     void insert(const QString& table, const std::vector<std::pair<QString, TValue>>& values);
-    void commit();
+    void commit(std::source_location wo = std::source_location::current());
     void progress(QProgressBar* pb, int pos, int max);
     void load(QProgressBar* pb);
+    // A house of application 2 to book after the run's commit.
+    struct THausBuchungen {
+        QString sObjNr;
+        int iONR, iVerwNr, iBankNr;
+        QDate dtVon, dtBis;
+    };
     // False when a house or a row failed; the caller takes the run back.
-    bool importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList);
+    bool importNew(QProgressBar* pb, QStringList& ObjList, QStringList& WhgList,
+                   std::vector<THausBuchungen>& buchungen);
     std::map<QString, std::unique_ptr<TIBQuery>> m_statements;
 };
 

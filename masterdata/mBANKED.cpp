@@ -185,7 +185,7 @@ bool TBankEdDlg::mSpeichern() {
             q.Close();
         }
         bGeschrieben = true;
-        Main_DM->IBTransaction1.CommitRetaining();
+        Main_DM->mSpeichern();
         punkt.Vergessen();
     } catch (const EDatabaseError& e) {
         // A failed statement is taken back; after a failed commit the rows stay in the open
@@ -216,7 +216,7 @@ bool TBankEdDlg::mSpeichernBeimSchliessen() {
 
 void TBankEdDlg::CancelBtnClick() {
     bank().Cancel();
-    Main_DM->IBTransaction1.CommitRetaining();
+    Main_DM->mSpeichern();
     bOK = true;
     mSchliessen(mrCancel);
 }

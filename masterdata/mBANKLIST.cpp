@@ -201,7 +201,7 @@ void TBankListDlg::DelBitBtnClick() {
     try {
         punkt.Setzen();
         b.Delete();
-        Main_DM->IBTransaction1.CommitRetaining();
+        Main_DM->mSpeichern();
     } catch (const EDatabaseError& e) {
         punkt.Zurueck();
         Vars->MyMessageDlg(sNein + QStringLiteral("\r\n\r\n") + e.Message(), TMsgDlgType::mtInformation,

@@ -155,6 +155,6 @@ void TBankOrtDlg::keyPressEvent(QKeyEvent* e) {
 void TBankOrtDlg::done(int r) {
     ort().Close();
     // The entries and deletes of this visit become durable here.
-    Main_DM->IBTransaction1.CommitRetaining();
+    Main_DM->mSpeichern();
     TStammDlg::done(r);
 }

@@ -1127,7 +1127,7 @@ bool TBewEditDlg::OKBtnClick() {
         try {
             if (Mwechsel) mWechselKontoFestschreiben();
             punkt.Vergessen();
-            tr.CommitRetaining();
+            Main_DM->mSpeichern();
             if (bIsNeu) {
                 bIsNeu = false;
                 bNeuSaved = true;
@@ -1149,7 +1149,7 @@ bool TBewEditDlg::OKBtnClick() {
                 sMieterName.clear();
                 return false;
             }
-            if (tr.InTransaction()) tr.RollbackRetaining();
+            Main_DM->mVerwerfen();
             Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
                                    mDBFehlerText(e),
                                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
@@ -1279,10 +1279,9 @@ void TBewEditDlg::mFormClose() {
     if (Mwechsel) mMieterwechselVerwerfen(false);
     bBearbeiten = Vars->DataIsModified() || mEingabeStand() != sGespeicherterStand;
     if ((bIsNeu || bBearbeiten) && !bNeuSaved) Vars->bAbbruch = true;
-    TIBTransaction& tr = Main_DM->IBTransaction1;
-    if (Vars->bAbbruch && tr.InTransaction()) {
+    if (Vars->bAbbruch && Main_DM->IBTransaction1.InTransaction()) {
         mAlleVerwerfen();
-        tr.RollbackRetaining();
+        Main_DM->mVerwerfen();
     }
     bIsNeu = false;
     mCloseBewEinhData();
@@ -1424,8 +1423,7 @@ void TBewEditDlg::MieterNeuBtnClick() {
         ende();
         return;
     }
-    TIBTransaction& tr = Main_DM->IBTransaction1;
-    tr.CommitRetaining();
+    Main_DM->mSpeichern();
     cxGridKtoAuswDBTableView2->setEnabled(false);
     Mwechsel = true;
     bNeuSaved = false;
@@ -1538,8 +1536,7 @@ void TBewEditDlg::mWechselKontoFestschreiben() {
 
 void TBewEditDlg::mMieterwechselVerwerfen(bool bReload) {
     mAlleVerwerfen();
-    TIBTransaction& tr = Main_DM->IBTransaction1;
-    if (tr.InTransaction()) tr.RollbackRetaining();
+    Main_DM->mVerwerfen();
     Mwechsel = false;
     bIsNeu = false;
     bNeuSaved = false;

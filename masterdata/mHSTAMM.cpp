@@ -721,7 +721,7 @@ bool THStammDlg::mSpeichern() {
         Vars->SetKontenKKSTNR(Vars->iAktObj);
         if (k.State() == TDataSetState::Edit || k.State() == TDataSetState::Insert) k.Post();
         k.VorgemerktePosten();
-        Main_DM->IBTransaction1.CommitRetaining();
+        Main_DM->mSpeichern();
         punkt.Vergessen();
         if (musterMeldung)
             Vars->MyMessageDlg(
@@ -946,11 +946,13 @@ void THStammDlg::mFormClose() {
                 Main_DM->BewAdrIBDataSet.Cancel();
                 DM_2->KontenIBDataSet.Cancel();
                 o.Cancel();
-                t.RollbackRetaining();
+                Main_DM->mVerwerfen();
             }
             if (bNeu || bKopieren) {
                 QList<int> adressen;
                 if (bKopieren) Vars->mFuelleBewNrListeFuerOnr(adressen, iONr);
+                // The house and the addresses of its copy go as one unit.
+                TTransaktion loeschen(t);
                 // The house's rows go with it (delete rule of OBJEKTE).
                 TIBSQL& s = Main_DM->TempIBSQL;
                 s.Close();
@@ -959,11 +961,8 @@ void THStammDlg::mFormClose() {
                 s.ExecQuery();
                 s.Close();
                 o.Close();
-                t.CommitRetaining();
-                if (bKopieren) {
-                    Vars->mLoeschenBewNrFuerOnr(adressen, iONr);
-                    t.CommitRetaining();
-                }
+                if (bKopieren) Vars->mLoeschenBewNrFuerOnr(adressen, iONr);
+                loeschen.Commit();
                 Vars->bOk = false;
                 Vars->iAktObj = iAltOnr;
             } else if (modified) {

@@ -89,7 +89,7 @@ bool TVerwDatenDlg::mVerwalterSpeichern() {
         Vars->iVerwalterMailSSLMODE = QStringLiteral("E");
         v.Post();
         Vars->bVerwEMail_Ja = !v.FieldByName(QStringLiteral("VERWMAIL")).AsString().isEmpty();
-        Main_DM->IBTransaction1.CommitRetaining();
+        Main_DM->mSpeichern();
         m_punkt.Vergessen();
     } catch (const EDatabaseError& e) {
         // The row stays written in the open transaction: a second save updates it, "Abbruch"

@@ -148,7 +148,7 @@ void TVerwListDlg::DelBitBtnClick() {
     try {
         punkt.Setzen();
         v.Delete();
-        Main_DM->IBTransaction1.CommitRetaining();
+        Main_DM->mSpeichern();
     } catch (const EDatabaseError& e) {
         punkt.Zurueck();
         v.Refresh();

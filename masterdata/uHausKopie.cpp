@@ -267,7 +267,7 @@ bool mHausKopieren(int iAltOnr, int& iNeuNr) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         // What is pending belongs to the work before the copy.
-        if (t.InTransaction()) t.CommitRetaining();
+        Main_DM->mSpeichern();
         TTransaktion kopie(t);
         mKopierKennung(true);
         THausKopie(iAltOnr, n).Ausfuehren();

@@ -259,7 +259,7 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
         try {
             if (o.State() != TDataSetState::Browse && o.State() != TDataSetState::Inactive) o.Cancel();
             // The half-made house is pending: it goes back, rows committed on the way are removed.
-            if (Main_DM->IBTransaction1.InTransaction()) Main_DM->IBTransaction1.RollbackRetaining();
+            Main_DM->mVerwerfen();
             TTransaktion entfernen(Main_DM->IBTransaction1);
             mHausEntfernen(nr);
             entfernen.Commit();

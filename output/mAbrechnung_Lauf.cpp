@@ -422,7 +422,7 @@ void TAbrAuswDlg::mAbrechnungAusfuehren() {
                 Vars->iRechNr = q.FieldByName(QStringLiteral("RECHNR")).AsInteger();
             }
         }
-        mAbrCommit();
+        dm.mSpeichern();
     } catch (const std::exception& e) {
         for (TDataSet* ds :
              {static_cast<TDataSet*>(&dm.NKMasterIBDataSet), static_cast<TDataSet*>(&dm.NKDetailIBDataSet)})
@@ -442,37 +442,36 @@ void TAbrAuswDlg::mAbrechnungAusfuehren() {
 
 void TAbrAuswDlg::mHDBescheinigungDrucken() {
     TMain_DM& dm = *Main_DM;
-    ausfuehren(QStringLiteral("update konten set kuschlnr2=-1 where (kuschlnr2 is null or kuschlnr2=0 or "
-                              "KUSCHLPROZ2=0) and onr=:ionr"));
-    mAbrCommit();
-    iTempAbrTyp = Vars->iAbrTyp;
-    TIBQuery& hd = U1_DM->HDBuchBewIBQuery;
-    mHDBuchBewSetzen(hd, Vars->iAktObj, dtAbrVon, dtAbrBis);
-    hd.Open();
-    if (Vars->CheckKostenHD()) {
-        hd.Close();
-        Vars->MyMessageDlg(
-            QStringLiteral("Es wurden bisher keine Kosten nach §35a (Haushaltsnahe Dienstleistungen) "
-                           "eingetragen.\r\nBitte prüfen Sie in den Hausdaten Ihre Eingaben und "
-                           "starten Sie die Bescheinigung §35a im Anschluss erneut."),
-            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-        return;
-    }
-    const bool bLeer = hd.IsEmpty();
-    hd.Close();
-    if (bLeer) {
-        Vars->MyMessageDlg(QStringLiteral("Bitte zuerst die Nebenkosten-Abrechnung durchführen.\r\nDie "
-                                          "Bescheinigung kann nicht erstellt werden."),
-                           TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-        return;
-    }
-    // The certificate rows are written whole or not at all.
+    // The keys without a second share and the certificate rows are written whole or not at all; a
+    // reason not to write them is shown once the unit has ended.
+    QString sHinweis;
     {
         TTransaktion bescheinigung(dm.IBTransaction1);
-        if (!mHDBescheinigungVorbereiten(mAbrKontextAusVars(), dtBKVon, dtBKBis,
-                                         Currency::FromDouble(rSelbstHeizk)))
-            return;
-        bescheinigung.Commit();
+        ausfuehren(QStringLiteral("update konten set kuschlnr2=-1 where (kuschlnr2 is null or kuschlnr2=0 or "
+                                  "KUSCHLPROZ2=0) and onr=:ionr"));
+        iTempAbrTyp = Vars->iAbrTyp;
+        TIBQuery& hd = U1_DM->HDBuchBewIBQuery;
+        mHDBuchBewSetzen(hd, Vars->iAktObj, dtAbrVon, dtAbrBis);
+        hd.Open();
+        if (Vars->CheckKostenHD())
+            sHinweis =
+                QStringLiteral("Es wurden bisher keine Kosten nach §35a (Haushaltsnahe Dienstleistungen) "
+                               "eingetragen.\r\nBitte prüfen Sie in den Hausdaten Ihre Eingaben und "
+                               "starten Sie die Bescheinigung §35a im Anschluss erneut.");
+        else if (hd.IsEmpty())
+            sHinweis = QStringLiteral("Bitte zuerst die Nebenkosten-Abrechnung durchführen.\r\nDie "
+                                      "Bescheinigung kann nicht erstellt werden.");
+        hd.Close();
+        if (sHinweis.isEmpty()) {
+            if (!mHDBescheinigungVorbereiten(mAbrKontextAusVars(), dtBKVon, dtBKBis,
+                                             Currency::FromDouble(rSelbstHeizk)))
+                return;
+            bescheinigung.Commit();
+        }
+    }
+    if (!sHinweis.isEmpty()) {
+        Vars->MyMessageDlg(sHinweis, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+        return;
     }
     dm.NKMasterIBDataSet.Close();
     if (Vars->iAbrTyp == 1) {
@@ -501,25 +500,30 @@ void TAbrAuswDlg::mHDBescheinigungDrucken() {
 void TAbrAuswDlg::mZertifikatBefehl() {
     try {
         sAbrTitel = QStringLiteral("Bescheinigung Haushaltsnahe Dienstleistungen");
-        ausfuehren(QStringLiteral("update konten set kabrechnen=1 where kabrechnen=2 and ONR=:IONR"));
-        mAbrCommit();
         Vars->iAbrTyp = 1;
         TSanduhrLauf sanduhr;
-        const TAbrKontext K = mAbrKontextAusVars();
-        mHoleObjektBankZeitraum(K, iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
-        Vars->mCheckIfVerwendet(K.iONR);
-        AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, dtAbrVon, dtAbrBis, dtWiplBis);
-        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        q.SetSQL(QStringLiteral(
-            "select Art, OStrasse,OPLZOrt,HEIZEXTERN, WiplHeizK, GesHeizK, GesHeizKNetto, GesWWK, "
-            "GesKWKosten,GESKWNETTO from objekte where ONR=:IONR"));
-        q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
-        q.Open();
-        if (!q.Eof() && q.FieldByName(QStringLiteral("HEIZEXTERN")).AsString() == QLatin1String("N"))
-            rSelbstHeizk = MyRound(q.FieldByName(QStringLiteral("GESHEIZK")).AsFloat() +
-                                   q.FieldByName(QStringLiteral("GESWWK")).AsFloat() +
-                                   q.FieldByName(QStringLiteral("GESKWKOSTEN")).AsFloat());
-        q.Close();
+        {
+            // The marks of the accounts and the house's total shares are one unit, kept before the
+            // certificate.
+            TTransaktion anteile(Main_DM->IBTransaction1);
+            ausfuehren(QStringLiteral("update konten set kabrechnen=1 where kabrechnen=2 and ONR=:IONR"));
+            const TAbrKontext K = mAbrKontextAusVars();
+            mHoleObjektBankZeitraum(K, iLEVIndex, iLEVIndex2, iInklGew, dtBKVon, dtBKBis);
+            Vars->mCheckIfVerwendet(K.iONR);
+            AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, dtAbrVon, dtAbrBis, dtWiplBis);
+            TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+            q.SetSQL(QStringLiteral(
+                "select Art, OStrasse,OPLZOrt,HEIZEXTERN, WiplHeizK, GesHeizK, GesHeizKNetto, GesWWK, "
+                "GesKWKosten,GESKWNETTO from objekte where ONR=:IONR"));
+            q.ParamByName(QStringLiteral("IONR")).SetAsInteger(Vars->iAktObj);
+            q.Open();
+            if (!q.Eof() && q.FieldByName(QStringLiteral("HEIZEXTERN")).AsString() == QLatin1String("N"))
+                rSelbstHeizk = MyRound(q.FieldByName(QStringLiteral("GESHEIZK")).AsFloat() +
+                                       q.FieldByName(QStringLiteral("GESWWK")).AsFloat() +
+                                       q.FieldByName(QStringLiteral("GESKWKOSTEN")).AsFloat());
+            q.Close();
+            anteile.Commit();
+        }
         mHDBescheinigungDrucken();
     } catch (const std::exception& e) {
         const QString sText =

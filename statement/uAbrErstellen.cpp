@@ -78,7 +78,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         if (aAusw.Status) aAusw.Status(s);
     };
     // Work of the program before the run is not part of it.
-    if (tr.InTransaction()) tr.CommitRetaining();
+    dm.mSpeichern();
 
     const QStringList hinweise = mAbrechnungHinweise(iONR);
     if (!hinweise.isEmpty()) {

@@ -70,10 +70,6 @@ TSanduhr::~TSanduhr() {
 
 using namespace abr_intern;
 
-void mAbrCommit() {
-    Main_DM->IBTransaction1.CommitRetaining();
-}
-
 bool mAbrImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAbrVon, QDate& dtIhrAbrBis,
                     int& iIhrAbrTage) {
     return AbrEngine->mImZeitraum(dtAbrVon, dtAbrBis, dtIhrAbrVon, dtIhrAbrBis, iIhrAbrTage);
@@ -164,5 +160,5 @@ void mSpeichereAbrTexte(int iONR, const QString& sEinl, const QString& sGuth, co
     sql.ParamByName(QStringLiteral("iONR")).SetAsInteger(iONR);
     sql.ExecQuery();
     sql.Close();
-    mAbrCommit();
+    Main_DM->mSpeichern();
 }

@@ -40,9 +40,6 @@ extern QString sOptFestbetraege;
 // it False).
 extern bool bZahlungVollerBetrag;
 
-// Retaining commit of the main transaction.
-void mAbrCommit();
-
 // The own period clipped to the statement period (see TAbrEngine::mImZeitraum).
 bool mAbrImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAbrVon, QDate& dtIhrAbrBis,
                     int& iIhrAbrTage);

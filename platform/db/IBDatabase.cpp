@@ -62,6 +62,24 @@ void EIBError::Check(const intptr_t* status, const QString& what) {
     throw EIBError(msg, sqlCode, codes.empty() ? 0 : codes.front(), codes, QString::fromLatin1(state));
 }
 
+// ---------------------------------------------------------------- ETransaktionOffen
+
+namespace {
+// The folder and name of the source file: "masterdata/mHSTAMM.cpp:724".
+QString aufrufer(const std::source_location& wo) {
+    const QString f = QString::fromUtf8(wo.file_name()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype letzter = f.lastIndexOf(QLatin1Char('/'));
+    const qsizetype davor = letzter > 0 ? f.lastIndexOf(QLatin1Char('/'), letzter - 1) : -1;
+    return f.mid(davor + 1) + QLatin1Char(':') + QString::number(wo.line());
+}
+} // namespace
+
+ETransaktionOffen::ETransaktionOffen(const QString& sAufruf, const std::source_location& wo)
+    : EDatabaseError(QStringLiteral("Ein Arbeitsschritt ist noch nicht abgeschlossen: er wird nur als Ganzes "
+                                    "gespeichert oder verworfen, nicht zwischendurch.\n(%1 in %2)")
+                         .arg(sAufruf, aufrufer(wo))),
+      m_aufrufer(aufrufer(wo)) {}
+
 // ---------------------------------------------------------------- TIBDatabase
 
 TIBDatabase::TIBDatabase() = default;
@@ -134,13 +152,14 @@ void TIBDatabase::Close() {
     if (BeforeDisconnect) BeforeDisconnect(*this);
     for (TIBStatementBase* s : std::set<TIBStatementBase*>(m_statements))
         s->databaseClosing();
+    // Pending work is kept, but not the work of an open unit: that one only its Commit() keeps.
     for (TIBTransaction* t : std::set<TIBTransaction*>(m_transactions)) {
         if (t->InTransaction()) {
             try {
-                t->Commit();
+                t->beenden(!t->EinheitOffen());
             } catch (const EIBError&) {
                 try {
-                    t->Rollback();
+                    t->beenden(false);
                 } catch (const EIBError&) {
                     t->forget();
                 }
@@ -306,7 +325,7 @@ void TIBDatabase::DropDatabase(const QString& path, const QString& user, const Q
 TIBTransaction::~TIBTransaction() {
     if (InTransaction()) {
         try {
-            Rollback();
+            beenden(false);
         } catch (...) {
         }
     }
@@ -320,7 +339,17 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* db) {
     if (m_db) m_db->registerTransaction(this);
 }
 
-void TIBTransaction::StartTransaction() {
+void TIBTransaction::pruefeKeineEinheit(const char* sAufruf, const std::source_location& wo) const {
+    if (m_einheiten > 0) throw ETransaktionOffen(QString::fromLatin1(sAufruf), wo);
+}
+
+void TIBTransaction::StartTransaction(std::source_location wo) {
+    // Inside a unit a missing transaction was ended under it (the connection closed): its work is gone.
+    pruefeKeineEinheit("StartTransaction", wo);
+    starten();
+}
+
+void TIBTransaction::starten() {
     if (!m_db || !m_db->Connected())
         throw EDatabaseError(QStringLiteral("Die Datenbank ist nicht verbunden."));
     if (InTransaction()) throw EDatabaseError(QStringLiteral("Die Transaktion ist bereits aktiv."));
@@ -360,32 +389,45 @@ void TIBTransaction::StartTransaction() {
     m_handle = h;
 }
 
-void TIBTransaction::Commit() {
+void TIBTransaction::Commit(std::source_location wo) {
+    pruefeKeineEinheit("Commit", wo);
     if (!InTransaction()) return;
+    beenden(true);
+}
+
+void TIBTransaction::Rollback(std::source_location wo) {
+    pruefeKeineEinheit("Rollback", wo);
+    if (!InTransaction()) return;
+    beenden(false);
+}
+
+void TIBTransaction::CommitRetaining(std::source_location wo) {
+    pruefeKeineEinheit("CommitRetaining", wo);
+    if (!InTransaction()) return;
+    beendenRetaining(true);
+}
+
+void TIBTransaction::RollbackRetaining(std::source_location wo) {
+    pruefeKeineEinheit("RollbackRetaining", wo);
+    if (!InTransaction()) return;
+    beendenRetaining(false);
+}
+
+void TIBTransaction::beenden(bool bBehalten) {
     ISC_STATUS_ARRAY st;
-    isc_commit_transaction(st, &m_handle);
+    if (bBehalten)
+        isc_commit_transaction(st, &m_handle);
+    else
+        isc_rollback_transaction(st, &m_handle);
     EIBError::Check(st);
     m_handle = 0;
 }
 
-void TIBTransaction::Rollback() {
-    if (!InTransaction()) return;
+void TIBTransaction::beendenRetaining(bool bBehalten) {
     ISC_STATUS_ARRAY st;
-    isc_rollback_transaction(st, &m_handle);
-    EIBError::Check(st);
-    m_handle = 0;
-}
-
-void TIBTransaction::CommitRetaining() {
-    if (!InTransaction()) return;
-    ISC_STATUS_ARRAY st;
-    isc_commit_retaining(st, &m_handle);
-    EIBError::Check(st);
-}
-
-void TIBTransaction::RollbackRetaining() {
-    if (!InTransaction()) return;
-    ISC_STATUS_ARRAY st;
-    isc_rollback_retaining(st, &m_handle);
+    if (bBehalten)
+        isc_commit_retaining(st, &m_handle);
+    else
+        isc_rollback_retaining(st, &m_handle);
     EIBError::Check(st);
 }

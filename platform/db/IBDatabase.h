@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <source_location>
 #include <vector>
 
 class TIBTransaction;
@@ -34,6 +35,18 @@ private:
     long m_ibErrorCode;
     std::vector<long> m_codes;
     QString m_sqlState;
+};
+
+// A commit, rollback or start of a transaction while a TTransaktion unit is open on it: only the unit
+// ends its work. The message says so in German and names the call and its caller (file:line).
+class ETransaktionOffen : public EDatabaseError {
+public:
+    ETransaktionOffen(const QString& sAufruf, const std::source_location& wo);
+    // "masterdata/mHSTAMM.cpp:724"
+    const QString& Aufrufer() const { return m_aufrufer; }
+
+private:
+    QString m_aufrufer;
 };
 
 class TIBDatabase : public TCustomConnection {
@@ -124,16 +137,20 @@ public:
     TIBDatabase* DefaultDatabase() const { return m_db; }
     void SetDefaultDatabase(TIBDatabase* db);
 
-    void StartTransaction();
-    void Commit();
-    void Rollback();
-    void CommitRetaining();
-    void RollbackRetaining();
+    // While a TTransaktion unit is open on the transaction these refuse with ETransaktionOffen naming
+    // `wo`: the unit's Commit() or its end decides about its work, nothing else ends or restarts it.
+    void StartTransaction(std::source_location wo = std::source_location::current());
+    void Commit(std::source_location wo = std::source_location::current());
+    void Rollback(std::source_location wo = std::source_location::current());
+    void CommitRetaining(std::source_location wo = std::source_location::current());
+    void RollbackRetaining(std::source_location wo = std::source_location::current());
     bool InTransaction() const { return m_handle != 0; }
     bool Active() const { return InTransaction(); }
+    // A TTransaktion unit is open on the transaction.
+    bool EinheitOffen() const { return m_einheiten > 0; }
     // Starts the transaction when it is not active.
-    void EnsureStarted() {
-        if (!InTransaction()) StartTransaction();
+    void EnsureStarted(std::source_location wo = std::source_location::current()) {
+        if (!InTransaction()) StartTransaction(wo);
     }
 
     unsigned int* handlePtr() { return &m_handle; }
@@ -142,6 +159,11 @@ public:
 
 private:
     friend class TTransaktion;
+    friend class TIBDatabase;
+    void pruefeKeineEinheit(const char* sAufruf, const std::source_location& wo) const;
+    void starten();
+    void beenden(bool bBehalten);
+    void beendenRetaining(bool bBehalten);
     TIBDatabase* m_db = nullptr;
     unsigned int m_handle = 0;
     int m_einheiten = 0; // open TTransaktion units on this transaction

@@ -10,8 +10,8 @@ QString sPunkt(int tiefe) {
 }
 } // namespace
 
-TTransaktion::TTransaktion(TIBTransaction& tr) : m_tr(tr), m_tiefe(tr.m_einheiten) {
-    m_tr.EnsureStarted();
+TTransaktion::TTransaktion(TIBTransaction& tr, std::source_location wo) : m_tr(tr), m_tiefe(tr.m_einheiten) {
+    m_tr.EnsureStarted(wo);
     if (m_tiefe > 0)
         m_tr.DefaultDatabase()->ExecuteImmediate(QStringLiteral("SAVEPOINT ") + sPunkt(m_tiefe), &m_tr);
     ++m_tr.m_einheiten;
@@ -44,9 +44,7 @@ void TTransaktion::mBeenden(bool bBehalten) {
             (bBehalten ? QStringLiteral("RELEASE SAVEPOINT ") : QStringLiteral("ROLLBACK TO SAVEPOINT ")) +
                 sPunkt(m_tiefe),
             &m_tr);
-    } else if (bBehalten) {
-        m_tr.CommitRetaining();
     } else {
-        m_tr.RollbackRetaining();
+        m_tr.beendenRetaining(bBehalten);
     }
 }

@@ -2,6 +2,7 @@
 // A unit of work on a transaction of the connection, undone unless it is committed.
 
 #include <QString>
+#include <source_location>
 
 class TIBTransaction;
 
@@ -10,10 +11,12 @@ class TIBTransaction;
 // rolled back (rollback retaining), with whatever was pending in the transaction before. Inside another
 // TTransaktion on the same transaction the unit is a savepoint: its Commit() only releases the savepoint (the
 // outer unit decides), its end without Commit() goes back to the savepoint and leaves the outer work in
-// place.
+// place. While a unit is open, a commit, rollback or restart of `tr` by anyone else is refused
+// (ETransaktionOffen): a commit below the unit would make its work durable and its rollback void.
 class TTransaktion {
 public:
-    explicit TTransaktion(TIBTransaction& tr);
+    // `wo` is named when the transaction cannot be started (it ended under an outer unit).
+    explicit TTransaktion(TIBTransaction& tr, std::source_location wo = std::source_location::current());
     TTransaktion(const TTransaktion&) = delete;
     TTransaktion& operator=(const TTransaktion&) = delete;
     ~TTransaktion();

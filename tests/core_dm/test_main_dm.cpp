@@ -5,6 +5,7 @@
 #include "core/mGlobConn.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "platform/db/TTransaktion.h"
 #include "tests/support/CoreEnv.h"
 
 #include <QFile>
@@ -40,6 +41,43 @@ TEST_F(MainDm, GeneratorErrorsReachTheCaller) {
     // Nothing but a name gets into the statement.
     EXPECT_THROW(Main_DM->mGetGenValue(QStringLiteral("DOMIRA_GEN,1) FROM RDB$DATABASE --"), 1),
                  EDatabaseError);
+}
+
+TEST_F(MainDm, ASingleEditIsKeptOrDroppedOutsideAUnitAndRefusedInsideOne) {
+    auto einfuegen = [](int nr) {
+        TIBSQL s(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        s.SetSQL(QStringLiteral("insert into VERWALTER (NR, BGRUPPE_NR, VERWNAME) values (%1, 0, 'Einzel')")
+                     .arg(nr));
+        s.ExecQuery();
+    };
+    // As another connection sees them: committed only.
+    auto gespeichert = [&] {
+        return env->data()
+            .scalar(
+                "select list(NR, ',') from (select NR from VERWALTER where VERWNAME = 'Einzel' order by NR)")
+            .toString();
+    };
+    einfuegen(701);
+    Main_DM->mSpeichern();
+    EXPECT_EQ(gespeichert(), "701");
+    einfuegen(702);
+    Main_DM->mVerwerfen();
+    {
+        TTransaktion einheit(Main_DM->IBTransaction1);
+        einfuegen(703);
+        const int iZeile = __LINE__ + 2;
+        try {
+            Main_DM->mSpeichern();
+            ADD_FAILURE() << "not refused";
+        } catch (const ETransaktionOffen& e) {
+            EXPECT_EQ(e.Aufrufer(), QStringLiteral("core_dm/test_main_dm.cpp:%1").arg(iZeile));
+        }
+        EXPECT_THROW(Main_DM->mVerwerfen(), ETransaktionOffen);
+        einfuegen(704);
+    }
+    EXPECT_EQ(gespeichert(), "701");
+    Main_DM->mSpeichern();
+    EXPECT_EQ(gespeichert(), "701");
 }
 
 TEST_F(MainDm, CheckLandPrefixesForeignCountriesOnly) {

@@ -178,6 +178,16 @@ TEST_F(Numbers, EmptyBankForANewHouse) {
     EXPECT_EQ(rec.count(), 0);
 }
 
+TEST_F(Numbers, AnEmptyBankWithoutItsBookingAccountLeavesNoRowBehind) {
+    // House 997 has its booking account 1200 already: the bank's account cannot be added.
+    const int banken = scalar("select count(*) from BANKEN").toInt();
+    TMsgDlgRecorder rec;
+    EXPECT_FALSE(Vars->mLeereBankNeu(0, 997));
+    // What was left pending would be kept by the next single edit.
+    Main_DM->mSpeichern();
+    EXPECT_EQ(scalar("select count(*) from BANKEN").toInt(), banken);
+}
+
 TEST_F(Numbers, NewTenancyRowsAndAccountName) {
     Vars->mSetDatenNeuerMieter(997, 100302, 3, "Mietvertrag ab 01.02.2026");
     Vars->mSetBewKontoBez(997, 100302, "1. OG links", "Krause");

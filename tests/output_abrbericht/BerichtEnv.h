@@ -119,7 +119,7 @@ protected:
             mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), iInkl, daten.dtBKVon, daten.dtBKBis));
         ASSERT_TRUE(mVorauszahlungenBuchen(mBuchungsKontextAusVars(), daten.iKNRList, iLev, daten.dtBKVon,
                                            daten.dtBKBis));
-        mAbrCommit();
+        Main_DM->mSpeichern();
     }
 
     // The run of the confirmed dialog; then the master and detail rows as the run opens them.

@@ -74,10 +74,10 @@ TEST_F(Buchungsschritt, AFailureInsideLeavesTheEarlierBookingsAndResults) {
         ASSERT_FALSE(HasFatalFailure());
         programm(QStringLiteral("update BEWOHNER set Z3 = Z3 + 12 where ONR = 997"));
         programm(QStringLiteral("create exception E_ABR_GESPERRT 'Buchung gesperrt'"));
-        mAbrCommit();
+        Main_DM->mSpeichern();
         programm(QStringLiteral("create trigger T_ABR_GESPERRT for BUCHUNG ") +
                  QString::fromLatin1(f.trigger));
-        mAbrCommit();
+        Main_DM->mSpeichern();
         const QStringList vorher = stand();
         ASSERT_GT(vorher.size(), 60);
         meldungen.clear();
@@ -91,7 +91,7 @@ TEST_F(Buchungsschritt, AFailureInsideLeavesTheEarlierBookingsAndResults) {
         }
         EXPECT_EQ(stand(), vorher);
         // The transaction goes on, and a commit keeps the rows as they were.
-        mAbrCommit();
+        Main_DM->mSpeichern();
         EXPECT_EQ(stand(), vorher);
         TearDown();
         SetUp();
@@ -104,10 +104,10 @@ TEST_F(Buchungsschritt, ARefusedDeleteOfAnAccountsBookingsIsReported) {
     aufbauen();
     ASSERT_FALSE(HasFatalFailure());
     programm(QStringLiteral("create exception E_ABR_GESPERRT 'Buchung gesperrt'"));
-    mAbrCommit();
+    Main_DM->mSpeichern();
     programm(QStringLiteral("create trigger T_ABR_GESPERRT for BUCHUNG before delete as begin "
                             "if (old.KSOLL = 100301) then exception E_ABR_GESPERRT; end"));
-    mAbrCommit();
+    Main_DM->mSpeichern();
     const QStringList vorher = stand();
     meldungen.clear();
     EXPECT_FALSE(mKontoBuchungenLoeschen(mBuchungsKontextAusVars(), 100301, daten.dtBKVon, daten.dtBKBis));

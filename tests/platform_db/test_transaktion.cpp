@@ -3,6 +3,7 @@
 #include "platform/db/TTransaktion.h"
 #include "tests/support/TestDb.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -130,6 +131,86 @@ TEST_F(TransaktionTest, NestedUnitsAreSavepointsOfTheOuterOne) {
     // After the outer unit the next one is outermost again.
     TTransaktion neu(t->tr());
     EXPECT_FALSE(neu.Verschachtelt());
+}
+
+// Every call that would end or restart the transaction below an open unit, with its line here.
+struct TEnde {
+    const char* sAufruf;
+    std::function<void(TIBTransaction&)> f;
+    int iZeile;
+};
+const TEnde kEnden[] = {
+    {"CommitRetaining", [](TIBTransaction& tr) { tr.CommitRetaining(); }, __LINE__},
+    {"RollbackRetaining", [](TIBTransaction& tr) { tr.RollbackRetaining(); }, __LINE__},
+    {"Commit", [](TIBTransaction& tr) { tr.Commit(); }, __LINE__},
+    {"Rollback", [](TIBTransaction& tr) { tr.Rollback(); }, __LINE__},
+    {"StartTransaction", [](TIBTransaction& tr) { tr.StartTransaction(); }, __LINE__},
+};
+
+TEST_F(TransaktionTest, AnEndInsideAnOpenUnitIsRefusedAndTheUnitStillUndoesAll) {
+    for (const TEnde& e : kEnden) {
+        SCOPED_TRACE(e.sAufruf);
+        const QString sWo = QStringLiteral("platform_db/test_transaktion.cpp:%1").arg(e.iZeile);
+        {
+            TTransaktion aussen(t->tr());
+            einfuegen(1);
+            try {
+                e.f(t->tr());
+                ADD_FAILURE() << "not refused";
+            } catch (const ETransaktionOffen& x) {
+                EXPECT_EQ(x.Aufrufer(), sWo);
+                EXPECT_TRUE(
+                    x.Message().contains(QString::fromLatin1(e.sAufruf) + QStringLiteral(" in ") + sWo))
+                    << x.what();
+                EXPECT_TRUE(x.Message().startsWith(QStringLiteral("Ein Arbeitsschritt ist noch nicht "
+                                                                  "abgeschlossen")));
+            }
+            EXPECT_TRUE(t->tr().InTransaction());
+            einfuegen(2);
+            {
+                // Below a savepoint as well.
+                TTransaktion innen(t->tr());
+                einfuegen(3);
+                EXPECT_THROW(e.f(t->tr()), ETransaktionOffen);
+                innen.Commit();
+            }
+            EXPECT_EQ(eigene(), "1,2,3");
+            EXPECT_EQ(gespeichert(), "");
+        } // dies without commit: the rows before and after the refused call go
+        EXPECT_EQ(eigene(), "");
+        EXPECT_EQ(gespeichert(), "");
+    }
+    // A refused call inside a unit that is then committed keeps the unit whole.
+    {
+        TTransaktion tx(t->tr());
+        einfuegen(4);
+        EXPECT_THROW(t->tr().RollbackRetaining(), ETransaktionOffen);
+        einfuegen(5);
+        tx.Commit();
+    }
+    EXPECT_EQ(gespeichert(), "4,5");
+    // Without an open unit the calls work as before.
+    einfuegen(6);
+    t->tr().CommitRetaining();
+    EXPECT_EQ(gespeichert(), "4,5,6");
+}
+
+TEST_F(TransaktionTest, ClosingTheConnectionKeepsPendingWorkButNothingOfAnOpenUnit) {
+    einfuegen(1);
+    t->db().Close();
+    t->db().Open();
+    EXPECT_EQ(gespeichert(), "1");
+    {
+        TTransaktion tx(t->tr());
+        einfuegen(2);
+        t->db().Close();
+        EXPECT_FALSE(t->tr().InTransaction());
+        t->db().Open();
+        // The unit's transaction is gone: nothing inside the unit starts a new one.
+        EXPECT_THROW(einfuegen(3), ETransaktionOffen);
+    }
+    EXPECT_EQ(gespeichert(), "1");
+    EXPECT_EQ(eigene(), "1");
 }
 
 } // namespace

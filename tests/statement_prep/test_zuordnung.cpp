@@ -66,7 +66,7 @@ TEST(Sollstellung, PartsSplitAndOpenItemsByPosition) {
         const int iBNR = mSollstellungBuchen(mAbrKontextAusVars(), 500, AbrFixture::KNR_A,
                                              QString::fromLatin1(f.mwstKz), QDate(2023, 2, 1), f.iMwstIndex,
                                              rGesamt, QStringLiteral("N"), sText, e.iBank, arten, b);
-        mAbrCommit();
+        Main_DM->mSpeichern();
         ASSERT_NE(iBNR, 0);
         const QString sql =
             QStringLiteral("select KHABEN, BETRAG, OPBETRAG, MWST, iif(SPLITNR = %1, 'J', 'N'), "
@@ -110,7 +110,7 @@ TEST(Zahlungszuordnung, APaymentOverTwoPartsAt19And7PercentKeepsEachPartsRate) {
     int iBankKNR = 0;
     EXPECT_TRUE(mOffenePostenAusgleichen(mAbrKontextAusVars(), op.q, e.iBank, iBankKNR, QDate(2023, 2, 3),
                                          Currency::FromDouble(226.00), QStringLiteral("Soll Zahlung"), 2));
-    mAbrCommit();
+    Main_DM->mSpeichern();
     EXPECT_EQ(iBankKNR, 1200);
 
     // The payment itself carries no kind or rate; value date = the debit position's.
@@ -144,7 +144,7 @@ TEST(Zahlungszuordnung, OpenItemAfterPartialPaymentsAndARefund) {
         mSollstellungBuchen(mAbrKontextAusVars(), 500, AbrFixture::KNR_A, QStringLiteral("N"),
                             QDate(2023, 2, 1), 0, Currency::FromDouble(300.00), QStringLiteral("N"),
                             QStringLiteral("Soll 02/2023"), e.iBank, Vars->BewVZArten, b);
-    mAbrCommit();
+    Main_DM->mSpeichern();
     ASSERT_NE(iSoll, 0);
 
     // 300.00 - 120.00 = 180.00 still owed; - 230.00 = -50.00 overpaid (owed to the resident);
@@ -159,7 +159,7 @@ TEST(Zahlungszuordnung, OpenItemAfterPartialPaymentsAndARefund) {
         ASSERT_TRUE(mOffenePostenAusgleichen(mAbrKontextAusVars(), op.q, e.iBank, iBankKNR,
                                              QDate(2023, 2, 10), Currency::FromDouble(s.rZahlung),
                                              QStringLiteral("Zahlung"), 2));
-        mAbrCommit();
+        Main_DM->mSpeichern();
         EXPECT_EQ(bild(e, iSoll), QLatin1String(s.offen)) << s.rZahlung;
     }
     // Two payments into the bank and the refund out of it, all of kind 12 on the heating account.
