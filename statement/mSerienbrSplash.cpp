@@ -68,13 +68,19 @@ void TSerienbrSplashForm::mBeginn(const QString& sUeberschrift, int iMax) {
     ProgressBar->setMaximum(iMax);
     LabelMax->setText(QStringLiteral("von ") + QString::number(iMax));
     show();
+    m_letzteAnzeige.invalidate();
 }
 
 void TSerienbrSplashForm::mSchritt(const QString& sUeberschrift) {
     cxLabelUeberschrift->setText(sUeberschrift);
     ProgressBar->setValue(ProgressBar->value() + 1);
+    // Drawn and the events handled at most every 50 ms: a step may take far less than a repaint.
+    if (m_letzteAnzeige.isValid() && m_letzteAnzeige.elapsed() < 50 &&
+        ProgressBar->value() < ProgressBar->maximum())
+        return;
     repaint();
     QApplication::processEvents();
+    m_letzteAnzeige.start();
 }
 
 TAbrFortschritt TSerienbrSplashForm::mFortschritt() {

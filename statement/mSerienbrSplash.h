@@ -5,6 +5,7 @@
 #include "statement/mAbrEngine.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QFrame;
 class QLabel;
@@ -29,10 +30,14 @@ public:
     void FormCreate();
     // Heading, the bar's maximum and "von " + iMax; shows the window.
     void mBeginn(const QString& sUeberschrift, int iMax);
-    // Heading of the next item, the bar one further, repaint, pending events.
+    // Heading of the next item, the bar one further; repaint and pending events when the last
+    // repaint is 50 ms ago or the bar is full.
     void mSchritt(const QString& sUeberschrift);
     // The two steps above as the engine's progress callbacks.
     TAbrFortschritt mFortschritt();
+
+private:
+    QElapsedTimer m_letzteAnzeige;
 };
 
 // The global instance; created at program start and again by the statement run after a release.

@@ -140,7 +140,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         if (K.AbrTyp == TAbrTyp::Mieter) {
             fruehere.emplace(iONR);
             // Without earlier lines every line is new: plain inserts, no comparison.
-            if (!fruehere->NeueNummernDarueber() || fruehere->Konten().empty()) fruehere.reset();
+            if (!fruehere->Vorhanden() || !fruehere->NeueNummernDarueber()) fruehere.reset();
         }
         if (!fruehere) ausfuehren(QStringLiteral("delete from NKDETAIL where ONR = :IONR"), iONR);
         for (const char* sql :

@@ -16,6 +16,7 @@
 #include "statement/uAbrechnung.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -80,27 +81,31 @@ class Zeilenersatz {
 public:
     Zeilenersatz(TIBDataSet& zeilen, TFruehereZeilen& fruehere)
         : m_zeilen(zeilen), m_insert(zeilen.ErzeugteInsertSQL()), m_vorPost(zeilen.BeforePost),
-          m_fruehere(fruehere), m_frueher(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1) {
+          m_fruehere(fruehere) {
         // The columns of the generated insert ("insert into T (A, B) values (:A, :B)").
         const qsizetype a = m_insert.indexOf(QLatin1Char('(')), b = m_insert.indexOf(QLatin1Char(')'));
         const QStringList spalten = m_insert.mid(a + 1, b - a - 1).split(QLatin1Char(','));
         for (const QString& sp : spalten)
             m_iFeld.push_back(m_zeilen.FieldByName(sp.trimmed()).Index());
-        m_frueher.SetSQL(QStringLiteral("select %1 from %2 where ONR = :IONR and KNR between :VON and :BIS")
-                             .arg(spalten.join(QLatin1Char(',')), m_insert.mid(12, a - 12).trimmed()));
         m_zeilen.InsertSQL = QStringLiteral("update or ") + m_insert + QStringLiteral(" matching (NR, ONR)");
         TField& knr = m_zeilen.FieldByName(QStringLiteral("KNR"));
         TField& nr = m_zeilen.FieldByName(QStringLiteral("NR"));
         m_iKnr = knr.Index();
         m_iNr = nr.Index();
-        m_iNrSpalte = static_cast<int>(std::find(m_iFeld.begin(), m_iFeld.end(), m_iNr) - m_iFeld.begin());
+        const auto spalte = [this](int iFeld) {
+            return static_cast<int>(std::find(m_iFeld.begin(), m_iFeld.end(), iFeld) - m_iFeld.begin());
+        };
+        m_fruehere.Spalten(m_insert.mid(12, a - 12).trimmed(), spalten.join(QLatin1Char(',')), spalte(m_iNr),
+                           spalte(m_iKnr));
         m_zeilen.BeforePost = [this, &knr, &nr](TDataSet& ds) {
             if (ds.State() != TDataSetState::Insert) return;
             const std::optional<int> n = m_fruehere.Nimm(knr.AsInteger());
             if (n) nr.SetAsInteger(*n);
             m_bFrueher = n.has_value();
         };
-        m_zeilen.Gespeichert = [this](const TDataSet::Row& row) { return m_bFrueher && gleichWieFrueher(row); };
+        m_zeilen.Gespeichert = [this](const TDataSet::Row& row) {
+            return m_bFrueher && gleichWieFrueher(row);
+        };
     }
     ~Zeilenersatz() {
         m_zeilen.BeforePost = m_vorPost;
@@ -113,42 +118,16 @@ public:
 private:
     // True when the earlier row of the line's number holds the line's value in every column.
     bool gleichWieFrueher(const TDataSet::Row& row) {
-        const int iKNR = row[static_cast<size_t>(m_iKnr)].AsInteger();
-        if (!m_bGelesen || iKNR < m_iVon || iKNR > m_iBis) lesen(iKNR);
-        const auto it = m_alteZeilen.find(row[static_cast<size_t>(m_iNr)].AsInteger());
-        if (it == m_alteZeilen.end()) return false;
-        for (size_t k = 0; k < m_iFeld.size(); ++k) {
+        const std::vector<TValue>* alt = m_fruehere.Zeile(row[static_cast<size_t>(m_iNr)].AsInteger());
+        if (!alt) return false;
+        bool bGleich = true;
+        for (size_t k = 0; k < m_iFeld.size() && bGleich; ++k) {
             const TValue& neu = row[static_cast<size_t>(m_iFeld[k])];
-            const TValue& alt = it->second[k];
-            if (neu.IsNull() != alt.IsNull() || (!neu.IsNull() && TValue::Compare(neu, alt) != 0)) return false;
+            const TValue& a = (*alt)[k];
+            bGleich = neu.IsNull() == a.IsNull() && (neu.IsNull() || TValue::Compare(neu, a) == 0);
         }
-        return true;
-    }
-
-    // The earlier rows of account iKNR and of the next accounts with earlier lines, kArbeitsKonten
-    // accounts at a time (one query for many accounts, few rows in memory).
-    void lesen(int iKNR) {
-        static constexpr size_t kArbeitsKonten = 64;
-        const std::vector<int>& konten = m_fruehere.Konten();
-        const auto ab = std::lower_bound(konten.begin(), konten.end(), iKNR);
-        const size_t n = std::min<size_t>(kArbeitsKonten, static_cast<size_t>(konten.end() - ab));
-        m_iVon = iKNR;
-        m_iBis = n == 0 ? iKNR : *(ab + static_cast<std::ptrdiff_t>(n - 1));
-        m_alteZeilen.clear();
-        m_frueher.Close();
-        m_frueher.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_fruehere.Haus());
-        m_frueher.ParamByName(QStringLiteral("VON")).SetAsInteger(m_iVon);
-        m_frueher.ParamByName(QStringLiteral("BIS")).SetAsInteger(m_iBis);
-        m_frueher.Open();
-        for (; !m_frueher.Eof(); m_frueher.Next()) {
-            std::vector<TValue> z;
-            z.reserve(m_iFeld.size());
-            for (int k = 0; k < m_frueher.FieldCount(); ++k)
-                z.push_back(m_frueher.Fields(k).value());
-            m_alteZeilen.emplace(m_frueher.Fields(m_iNrSpalte).AsInteger(), std::move(z));
-        }
-        m_frueher.Close();
-        m_bGelesen = true;
+        m_fruehere.Verglichen(bGleich);
+        return bGleich;
     }
 
     TIBDataSet& m_zeilen;
@@ -157,12 +136,7 @@ private:
     TFruehereZeilen& m_fruehere;
     std::vector<int> m_iFeld; // the dataset's fields of the insert's columns, in their order
     int m_iKnr = -1, m_iNr = -1;
-    int m_iNrSpalte = -1;     // NR among the insert's columns
-    TIBQuery m_frueher;       // the earlier rows of the accounts read
-    bool m_bFrueher = false;  // the line being posted took an earlier number
-    bool m_bGelesen = false;
-    int m_iVon = 0, m_iBis = 0; // the accounts read
-    std::unordered_map<int, std::vector<TValue>> m_alteZeilen; // number -> the insert's columns
+    bool m_bFrueher = false; // the line being posted took an earlier number
 };
 
 QString bewohnerSQL() {
@@ -283,65 +257,110 @@ void mLaufIniWerte(int iONR, const QDate& dtHeute, double& rMAW, double& rIntHKU
     rIntHKUstSatz = TIniFile::StrToFloat(sText, r) ? r : 0;
 }
 
-TFruehereZeilen::TFruehereZeilen(int iONR) : m_iONR(iONR) {
-    // Per account its count and its lowest and highest number, in the order of the house's index (no
-    // sort, one row per account): an account whose numbers follow without a gap, as a run writes
-    // them, needs no more; the numbers of the others are read one account at a time.
+TFruehereZeilen::TFruehereZeilen(int iONR) : m_iONR(iONR), m_iGelesenBis(-std::numeric_limits<int>::max()) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    q.SetSQL(QStringLiteral("select KNR, min(NR) as VON, max(NR) as BIS, count(*) as ANZAHL from NKDETAIL "
-                            "where ONR = :IONR group by ONR, KNR"));
+    q.SetSQL(QStringLiteral("select first 1 NR from NKDETAIL where ONR = :IONR"));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
-    TField& knr = q.FieldByName(QStringLiteral("KNR"));
-    TField& von = q.FieldByName(QStringLiteral("VON"));
-    TField& bis = q.FieldByName(QStringLiteral("BIS"));
-    TField& anzahl = q.FieldByName(QStringLiteral("ANZAHL"));
-    std::vector<int> mitLuecken;
-    for (; !q.Eof(); q.Next()) {
-        const int iKNR = knr.AsInteger(), iVon = von.AsInteger(), iBis = bis.AsInteger();
-        const int64_t n = anzahl.AsLargeInt();
-        m_iHoechste = std::max(m_iHoechste, iBis);
-        if (static_cast<int64_t>(iBis) - iVon + 1 == n) {
-            std::vector<int>& nr = m_konten[iKNR].nr;
-            nr.resize(static_cast<size_t>(n));
-            std::iota(nr.begin(), nr.end(), iVon);
-        } else {
-            mitLuecken.push_back(iKNR);
-        }
-    }
-    q.Close();
-    m_kontenListe.reserve(m_konten.size());
-    for (const auto& [iKNR, k] : m_konten)
-        m_kontenListe.push_back(iKNR);
-    for (int iKNR : mitLuecken)
-        m_kontenListe.push_back(iKNR);
-    std::sort(m_kontenListe.begin(), m_kontenListe.end());
-    if (mitLuecken.empty()) return;
-    TIBQuery einzeln(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    einzeln.SetSQL(QStringLiteral("select NR from NKDETAIL where ONR = :IONR and KNR = :IKNR"));
-    for (int iKNR : mitLuecken) {
-        einzeln.Close();
-        einzeln.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-        einzeln.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
-        einzeln.Open();
-        std::vector<int>& nr = m_konten[iKNR].nr;
-        for (TField& f = einzeln.FieldByName(QStringLiteral("NR")); !einzeln.Eof(); einzeln.Next())
-            nr.push_back(f.AsInteger());
-        std::sort(nr.begin(), nr.end());
-    }
+    m_bVorhanden = !q.Eof();
 }
 
 bool TFruehereZeilen::NeueNummernDarueber() const {
-    return m_konten.empty() || m_iHoechste <= Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 0);
+    if (!m_bVorhanden) return true;
+    // Along the primary key: the numbers above the generator's are normally none.
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select first 1 NR from NKDETAIL where NR > :GEN and ONR + 0 = :IONR"));
+    q.ParamByName(QStringLiteral("GEN"))
+        .SetAsInteger(Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 0));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_iONR);
+    q.Open();
+    return q.Eof();
+}
+
+void TFruehereZeilen::Spalten(const QString& sTabelle, const QString& sSpalten, int iNrSpalte,
+                              int iKnrSpalte) {
+    m_sTabelle = sTabelle;
+    m_sSpalten = sSpalten;
+    m_iNrSpalte = iNrSpalte;
+    m_iKnrSpalte = iKnrSpalte;
+}
+
+void TFruehereZeilen::lesen(int64_t iBis, bool bNurNummern) {
+    // The rows of a range of accounts in one query, few rows in memory; the range adapts to the
+    // number of rows an account has.
+    static constexpr size_t kZeilenJeLesen = 4096;
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select %1 from %2 where ONR = :IONR and KNR > :VON and KNR <= :BIS")
+                 .arg(bNurNummern ? QStringLiteral("NR, KNR") : m_sSpalten, m_sTabelle));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_iONR);
+    q.ParamByName(QStringLiteral("VON")).SetAsInteger(m_iGelesenBis);
+    q.ParamByName(QStringLiteral("BIS")).SetAsInteger(iBis);
+    q.Open();
+    const int iNr = bNurNummern ? 0 : m_iNrSpalte, iKnr = bNurNummern ? 1 : m_iKnrSpalte;
+    m_zeilen.clear();
+    std::vector<Konto*> neu;
+    for (; !q.Eof(); q.Next()) {
+        const int iNR = q.Fields(iNr).AsInteger();
+        Konto& k = m_konten[q.Fields(iKnr).AsInteger()];
+        if (k.nr.empty()) neu.push_back(&k);
+        k.nr.push_back(iNR);
+        if (bNurNummern) continue;
+        std::vector<TValue> z;
+        z.reserve(static_cast<size_t>(q.FieldCount()));
+        for (int i = 0; i < q.FieldCount(); ++i)
+            z.push_back(q.Fields(i).value());
+        m_zeilen.emplace(iNR, std::move(z));
+    }
+    for (Konto* k : neu)
+        std::sort(k->nr.begin(), k->nr.end());
+    if (!bNurNummern && iBis < std::numeric_limits<int>::max()) {
+        const size_t n = m_zeilen.size();
+        if (n > kZeilenJeLesen && m_iSpanne > 1)
+            m_iSpanne /= 2;
+        else if (n < kZeilenJeLesen / 4 && m_iSpanne < (int64_t{1} << 30))
+            m_iSpanne *= 2;
+    }
+    m_iGelesenBis = iBis;
 }
 
 std::optional<int> TFruehereZeilen::Nimm(int iKNR) {
+    if (!m_bVorhanden) return std::nullopt;
+    if (iKNR > m_iGelesenBis) {
+        // Where the lines of a range mostly differ from their earlier rows (the costs changed), the
+        // next ranges are not compared; every third range is, to find out whether that still holds.
+        bool bNurNummern = false;
+        if (m_iOhneZeilen > 0) {
+            --m_iOhneZeilen;
+            bNurNummern = true;
+        } else if (m_nVerglichen > 0 && m_nGleich * 8 < m_nVerglichen) {
+            m_iOhneZeilen = 1;
+            bNurNummern = true;
+        }
+        m_nVerglichen = m_nGleich = 0;
+        lesen(std::min<int64_t>(std::max<int64_t>(iKNR, m_iGelesenBis + m_iSpanne),
+                                std::numeric_limits<int>::max()),
+              bNurNummern);
+    }
     const auto it = m_konten.find(iKNR);
     if (it == m_konten.end() || it->second.genommen == it->second.nr.size()) return std::nullopt;
     return it->second.nr[it->second.genommen++];
 }
 
+void TFruehereZeilen::Verglichen(bool bGleich) {
+    ++m_nVerglichen;
+    if (bGleich) ++m_nGleich;
+}
+
+const std::vector<TValue>* TFruehereZeilen::Zeile(int iNR) const {
+    const auto it = m_zeilen.find(iNR);
+    return it == m_zeilen.end() ? nullptr : &it->second;
+}
+
 void TFruehereZeilen::RestLoeschen() {
+    if (!m_bVorhanden) return;
+    // The numbers of the accounts no line asked for.
+    if (m_iGelesenBis < std::numeric_limits<int>::max()) lesen(std::numeric_limits<int>::max(), true);
+    m_zeilen.clear();
     // All earlier numbers of the house in order, marked when taken; each run of numbers not taken is
     // deleted as one range (the new numbers lie above every earlier one).
     std::vector<std::pair<int, bool>> alle;

@@ -36,18 +36,29 @@ void mFuelle_Abrechnung(const TAbrKontext& K, const AbrOptionen_Typ& Optionen,
 // the new ones, drawn later, sort after them.
 class TFruehereZeilen {
 public:
-    // Reads the numbers of house iONR's lines.
+    // Looks whether house iONR has earlier lines; their rows are read later, a range of accounts at a
+    // time, as the run's lines ask for them.
     explicit TFruehereZeilen(int iONR);
-    // True when the numbers the generator hands out from now on lie above every earlier one; else a
-    // new number could be one of the earlier lines' and write over it.
+    // True when no earlier line of the house has a number above the generator's: the numbers it hands
+    // out from now on lie above every earlier one (else a new number could be one of the earlier
+    // lines' and write over it).
     bool NeueNummernDarueber() const;
+    // The house has earlier lines.
+    bool Vorhanden() const { return m_bVorhanden; }
+    // The columns read of the earlier rows (a select list of table sTabelle) and the places of NR and
+    // KNR in it; without them only the numbers are read.
+    void Spalten(const QString& sTabelle, const QString& sSpalten, int iNrSpalte, int iKnrSpalte);
     // The number for a posted line of account iKNR; none when the account has none left.
     std::optional<int> Nimm(int iKNR);
+    // The earlier row of number iNR in the columns given, while its range of accounts is the one last
+    // read with its rows; else null.
+    const std::vector<TValue>* Zeile(int iNR) const;
+    // Whether a line compared with its earlier row was equal to it: where few are, the next ranges
+    // are read without their rows (their lines are written without a comparison).
+    void Verglichen(bool bGleich);
     // Deletes the earlier lines no posted line took (accounts with fewer lines, accounts not in the
     // run).
     void RestLoeschen();
-    // The accounts with earlier lines, ascending, and the house.
-    const std::vector<int>& Konten() const { return m_kontenListe; }
     int Haus() const { return m_iONR; }
 
 private:
@@ -55,10 +66,19 @@ private:
         std::vector<int> nr; // ascending
         size_t genommen = 0;
     };
+    // Reads the earlier rows of the accounts above m_iGelesenBis up to iBis.
+    void lesen(int64_t iBis, bool bNurNummern);
     int m_iONR;
-    int m_iHoechste = 0; // the highest earlier number
+    bool m_bVorhanden = false;
+    int64_t m_iGelesenBis;    // the accounts up to here are read (-INT_MAX: none)
+    int64_t m_iSpanne = 6400; // accounts' number range read at a time
+    QString m_sTabelle = QStringLiteral("NKDETAIL");
+    QString m_sSpalten = QStringLiteral("NR, KNR");
+    int m_iNrSpalte = 0, m_iKnrSpalte = 1;
     std::unordered_map<int, Konto> m_konten;
-    std::vector<int> m_kontenListe;
+    std::unordered_map<int, std::vector<TValue>> m_zeilen; // number -> columns, of the last range read
+    size_t m_nVerglichen = 0, m_nGleich = 0; // lines compared in the last range read with its rows
+    int m_iOhneZeilen = 0;                   // ranges still to be read without their rows
 };
 // The run values of the INI file for house iONR on the day dtHeute: the rent-loss risk rate
 // ("MAWagnis"/"MAW", default 2) and the VAT rate of the house's own heating costs ("INTHK"/house
