@@ -220,12 +220,59 @@ TEST_F(UnberuehrtTest, NummernMitLueckeBleibenUnberuehrt) {
     abrechnen({});
     const std::map<int, QStringList> zweiter = staende();
     ASSERT_EQ(anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500 and KNR = %1").arg(A)), 4);
-    ASSERT_NE(anzahl(QStringLiteral("select max(NR) - min(NR) + 1 from NKDETAIL where ONR = 500 and KNR = %1")
-                         .arg(A)),
-              4);
+    ASSERT_NE(
+        anzahl(
+            QStringLiteral("select max(NR) - min(NR) + 1 from NKDETAIL where ONR = 500 and KNR = %1").arg(A)),
+        4);
     abrechnen({});
     EXPECT_EQ(staende(), zweiter);
     EXPECT_NEAR(kanteil(A, QStringLiteral("40000")), 300.00, 0.001);
+}
+
+// Earlier lines of five accounts far apart, each in a range of its own, read as the accounts ask for
+// them; an account's numbers come in ascending order. After a range whose compared lines all differed
+// the next two ranges are read without their rows (their lines are written without a comparison), the
+// third is compared again. The numbers no account took are deleted at the end.
+TEST_F(UnberuehrtTest, FruehereZeilenWerdenJeKontenbereichGelesen) {
+    aufbauen();
+    exec(QStringLiteral("delete from NKDETAIL where ONR = 500"));
+    const int konten[] = {100100, 120000, 140000, 160000, 180000};
+    for (int k = 0; k < 5; ++k)
+        for (int i = 2; i >= 0; --i)
+            exec(QStringLiteral(
+                     "insert into NKDETAIL (NR, HAUPT_NR, ONR, KNR, NAME) values (%1, 0, 500, %2, 'Z%1')")
+                     .arg(1000 + 10 * k + i)
+                     .arg(konten[k]));
+    Main_DM->IBTransaction1.CommitRetaining();
+
+    TFruehereZeilen f(500);
+    ASSERT_TRUE(f.Vorhanden());
+    f.Spalten(QStringLiteral("NKDETAIL"), QStringLiteral("NR, KNR, NAME"), 0, 1);
+    EXPECT_EQ(f.Nimm(konten[0]), 1000);
+    EXPECT_EQ(f.Nimm(konten[0]), 1001);
+    const std::vector<TValue>* z = f.Zeile(1000);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ((*z)[2].AsString(), QStringLiteral("Z1000"));
+    f.Verglichen(false);
+    f.Verglichen(false);
+    EXPECT_EQ(f.Nimm(konten[1]), 1010);
+    EXPECT_EQ(f.Zeile(1010), nullptr);
+    EXPECT_EQ(f.Nimm(konten[2]), 1020);
+    EXPECT_EQ(f.Nimm(konten[2]), 1021);
+    EXPECT_EQ(f.Nimm(konten[2]), 1022);
+    EXPECT_EQ(f.Nimm(konten[2]), std::nullopt);
+    EXPECT_EQ(f.Zeile(1020), nullptr);
+    EXPECT_EQ(f.Nimm(konten[3]), 1030);
+    ASSERT_NE(f.Zeile(1030), nullptr);
+    EXPECT_EQ(f.Nimm(130000), std::nullopt); // no earlier lines
+    f.RestLoeschen();
+
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select NR from NKDETAIL where ONR = 500 order by NR"));
+    QList<int> uebrig;
+    for (q.Open(); !q.Eof(); q.Next())
+        uebrig << q.Fields(0).AsInteger();
+    EXPECT_EQ(uebrig, (QList<int>{1000, 1001, 1010, 1020, 1021, 1022, 1030}));
 }
 
 } // namespace
