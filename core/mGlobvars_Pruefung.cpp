@@ -249,7 +249,7 @@ int TVars::CheckDbTableFieldLength(const QString& pTableName, const QString& pFi
 
 void TVars::mPxTProbleme(QListWidget* pList, int pStatusAusgabeKonten) {
     if (pList) pList->clear();
-    if (pStatusAusgabeKonten == 8) return;
+    if (pStatusAusgabeKonten == kaEigentuemerKonten) return;
     TIBQuery& q = DM_2->TempIBQuery;
     if (USchlList[2].bVerwendet || USchlList[48].bVerwendet || USchlList[49].bVerwendet) {
         personenOhneAnzahl(q, pList, iAktObj);
@@ -268,7 +268,7 @@ void TVars::mPxTProbleme(QListWidget* pList, int pStatusAusgabeKonten) {
                            "konten.onr=bewohner.onr and konten.knr=bewohner.knr"),
             QStringLiteral("VBEGINN"), QStringLiteral(", Einzug ist erst am "));
     }
-    if (pStatusAusgabeKonten == 7) return;
+    if (pStatusAusgabeKonten == kaBewohnerKonten) return;
     if (!(USchlList[51].bVerwendet || USchlList[98].bVerwendet || USchlList[99].bVerwendet)) return;
     TIBQuery& e = DM_2->Temp3IBQuery;
     setSql(e,
