@@ -43,8 +43,9 @@ void chooseName(TLogFile& log) {
                 try {
                     TIniFile(log.IniPath)
                         .WriteString(QStringLiteral("Log"), QStringLiteral("Filename"), log.FileName);
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
                     // The log goes on without the record.
+                    qWarning("Protokoll: Dateiname nicht vermerkt: %s", e.what());
                 }
             }
             return;

@@ -26,6 +26,20 @@ void onMain(const std::function<void()>& f) {
         QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
 }
 
+// Runs the error handler on the main thread; a fault of the handler itself goes to the event log.
+void callOnError(const TUtils::TThreadErrorProc& onError, const std::exception& e) {
+    onMain([&] {
+        try {
+            onError(e);
+        } catch (const std::exception& f) {
+            TUtils::EventLog(QStringLiteral("Hintergrundprozess, Fehlerbehandlung: ") + messageOf(f), false);
+        } catch (...) {
+            TUtils::EventLog(QStringLiteral("Hintergrundprozess, Fehlerbehandlung: unbekannter Fehler"),
+                             false);
+        }
+    });
+}
+
 class TWorkerThread : public TThreadCustom {
 public:
     std::function<void(TWorkerThread&)> Body;
@@ -57,12 +71,7 @@ QPointer<TThreadCustom> TUtils::ThreadStart(TThreadProc AOnShow, TThreadProc AOn
         std::optional<QString> pending; // an error nobody takes; it ends the run
         auto report = [&](const QString& msg) {
             if (AOnError)
-                onMain([&] {
-                    try {
-                        AOnError(ELibException(msg));
-                    } catch (...) {
-                    }
-                });
+                callOnError(AOnError, ELibException(msg));
             else
                 pending = msg;
         };
@@ -86,12 +95,7 @@ QPointer<TThreadCustom> TUtils::ThreadStart(TThreadProc AOnShow, TThreadProc AOn
             if (!self.IsTerminated()) {
                 complete = ADoCompleteWithErro;
                 if (AOnError)
-                    onMain([&] {
-                        try {
-                            AOnError(e);
-                        } catch (...) {
-                        }
-                    });
+                    callOnError(AOnError, e);
                 else
                     pending = messageOf(e);
             }

@@ -274,6 +274,8 @@ void backupLaufen(const QString& sZiel, QPlainTextEdit* memo) {
         try {
             b.Detach();
         } catch (...) {
+            // The run's own fault is what the user is told.
+            mServiceLogAusnahme(QStringLiteral("Datensicherung, Trennen vom Datenbankserver"));
         }
         protokollieren(QStringLiteral("Datensicherung"), protokoll);
         const auto* ib = dynamic_cast<const EIBError*>(&e);
@@ -342,6 +344,8 @@ void restoreLaufen(const QString& sBak, const QString& sNeu, QPlainTextEdit* mem
         try {
             r.Detach();
         } catch (...) {
+            // The run's own fault is what the user is told.
+            mServiceLogAusnahme(QStringLiteral("Wiederherstellung, Trennen vom Datenbankserver"));
         }
         protokollieren(QStringLiteral("Wiederherstellung"), protokoll);
         QFile::remove(sNeu);
@@ -767,7 +771,9 @@ bool TVars::RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
                 if (!unsafeEntry(name) &&
                     baseName(name).endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive))
                     baks << name;
-        } catch (const EZipFehler&) {
+        } catch (const EZipFehler& e) {
+            // No archive but a backup file of its own: restored below as the only backup.
+            qDebug("Wiederherstellung: %s ist kein Archiv (%s)", qPrintable(pFile), e.what());
         }
     }
     std::stable_sort(baks.begin(), baks.end(), [](const QString& a, const QString& b) {

@@ -481,6 +481,9 @@ QString SkinVorhanden(const QString& sName);
 
 // The settings file: IniPfad + "TARVION.INI".
 QString TarvionIniDatei();
+// Vars->mServiceLog(sWo + ": " + the text of the exception being handled), a warning on the console
+// while there is no Vars; call only inside a catch block. Never throws.
+void mServiceLogAusnahme(const QString& sWo);
 // The account ('Unbelegt', class 60) and an empty resident row of a further tenant of unit pENR, through
 // `sql`, with BEW_EIG_ID_GEN from `genValue`; no commit.
 void SetDatenNeuerMieterIn(TIBSQL& sql, const std::function<int(const QString&)>& genValue, int pAktObj,
@@ -489,7 +492,7 @@ void SetDatenNeuerMieterIn(TIBSQL& sql, const std::function<int(const QString&)>
 void SetBewKontoBezIn(TIBSQL& sql, int pAktObj, int pAktKNR, const QString& pEBez, const QString& pBName);
 
 // Window state, size and position of AForm in section IniName of the INI file IniDatei (nothing
-// without a form; errors while writing are ignored).
+// without a form; an error while writing keeps the old values and goes to the service log).
 void ReadFormPositionFrom(const QString& IniDatei, const QString& IniName, QWidget* AForm);
 void WriteFormPositionTo(const QString& IniDatei, const QString& IniName, QWidget* AForm);
 // Pixels per inch of the first monitor (iPixelsPerInch, else the screen's; 96 without a screen).

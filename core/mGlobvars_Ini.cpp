@@ -95,6 +95,7 @@ void WriteFormPositionTo(const QString& IniDatei, const QString& IniName, QWidge
         }
     } catch (...) {
         // A settings file that cannot be written keeps its old positions.
+        mServiceLogAusnahme(QStringLiteral("Fensterposition \"%1\" nicht gespeichert").arg(IniName));
     }
 }
 
@@ -108,7 +109,8 @@ void TVars::WriteFormPosition(const QString& IniName, QWidget* AForm) {
             ini.WriteDateTime(kStart, QStringLiteral("ExeIniDate"), dtProgrammVersion);
         }
     } catch (...) {
-        // A settings file that cannot be written keeps its old positions.
+        // A settings file that cannot be written keeps its old values.
+        mServiceLogAusnahme(QStringLiteral("Startwerte nicht gespeichert"));
     }
 }
 

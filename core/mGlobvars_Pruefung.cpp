@@ -250,7 +250,7 @@ int TVars::CheckDbTableFieldLength(const QString& pTableName, const QString& pFi
 
 void TVars::mPxTProbleme(QListWidget* pList, int pStatusAusgabeKonten) {
     if (pList) pList->clear();
-    if (pStatusAusgabeKonten == 8) return;
+    if (pStatusAusgabeKonten == kaEigentuemerKonten) return;
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     if (USchlList[2].bVerwendet || USchlList[48].bVerwendet || USchlList[49].bVerwendet) {
         personenOhneAnzahl(q, pList, iAktObj);
@@ -269,7 +269,7 @@ void TVars::mPxTProbleme(QListWidget* pList, int pStatusAusgabeKonten) {
                            "konten.onr=bewohner.onr and konten.knr=bewohner.knr"),
             QStringLiteral("VBEGINN"), QStringLiteral(", Einzug ist erst am "));
     }
-    if (pStatusAusgabeKonten == 7) return;
+    if (pStatusAusgabeKonten == kaBewohnerKonten) return;
     if (!(USchlList[51].bVerwendet || USchlList[98].bVerwendet || USchlList[99].bVerwendet)) return;
     TIBQuery e(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     setSql(e,

@@ -7,6 +7,7 @@
 #include "core/mcamain.h"
 #include "core/uDBFehler.h"
 #include "platform/db/IBQuery.h"
+#include "platform/sys/CrashReport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -222,4 +223,12 @@ void TVars::mServiceLog(const QString& sText) {
     if (!ok)
         qDebug("%s", qPrintable(QStringLiteral("mServiceLog: ") + out.errorString() + QStringLiteral(" / ") +
                                 sText));
+}
+
+void mServiceLogAusnahme(const QString& sWo) {
+    const QString sText = sWo + QStringLiteral(": ") + tsys::CurrentExceptionText().simplified();
+    if (Vars)
+        Vars->mServiceLog(sText);
+    else
+        qWarning("%s", qPrintable(sText));
 }

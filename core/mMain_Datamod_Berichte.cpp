@@ -184,6 +184,7 @@ public:
         try {
             m_leser.Close();
         } catch (const std::exception&) {
+            // A destructor has no one to tell; the connection's own destructor closes it once more.
         }
     }
     TLeseVerbindung(const TLeseVerbindung&) = delete;

@@ -215,6 +215,7 @@ public:
             m_q.Close();
             if (m_eigen.InTransaction()) m_eigen.Rollback();
         } catch (...) {
+            // A destructor has no one to tell; the transaction's own destructor rolls back once more.
         }
     }
 
@@ -539,6 +540,10 @@ public:
                 q.Close();
                 mCommit();
             } catch (const std::exception&) {
+                // The step's text then names the engine's fault alone.
+                mServiceLogAusnahme(
+                    QStringLiteral("Strukturaktualisierung, abhängige Objekte von %1 nicht gelesen")
+                        .arg(sTabelle));
             }
         }
         const auto* ib = dynamic_cast<const EIBError*>(&e);

@@ -23,8 +23,9 @@ std::optional<std::vector<long>> ibCodes(const tsys::TExceptInfo& e) {
     } catch (const EIBError& ib) {
         return ib.Codes();
     } catch (...) {
+        // Any other exception carries no engine codes.
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 bool contains(const QString& m, const QString& part) {

@@ -1,7 +1,7 @@
 #pragma once
 // Names of the codes the program keeps as numbers: country, statement type, house kind, key type,
-// and the ranges of the account numbers. The stored values stay; the code is converted where it is
-// read.
+// the account selection of a statement step, the ranges of the account numbers and the length of an
+// account name. The stored values stay; the code is converted where it is read.
 
 #include <QString>
 
@@ -71,6 +71,13 @@ constexpr bool IstAnteilSchluessel(TSchlArt a) {
     return a == TSchlArt::Festanteil || a == TSchlArt::Zeitanteil;
 }
 
+// The person accounts a statement step takes (the statement dialog's iStatusAusgabeKonten).
+enum TKontenAuswahl : int {
+    kaBewohnerKonten = 7,    // resident accounts (KBEW 'J', keys of BUSCHLU)
+    kaEigentuemerKonten = 8, // owner accounts (KBEW 'N', keys of EUSCHLU)
+    kaAlleKonten = 9,        // both
+};
+
 // ---- account numbers ------------------------------------------------------------------------------
 // Resident accounts 100000..199999, owner accounts 200000..299999; the last two digits number the
 // accounts of a unit: 00 is the unit's base account, 01..99 its former residents or owners.
@@ -114,6 +121,9 @@ inline QString SqlEigentuemerKonto(const QString& sSpalte) {
 inline QString SqlSachkonto(const QString& sSpalte) {
     return QStringLiteral("%1 < %2").arg(sSpalte).arg(kBewohnerKontenVon);
 }
+// The length of an account name (KONTEN.KBEZ VARCHAR(188)).
+constexpr int kKontoBezLaenge = 188;
+
 // The unit number of a resident or owner account.
 constexpr int EinheitAusKonto(int iKNR) {
     return (iKNR % 100000) / 100;

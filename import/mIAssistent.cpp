@@ -71,7 +71,7 @@ TIAssistentDlg::TIAssistentDlg(QWidget* parent) : QDialog(parent) {
     auto* zeitraum = new QHBoxLayout;
     cbZeitraum = new QCheckBox(QStringLiteral("Nur Abrechnungszeitraum von"), this);
     cbZeitraum->setObjectName(QStringLiteral("cbZeitraum"));
-    VonMEdit = new QLineEdit(QStringLiteral("30.12.1899"), this);
+    VonMEdit = new QLineEdit(kNullDatum.toString(QStringLiteral("dd.MM.yyyy")), this);
     VonMEdit->setObjectName(QStringLiteral("VonMEdit"));
     BisMEdit = new QLineEdit(QStringLiteral("31.12.2100"), this);
     BisMEdit->setObjectName(QStringLiteral("BisMEdit"));

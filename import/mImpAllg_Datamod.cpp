@@ -41,6 +41,7 @@ TImpAllg_DM::~TImpAllg_DM() {
             ImpIBDatabase.Close();
         }
     } catch (...) {
+        // A destructor has no one to tell; the members' destructors roll back and close once more.
     }
     delete ImpVars;
     ImpVars = nullptr;
@@ -82,6 +83,8 @@ bool TImpAllg_DM::ImpConnect(int pApp, int pAnzObj, int pAktObj, int pAktVerw, i
         try {
             ImpIBDatabase.Close();
         } catch (...) {
+            // The open's fault above is what the caller is told.
+            mServiceLogAusnahme(QStringLiteral("Import, Schließen der Verbindung nach dem Fehler"));
         }
         return false;
     }

@@ -61,7 +61,7 @@ void TImpEx_DM::SetAbrechnungsKonten(const QDate& dtVon, const QDate& dtBis) {
     IBQuery3.ParamByName("IONR").SetAsInteger(ieONR);
     IBQuery3.Open();
     for (; !IBQuery3.Eof(); IBQuery3.Next()) {
-        const QDate beginn = IBQuery3.Fields(1).IsNull() ? QDate(1899, 12, 30) : IBQuery3.Fields(1).AsDate();
+        const QDate beginn = IBQuery3.Fields(1).IsNull() ? kNullDatum : IBQuery3.Fields(1).AsDate();
         const QDate ende = IBQuery3.Fields(2).IsNull() ? QDate(3000, 1, 1) : IBQuery3.Fields(2).AsDate();
         if (dtVon > ende || beginn > dtBis) continue;
         sql.Close();

@@ -1,6 +1,7 @@
 // The house writer and the tenant writer: staged rows into houses, banks, managers, accounts, keys,
 // units, residents, shares, meters and persons; and the run over the staged rows.
 
+#include "core/mGlobvars.h"
 #include "import/mImpAllg_Datamod.h"
 #include "import/mImpEx_datamod.h"
 #include "platform/db/TTransaktion.h"
@@ -31,7 +32,7 @@ TValue F(double v) {
 TValue D(const TValue& staged) {
     // an empty staged date is the date value 0
     TValue t;
-    t.SetAsDate(staged.IsNull() ? QDate(1899, 12, 30) : staged.AsDate());
+    t.SetAsDate(staged.IsNull() ? kNullDatum : staged.AsDate());
     return t;
 }
 TValue datum(const QDate& d) {
@@ -239,7 +240,7 @@ void TImpEx_DM::AppendObjektBankKonto() {
           {"IKNR", I(1200)},
           {"KBEZ", S((QStringLiteral("Bank (") + staged("NameBank").AsString() + QStringLiteral(", IBAN: ") +
                       ibanText + ')')
-                         .left(188))},
+                         .left(kKontoBezLaenge))},
           {"KNRSTR", S("01200")},
           {"BANKNR", I(ieBankNr)},
           {"BEW", I(1)}});
@@ -382,6 +383,8 @@ void TImpEx_DM::AppendObjekt() {
             insert(QStringLiteral("KONTEN"), k);
         } catch (const EDatabaseError&) {
             // the statement left nothing behind; the copy goes on
+            mServiceLogAusnahme(QStringLiteral("Import, Konto %1 der Vorlage nicht übernommen")
+                                    .arg(IBQuery3.FieldByName(QStringLiteral("KNR")).AsInteger()));
         }
     }
     IBQuery3.Close();

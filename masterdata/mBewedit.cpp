@@ -1,6 +1,5 @@
 #include "masterdata/mBewedit.h"
 
-#include "core/DateProc.h"
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
@@ -100,6 +99,11 @@ public:
     }
 };
 
+// The resident's name cut so that name, blank and floor fit the account name.
+QString nameNebenGeschoss(const QString& sName, const QString& sEBez) {
+    return sName.left(kKontoBezLaenge - 1 - sEBez.size());
+}
+
 } // namespace
 
 QString mVZSummeText(double rBK, double rHK, const QDate& dtVon, const QDate& dtBis) {
@@ -127,7 +131,7 @@ QString mBewKontoName(const QString& sName, const QString& sEBez) {
     QString s = getrimmt(sName);
     if (s.isEmpty()) s = QStringLiteral("Unbelegt");
     s += QLatin1Char(' ') + getrimmt(sEBez);
-    if (s.size() > 188) s = s.left(187);
+    if (s.size() > kKontoBezLaenge) s = s.left(kKontoBezLaenge - 1);
     return s;
 }
 
@@ -984,8 +988,8 @@ bool TBewEditDlg::mAdressePruefen() {
     }
     const TField& von = bew().FieldByName(QStringLiteral("VBEGINN"));
     const TField& bis = bew().FieldByName(QStringLiteral("VENDE"));
-    const QDate dVon = von.IsNull() ? QDate(1899, 12, 30) : von.AsDate();
-    const QDate dBis = bis.IsNull() ? QDate(1899, 12, 30) : bis.AsDate();
+    const QDate dVon = von.IsNull() ? kNullDatum : von.AsDate();
+    const QDate dBis = bis.IsNull() ? kNullDatum : bis.AsDate();
     // An empty date is named as such before the two are compared.
     if (von.IsNull()) {
         mHinweis(QStringLiteral("Ungültiger Zeitraum eingegeben - Vom.\")."), DBEditVBEGINN);
@@ -1065,7 +1069,7 @@ bool TBewEditDlg::mBewohnerSpeichern() {
     // The account name was written above (cut to the column); the owners' association house names
     // its accounts here only.
     if (!Mwechsel && iTempHausTyp == 1)
-        Vars->mSetBewKontoBez(Vars->iAktObj, Vars->iAktKNR, sEBez, sMieterName.left(188 - 1 - sEBez.size()));
+        Vars->mSetBewKontoBez(Vars->iAktObj, Vars->iAktKNR, sEBez, nameNebenGeschoss(sMieterName, sEBez));
     for (TDataSet* ds :
          std::initializer_list<TDataSet*>{&Main_DM->EigentuemerIBDataSet, &whg(), &ant(),
                                           &U2_DM->IBDataSetZaehlerStamm, &U2_DM->IBDataSetZaehlerstand})
@@ -1427,7 +1431,7 @@ void TBewEditDlg::MieterNeuBtnClick() {
     cxGridKtoAuswDBTableView2->setEnabled(false);
     Mwechsel = true;
     bNeuSaved = false;
-    const QString sNeuVon = DateStrAddDays(datumText(dtBis), 1);
+    const QDate dtNeuVon = dtBis.addDays(1);
     Vars->iAltBewNr = Vars->iBewNr;
     Vars->iAltKNR = Vars->iAktKNR;
     Vars->iAltEinh = Vars->iAktEinh;
@@ -1438,9 +1442,8 @@ void TBewEditDlg::MieterNeuBtnClick() {
         mKontoAuslagern();
         Vars->mSetDatenNeuerMieter(Vars->iAktObj, kWechselKNR, Vars->iAltEinh, sFText);
         mCloseBewEinhData();
-        mNeu(sNeuVon, datumText(dtHausBis));
-        mZaehlerstaendeUebertragen(Vars->iAusGezKNR, kWechselKNR, dtVon, dtBis,
-                                   QDate::fromString(sNeuVon, QStringLiteral("dd.MM.yyyy")));
+        mNeu(datumText(dtNeuVon), datumText(dtHausBis));
+        mZaehlerstaendeUebertragen(Vars->iAusGezKNR, kWechselKNR, dtVon, dtBis, dtNeuVon);
         mAnteileUebertragen(Vars->iAusGezKNR, kWechselKNR);
     } catch (...) {
         mMieterwechselVerwerfen(true);
@@ -1460,7 +1463,7 @@ void TBewEditDlg::mKontoAuslagern() {
                });
     Vars->mSetBewKontoBez(
         iONr, Vars->iAusGezKNR, Vars->sGeschoss,
-        adr().FieldByName(QStringLiteral("BVNAME")).AsString().left(187 - Vars->sGeschoss.size()));
+        nameNebenGeschoss(adr().FieldByName(QStringLiteral("BVNAME")).AsString(), Vars->sGeschoss));
 }
 
 void TBewEditDlg::mZaehlerstaendeUebertragen(int iAlt, int iNeu, const QDate& dtAltVon, const QDate& dtAltBis,
@@ -1530,7 +1533,7 @@ void TBewEditDlg::mWechselKontoFestschreiben() {
     const QString sEBez =
         whg().Active() ? whg().FieldByName(QStringLiteral("EBEZ")).AsString() : Vars->sGeschoss;
     Vars->mSetBewKontoBez(Vars->iAktObj, Vars->iAltKNR, sEBez,
-                          adr().FieldByName(QStringLiteral("BVNAME")).AsString().left(187 - sEBez.size()));
+                          nameNebenGeschoss(adr().FieldByName(QStringLiteral("BVNAME")).AsString(), sEBez));
     Vars->iAktKNR = Vars->iAltKNR;
 }
 
@@ -1617,5 +1620,5 @@ void TBewEditDlg::mMieterwechselZuruecknehmen(int iAktuell, int iFrueher) {
         });
     ausfuehren(QStringLiteral("delete from bewohner where ONR = :IONR and KNR = :IKNR"),
                [&](TIBSQL& q) { nrn(q, iFrueher); });
-    Vars->mSetBewKontoBez(iONr, iAktuell, sEBez, sName.left(187 - sEBez.size()));
+    Vars->mSetBewKontoBez(iONr, iAktuell, sEBez, nameNebenGeschoss(sName, sEBez));
 }

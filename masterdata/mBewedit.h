@@ -175,5 +175,6 @@ private:
 // and with whole months the amount per month; empty without a valid period.
 QString mVZSummeText(double rBK, double rHK, const QDate& dtVon, const QDate& dtBis);
 
-// The account name of a resident: name and floor, at most 188 characters (187 when cut).
+// The account name of a resident: name and floor, at most kKontoBezLaenge characters (one less when
+// cut).
 QString mBewKontoName(const QString& sName, const QString& sEBez);

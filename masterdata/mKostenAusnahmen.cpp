@@ -3,6 +3,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "masterdata/mKtoAusw.h"
 #include "platform/ui/DBGrid.h"
 
@@ -64,8 +65,10 @@ void TAusnahmenDlg::HinzufuegenBtnClick() {
             sql.ParamByName(QStringLiteral("BEKNR")).SetAsInteger(Vars->iAktKNR);
             sql.ParamByName(QStringLiteral("KNR")).SetAsInteger(KtoAuswDlg->iKNr);
             sql.ExecQuery();
-        } catch (const EDatabaseError&) {
+        } catch (const EDatabaseError& e) {
             // Already an exception of the resident (the unique key refuses it): the list stays as it is.
+            if (mDBUrsache(e) != TDBUrsache::Doppelt)
+                mServiceLogAusnahme(QStringLiteral("Umlageausnahme nicht gespeichert"));
         }
         sql.Close();
         mLaden();

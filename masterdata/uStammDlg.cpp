@@ -182,8 +182,9 @@ void TSicherungspunkt::Freigeben() {
         q.SetSQL(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
         q.ExecQuery();
         q.Close();
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
         // A commit in between ended the point: there is nothing left to release.
+        qDebug("Sicherungspunkt %s nicht freigegeben: %s", qPrintable(m_name), e.what());
     }
 }
 

@@ -572,7 +572,7 @@ bool TAbrAuswDlg::mBewohnerListeFuellen() {
     }
     q.Close();
     markieren.Commit();
-    iStatusAusgabeKonten = 7;
+    iStatusAusgabeKonten = kaBewohnerKonten;
 
     if (Auswahl->Src().RecordCount() > 0) {
         Vars->iAnzAbr = Auswahl->Src().RecordCount();

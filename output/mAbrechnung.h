@@ -3,6 +3,7 @@
 // options, the letter texts and the hints of the pre-check; mStart runs the statement from the
 // confirmation to the preview, and the household-services certificate.
 
+#include "core/uKennungen.h"
 #include "platform/report/ReportDesigner.h"
 
 #include <QDate>
@@ -134,7 +135,7 @@ public:
     QDate dtWiplVon, dtWiplBis, dtWiplAltBis;
     int iLEVIndex = 0, iLEVIndex2 = 0, iInklGew = 0;
     QList<int> iKNRList;
-    int iStatusAusgabeKonten = 7;
+    int iStatusAusgabeKonten = kaBewohnerKonten;
     bool bGesamtAnteileBerechnet = false;
     bool bDebAnz = true;
     bool bDarfChange = false;

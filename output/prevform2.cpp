@@ -321,6 +321,7 @@ void TPreviewForm2::FormClose() {
         ini.WriteInteger(QStringLiteral("Berichtvorein"), QStringLiteral("ZoomFaktor"), QRPreview1->Zoom());
     } catch (...) {
         // A settings file that cannot be written keeps its old values.
+        mServiceLogAusnahme(QStringLiteral("Berichtvoreinstellung nicht gespeichert"));
     }
     Vars->iBerichtZoomFaktor = QRPreview1->Zoom();
 }

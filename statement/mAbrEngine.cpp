@@ -2,7 +2,6 @@
 #include "statement/uAbrLauf.h"
 #include "statement/uAbrRuecklagen.h"
 
-#include "core/DateProc.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
@@ -20,24 +19,19 @@ TAbrEngine* AbrEngine = nullptr;
 namespace {
 
 const QDate kOffenesEnde(3000, 1, 1);
-const QDate kNullDatum(1899, 12, 30);
 
 bool istLeer(const QDate& d) {
     return !d.isValid() || d == kNullDatum;
 }
 
-QString datumText(const QDate& d) {
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
-// Days from dtVon to dtBis, both counted, as the date routines count them.
+// Days from dtVon to dtBis, both counted.
 int tageInklusive(const QDate& dtVon, const QDate& dtBis) {
-    return DateDiffDays(dtBis, dtVon) + 1;
+    return static_cast<int>(dtVon.daysTo(dtBis)) + 1;
 }
 
-// The day before the next person row's date, through the date routines.
+// The day before the next person row's date.
 QDate vortag(const QDate& d) {
-    return QDate::fromString(DateStrAddDays(datumText(d), -1), QStringLiteral("dd.MM.yyyy"));
+    return d.addDays(-1);
 }
 
 void setSql(TIBQuery& q, const QStringList& lines) {
@@ -569,8 +563,8 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
             QStringLiteral("  where k.onr = a.onr and k.knr = a.knr - mod(a.knr, 100)"),
             QStringLiteral("  and k.ENR in (select e.ENR from konten e where e.ONR = :IONR and "
                            "e.KABRECHNEN > 1)")};
-        if (iStatusAusgabeKonten == 7) sql << QStringLiteral("  and k.kbew = 'J'");
-        if (iStatusAusgabeKonten == 8) sql << QStringLiteral("  and k.kbew = 'N'");
+        if (iStatusAusgabeKonten == kaBewohnerKonten) sql << QStringLiteral("  and k.kbew = 'J'");
+        if (iStatusAusgabeKonten == kaEigentuemerKonten) sql << QStringLiteral("  and k.kbew = 'N'");
         sql << QStringLiteral(")");
         setSql(cmd, sql);
         setInt(cmd, QStringLiteral("IONR"), iONR);

@@ -3,6 +3,7 @@
 // them. The dialog fills the record; the engine never touches widgets. Dates are calendar days; an
 // empty date (no end) is a null QDate; amounts of money are Currency.
 
+#include "core/uKennungen.h"
 #include "platform/db/Value.h"
 
 #include <QDate>
@@ -19,7 +20,7 @@ struct TAbrAuswDaten {
     QDate dtBKVon, dtBKBis;               // the house's statement period (BKVON, BKBIS)
     QDate dtWiplVon, dtWiplBis;           // business-plan period
     int liAbrID = 0;                      // run number (generator DOMIRA_GEN)
-    int iStatusAusgabeKonten = 7;         // 7 tenant accounts, 8 owner accounts
+    int iStatusAusgabeKonten = kaBewohnerKonten; // TKontenAuswahl
     bool bGesamtAnteileBerechnet = false; // key totals computed in this dialog
     int iLEVIndex = 0;                    // direct-debit bank of the house (LEVBANKNR)
     int iLEVIndex2 = 0;                   // LEVBANKNR2

@@ -20,6 +20,11 @@ QString datumText(const QDate& d) {
     return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// The empty date as an SQL date literal.
+QString sqlNullDatum() {
+    return QStringLiteral("'%1'").arg(kNullDatum.toString(Qt::ISODate));
+}
+
 void ausfuehren(const QString& sql, int iONR) {
     TIBSQL q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(sql);
@@ -40,9 +45,10 @@ QStringList mAbrechnungHinweise(int iONR) {
                  "where k.ONR = :IONR and k.KABRECHNEN in (1, 2) and ") +
              SqlBewohnerKonto(QStringLiteral("k.KNR")) +
              QStringLiteral("\n"
-                            "and ((b.VENDE < b.VBEGINN and b.VENDE <> '1899-12-30')\n"
-                            "  or (k.IHRABRBIS < k.IHRABRVON and k.IHRABRBIS <> '1899-12-30'))\n"
-                            "order by k.KNR"));
+                            "and ((b.VENDE < b.VBEGINN and b.VENDE <> %1)\n"
+                            "  or (k.IHRABRBIS < k.IHRABRVON and k.IHRABRBIS <> %1))\n"
+                            "order by k.KNR")
+                 .arg(sqlNullDatum()));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
     q.Open();
     QStringList hinweise;
@@ -53,7 +59,7 @@ QStringList mAbrechnungHinweise(int iONR) {
         const QDate dtBeginn = q.FieldByName(QStringLiteral("VBEGINN")).AsDate();
         const QDate dtEnde = q.FieldByName(QStringLiteral("VENDE")).AsDate();
         const bool bMiete =
-            dtEnde.isValid() && dtBeginn.isValid() && dtEnde < dtBeginn && dtEnde != QDate(1899, 12, 30);
+            dtEnde.isValid() && dtBeginn.isValid() && dtEnde < dtBeginn && dtEnde != kNullDatum;
         const QDate dtVon = bMiete ? dtBeginn : q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
         const QDate dtBis = bMiete ? dtEnde : q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
         hinweise << QStringLiteral("%1 von %2 (%3, Konto %4) endet am %5 vor seinem Beginn am %6.")
@@ -95,14 +101,15 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
                    iONR);
         // Empty own dates: the statement period (an empty start lies before it, an empty end is open).
         TIBSQL eigen(&dm.IBDatabase1, &tr);
-        eigen.SetSQL(
-            QStringLiteral("update KONTEN set IHRABRVON = coalesce(IHRABRVON, :DVON),\n"
-                           "IHRABRBIS = case when IHRABRBIS is null or IHRABRBIS = '1899-12-30' then :DBIS "
-                           "else IHRABRBIS end\n"
-                           "where ONR = :IONR and KABRECHNEN = 1 and ") +
-            SqlBewohnerKonto(QStringLiteral("KNR")) +
-            QStringLiteral("\n"
-                           "and (IHRABRVON is null or IHRABRBIS is null or IHRABRBIS = '1899-12-30')"));
+        eigen.SetSQL(QStringLiteral("update KONTEN set IHRABRVON = coalesce(IHRABRVON, :DVON),\n"
+                                    "IHRABRBIS = case when IHRABRBIS is null or IHRABRBIS = %1 then :DBIS "
+                                    "else IHRABRBIS end\n"
+                                    "where ONR = :IONR and KABRECHNEN = 1 and ")
+                         .arg(sqlNullDatum()) +
+                     SqlBewohnerKonto(QStringLiteral("KNR")) +
+                     QStringLiteral("\n"
+                                    "and (IHRABRVON is null or IHRABRBIS is null or IHRABRBIS = %1)")
+                         .arg(sqlNullDatum()));
         eigen.ParamByName(QStringLiteral("DVON")).SetAsDate(o.dtAbrVon);
         eigen.ParamByName(QStringLiteral("DBIS")).SetAsDate(o.dtAbrBis);
         eigen.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
@@ -156,7 +163,7 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         status(QStringLiteral("Gesamtanteile Objekt werden berechnet."));
         AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate());
         aAusw.bGesamtAnteileBerechnet = true;
-        if (!mFestbetraegeVorbereiten(K, 7, o.dtAbrVon, o.dtAbrBis)) {
+        if (!mFestbetraegeVorbereiten(K, kaBewohnerKonten, o.dtAbrVon, o.dtAbrBis)) {
             dm.dxMemDataVZ.Close();
             lauf.Rollback();
             return false;
@@ -179,7 +186,8 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         const int liAbrID = dm.mGetGenValue(QStringLiteral("DOMIRA_GEN"), 1);
         aAusw.liAbrID = liAbrID;
         status(QStringLiteral("Abrechnungs-Teilanteile werden berechnet."));
-        AbrEngine->mBerechne_Abrechnung_TeilAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate(), liAbrID, 7, false);
+        AbrEngine->mBerechne_Abrechnung_TeilAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate(), liAbrID,
+                                                    kaBewohnerKonten, false);
         status(QStringLiteral("Einzelabrechnungen werden erstellt."));
         status(QString());
         const TAbrKontext K = mAbrKontextAusVars();

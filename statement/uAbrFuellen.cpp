@@ -3,7 +3,6 @@
 
 #include "statement/uAbrFuellen.h"
 
-#include "core/DateProc.h"
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
@@ -24,9 +23,9 @@
 
 namespace {
 
-// Days from dtVon to dtBis, both ends counted, as the date routines count them.
+// Days from dtVon to dtBis, both ends counted.
 int tage(const QDate& dtVon, const QDate& dtBis) {
-    return DateDiffDays(dtBis, dtVon) + 1;
+    return static_cast<int>(dtVon.daysTo(dtBis)) + 1;
 }
 
 // Key slots of the cost account in hand that get a cost line (see mKostenkontoUmlegen).

@@ -430,7 +430,7 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
     for (; !eig.Eof(); eig.Next()) {
         TField& ende = eig.FieldByName(QStringLiteral("EZENDE"));
         const QDate dtEnde = ende.IsNull() ? QDate() : ende.AsDate();
-        if (!dtEnde.isValid() || dtEnde == QDate(1899, 12, 30) || dtEnde >= dtEigVon) continue;
+        if (!dtEnde.isValid() || dtEnde == kNullDatum || dtEnde >= dtEigVon) continue;
         TField& beginn = eig.FieldByName(QStringLiteral("EZBEGINN"));
         QDate dtPVon = beginn.IsNull() ? dtVon : beginn.AsDate(), dtPBis = dtEnde;
         int dP = 0;

@@ -34,7 +34,6 @@ QDate dateOf(TField& f) {
 }
 
 bool periodeGueltig(const QDate& dtVon, const QDate& dtBis) {
-    const QDate kNullDatum(1899, 12, 30);
     return dtVon.isValid() && dtBis.isValid() && dtVon != kNullDatum && dtBis != kNullDatum && dtVon <= dtBis;
 }
 

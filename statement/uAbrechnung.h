@@ -211,8 +211,8 @@ void mUmlageschluesselBez(int iONR, int iKUSchlNr1, int iKUSchlNr2, QString& sBe
 // ==== fixed amounts and the 16 % half year (uAbrechnung_Festbetraege.cpp) =======================
 
 // The gate before a statement run: brings OPBETRAG, FESTBPROZ, MAW and NBK_16KOSTEN of the cost
-// accounts with a key of type 3 or 4 up to date (iStatusAusgabeKonten 7 tenant, 8 owner, 9 both
-// accounts). True unless a database error is raised; does nothing for statement types 4 and above.
+// accounts with a key of type 3 or 4 up to date (iStatusAusgabeKonten a TKontenAuswahl: resident, owner
+// or all accounts). True unless a database error is raised; does nothing for statement types 4 and above.
 bool mFestbetraegeVorbereiten(const TAbrKontext& K, int iStatusAusgabeKonten, const QDate& dtVon,
                               const QDate& dtBis);
 // FESTBPROZ of every row of Main_DM->IBDataSetFestBKonten from the period's gross and net balance.

@@ -152,8 +152,9 @@ bool mFestbetraegeVorbereiten(const TAbrKontext& K, int iStatusAusgabeKonten, co
             QStringLiteral("and (%1.art=3 or %1.art=4))").arg(QLatin1String(uschlu))};
     };
     QStringList sql;
-    const bool bMieter = iStatusAusgabeKonten == 7 || iStatusAusgabeKonten == 9;
-    const bool bEigentuemer = iStatusAusgabeKonten == 8 || iStatusAusgabeKonten == 9;
+    const bool bMieter = iStatusAusgabeKonten == kaBewohnerKonten || iStatusAusgabeKonten == kaAlleKonten;
+    const bool bEigentuemer =
+        iStatusAusgabeKonten == kaEigentuemerKonten || iStatusAusgabeKonten == kaAlleKonten;
     if (bMieter) sql << auswahl("buschlu", "J");
     if (bMieter && bEigentuemer) sql << QStringLiteral("union");
     if (bEigentuemer) sql << auswahl("euschlu", "N");

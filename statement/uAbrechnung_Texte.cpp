@@ -3,7 +3,6 @@
 
 #include "statement/uAbrechnung.h"
 
-#include "core/DateProc.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "statement/uAbrechnung_intern.h"
@@ -105,9 +104,9 @@ void TAbrTexte::PersonenTage(QString& sText1, QString& sText2, int iONR, const Q
         int iTage = q.FieldByName(QStringLiteral("TZAHL")).AsInteger();
         if (dtAb < dtAbrVon) {
             dtStart = dtAbrVon;
-            iTage = dtBis.isValid() ? DateStrDiff(datumText(dtBis), datumText(dtAbrVon)) + 1 : 0;
+            iTage = dtBis.isValid() ? static_cast<int>(dtAbrVon.daysTo(dtBis)) + 1 : 0;
         } else if (bOffen) {
-            iTage = dtBis.isValid() ? DateStrDiff(datumText(dtBis), datumText(dtAb)) + 1 : 0;
+            iTage = dtBis.isValid() ? static_cast<int>(dtAb.daysTo(dtBis)) + 1 : 0;
         }
         ++i;
         if (i > 6) break;

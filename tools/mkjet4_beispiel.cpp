@@ -1,6 +1,7 @@
 #include "tools/mkjet4_beispiel.h"
 
 #include "import/uImpQuelle.h"
+#include "platform/db/Value.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -196,7 +197,7 @@ std::vector<JetTable> BeispielTabellenZwei() {
     JetTable s = ImportTabelle(QStringLiteral("tblSchedule"));
     AddRow(s, {{"keySchedule", 7},
                {"datScheduleDate", QDate(2024, 3, 14)},
-               {"timScheduleDate", QDateTime(QDate(1899, 12, 30), QTime(9, 30))},
+               {"timScheduleDate", QDateTime(kNullDatum, QTime(9, 30))},
                {"intDuration", 1.5},
                {"memRemark", "Ablesung Wasser"},
                {"Zählfeld", 3.0}});

@@ -9,6 +9,7 @@
 #include "Lib/Messaging.h"
 #include "Lib/Model/Config.h"
 #include "Lib/Utils.h"
+#include "platform/db/Value.h"
 
 #include <QUrl>
 
@@ -219,7 +220,7 @@ QDateTime TCMGeral::DateTimeOfKey(const QString& AJson, const QString& AKey) {
     const double serial = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (ok) {
         // Days since 30.12.1899, the fraction the time of day.
-        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+        const QDateTime epoch(kNullDatum, QTime(0, 0));
         return epoch.addMSecs(static_cast<qint64>(std::llround(serial * 86400000.0)));
     }
     return {};

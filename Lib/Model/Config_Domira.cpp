@@ -4,6 +4,7 @@
 #include "Lib/Messaging.h"
 #include "Lib/Model/Config.h"
 #include "Lib/Utils.h"
+#include "platform/db/Value.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
@@ -157,12 +158,12 @@ QDateTime TDomiraIni::AnalyticsLastQuestion() const {
                                        QStringLiteral("0")),
                               v))
         v = 0;
-    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    const QDateTime zero(kNullDatum, QTime(0, 0), Qt::UTC);
     const QDateTime u = zero.addMSecs(qRound64(v * 86400000.0));
     return QDateTime(u.date(), u.time());
 }
 void TDomiraIni::SetAnalyticsLastQuestion(const QDateTime& v) {
-    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    const QDateTime zero(kNullDatum, QTime(0, 0), Qt::UTC);
     const double days = zero.msecsTo(QDateTime(v.date(), v.time(), Qt::UTC)) / 86400000.0;
     WriteIniValue(File(), QStringLiteral("Analytics"), TIniFile::FloatToStr(days),
                   QStringLiteral("LastQuestion"));

@@ -16,7 +16,7 @@
 namespace {
 
 const QDateTime& zeroDay() {
-    static const QDateTime z(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    static const QDateTime z(kNullDatum, QTime(0, 0), Qt::UTC);
     return z;
 }
 
@@ -113,7 +113,7 @@ QDateTime TSuperObjectHelper::RecogniseDate(const QString& AText) {
     if (d.isValid()) return QDateTime(d, QTime(0, 0));
     for (const char* f : {"hh:mm:ss.zzz", "hh:mm:ss", "hh:mm"}) {
         const QTime tm = QTime::fromString(t, QString::fromLatin1(f));
-        if (tm.isValid()) return QDateTime(QDate(1899, 12, 30), tm);
+        if (tm.isValid()) return QDateTime(kNullDatum, tm);
     }
     for (const char* f : {"dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm"}) {
         const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));

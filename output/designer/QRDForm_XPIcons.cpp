@@ -1078,8 +1078,9 @@ QStringList TReportDesignerForm::felderVon(const TReportDatasetDef& def) const {
         if (!ds) return {};
         if (ds->Active()) return ds->FieldNames();
         if (auto* q = dynamic_cast<TIBQuery*>(ds)) return q->OutputNames();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A query that does not prepare shows no fields; the database dialog names the fault.
+        qDebug("Berichtsfelder von %s: %s", qPrintable(def.name), e.what());
     }
     return {};
 }
@@ -1115,6 +1116,7 @@ void TReportDesignerForm::einstellungenLesen() {
         }
     } catch (...) {
         // Unreadable settings: the defaults.
+        mServiceLogAusnahme(QStringLiteral("Einstellungen des Berichtsdesigners nicht gelesen"));
     }
 }
 
@@ -1131,6 +1133,7 @@ void TReportDesignerForm::einstellungenSchreiben() {
             ini.WriteString(sDesignerSektion, QStringLiteral("Datei%1").arg(i), OpenFileHistory.value(i - 1));
     } catch (...) {
         // A settings file that cannot be written keeps its old values.
+        mServiceLogAusnahme(QStringLiteral("Einstellungen des Berichtsdesigners nicht gespeichert"));
     }
 }
 

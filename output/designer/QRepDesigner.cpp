@@ -1,5 +1,6 @@
 #include "output/designer/QRepDesigner.h"
 
+#include "core/mGlobvars.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 
@@ -118,6 +119,8 @@ QString mAbfragePruefen(TIBDatabase* db, const QString& name, const QString& sql
     try {
         if (tr.InTransaction()) tr.Rollback();
     } catch (const EDatabaseError&) {
+        // The check's answer stands; the transaction only read.
+        mServiceLogAusnahme(QStringLiteral("Berichtsabfrage „%1“, Zurücksetzen nach der Prüfung").arg(name));
     }
     return fehler;
 }

@@ -89,6 +89,7 @@ TIBDatabase::~TIBDatabase() {
     try {
         Close();
     } catch (...) {
+        // A destructor has no one to tell; the statements and transactions are cut loose below all the same.
     }
     for (TIBStatementBase* s : std::set<TIBStatementBase*>(m_statements))
         s->databaseGone();
@@ -327,6 +328,7 @@ TIBTransaction::~TIBTransaction() {
         try {
             beenden(false);
         } catch (...) {
+            // A destructor has no one to tell; the server rolls it back when the connection ends.
         }
     }
     if (m_db) m_db->unregisterTransaction(this);

@@ -582,7 +582,7 @@ struct TIBStatementBase::Impl {
             case SQL_TYPE_TIME: {
                 ISC_TIME x;
                 std::memcpy(&x, p, sizeof x);
-                val.SetAsDateTime(QDateTime(QDate(1899, 12, 30), fromIscTime(x), Qt::UTC));
+                val.SetAsDateTime(QDateTime(kNullDatum, fromIscTime(x), Qt::UTC));
                 break;
             }
             case SQL_TIMESTAMP: {

@@ -51,6 +51,7 @@ TIBCustomService::~TIBCustomService() {
     try {
         Detach();
     } catch (...) {
+        // A destructor has no one to tell; Detach gives the handle up before it checks the status.
     }
 }
 

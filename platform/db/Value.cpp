@@ -171,7 +171,7 @@ QDateTime lokal(const QDateTime& v) {
 }
 
 const QDateTime& zeroDateTime() {
-    static const QDateTime z = naiv(QDate(1899, 12, 30), QTime(0, 0));
+    static const QDateTime z = naiv(kNullDatum, QTime(0, 0));
     return z;
 }
 

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+// Day 0 of the day numbers of date-time values (30.12.1899); a date column holding it is an empty date.
+inline const QDate kNullDatum(1899, 12, 30);
+
 // Raised for conversions and dataset misuse that are not database errors.
 class EDatabaseError : public std::runtime_error {
 public:

@@ -1,5 +1,7 @@
 #include "platform/jetdb/JetDb.h"
 
+#include "platform/db/Value.h"
+
 #include <QFileInfo>
 #include <cmath>
 #include <cstdlib>
@@ -60,7 +62,7 @@ QDateTime jetDate(double v) {
         ms -= 86400000;
         d += v < 0 ? -1 : 1;
     }
-    return QDateTime(QDate(1899, 12, 30).addDays(d), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QDateTime(kNullDatum.addDays(d), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 // Jet NUMERIC: sign byte (0x80 negative), then four 32-bit words, most significant first.

@@ -44,13 +44,21 @@ TExceptInfo CurrentExceptionInfo() {
     TExceptInfo info;
     info.Exception = std::current_exception();
     info.ClassName = demangledCurrentType();
+    if (!info.Exception) return info;
     try {
-        if (info.Exception) std::rethrow_exception(info.Exception);
+        std::rethrow_exception(info.Exception);
     } catch (const std::exception& e) {
         info.Message = QString::fromUtf8(e.what());
+        return info;
     } catch (...) {
+        // An exception of another type has no text: the class name describes it.
+        return info;
     }
-    return info;
+}
+
+QString CurrentExceptionText() {
+    const TExceptInfo info = CurrentExceptionInfo();
+    return info.Message.isEmpty() ? info.ClassName : info.Message;
 }
 
 // ---------------------------------------------------------------- personal data

@@ -20,6 +20,8 @@ struct TExceptInfo {
 
 // Describes the exception being handled; call only inside a catch block.
 TExceptInfo CurrentExceptionInfo();
+// Its message, or its class name when it has none; call only inside a catch block.
+QString CurrentExceptionText();
 
 // Replaces the computer name, the login and real name of the user and the home folder in `text`.
 QString RemovePersonalData(const QString& text);

@@ -5,7 +5,9 @@
 #include "platform/ini/IniFile.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 
 using varstest::VarsTest;
@@ -180,6 +182,23 @@ TEST_F(Settings, MaximisedWindowIsStoredByThePixelDensity) {
     EXPECT_EQ(ini.ReadInteger("Main", "Height", 0), 479);
     EXPECT_EQ(ini.ReadInteger("Main", "Left", -1), 0);
     EXPECT_EQ(ini.ReadInteger("Main", "Top", -1), 0);
+}
+
+// A settings file that cannot be written (here a folder in its place, which stops root as well) keeps
+// its old values; the service log names the window and the cause.
+TEST_F(Settings, UnwritableSettingsFileGoesToTheServiceLog) {
+    const QString datei = IniPfad + QStringLiteral("GESPERRT.INI");
+    ASSERT_TRUE(QDir().mkpath(datei));
+    QDialog d;
+    d.resize(300, 200);
+    WriteFormPositionTo(datei, QStringLiteral("Haus"), &d);
+    EXPECT_TRUE(QFileInfo(datei).isDir());
+    QFile log(IniPfad + QStringLiteral("service_datei.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString sLog = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(sLog.contains(QStringLiteral("Fensterposition \"Haus\" nicht gespeichert: Die Datei ") +
+                              datei + QStringLiteral(" kann nicht gelesen werden.")))
+        << sLog.toStdString();
 }
 
 TEST_F(Settings, UnknownSkinGivesTheDefaultAlsoForAMaximisedMainWindow) {

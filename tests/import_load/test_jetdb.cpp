@@ -1,6 +1,7 @@
 // The reader of the earlier version's database over files written by the Jet 4 writer, and the
 // writer's example file read by Debian's own mdb-tools.
 
+#include "platform/db/Value.h"
 #include "platform/jetdb/JetDb.h"
 #include "tests/support/JetWriter.h"
 
@@ -141,7 +142,7 @@ TEST(JetDb, DatesFromTheDayNumberAlsoBefore1900) {
         QDateTime value;
     } faelle[] = {{QDateTime(QDate(1850, 6, 1), QTime(0, 0))},
                   {QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
-                  {QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+                  {QDateTime(kNullDatum, QTime(0, 0))},
                   {QDateTime(QDate(1900, 1, 1), QTime(23, 59, 59))},
                   {QDateTime(QDate(2099, 2, 28), QTime(12, 0))}};
     JetTable t{"D", {{"Datum", JetType::DateTime}}, {}};

@@ -84,6 +84,35 @@ TEST(ThreadTest, ErrorsOfTheMainThreadCallbacks) {
     EXPECT_EQ(log2.get(), QStringList{"OnCompleteError: x@main"});
 }
 
+// An error callback that throws itself does not end the run: the callbacks after it still come.
+TEST(ThreadTest, AFailingErrorCallbackKeepsTheRunGoing) {
+    const struct {
+        const char* name;
+        bool processFails; // else the complete callback fails
+        QStringList expected;
+    } cases[] = {{"process", true, {"error Kaputt@main", "finally@main"}},
+                 {"complete", false, {"complete@main", "error OnCompleteError: x@main", "finally@main"}}};
+    for (const auto& c : cases) {
+        Log log;
+        auto t = TUtils::ThreadStart(
+            nullptr,
+            [&] {
+                if (c.processFails) throw ELibException("Kaputt");
+            },
+            [&] {
+                log.add("complete");
+                throw ELibException("x");
+            },
+            [&](bool) { log.add("finally"); },
+            [&](const std::exception& e) {
+                log.add("error " + static_cast<const ELibException&>(e).Message());
+                throw ELibException("Fehler in der Fehlerbehandlung");
+            });
+        waitFor(t);
+        EXPECT_EQ(log.get(), c.expected) << c.name;
+    }
+}
+
 TEST(ThreadTest, CancelWhileProcessing) {
     Log log;
     std::atomic<bool> started{false};

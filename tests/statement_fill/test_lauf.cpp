@@ -108,4 +108,30 @@ TEST_F(FillTest, OhneEigeneDatenGiltDerAbrechnungszeitraum) {
     EXPECT_EQ(ohneNr(ergebnisse()), ohneNr(mitDaten));
 }
 
+// The empty date as a tenancy end or an own end is no end: a tenancy "ending" on it before its start
+// gives no hint (the day after it does), and the run sets the own end to the statement end.
+TEST_F(FillTest, NulldatumIstKeinEnde) {
+    aufbauen();
+    const QString sNull = kNullDatum.toString(Qt::ISODate);
+    const auto hinweiseMitEnde = [&](const QDate& dtEnde) {
+        exec(QStringLiteral("update BEWOHNER set VENDE = '%1' where ONR = 500 and KNR = 100201")
+                 .arg(dtEnde.toString(Qt::ISODate)));
+        Main_DM->IBTransaction1.CommitRetaining();
+        return mAbrechnungHinweise(500).size();
+    };
+    EXPECT_EQ(hinweiseMitEnde(kNullDatum), 0);
+    EXPECT_EQ(hinweiseMitEnde(kNullDatum.addDays(1)), 1);
+    exec(QStringLiteral("update BEWOHNER set VENDE = '2023-03-31' where ONR = 500 and KNR = 100201"));
+
+    exec(QStringLiteral("update KONTEN set IHRABRBIS = '%1' where ONR = 500 and KNR in (100100, 100300)")
+             .arg(sNull));
+    Main_DM->IBTransaction1.CommitRetaining();
+    abrechnen(optionen());
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from KONTEN where ONR = 500 and KNR in (100100, 100300) "
+                                    "and IHRABRBIS = '2023-12-31'")),
+              2);
+    EXPECT_EQ(master(A, "IHRABRTAGE"), 365);
+    EXPECT_EQ(master(D, "IHRABRTAGE"), 365);
+}
+
 } // namespace filltest

@@ -209,8 +209,7 @@ TEST(Vorauszahlungsbuchungen, AHouseWithoutDirectDebitBankStopsWithAMessage) {
     // Neither the dialog's flow nor a direct call with the empty period (or 30.12.1899) books anything.
     EXPECT_FALSE(e.vorbereiten());
     EXPECT_FALSE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, QDate(), QDate()));
-    EXPECT_FALSE(
-        mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, QDate(1899, 12, 30), QDate(1899, 12, 30)));
+    EXPECT_FALSE(mJahresendbuchungenErstellen(mBuchungsKontextAusVars(), 0, kNullDatum, kNullDatum));
     EXPECT_FALSE(mVorauszahlungenBuchen(mBuchungsKontextAusVars(), {AbrFixture::KNR_A}, 0, QDate(), QDate()));
     EXPECT_FALSE(mVorauszahlungenBuchen(mBuchungsKontextAusVars(), {AbrFixture::KNR_A}, 0,
                                         AbrFixture::AbrBis(), AbrFixture::AbrVon()));

@@ -1,5 +1,7 @@
 #include "tests/support/JetWriter.h"
 
+#include "platform/db/Value.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <array>
@@ -414,7 +416,7 @@ TableLayout layout(const JetTable& t) {
 } // namespace
 
 double JetDateValue(const QDateTime& dt) {
-    const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
+    const qint64 days = kNullDatum.daysTo(dt.date());
     const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
     return days < 0 ? double(days) - frac : double(days) + frac;
 }

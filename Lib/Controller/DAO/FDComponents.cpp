@@ -1,8 +1,10 @@
 #include "Lib/Controller/DAO/FDComponents.h"
 
+#include "Lib/Utils.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/sqlite/Sqlite.h"
+#include "platform/sys/CrashReport.h"
 
 #include <QRegularExpression>
 #include <ibase.h>
@@ -49,6 +51,7 @@ TFDConnection::~TFDConnection() {
     try {
         Close();
     } catch (...) {
+        // A destructor has no one to tell; the members' destructors close the connection once more.
     }
 }
 
@@ -121,6 +124,10 @@ void TFDConnection::Close() {
             try {
                 FFbTr->Rollback();
             } catch (...) {
+                // The connection closes below; the engine drops what the transaction held.
+                Lib::TUtils::EventLog(QStringLiteral("Datenbankverbindung: Zurücksetzen vor dem Schließen "
+                                                     "fehlgeschlagen: ") +
+                                      tsys::CurrentExceptionText());
             }
         }
         FFb->Close();

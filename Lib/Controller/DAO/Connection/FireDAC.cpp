@@ -36,6 +36,7 @@ TDMFireDACConnection::~TDMFireDACConnection() {
     try {
         if (FConn->Connected()) FConn->Close();
     } catch (...) {
+        // A destructor has no one to tell; the connection's destructor closes it once more.
     }
 }
 

@@ -20,6 +20,7 @@ TDMInterBaseConnection::~TDMInterBaseConnection() {
         try {
             FConn->Close();
         } catch (...) {
+            // A destructor has no one to tell; deleting the connection closes it once more.
         }
         delete FConn;
     }

@@ -85,6 +85,7 @@ TPoolConnection::~TPoolConnection() {
         try {
             item->Disconnect();
         } catch (...) {
+            // A destructor has no one to tell; the item's connection is closed once more by its destructor.
         }
     }
 }

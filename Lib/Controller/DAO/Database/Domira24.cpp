@@ -21,6 +21,7 @@ struct THeldItem {
         try {
             item->Disconnect();
         } catch (...) {
+            // A destructor at the end of the process has no one to tell; the file closes with it.
         }
     }
 };
