@@ -1,10 +1,10 @@
-// Libraries that only some commands use (Access import, Excel export, archives, SQLite, signatures) are
-// loaded at the first call of one of their functions instead of at the program's start. The program
-// defines each function it calls from them as an entry point of its own: a jump through a pointer that
-// first leads to the binding below (dlopen of the library, dlsym of the function, the pointer set), and
-// from then on to the library's function. With these definitions the linker needs the libraries no
-// longer (--as-needed); a function missing from the lists below keeps its library linked as before.
-// x86-64 (System V) only.
+// Libraries that only some commands use (Access import, Excel export, archives, SQLite, signatures) and
+// the database client are loaded at the first call of one of their functions instead of at the
+// program's start. The program defines each function it calls from them as an entry point of its own:
+// a jump through a pointer that first leads to the binding below (dlopen of the library, dlsym of the
+// function, the pointer set), and from then on to the library's function. With these definitions the
+// linker needs the libraries no longer (--as-needed); a function missing from the lists below keeps its
+// library linked as before. x86-64 (System V) only.
 
 #include <dlfcn.h>
 
@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <mutex>
 
-// The functions by library: 0 SQLite, 1 libzip, 2 mdbtools, 3 libxlsxwriter, 4 libsodium.
+// The functions by library: 0 SQLite, 1 libzip, 2 mdbtools, 3 libxlsxwriter, 4 libsodium, 5 the Firebird
+// client (its first call is the connection of the start sequence, after the main window's first paint).
 #define TARVION_SPAETE_FUNKTIONEN(F)                                                                         \
     F(0, sqlite3_bind_blob)                                                                                  \
     F(0, sqlite3_bind_double)                                                                                \
@@ -88,11 +89,49 @@
     F(3, worksheet_write_number)                                                                             \
     F(3, worksheet_write_string)                                                                             \
     F(4, crypto_sign_verify_detached)                                                                        \
-    F(4, sodium_init)
+    F(4, sodium_init)                                                                                        \
+    F(5, fb_interpret)                                                                                       \
+    F(5, fb_sqlstate)                                                                                        \
+    F(5, isc_attach_database)                                                                                \
+    F(5, isc_cancel_blob)                                                                                    \
+    F(5, isc_cancel_events)                                                                                  \
+    F(5, isc_close_blob)                                                                                     \
+    F(5, isc_commit_retaining)                                                                               \
+    F(5, isc_commit_transaction)                                                                             \
+    F(5, isc_create_blob2)                                                                                   \
+    F(5, isc_detach_database)                                                                                \
+    F(5, isc_drop_database)                                                                                  \
+    F(5, isc_dsql_allocate_statement)                                                                        \
+    F(5, isc_dsql_describe)                                                                                  \
+    F(5, isc_dsql_describe_bind)                                                                             \
+    F(5, isc_dsql_execute)                                                                                   \
+    F(5, isc_dsql_execute2)                                                                                  \
+    F(5, isc_dsql_execute_immediate)                                                                         \
+    F(5, isc_dsql_fetch)                                                                                     \
+    F(5, isc_dsql_free_statement)                                                                            \
+    F(5, isc_dsql_prepare)                                                                                   \
+    F(5, isc_dsql_sql_info)                                                                                  \
+    F(5, isc_event_block)                                                                                    \
+    F(5, isc_event_counts)                                                                                   \
+    F(5, isc_free)                                                                                           \
+    F(5, isc_get_segment)                                                                                    \
+    F(5, isc_open_blob2)                                                                                     \
+    F(5, isc_put_segment)                                                                                    \
+    F(5, isc_que_events)                                                                                     \
+    F(5, isc_rollback_retaining)                                                                             \
+    F(5, isc_rollback_transaction)                                                                           \
+    F(5, isc_service_attach)                                                                                 \
+    F(5, isc_service_detach)                                                                                 \
+    F(5, isc_service_query)                                                                                  \
+    F(5, isc_service_start)                                                                                  \
+    F(5, isc_sqlcode)                                                                                        \
+    F(5, isc_start_transaction)                                                                              \
+    F(5, isc_vax_integer)
 
 namespace {
-const char* const kBibliotheken[] = {TARVION_SONAME_SQLITE, TARVION_SONAME_ZIP, TARVION_SONAME_MDB,
-                                     TARVION_SONAME_XLSXWRITER, TARVION_SONAME_SODIUM};
+const char* const kBibliotheken[] = {TARVION_SONAME_SQLITE, TARVION_SONAME_ZIP,
+                                     TARVION_SONAME_MDB,    TARVION_SONAME_XLSXWRITER,
+                                     TARVION_SONAME_SODIUM, TARVION_SONAME_FBCLIENT};
 } // namespace
 
 // One function: where its entry point jumps to, its library, its name.
