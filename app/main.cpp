@@ -2,7 +2,7 @@
 
 #include "Lib/Logging.h"
 #include "app/ProgrammBlock.h"
-#include "app/symbol/ProgrammSymbol.h"
+#include "app/symbol/Fenstersymbol.h"
 #include "core/mDM_2.h"
 #include "core/mDM_3.h"
 #include "core/mEinstellungenDlg.h"
@@ -37,6 +37,8 @@
 #include <QSaveFile>
 #include <QStyleFactory>
 #include <QTableView>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -129,6 +131,9 @@ void endOnSignal() {
 } // namespace
 
 int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
+    // The system's font configuration is read beside the application object's set-up; the main window's
+    // first text waits for it (below).
+    std::jthread schriftenLesen([] { FcInit(); });
     // The news window's browser refuses to start its sandbox for root and would end the program.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -175,6 +180,7 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
 
     int rc = 0;
     try {
+        schriftenLesen.join();
         mGlobaleObjekteErzeugen(true, true);
         mStammdatenDialogeAnmelden();
         ImpDialogeAnmelden();

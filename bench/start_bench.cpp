@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
             m_gemalt = true;
             std::printf("BILD %.6f\n", jetzt());
             std::fflush(stdout);
+            // For callgrind or perf of the part before the first paint.
+            if (qEnvironmentVariableIsSet("BENCH_START_BIS_BILD")) std::_Exit(0);
         }
         return false;
     }

@@ -1,20 +1,21 @@
 #pragma once
 // The window "Aktuelle Informationen aus dem Web": the maker's news page at start in an embedded browser
-// (Qt WebEngine), shown once the page has loaded; pages it opens in a new window go to the user's
-// default browser after the link check. The check box keeps the window away for 7 days.
+// (Qt WebEngine, in its module: uWebBrowser.h), shown once the page has loaded; pages it opens in a new
+// window go to the user's default browser after the link check. The check box keeps the window away for
+// 7 days.
 
 #include <QDialog>
 #include <QUrl>
 
+#include <functional>
+
 class QCheckBox;
-class QWebEngineNewWindowRequest;
-class QWebEngineProfile;
 class QWebEngineView;
 
 class TAktuelleInfoAusdemWebForm : public QDialog {
     Q_OBJECT
 public:
-    // Starts loading the news page when it is reachable.
+    // Starts loading the news page when it is reachable (and the browser's module could be loaded).
     explicit TAktuelleInfoAusdemWebForm(QWidget* parent = nullptr);
 
     QWebEngineView* EdgeBrowser1 = nullptr;
@@ -22,9 +23,6 @@ public:
 
     // The page that is loaded (empty when none).
     QUrl Seite() const { return m_seite; }
-    // The browser's profile of the program: cookies and cache kept below the user's data folder
-    // ("Tarvion26.WebEngine" in the XDG data folder).
-    static QWebEngineProfile* Profil();
 
 signals:
     // The navigation to the news page ended (after the browser was shown or left hidden).
@@ -36,8 +34,11 @@ protected:
 private:
     void FormCreate();
     void EdgeBrowser1NavigationCompleted(bool IsSuccess);
-    void EdgeBrowser1NewWindowRequested(QWebEngineNewWindowRequest& Args);
+    void EdgeBrowser1NewWindowRequested(const QUrl& Adresse);
     void FormClose();
 
     QUrl m_seite;
+    // EdgeBrowser1 as widget, and the load of an address into it.
+    QWidget* m_browser = nullptr;
+    std::function<void(const QUrl&)> m_laden;
 };

@@ -1,7 +1,6 @@
 #include "app/symbol/ProgrammSymbol.h"
 
 #include <QPainter>
-#include <QPixmap>
 #include <QSvgRenderer>
 
 QImage ProgrammSymbolBild(int size) {
@@ -13,11 +12,4 @@ QImage ProgrammSymbolBild(int size) {
     p.setRenderHint(QPainter::Antialiasing);
     svg.render(&p);
     return img;
-}
-
-QIcon ProgrammSymbol() {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(ProgrammSymbolBild(size)));
-    return icon;
 }

@@ -1,10 +1,8 @@
 #pragma once
-// The program's icon: drawn once as SVG (tarvion26.svg), rendered into the sizes a desktop asks for.
+// The program's icon: drawn once as SVG (tarvion26.svg), rendered into the sizes a desktop asks for
+// (tarvion-symbol, at build time; the window icon: Fenstersymbol.h).
 
-#include <QIcon>
 #include <QImage>
 
 // The SVG rendered at size x size pixels; a null image when it cannot be read.
 QImage ProgrammSymbolBild(int size);
-// The icon with the sizes 16 to 256.
-QIcon ProgrammSymbol();

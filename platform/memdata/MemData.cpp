@@ -5,8 +5,9 @@ void TdxMemData::AddField(const QString& name, TFieldType type, int size, int sc
         throw EDatabaseError(
             QStringLiteral("%1: Felder können nur bei geschlossener Tabelle angelegt werden.")
                 .arg(objectName));
+    // Names equal but for case have the same length (the comparison folds character by character).
     for (const auto& d : m_fieldDefs)
-        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (d.Name.size() == name.size() && d.Name.compare(name, Qt::CaseInsensitive) == 0)
             throw EDatabaseError(QStringLiteral("%1: Feld '%2' ist doppelt angelegt.").arg(objectName, name));
     TFieldDef d;
     d.Name = name;
