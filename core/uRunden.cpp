@@ -6,26 +6,25 @@
 #include <cmath>
 #include <cstdint>
 
-// The routines shared with the common library live there, once.
+// The rounding is Gerundet (platform/db/Value.h); the account routines shared with the common
+// library live there, once.
 
 long double RoundUp(long double X) {
     return Lib::Windows::TUtils::RoundUp(X);
 }
 
 long double RoundX(long double Value, int nk) {
-    return Lib::Windows::TUtils::RoundX(Value, nk);
+    if (nk < 0 || nk > 15) return Lib::Windows::TUtils::RoundX(Value, nk); // tens, hundreds, ...
+    return GerundetZahl(static_cast<double>(Value), nk);
 }
 
 double MyRound(double r) {
-    return Lib::Windows::TUtils::MyRound(r);
+    return GerundetZahl(r, 2);
 }
 
 double MyCHRound(double rBetrag) {
     if (!std::isfinite(rBetrag) || std::fabs(rBetrag) >= 1e15) return rBetrag;
-    const std::int64_t cents = ScaledDecimal(std::fabs(rBetrag), 2);
-    const std::int64_t c = (cents + 4) / 5 * 5; // up to the next 0.05
-    if (c == 0) return 0.0;                     // no negative zero
-    return (rBetrag < 0 ? -1 : 1) * static_cast<double>(c) / 100.0;
+    return GerundetCH(TBruch::Dezimal(rBetrag)).ToDouble();
 }
 
 QString mGetKontoStr(int iKNR) {

@@ -4,7 +4,9 @@
 
 // Rounding of amounts and the text forms of account numbers.
 // Amounts round half away from zero on their decimal value, the rule the data layer applies when a
-// double is stored into a NUMERIC column (RoundDecimal, platform/db/Value.h).
+// double is stored into a NUMERIC column. The routines below take doubles and forward to the one
+// rounding of amounts, Gerundet and GerundetCH (platform/db/Value.h); code that holds amounts calls
+// those directly.
 
 // X rounded to an integer, half away from zero (Trunc(x) + Trunc(2 * Frac(x)) in extended precision).
 long double RoundUp(long double X);

@@ -8,7 +8,6 @@
 
 #include <QStringList>
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -79,7 +78,7 @@ QString sp(int k) {
 
 // Value rounded to the key decimals, as the exact decimal that a NUMERIC(18,4) column takes.
 Currency alsAnteil(long double r, int nk) {
-    return Currency::FromDouble(static_cast<double>(RoundX(r, nk)));
+    return Currency::FromDouble(GerundetZahl(static_cast<double>(r), nk));
 }
 
 } // namespace
@@ -101,114 +100,6 @@ bool TAbrEngine::mImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate
 
 bool TAbrEngine::misKUSchlNrValid(int iKUSchlNr) const {
     return iKUSchlNr >= 1 && iKUSchlNr <= 99;
-}
-
-// ---- exact fractions ---------------------------------------------------------------------------------
-
-namespace {
-
-__int128 ggT(__int128 a, __int128 b) {
-    if (a < 0) a = -a;
-    if (b < 0) b = -b;
-    while (b != 0) {
-        const __int128 t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
-
-} // namespace
-
-TBruch::TBruch(__int128 z, __int128 n) : m_z(z), m_n(n) {
-    if (m_n < 0) {
-        m_z = -m_z;
-        m_n = -m_n;
-    }
-    const __int128 g = ggT(m_z, m_n);
-    if (g > 1) {
-        m_z /= g;
-        m_n /= g;
-    }
-}
-
-TBruch TBruch::Dezimal(double v) {
-    if (!std::isfinite(v)) return {};
-    if (std::fabs(v) >= 1e18) return TBruch(static_cast<__int128>(v), 1); // whole at that size
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    __int128 z = 0, n = 1;
-    bool neg = false, komma = false;
-    for (const char* p = buf; p < res.ptr; ++p) {
-        if (*p == '-') {
-            neg = true;
-        } else if (*p == '.') {
-            komma = true;
-        } else if (n < static_cast<__int128>(1e30)) { // digits far below a cent are dropped
-            z = z * 10 + (*p - '0');
-            if (komma) n *= 10;
-        }
-    }
-    return TBruch(neg ? -z : z, n);
-}
-
-TBruch TBruch::Betrag(Currency c) {
-    return TBruch(c.Raw(), Currency::Scale);
-}
-
-Currency TBruch::Gerundet(int iStellen) const {
-    __int128 f = 1;
-    for (int i = 0; i < iStellen; ++i)
-        f *= 10;
-    const __int128 z = (m_z < 0 ? -m_z : m_z) * f * 2 + m_n, q = z / (2 * m_n); // half away from zero
-    return Currency::FromScaled(static_cast<int64_t>(m_z < 0 ? -q : q), iStellen);
-}
-
-TBruch TBruch::operator+(const TBruch& o) const {
-    const __int128 g = ggT(m_n, o.m_n);
-    const __int128 b = m_n / g, d = o.m_n / g;
-    __int128 x, y, z, n;
-    if (!__builtin_mul_overflow(m_z, d, &x) && !__builtin_mul_overflow(o.m_z, b, &y) &&
-        !__builtin_add_overflow(x, y, &z) && !__builtin_mul_overflow(b, o.m_n, &n))
-        return TBruch(z, n);
-    constexpr __int128 f = 1000000000000; // 10^12
-    auto gekuerzt = [](const TBruch& t) {
-        const __int128 ganz = t.m_z / t.m_n, rest = t.m_z % t.m_n;
-        const auto teil = static_cast<__int128>(
-            std::llround(static_cast<long double>(rest) / static_cast<long double>(t.m_n) * 1e12L));
-        return TBruch(ganz * f + teil, f);
-    };
-    return gekuerzt(*this) + gekuerzt(o);
-}
-
-TBruch TBruch::operator*(const TBruch& o) const {
-    // Cross-reduce first; the amounts of a statement stay far below the range.
-    const __int128 g1 = ggT(m_z, o.m_n), g2 = ggT(o.m_z, m_n);
-    const __int128 a = g1 > 1 ? m_z / g1 : m_z, d = g1 > 1 ? o.m_n / g1 : o.m_n;
-    const __int128 c = g2 > 1 ? o.m_z / g2 : o.m_z, b = g2 > 1 ? m_n / g2 : m_n;
-    __int128 z, n;
-    if (!__builtin_mul_overflow(a, c, &z) && !__builtin_mul_overflow(b, d, &n)) return TBruch(z, n);
-    // Beyond the range (fractions of long decimal texts): the product at 12 decimal places.
-    constexpr long double f = 1e12L;
-    const long double p = static_cast<long double>(m_z) / static_cast<long double>(m_n) *
-                          (static_cast<long double>(o.m_z) / static_cast<long double>(o.m_n));
-    return TBruch(static_cast<__int128>(std::roundl(p * f)), static_cast<__int128>(1000000000000));
-}
-
-TBruch TBruch::operator/(const TBruch& o) const {
-    if (o.m_z == 0) return {};
-    return *this * TBruch(o.m_n, o.m_z);
-}
-
-double TBruch::ToDouble() const {
-    const __int128 ganz = m_z / m_n, rest = m_z % m_n;
-    return static_cast<double>(ganz) +
-           static_cast<double>(static_cast<long double>(rest) / static_cast<long double>(m_n));
-}
-
-__int128 TBruch::Aufgerundet() const {
-    const __int128 q = m_z / m_n; // toward zero
-    return m_z > 0 && q * m_n != m_z ? q + 1 : q;
 }
 
 TBruch TAbrEngine::mRundenAuf(int iRunden, const TBruch& r) const {
@@ -287,7 +178,7 @@ Currency TAbrEngine::mHoleStaffelundVZ(const TAbrKontext& K, int iKNR, rZ_Typ& r
     }
     auto wert = [&](int pos, const QDate& dt, Currency rBetrag) {
         if (pos < 1 || pos > 48 || !zaehlt[pos] || dt > dtSollDatum) return;
-        rZ[pos] = mCent(rBetrag.ToDouble() * rTeiler);
+        rZ[pos] = Gerundet(rBetrag * TBruch::Dezimal(rTeiler));
         rZDatum[pos] = dt;
     };
     if (iONR == m_iStaffelONR) {
@@ -327,7 +218,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(const TAbrKontext& K, const 
         q.Close();
         return r;
     };
-    auto gerundet = [&](double r) { return nk == 2 ? MyRound(r) : r; };
+    auto gerundet = [&](double r) { return nk == 2 ? GerundetZahl(r, 2) : r; };
     auto inPass = [&list](int k, TSchlArt art) { return list[k].bVerwendet && list[k].SArt == art; };
 
     for (int k = 1; k <= 99; ++k)
@@ -342,7 +233,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(const TAbrKontext& K, const 
         setInt(q, QStringLiteral("IONR"), iONR);
         setInt(q, QStringLiteral("IKNR1"), k <= 49 ? kBewohnerKontenVon : kEigentuemerKontenVon);
         setInt(q, QStringLiteral("IKNR2"), (k <= 49 ? kEigentuemerKontenVon : kPersonenKontenBis) - 1);
-        list[k].rGesamt = static_cast<double>(RoundX(summe(), nk));
+        list[k].rGesamt = GerundetZahl(summe(), nk);
     }
 
     // Values per account: all marked accounts of the key's side.
@@ -386,7 +277,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(const TAbrKontext& K, const 
     // Time-weighted keys.
     for (int k = 1; k <= 99; ++k) {
         if (!inPass(k, TSchlArt::Zeitanteil)) continue;
-        double rTotal = 0;
+        TBruch rTotal; // the key values by their decimal value, times days, exact
         if (istPersonenTageSchluessel(k)) {
             QStringList sql{
                 QStringLiteral("select anz, ab, ihrabrvon, ihrabrbis, personen.knr from personen, konten"),
@@ -412,13 +303,15 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(const TAbrKontext& K, const 
                 const bool bLetzte = q.Eof() || q.FieldByName(QStringLiteral("KNR")).AsInteger() != iKNR;
                 if (bWipl) {
                     // Business plans: the last row of a base account over the account's whole period.
-                    if (bLetzte && IstBasiskonto(iKNR)) rTotal += tageInklusive(dtIhrVon, dtIhrBis) * rAnz;
+                    if (bLetzte && IstBasiskonto(iKNR))
+                        rTotal += tageInklusive(dtIhrVon, dtIhrBis) * TBruch::Dezimal(rAnz);
                     continue;
                 }
                 QDate dtVon = dtAb;
                 QDate dtBis = bLetzte ? dtAbrBis : vortag(q.FieldByName(QStringLiteral("AB")).AsDate());
                 int iTage = 0;
-                if (mImZeitraum(dtIhrVon, dtIhrBis, dtVon, dtBis, iTage)) rTotal += iTage * rAnz;
+                if (mImZeitraum(dtIhrVon, dtIhrBis, dtVon, dtBis, iTage))
+                    rTotal += iTage * TBruch::Dezimal(rAnz);
             }
             q.Close();
         } else if (bWipl) {
@@ -439,7 +332,7 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(const TAbrKontext& K, const 
             setInt(q, QStringLiteral("onr"), iONR);
             q.Open();
             for (q.First(); !q.Eof(); q.Next())
-                rTotal += q.FieldByName(QStringLiteral("SCHL")).AsFloat() *
+                rTotal += TBruch::Dezimal(q.FieldByName(QStringLiteral("SCHL")).AsFloat()) *
                           tageInklusive(q.FieldByName(QStringLiteral("WIBEGIN")).AsDate(),
                                         q.FieldByName(QStringLiteral("WIENDE")).AsDate());
             q.Close();
@@ -461,11 +354,11 @@ void TAbrEngine::mBerechne_Abrechnung_GesamtAnteile(const TAbrKontext& K, const 
                 QDate dtBis = q.FieldByName(QStringLiteral("DEBBIS")).AsDate();
                 int iTage = 0;
                 if (mImZeitraum(dtAbrVon, dtAbrBis, dtVon, dtBis, iTage))
-                    rTotal += q.FieldByName(QStringLiteral("SCHL")).AsFloat() * iTage;
+                    rTotal += TBruch::Dezimal(q.FieldByName(QStringLiteral("SCHL")).AsFloat()) * iTage;
             }
             q.Close();
         }
-        list[k].rGesamt = rTotal;
+        list[k].rGesamt = rTotal.ToDouble();
     }
 }
 
@@ -499,20 +392,21 @@ double TAbrEngine::mPersonenTage(int k, int iONR, int iKNR, const QDate& dtIhrAb
     const auto zeilen = it->second.find(iKNR);
     if (zeilen == it->second.end()) return 0;
     const std::vector<std::pair<QDate, double>>& z = zeilen->second;
-    double rSumme = 0;
+    TBruch rSumme; // persons by their decimal value, times days, exact
     for (size_t i = 0; i < z.size(); ++i) {
         const bool bLetzte = i + 1 == z.size();
         if (bWipl) {
             // Business plans: the last row over the account's whole period.
-            if (bLetzte) rSumme = tageInklusive(dtIhrAbrVon, dtIhrAbrBis) * z[i].second;
+            if (bLetzte) rSumme = tageInklusive(dtIhrAbrVon, dtIhrAbrBis) * TBruch::Dezimal(z[i].second);
             continue;
         }
         QDate dtVon = z[i].first;
         QDate dtBis = bLetzte ? dtAbrBis : vortag(z[i + 1].first);
         int iTage = 0;
-        if (mImZeitraum(dtIhrAbrVon, dtIhrAbrBis, dtVon, dtBis, iTage)) rSumme += iTage * z[i].second;
+        if (mImZeitraum(dtIhrAbrVon, dtIhrAbrBis, dtVon, dtBis, iTage))
+            rSumme += iTage * TBruch::Dezimal(z[i].second);
     }
-    return rSumme;
+    return rSumme.ToDouble();
 }
 
 bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QDate& dtAbrVon,
@@ -669,7 +563,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
             if (e.SArt == TSchlArt::Zaehler) {
                 e.rAnteil = zaehlerAnteil(k, iKNR);
                 if (K.AbrTyp == TAbrTyp::WirtschaftsplanUndMieter)
-                    e.rAnteil = bEigeneSeite ? static_cast<double>(RoundX(e.rAnteil, nk)) : 0;
+                    e.rAnteil = bEigeneSeite ? GerundetZahl(e.rAnteil, nk) : 0;
                 continue;
             }
             e.rAnteil = q.FieldByName(sp(k)).AsFloat();
@@ -677,7 +571,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
                 if (istPersonenTageSchluessel(k))
                     e.rAnteil = mPersonenTage(k, iONR, iKNR, dtIhrVon, dtIhrBis, dtAbrBis, dtWiplBis, bWipl);
                 else
-                    e.rAnteil = static_cast<double>(RoundX(static_cast<long double>(iTage) * e.rAnteil, nk));
+                    e.rAnteil = Gerundet(iTage * TBruch::Dezimal(e.rAnteil), nk).ToDouble();
             }
         }
         for (int i = 0; i < ins->ParamCount(); ++i)

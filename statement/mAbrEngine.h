@@ -27,31 +27,6 @@ class TIBQuery;
 using rZ_Typ = std::array<Currency, 49>;
 using rZDatum_Typ = std::array<QDate, 49>;
 
-// An exact fraction of decimal amounts: each double is taken by its shortest decimal text, so a
-// cent amount divided by days and multiplied by days again is the amount itself.
-class TBruch {
-public:
-    TBruch() = default;
-    TBruch(int v) : m_z(v) {} // NOLINT: whole numbers read as fractions
-    static TBruch Dezimal(double v);
-    static TBruch Betrag(Currency c);
-    // A sum beyond the range of the fraction goes on at 12 decimal places (far below a cent).
-    TBruch operator+(const TBruch& o) const;
-    TBruch operator*(const TBruch& o) const;
-    // Division by 0 gives 0 (a total nobody carries, no days).
-    TBruch operator/(const TBruch& o) const;
-    double ToDouble() const;
-    // The smallest whole number not below the fraction.
-    __int128 Aufgerundet() const;
-    // The fraction as an amount rounded half away from zero to `iStellen` places (at most 4).
-    Currency Gerundet(int iStellen = 2) const;
-    bool operator==(const TBruch&) const = default; // both reduced
-
-private:
-    TBruch(__int128 z, __int128 n);
-    __int128 m_z = 0, m_n = 1;
-};
-
 class TAbrEngine {
 public:
     TAbrEngine() = default;

@@ -659,7 +659,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
                 mKostenkontoUmlegen(aLauf);
             mHeizkostenZeileSchreiben(aLauf);
             if (bProEigentuemer) {
-                mHausgeldNeuSchreiben(aLauf, iKNR, (aLauf.rBKAnt + aLauf.rHKAnt).Rounded(2));
+                mHausgeldNeuSchreiben(aLauf, iKNR, Gerundet(aLauf.rBKAnt + aLauf.rHKAnt));
             } else {
                 mNKMasterZeileSchreiben(aLauf);
                 if (!aLauf.bWipl) mNKGutNaZeileSchreiben(aLauf, iKNR);
@@ -777,11 +777,11 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
                 if (bKlasse19) gesamt = -gesamt;
             }
             if (bMitHalbjahr16) DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, halb);
-            updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(brutto.Rounded(2));
-            updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(netto.Rounded(2));
+            updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(Gerundet(brutto));
+            updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(Gerundet(netto));
             updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(gesamt);
             updAnteil.ParamByName(QStringLiteral("KNLNETTO")).SetAsCurrency(gesNetto);
-            updAnteil.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsCurrency(halb.Rounded(2));
+            updAnteil.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsCurrency(Gerundet(halb));
             updAnteil.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
             updAnteil.ExecSQL();
         } else {

@@ -83,10 +83,9 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten) {
         std::array<Currency, 7>& netto = zeile.netto;
         if (aLauf.bAnteilSchluessel) {
             Currency rNetto;
-            const Currency brutto = DM_2->mGetKostenSaldo_UST(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, bWDatum,
-                                                              rNetto, mwst, netto)
-                                        .Rounded(2);
-            const Currency nettoBetrag = rNetto.Rounded(2);
+            const Currency brutto = Gerundet(DM_2->mGetKostenSaldo_UST(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis,
+                                                                       bWDatum, rNetto, mwst, netto));
+            const Currency nettoBetrag = Gerundet(rNetto);
             upd.ParamByName(QStringLiteral("KW1")).SetAsCurrency(brutto);
             upd.ParamByName(QStringLiteral("KW2")).SetAsCurrency(nettoBetrag);
             upd.ParamByName(QStringLiteral("KNL")).SetAsCurrency(brutto);
@@ -96,7 +95,7 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten) {
         } else {
             // The fixed amount's rate in the column of the last equal owners' rate (the sixth when
             // none is equal), its net amount beside it.
-            const double rSatz = MyRound(zahl(konten, QStringLiteral("FESTBPROZ")));
+            const double rSatz = GerundetZahl(zahl(konten, QStringLiteral("FESTBPROZ")), 2);
             int c = 6;
             for (int i = 1; i <= 6; ++i)
                 if (kUstSaetze[i] == rSatz) c = i;
@@ -136,10 +135,10 @@ void mKostenkontenBetraegeEigentuemer(AbrLauf_Typ& aLauf, TIBQuery& konten) {
                 "and k.ONR=r.ONR and k.KNR=r.KONTO_VZ"));
             q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
             q.Open();
-            aLauf.rHausgGes = (rPlan + betrag(q, QStringLiteral("PLANSUMME"))).Rounded(2);
+            aLauf.rHausgGes = Gerundet(rPlan + betrag(q, QStringLiteral("PLANSUMME")));
             q.Close();
         } else {
-            aLauf.rHausgGes = (aLauf.rBKGes + AbrEngine->recRLSumme.rZuf_Soll).Rounded(2);
+            aLauf.rHausgGes = Gerundet(aLauf.rBKGes + AbrEngine->recRLSumme.rZuf_Soll);
         }
     }
 
@@ -223,9 +222,9 @@ void mHausgeldNeuSchreiben(const AbrLauf_Typ& aLauf, int iKNR, Currency rAnteil)
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
     if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {aLauf.K.iONR, iKNR})) return;
     m.Edit();
-    const Currency rHausgAnt = (betrag(m, QStringLiteral("HAUSGANT")) + rAnteil).Rounded(2);
+    const Currency rHausgAnt = Gerundet(betrag(m, QStringLiteral("HAUSGANT")) + rAnteil);
     if (rAnteil != Currency()) {
-        const Currency rErg = (betrag(m, QStringLiteral("HAUSGERG")) - rAnteil).Rounded(2);
+        const Currency rErg = Gerundet(betrag(m, QStringLiteral("HAUSGERG")) - rAnteil);
         m.FieldByName(QStringLiteral("HAUSGANT")).SetAsCurrency(rHausgAnt);
         m.FieldByName(QStringLiteral("HAUSGERG")).SetAsCurrency(rErg);
         m.FieldByName(QStringLiteral("GESERG")).SetAsCurrency(rErg);
@@ -240,7 +239,7 @@ Currency mNeuesHausgeld(const AbrLauf_Typ& aLauf, Currency rAnteil) {
     const int iMonate = aLauf.Optionen.iHausGeldPeriode > 0 ? aLauf.Optionen.iHausGeldPeriode : 1;
     const TBruch r = TBruch::Betrag(rAnteil) / iTage * 365 / 12 * iMonate;
     // Unrounded (iRunden 0) the amount is taken at four places first, then at cents.
-    return AbrEngine->mRundenAuf(aLauf.Optionen.iRunden, r).Gerundet(4).Rounded(2);
+    return Gerundet(Gerundet(AbrEngine->mRundenAuf(aLauf.Optionen.iRunden, r), 4));
 }
 
 void mBewohnerVZZumHausgeld(const TAbrKontext& K, const AbrOptionen_Typ& o) {

@@ -32,7 +32,7 @@ abrzeilen::TFeldCache kontoFeld, zeileFeld, bewohnerFeld;
 // The VAT split of an owner's cost line: the rates of the cost account's row of the VAT grid and
 // its net amounts times the line's fraction, in cents; the rounding difference to the line's net
 // share goes to the first net column that is not 0, so the columns add up to it.
-void mUstSpaltenSchreiben(const AbrLauf_Typ& aLauf, TIBDataSet& d, int iKostenKNR, double rQuote) {
+void mUstSpaltenSchreiben(const AbrLauf_Typ& aLauf, TIBDataSet& d, int iKostenKNR, const TBruch& rQuote) {
     const auto it = aLauf.UstRaster.find(iKostenKNR);
     if (it == aLauf.UstRaster.end()) return;
     const TUstRasterZeile& g = it->second;
@@ -42,12 +42,12 @@ void mUstSpaltenSchreiben(const AbrLauf_Typ& aLauf, TIBDataSet& d, int iKostenKN
     int iErste = 0;
     for (int i = 1; i <= 6; ++i) {
         const Currency n = g.netto[i];
-        netto[i] = mCent(n.ToDouble() * rQuote);
+        netto[i] = Gerundet(n * rQuote);
         summe += netto[i];
         rGesamt += n;
         if (iErste == 0 && netto[i] != Currency()) iErste = i;
     }
-    if (iErste > 0) netto[iErste] += mCent(rGesamt.ToDouble() * rQuote) - summe;
+    if (iErste > 0) netto[iErste] += Gerundet(rGesamt * rQuote) - summe;
     static const char* const kMwst[] = {"", "MWST1", "MWST2", "MWST3", "MWST4", "MWST5", "MWST6"};
     static const char* const kNetto[] = {"", "NETTO1", "NETTO2", "NETTO3", "NETTO4", "NETTO5", "NETTO6"};
     for (int i = 1; i <= 6; ++i) {
@@ -91,6 +91,7 @@ struct TKostenzeile {
     TDataSet& kk;
     TIBDataSet& d;
     double rProz;
+    TBruch qProz = TBruch::Dezimal(rProz) / 100; // rProz as a fraction
     int k = 1; // key slot of the key list
     const UschlRec_Typ* s = nullptr;
     bool bSonder2 = false, bHeizSchl = false, bRuecklage = false, bEigentuemer = false;
@@ -99,13 +100,13 @@ struct TKostenzeile {
     Currency rKGesamt, rKGesamtMitUml, rKBruttoGesamt;
     bool bMitUmlGesetzt = true;
     Currency rKAnteil, rKBruttoAnteil, r16, rNichtUml;
-    double rZeilenQuote = 0;
+    TBruch rZeilenQuote;
     Currency* pUst = nullptr; // Austria: the tax sum the line's VAT went to
 
     TField& kf(const char* name) const { return kontoFeld(kk, name); }
     TField& df(const char* name) const { return zeileFeld(d, name); }
     // rProz percent of a column of the cost account, rounded to cents.
-    Currency anteil(const char* name) const { return mCent(rProz * kf(name).AsFloat() / 100); }
+    Currency anteil(const char* name) const { return Gerundet(kf(name).AsCurrency() * qProz); }
     Currency betrag(const char* name) const { return kf(name).AsCurrency(); }
     void setBetrag(const char* name, Currency r) const { df(name).SetAsCurrency(r); }
 };
@@ -126,8 +127,8 @@ void mZeilenkopfSchreiben(const TKostenzeile& z, int iNr) {
 void mSchluesselwerteSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z) {
     const int iNK = z.K.iAbrNachkommastellen;
     if (z.bSonder2) {
-        const double r = static_cast<double>(
-            RoundX(aLauf.bMwstAusw ? z.kf("KWBRUTTO").AsFloat() : z.kf("KWBRUTTOALT").AsFloat(), iNK));
+        const double r =
+            GerundetZahl(aLauf.bMwstAusw ? z.kf("KWBRUTTO").AsFloat() : z.kf("KWBRUTTOALT").AsFloat(), iNK);
         z.df("SGESAMT").SetAsFloat(endlich(r));
         z.df("SANTEIL").SetAsFloat(endlich(r));
     } else {
@@ -136,8 +137,8 @@ void mSchluesselwerteSchreiben(const AbrLauf_Typ& aLauf, const TKostenzeile& z) 
             rG /= 1.19;
             rA /= 1.19;
         }
-        z.df("SGESAMT").SetAsFloat(endlich(static_cast<double>(RoundX(rG, iNK))));
-        z.df("SANTEIL").SetAsFloat(endlich(static_cast<double>(RoundX(rA, iNK))));
+        z.df("SGESAMT").SetAsFloat(endlich(GerundetZahl(rG, iNK)));
+        z.df("SANTEIL").SetAsFloat(endlich(GerundetZahl(rA, iNK)));
     }
     z.df("KKLASSE").SetAsInteger(z.iKKlasse);
     z.df("SEINH").SetAsString(z.s->SEinh.left(5));
@@ -188,7 +189,7 @@ void mZeilensummeNetto(TKostenzeile& z) {
     if (z.bSonder2)
         z.rKGesamt = z.betrag("KWBRUTTO");
     else if (z.s->SArt == TSchlArt::Festbetrag && !z.bHeizSchl)
-        z.rKGesamt = mCent(z.rProz * (z.kf("MAW").AsFloat() / 1.19) / 100);
+        z.rKGesamt = Gerundet(z.kf("MAW").AsCurrency() / TBruch::Dezimal(1.19) * z.qProz);
     else
         z.rKGesamt = z.anteil("MAW");
     z.rKGesamtMitUml =
@@ -222,14 +223,14 @@ void mZeilensummenBerechnen(AbrLauf_Typ& aLauf, TKostenzeile& z) {
 
 // Switzerland rounds the resident's share to 5 cents.
 void mAnteilSchweiz(TKostenzeile& z, const TBruch& q) {
-    z.rKAnteil = mCent(MyCHRound((TBruch::Betrag(z.rKGesamt) * q).ToDouble()));
-    z.rKBruttoAnteil = mCent(MyCHRound((TBruch::Betrag(z.rKBruttoGesamt) * q).ToDouble()));
+    z.rKAnteil = GerundetCH(z.rKGesamt * q);
+    z.rKBruttoAnteil = GerundetCH(z.rKBruttoGesamt * q);
 }
 
 // Germany and Austria; Germany also takes the share of the costs of the 16 % half year: a time share
 // only when the statement covers exactly that half year.
 void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, const TBruch& q) {
-    const auto anteil = [&q](Currency c) { return (TBruch::Betrag(c) * q).Gerundet(2); };
+    const auto anteil = [&q](Currency c) { return Gerundet(c * q); };
     const Currency rNBK16 = z.anteil("NBK_16KOSTEN");
     const bool bZeitraumIstHalbjahr16 =
         aLauf.Optionen.dtAbrVon == mHalbjahr16Von() && aLauf.Optionen.dtAbrBis == mHalbjahr16Bis();
@@ -250,8 +251,8 @@ void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, const TBruch& q) {
     const int n = aLauf.iFestbNettoKey;
     if (aLauf.bMwstAusw && n > 0 && aLauf.rKontoAnteil[n] != 0) {
         const TBruch fest = AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[n], z.rGesamt);
-        z.rKAnteil = (TBruch::Betrag(z.rKBruttoGesamt) * fest).Gerundet(2);
-        if (bDeutschland) z.r16 = (TBruch::Betrag(rNBK16) * fest).Gerundet(2);
+        z.rKAnteil = Gerundet(z.rKBruttoGesamt * fest);
+        if (bDeutschland) z.r16 = Gerundet(rNBK16 * fest);
     }
 }
 
@@ -277,29 +278,28 @@ void mEigentuemerAnteil(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
     const bool bOhneAnteil = z.bEigentuemer && z.bRuecklage && MitRuecklagen(z.K.AbrTyp);
     if (bOhneAnteil) z.rKAnteil = z.rKBruttoAnteil = z.r16 = Currency();
     if (z.bEigentuemer && !bOhneAnteil && z.rGesamt != 0) {
-        z.rZeilenQuote = z.rProz / 100 * AbrEngine->mAnteilQuote(aLauf.rKontoAnteil[z.k], z.rGesamt);
+        z.rZeilenQuote = z.qProz * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[z.k], z.rGesamt);
         if (z.s->SArt == TSchlArt::Festanteil && aLauf.iAbrTage != 0)
-            z.rZeilenQuote *= static_cast<double>(aLauf.iIhrAbrTage) / aLauf.iAbrTage;
+            z.rZeilenQuote = z.rZeilenQuote * aLauf.iIhrAbrTage / aLauf.iAbrTage;
     }
 }
 
 // Austria: gross from net at the line's rate; the tax goes to the operating or heating tax sum.
 void mUstOesterreich(AbrLauf_Typ& aLauf, TKostenzeile& z) {
-    z.rKBruttoAnteil = mCent(z.rKAnteil.ToDouble() * (1 + aLauf.rMwstSatz));
+    z.rKBruttoAnteil = Gerundet(z.rKAnteil * mBruttoFaktor(aLauf.rMwstSatz));
     if (aLauf.rMwstSatz == 0) return;
     z.pUst = std::fabs(aLauf.rMwstSatz - z.K.rMwstSatzAustria_HK) < 0.0001 ? &aLauf.rUstHK : &aLauf.rUstBK;
     *z.pUst += z.rKBruttoAnteil - z.rKAnteil;
 }
 
 // Under VAT the share becomes gross: Switzerland at its rate, Germany the half-year part at 16 %.
-void mUstAufschlagen(const AbrLauf_Typ& aLauf, TKostenzeile& z, double f16) {
+void mUstAufschlagen(const AbrLauf_Typ& aLauf, TKostenzeile& z, const TBruch& f16) {
     if (z.K.Land == TLand::Schweiz) {
-        z.rKAnteil = mCent(MyCHRound(z.rKAnteil.ToDouble() * (1 + aLauf.rMwstSatz)));
+        z.rKAnteil = GerundetCH(z.rKAnteil * mBruttoFaktor(aLauf.rMwstSatz));
         return;
     }
     z.setBetrag("NETTO6", z.rKAnteil);
-    z.rKAnteil = mCent((z.rKAnteil.ToDouble() - z.r16.ToDouble()) * (1 + aLauf.rMwstSatz)) +
-                 mCent(z.r16.ToDouble() * f16);
+    z.rKAnteil = Gerundet((z.rKAnteil - z.r16) * mBruttoFaktor(aLauf.rMwstSatz)) + Gerundet(z.r16 * f16);
 }
 
 // Resident, cost centre, section (EAR) and statement number of the line.
@@ -392,9 +392,9 @@ void mBetraegeSchreibenUndBuchen(AbrLauf_Typ& aLauf, const TKostenzeile& z) {
     z.df("NR").SetAsInteger(aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
                                 ? aLauf.iDetailNrNaechste++
                                 : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
-    const bool bNull = z.rKAnteil.Rounded(2) == Currency() && z.rNichtUml.Rounded(2) == Currency();
+    const bool bNull = Gerundet(z.rKAnteil) == Currency() && Gerundet(z.rNichtUml) == Currency();
     if ((opt.bNullWerteUnterdr && bNull) ||
-        (!opt.bNullWerteUnterdr && opt.bNullWertGeskUnterdr && bNull && z.rKGesamt.Rounded(2) == Currency()))
+        (!opt.bNullWerteUnterdr && opt.bNullWertGeskUnterdr && bNull && Gerundet(z.rKGesamt) == Currency()))
         z.d.Cancel();
     else
         z.d.Post();
@@ -421,7 +421,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
     mAnteilBerechnen(aLauf, z);
     mEigentuemerAnteil(aLauf, z);
 
-    const double f16 = mFaktor16(aLauf.rMwstSatz);
+    const TBruch f16 = TBruch::Dezimal(mFaktor16(aLauf.rMwstSatz));
     if (z.K.Land == TLand::Oesterreich)
         mUstOesterreich(aLauf, z);
     else if (aLauf.bMwstAusw)
@@ -429,7 +429,7 @@ void mKostenzeileSchreiben(AbrLauf_Typ& aLauf, int iSchlNr, int iNr, double rPro
 
     const int iKNR = bewohnerFeld(*aLauf.Bewohner, "KNR").AsInteger();
     mZuordnungSchreiben(aLauf, z, iKNR);
-    const Currency r16Brutto = mCent(z.r16.ToDouble() * f16);
+    const Currency r16Brutto = Gerundet(z.r16 * f16);
     mLaufsummenAddieren(aLauf, z, r16Brutto);
     mSchluesselartSchreiben(z);
 

@@ -70,8 +70,8 @@ void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
         const TBruch brutto = TBruch::Betrag(q.FieldByName(QStringLiteral("BETRAG")).AsCurrency());
         const TBruch satz = TBruch::Betrag(q.FieldByName(QStringLiteral("MWST")).AsCurrency());
         const TBruch netto_ = brutto * TBruch(100) / (TBruch(100) + satz);
-        netto.SetAsCurrency(netto.AsCurrency() + netto_.Gerundet(2));
-        ust.SetAsCurrency(ust.AsCurrency() + (brutto + netto_ * TBruch(-1)).Gerundet(2));
+        netto.SetAsCurrency(netto.AsCurrency() + Gerundet(netto_));
+        ust.SetAsCurrency(ust.AsCurrency() + Gerundet(brutto + netto_ * TBruch(-1)));
     }
     q.Close();
 }

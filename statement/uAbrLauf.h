@@ -22,10 +22,9 @@
 class TDataSet;
 class TIBQuery;
 
-// An amount computed in double (a product with a rate or a fraction) in cents by the one rounding
-// rule (ScaledDecimal); a value that is not finite gives 0.
-inline Currency mCent(double r) {
-    return std::isfinite(r) ? Currency::FromScaled(ScaledDecimal(r, 2), 2) : Currency();
+// The factor from net to gross at the rate rSatz, exact: 1 + 0.19 is 119/100.
+inline TBruch mBruttoFaktor(double rSatz) {
+    return 1 + TBruch::Dezimal(rSatz);
 }
 
 // One row of the owners' VAT grid: the rates (percent) of the six columns and the net amounts of

@@ -193,7 +193,7 @@ mAktualisiereRuecklagenPositionGesamtSummen(int iONR, const QDate& dtVon, const 
         if (bSpeichern) {
             rueckPos.Edit();
             auto setz = [&](const char* feld, Currency v) {
-                rueckPos.FieldByName(QString::fromLatin1(feld)).SetAsCurrency(v.Rounded(2));
+                rueckPos.FieldByName(QString::fromLatin1(feld)).SetAsCurrency(Gerundet(v));
             };
             setz("ANFSTAND_SOLL", r.rAB_Soll);
             setz("ANFSTAND", r.rAB_IST);
@@ -212,7 +212,7 @@ mAktualisiereRuecklagenPositionGesamtSummen(int iONR, const QDate& dtVon, const 
             rueckPos.FieldByName(QStringLiteral("DTBIS")).SetAsDate(dtBis);
             for (int i = 1; i <= 10; ++i)
                 rueckPos.FieldByName(QStringLiteral("POS%1").arg(i))
-                    .SetAsCurrency(r.rZinsenZastSoliPos[i].Rounded(2));
+                    .SetAsCurrency(Gerundet(r.rZinsenZastSoliPos[i]));
             rueckPos.Post();
         }
     }
@@ -269,7 +269,7 @@ void pAktPos500erKonten(int iONR, bool bW, const QDate& dtVon, const QDate& dtBi
         }
         arten.Close();
         for (int i = 1; i <= 10; ++i)
-            konten.FieldByName(QStringLiteral("POS%1").arg(i)).SetAsCurrency(pos[i].Rounded(2));
+            konten.FieldByName(QStringLiteral("POS%1").arg(i)).SetAsCurrency(Gerundet(pos[i]));
         const Currency rAnf = Currency::FromDouble(DM_2->mGetKontoAnfSaldoRueckl(iONR, iKNR, dtVon, false));
 
         buch.Close();
@@ -293,7 +293,7 @@ void pAktPos500erKonten(int iONR, bool bW, const QDate& dtVon, const QDate& dtBi
         }
         buch.Close();
         auto setz = [&](const char* feld, Currency v) {
-            konten.FieldByName(QString::fromLatin1(feld)).SetAsCurrency(v.Rounded(2));
+            konten.FieldByName(QString::fromLatin1(feld)).SetAsCurrency(Gerundet(v));
         };
         setz("ANFSTAND", rAnf);
         setz("ZUF", rZuf);
@@ -336,7 +336,7 @@ TRuecklagen_Abrechnung mBerechneRuecklagenFuerEigentuemer(int iONR, int iKNR, in
     // cents; 0 without share or total.
     const TBruch quote = bTeilen ? TBruch::Dezimal(rAnteil) / TBruch::Dezimal(rGesAnteil) : TBruch();
     auto anteil = [&](Currency x, const TBruch& fak = 1) {
-        return bTeilen ? (TBruch::Betrag(x) * quote * fak).Gerundet() : Currency();
+        return bTeilen ? Gerundet(TBruch::Betrag(x) * quote * fak) : Currency();
     };
 
     QDate dtEigVon = dtIhrAbrVon, dtEigBis = dtIhrAbrBis;

@@ -40,6 +40,14 @@ QString betragText(double r) {
     return QLocale(QLocale::German, QLocale::Germany).toString(r, 'f', 2);
 }
 
+// An amount in cents by the one rounding, "#,##0.00".
+QString betragText(Currency c) {
+    const qlonglong u = Gerundet(c).ToScaled(2), a = u < 0 ? -u : u;
+    return (u < 0 ? QStringLiteral("-") : QString()) +
+           QLocale(QLocale::German, QLocale::Germany).toString(a / 100) + QLatin1Char(',') +
+           QString::number(a % 100).rightJustified(2, QLatin1Char('0'));
+}
+
 QString zahlText(double r) {
     QLocale l(QLocale::German, QLocale::Germany);
     l.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -136,8 +144,8 @@ QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, Currency rH
            QLatin1Char('.') + QString::number(jahr2) + QStringLiteral(" ergeben ") + betragText(G) +
            QStringLiteral(" Gradtage. Daraus ergibt sich folgende Formel ((((Heizkosten / Ihre Gradtage) * "
                           "Gesamt-Gradtage) / Anzahl Monate im Jahr)): ") +
-           kCRLF + QStringLiteral("(((") + betragText(rHKAnt.ToDouble()) + QStringLiteral(" / ") + betragText(G) +
-           QStringLiteral(") * 1000) / 12) = ") + betragText(rHKNeuVZ.ToDouble()) +
+           kCRLF + QStringLiteral("(((") + betragText(rHKAnt) + QStringLiteral(" / ") + betragText(G) +
+           QStringLiteral(") * 1000) / 12) = ") + betragText(rHKNeuVZ) +
            QStringLiteral(" (gegebenenfalls gerundet auf runde Beträge)");
 }
 
@@ -145,8 +153,7 @@ QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, Currency rH
 Currency vzUst(TLand land, Currency rBrutto, Currency rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
     if (land == TLand::Oesterreich) {
         if (rBrutto == Currency()) return Currency();
-        const double b = rBrutto.ToDouble();
-        return mCent(b - b / (1 + (bMwstAusw ? rSatz : rSatzPrivat)));
+        return Gerundet(rBrutto - rBrutto / mBruttoFaktor(bMwstAusw ? rSatz : rSatzPrivat));
     }
     return rBrutto - rNetto;
 }
@@ -245,14 +252,14 @@ void hausSummen(const AbrLauf_Typ& aLauf, TDataSet& r) {
     r.FieldByName(QStringLiteral("HKGES")).SetAsCurrency(aLauf.rHKGes);
     r.FieldByName(QStringLiteral("GESAMTMITNUML")).SetAsCurrency(aLauf.rGesMitUml);
     r.FieldByName(QStringLiteral("GESAMTMITNUMLNETTO")).SetAsCurrency(aLauf.rGesMitUmlNetto);
-    setZahl(r, QStringLiteral("HAUSGANT"), aLauf.rHausgAnt.Rounded(2).ToDouble());
+    setZahl(r, QStringLiteral("HAUSGANT"), Gerundet(aLauf.rHausgAnt));
 }
 
 void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
     // Austria: the net totals of this account's own lines.
     r.FieldByName(QStringLiteral("HAUSGES_NETTO"))
-        .SetAsCurrency(aLauf.K.Land == TLand::Oesterreich ? aLauf.rKGesamtSumme.Rounded(2) : aLauf.rNettoGes);
+        .SetAsCurrency(aLauf.K.Land == TLand::Oesterreich ? Gerundet(aLauf.rKGesamtSumme) : aLauf.rNettoGes);
     double rMwstAus = 0;
     if (aLauf.K.Land == TLand::Oesterreich) {
         if (o.bWEGUST) {
@@ -309,7 +316,7 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     TDataSet& q = *aLauf.Bewohner;
     TIBDataSet& d = Main_DM->NKDetailIBDataSet;
     const Currency H = aLauf.rHeizK;
-    const Currency rGesamt = o.rSelbstHeizk.Rounded(2);
+    const Currency rGesamt = Gerundet(o.rSelbstHeizk);
 
     d.Append();
     setGanz(d, QStringLiteral("ONR"), aLauf.K.iONR);
@@ -319,15 +326,15 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     setZahl(d, QStringLiteral("SGESAMT"), rGesamt);
 
     Currency rKGesamt;
-    Currency rKAnteil = H.Rounded(2);
+    Currency rKAnteil = Gerundet(H);
     if (aLauf.K.Land == TLand::Oesterreich) {
         if (o.bWEGUST) {
             const double rSatz = aLauf.K.rMwstSatzAustria_HK;
-            rKGesamt = mCent(o.rSelbstHeizk.ToDouble() / (1 + rSatz));
+            rKGesamt = Gerundet(o.rSelbstHeizk / mBruttoFaktor(rSatz));
             setZahl(d, QStringLiteral("MWST1"), 100 * rSatz);
             aLauf.rMwstSatz = rSatz;
-            rKAnteil = mCent(H.ToDouble() / (1 + rSatz));
-            const Currency rBrutto = H.Rounded(2);
+            rKAnteil = Gerundet(H / mBruttoFaktor(rSatz));
+            const Currency rBrutto = Gerundet(H);
             setZahl(d, QStringLiteral("SANTEIL"), rBrutto);
             setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rBrutto);
             aLauf.rUstHK += rBrutto - rKAnteil;
@@ -343,16 +350,18 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
         aLauf.rKGesamtSumme += rKGesamt;
         aLauf.rHKAntNetto += rKAnteil;
     } else {
-        rKGesamt = aLauf.bMwstAusw ? o.rSelbstHeizkNetto.Rounded(2) : rGesamt;
+        rKGesamt = aLauf.bMwstAusw ? Gerundet(o.rSelbstHeizkNetto) : rGesamt;
         setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
         setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
         if (aLauf.bMwstAusw && aLauf.K.Land == TLand::Deutschland) {
             if (mImHalbjahr16(o.dtAbrBis)) {
                 aLauf.rHKAnt16 += H;
-                setZahl(d, QStringLiteral("NETTO6"), mCent(rKAnteil.ToDouble() / mFaktor16(aLauf.rMwstSatz)));
-            } else {
                 setZahl(d, QStringLiteral("NETTO6"),
-                        mCent(rKAnteil.ToDouble() / (mIstSiebenProzent(aLauf.rMwstSatz) ? 1.07 : 1.19)));
+                        Gerundet(rKAnteil / TBruch::Dezimal(mFaktor16(aLauf.rMwstSatz))));
+            } else {
+                setZahl(
+                    d, QStringLiteral("NETTO6"),
+                    Gerundet(rKAnteil / TBruch::Dezimal(mIstSiebenProzent(aLauf.rMwstSatz) ? 1.07 : 1.19)));
             }
         }
     }
@@ -456,14 +465,13 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
             const Currency rBetrag = o.rIstSonUmlageBetrag[i];
             if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 || rBetrag <= Currency())
                 continue;
-            Currency rTeil =
-                (TBruch::Betrag(rBetrag) * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt))
-                    .Gerundet(2);
+            Currency rTeil = Gerundet(
+                rBetrag * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt));
             if ((*aLauf.K.USchlList)[k].SArt == TSchlArt::Festanteil)
-                rTeil = (TBruch::Betrag(rTeil) * TBruch(aLauf.iIhrAbrTage) / TBruch(aLauf.iAbrTage)).Gerundet(2);
+                rTeil = Gerundet(rTeil * TBruch(aLauf.iIhrAbrTage) / TBruch(aLauf.iAbrTage));
             rAnteil += rTeil;
         }
-        rUst = mCent(rAnteil.ToDouble() - rAnteil.ToDouble() / (1 + aLauf.rMwstSatz));
+        rUst = Gerundet(rAnteil - rAnteil / mBruttoFaktor(aLauf.rMwstSatz));
     }
     setZahl(r, QStringLiteral("SONUML_GESAMT"), rGesamt);
     setZahl(r, QStringLiteral("SONUML_ANTEIL"), rAnteil);
@@ -501,10 +509,10 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
 
     // 6: rent-loss risk, on the operating-cost share only. Shares and risk are stored in cents and
     // every result below is formed from the stored figures, so the printed figures add up.
-    const Currency rBKAnt = aLauf.rBKAnt.Rounded(2), rHKAnt = aLauf.rHKAnt.Rounded(2);
+    const Currency rBKAnt = Gerundet(aLauf.rBKAnt), rHKAnt = Gerundet(aLauf.rHKAnt);
     const Currency rMAWagnis =
         txt(q, QStringLiteral("MAWAGNIS")) == QStringLiteral("J") && iKNR < 200000 && aLauf.bMAWagnis
-            ? mCent(rBKAnt.ToDouble() * aLauf.rMAW / 100)
+            ? Gerundet(rBKAnt * TBruch::Dezimal(aLauf.rMAW) / 100)
             : Currency();
     setZahl(r, QStringLiteral("MAWAGNIS"), rMAWagnis);
 
@@ -527,22 +535,21 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     const Currency S = rBKAnt + rHKAnt;
     Currency rNKAntUst;
     if (aLauf.K.Land == TLand::Oesterreich) {
-        rNKAntUst = S - (aLauf.rBKAntNetto + aLauf.rHKAntNetto).Rounded(2);
+        rNKAntUst = S - Gerundet(aLauf.rBKAntNetto + aLauf.rHKAntNetto);
     } else if (aLauf.bMwstAusw && aLauf.K.Land == TLand::Deutschland) {
         // The half-year part A in cents, split into net (NEUVZ7) and tax (NEUVZ8) that add up to A;
         // the tax of the rest X at the resident's rate and of A at the half-year's, rounded once.
-        const Currency A = (aLauf.rBKAnt16 + aLauf.rHKAnt16).Rounded(2);
-        const double X = (S - A).ToDouble(), a = A.ToDouble();
-        const double f = mFaktor16(aLauf.rMwstSatz);
-        const Currency rNetto16 = mCent(a / f);
-        rNKAntUst = mCent(X - X / (1 + aLauf.rMwstSatz) + (a - a / f));
+        const Currency A = Gerundet(aLauf.rBKAnt16 + aLauf.rHKAnt16);
+        const Currency X = S - A;
+        const TBruch f = TBruch::Dezimal(mFaktor16(aLauf.rMwstSatz));
+        const Currency rNetto16 = Gerundet(A / f);
+        rNKAntUst = Gerundet(X - X / mBruttoFaktor(aLauf.rMwstSatz) + (A - A / f));
         setZahl(r, QStringLiteral("NEUVZ8"), A - rNetto16);
         setZahl(r, QStringLiteral("NEUVZ7"), rNetto16);
         if (bBK) mZahlungenNettoUst(aLauf, 11);
         if (bHK) mZahlungenNettoUst(aLauf, 12);
     } else if (aLauf.bMwstAusw) {
-        const double s = S.ToDouble();
-        rNKAntUst = mCent(s - s / (1 + aLauf.rMwstSatz));
+        rNKAntUst = Gerundet(S - S / mBruttoFaktor(aLauf.rMwstSatz));
     }
     setZahl(r, QStringLiteral("NKANTUST"), rNKAntUst);
 
@@ -556,7 +563,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vzZeile(iKNR);
     auto vzWert = [&](const char* name) {
-        return bVZ ? betrag(vz, QString::fromLatin1(name)).Rounded(2) : Currency();
+        return bVZ ? Gerundet(betrag(vz, QString::fromLatin1(name))) : Currency();
     };
 
     // New monthly advance: share / own days × 365 / 12, exact, then rounded up to the step.
@@ -565,7 +572,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     auto neueVZ = [&](Currency rAnteil) {
         TBruch rMonat = TBruch::Betrag(rAnteil) / aLauf.iIhrAbrTage * 365 / 12;
         if (bMwst2006) rMonat = rMonat * TBruch::Dezimal(1.025862);
-        return AbrEngine->mRundenAuf(o.iRunden, rMonat).Gerundet(2);
+        return Gerundet(AbrEngine->mRundenAuf(o.iRunden, rMonat));
     };
 
     // 16: operating costs.
@@ -600,9 +607,8 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         } else {
             const int m1 = dtIhrVon.month(), m2 = dtIhrBis.month();
             const double G = mGradtage(m1, m2);
-            rHKNeuVZ =
-                AbrEngine->mRundenAuf(o.iRunden, TBruch::Betrag(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12)
-                    .Gerundet(2);
+            rHKNeuVZ = Gerundet(
+                AbrEngine->mRundenAuf(o.iRunden, TBruch::Betrag(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12));
             setText(r, QStringLiteral("HKNEUVZ_INFO"),
                     gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, rHKAnt, rHKNeuVZ));
         }
@@ -644,7 +650,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
             rMiete += rZ[i];
             if (rZ[i] > Currency()) {
                 sMiete += txt(arten, QStringLiteral("BEZ")).trimmed() + QStringLiteral(" (") +
-                          betragText(rZ[i].ToDouble()) + QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
+                          betragText(rZ[i]) + QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
                 ++iMietTeile;
             }
         } else if (iKlasse == 11) {
@@ -696,13 +702,11 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     const Currency rBKVZ = betrag(m, QStringLiteral("BKVZ")), rHKVZ = betrag(m, QStringLiteral("HKVZ"));
     // Payments and costs are both gross amounts, also for a resident who shows VAT; an owner's
     // costs are the house-money share, the payments house money, reserves and special levy.
-    const Currency rKosten = (bEig ? betrag(m, QStringLiteral("HAUSGANT"))
-                                   : rBKAnt + rHKAnt + betrag(m, QStringLiteral("MAWAGNIS")))
-                                 .Rounded(2);
+    const Currency rKosten = Gerundet(bEig ? betrag(m, QStringLiteral("HAUSGANT"))
+                                           : rBKAnt + rHKAnt + betrag(m, QStringLiteral("MAWAGNIS")));
     const Currency rVZ =
-        (bEig ? betrag(m, QStringLiteral("HAUSGVZ")) + betrag(m, QStringLiteral("SONUML_ANTEIL"))
-              : rBKVZ + rHKVZ)
-            .Rounded(2);
+        Gerundet(bEig ? betrag(m, QStringLiteral("HAUSGVZ")) + betrag(m, QStringLiteral("SONUML_ANTEIL"))
+                      : rBKVZ + rHKVZ);
     setGanz(g, QStringLiteral("KNR"), iKNR);
     setGanz(g, QStringLiteral("ONR"), iONR);
     setDatum(g, QStringLiteral("ABRVON"), datum(m, QStringLiteral("IHRABRVON")));
@@ -726,12 +730,12 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
         } else if (aLauf.K.Land == TLand::Deutschland && betrag(m, QStringLiteral("NEUVZ8")) != Currency()) {
             const Currency v5 = betrag(m, QStringLiteral("NEUVZ5")), v6 = betrag(m, QStringLiteral("NEUVZ6"));
             const Currency v7 = betrag(m, QStringLiteral("NEUVZ7")), v8 = betrag(m, QStringLiteral("NEUVZ8"));
-            setZahl(g, QStringLiteral("RL1"), (v5 + v6 - v7 - v8).Rounded(2));
+            setZahl(g, QStringLiteral("RL1"), Gerundet(v5 + v6 - v7 - v8));
             setZahl(g, QStringLiteral("RL2"),
-                    ((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))).Rounded(2));
+                    Gerundet((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))));
         }
     }
-    const Currency rGesErg = (rVZ - rKosten).Rounded(2);
+    const Currency rGesErg = Gerundet(rVZ - rKosten);
     setZahl(g, QStringLiteral("GESERG"), rGesErg);
     if (rGesErg != Currency()) {
         g.Post();

@@ -22,7 +22,7 @@ namespace {
 // The VAT contained in a gross amount at the owner's rate, when owner statements show VAT.
 Currency ustIn(const AbrLauf_Typ& aLauf, Currency rBrutto) {
     if (!aLauf.Optionen.bWEGUST || aLauf.rMwstSatz == 0) return Currency();
-    return rBrutto - mCent(rBrutto.ToDouble() / (1 + aLauf.rMwstSatz));
+    return rBrutto - Gerundet(rBrutto / mBruttoFaktor(aLauf.rMwstSatz));
 }
 
 // Months per house-money instalment; a period not set counts as one month.
@@ -53,22 +53,20 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     rZ_Typ rZ{};
     rZDatum_Typ rZDatum{};
     setZahl(r, QStringLiteral("HGALT"),
-            AbrEngine
-                ->mHoleStaffelundVZ(aLauf.K, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(),
-                                    iPeriode)
-                .Rounded(2));
+            Gerundet(AbrEngine->mHoleStaffelundVZ(
+                aLauf.K, iKNR, rZ, rZDatum, dtHeute.isValid() ? dtHeute : QDate::currentDate(), iPeriode)));
 
     // House totals and shares; no rent-loss risk and no tenants' advance payments.
-    const Currency rHausgAnt = aLauf.rHausgAnt.Rounded(2);
+    const Currency rHausgAnt = Gerundet(aLauf.rHausgAnt);
     setZahl(r, QStringLiteral("MAWAGNIS"), 0);
     hausSummen(aLauf, r);
-    setZahl(r, QStringLiteral("BKANT"), aLauf.rBKAnt.Rounded(2));
-    setZahl(r, QStringLiteral("HKANT"), aLauf.rHKAnt.Rounded(2));
+    setZahl(r, QStringLiteral("BKANT"), Gerundet(aLauf.rBKAnt));
+    setZahl(r, QStringLiteral("HKANT"), Gerundet(aLauf.rHKAnt));
     for (int i = 4; i <= 8; ++i)
         setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
     setZahl(r, QStringLiteral("BKVZ"), 0);
     setZahl(r, QStringLiteral("HKVZ"), 0);
-    setZahl(r, QStringLiteral("NKANTUST"), aLauf.bMwstAusw ? aLauf.rUstAnt.Rounded(2) : Currency());
+    setZahl(r, QStringLiteral("NKANTUST"), aLauf.bMwstAusw ? Gerundet(aLauf.rUstAnt) : Currency());
     mwstUndWaehrung(aLauf, r);
 
     mMakeAdresseNKMASTER(q, aLauf.Optionen.Adresse);
@@ -84,16 +82,16 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
         rRLSoll += vzWert(QStringLiteral("RL%1_SOLL").arg(n));
         rRLNZ += vzWert(QStringLiteral("RL%1_NZ").arg(n));
     }
-    rRLIst = rRLIst.Rounded(2);
-    rRLSoll = rRLSoll.Rounded(2);
-    const Currency rHGIst = vzWert(QStringLiteral("HG_IST")).Rounded(2);
-    const Currency rHGSoll = vzWert(QStringLiteral("HG_SOLL")).Rounded(2);
+    rRLIst = Gerundet(rRLIst);
+    rRLSoll = Gerundet(rRLSoll);
+    const Currency rHGIst = Gerundet(vzWert(QStringLiteral("HG_IST")));
+    const Currency rHGSoll = Gerundet(vzWert(QStringLiteral("HG_SOLL")));
     setZahl(r, QStringLiteral("HG_IST"), rHGIst);
     setZahl(r, QStringLiteral("HG_SOLL"), rHGSoll);
     setZahl(r, QStringLiteral("WEG_ZUF_GES_IST"), rRLIst);
     setZahl(r, QStringLiteral("WEG_ZUF_GES_SOLL"), rRLSoll);
     setZahl(r, QStringLiteral("WEG_ZUF_ANTEIL_FEHLBETRAG"), rRLSoll - rRLIst);
-    setZahl(r, QStringLiteral("OPGN"), rRLNZ.Rounded(2));
+    setZahl(r, QStringLiteral("OPGN"), Gerundet(rRLNZ));
     const Currency rHausgVZ = o.bIstVZ ? rHGIst : rHGSoll;
     setZahl(r, QStringLiteral("HAUSGVZ"), rHausgVZ);
     setZahl(r, QStringLiteral("HAUSGVZUST"), ustIn(aLauf, rHausgVZ));
@@ -102,11 +100,10 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     // The house's totals of the run.
     const TAbrEngine& e = *AbrEngine;
     r.FieldByName(QStringLiteral("HG_GESAMTVZ"))
-        .SetAsCurrency(
-            (o.bIstVZ ? e.rEigHGIstGesamt + e.rEigRLIstGesamt : e.rEigHGSollGesamt + e.rEigRLSollGesamt)
-                .Rounded(2));
-    r.FieldByName(QStringLiteral("RL_GESAMTSOLL")).SetAsCurrency(e.rEigRLSollGesamt.Rounded(2));
-    setZahl(r, QStringLiteral("ENTRL_GESAMT"), e.rGesamtEntRL.Rounded(2));
+        .SetAsCurrency(Gerundet(o.bIstVZ ? e.rEigHGIstGesamt + e.rEigRLIstGesamt
+                                         : e.rEigHGSollGesamt + e.rEigRLSollGesamt));
+    r.FieldByName(QStringLiteral("RL_GESAMTSOLL")).SetAsCurrency(Gerundet(e.rEigRLSollGesamt));
+    setZahl(r, QStringLiteral("ENTRL_GESAMT"), Gerundet(e.rGesamtEntRL));
 
     // The owner's reserves (types 2 and 3): the withdrawals of the owner's share and the additions
     // owed, which the reserve lines add to the house-money share after this row.
@@ -115,13 +112,13 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
         TIBQuery pos(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         rl = mEigentuemerRuecklagen(aLauf, iKNR, dtIhrVon, dtIhrBis, pos);
     }
-    const Currency rEntn = rl.rEntn.Rounded(2);
+    const Currency rEntn = Gerundet(rl.rEntn);
     setZahl(r, QStringLiteral("ENTRL_ANTEIL"), rEntn);
     setZahl(r, QStringLiteral("ENTRL_ANTEIL_UST"), ustIn(aLauf, rEntn));
 
     // Special levy, result (positive: credit).
     mSonderumlageSchreiben(aLauf);
-    const Currency rErg = (rHausgVZ + betrag(r, QStringLiteral("SONUML_ANTEIL")) - rHausgAnt).Rounded(2);
+    const Currency rErg = Gerundet(rHausgVZ + betrag(r, QStringLiteral("SONUML_ANTEIL")) - rHausgAnt);
     setZahl(r, QStringLiteral("HAUSGERG"), rErg);
     setZahl(r, QStringLiteral("GESERG"), rErg);
 
@@ -129,9 +126,8 @@ void mNKMasterEigZeileSchreiben(AbrLauf_Typ& aLauf) {
     // period (a whole leap year counts 365), times 365 / 12 days a month and the months of an
     // instalment; rounded up exactly.
     const int iTage = aLauf.iIhrAbrTage == 366 ? 365 : aLauf.iIhrAbrTage;
-    const TBruch rNeu =
-        TBruch::Betrag((rHausgAnt + rl.rZuf_Soll).Rounded(2)) / iTage * 365 / 12 * iPeriode;
-    const Currency rHGNeuVZ = AbrEngine->mRundenAuf(o.iRunden, rNeu).Gerundet(2);
+    const TBruch rNeu = TBruch(Gerundet(rHausgAnt + rl.rZuf_Soll)) / iTage * 365 / 12 * iPeriode;
+    const Currency rHGNeuVZ = Gerundet(AbrEngine->mRundenAuf(o.iRunden, rNeu));
     setZahl(r, QStringLiteral("HGNEUVZ"), rHGNeuVZ);
     setText(r, QStringLiteral("SPITZEAUSW"),
             o.sSpitze == QStringLiteral("J") ? QStringLiteral("J") : QStringLiteral("N"));
@@ -197,9 +193,8 @@ void mNKAnpassHausgeldSchreiben(const AbrLauf_Typ& aLauf, int iKNR, Currency rHG
         const double rGesamt = AbrEngine->misKUSchlNrValid(k) ? (*aLauf.K.USchlList)[k].rGesamt : 0;
         Currency rTeil;
         if (rSoll > Currency() && rGesamt > 0 && iMonate > 0)
-            rTeil = (TBruch::Dezimal(aLauf.rKontoAnteil[k]) / TBruch::Dezimal(rGesamt) * TBruch::Betrag(rSoll) /
-                     iMonate * iPeriode)
-                        .Gerundet(2);
+            rTeil = Gerundet(rSoll * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], rGesamt) / iMonate *
+                             iPeriode);
         rSumme += rTeil;
         if (TField* f = feld(pos, QStringLiteral("KONTO")); f && !f->IsNull())
             teile.push_back({f->AsInteger() - 59900,
@@ -217,7 +212,7 @@ void mNKGutNaEigRLSchreiben(const AbrLauf_Typ& aLauf, TDataSet& g, int iKNR) {
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     for (int n = 1; n <= 49; ++n)
         setZahl(g, QStringLiteral("RL%1").arg(n),
-                bVZ ? MyRound(zahl(vz, QStringLiteral("RL%1").arg(n)) -
-                              zahl(vz, QStringLiteral("RL%1_SOLL").arg(n)))
-                    : 0);
+                bVZ ? Gerundet(betrag(vz, QStringLiteral("RL%1").arg(n)) -
+                               betrag(vz, QStringLiteral("RL%1_SOLL").arg(n)))
+                    : Currency());
 }

@@ -190,12 +190,10 @@ void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QD
     if (o.CheckBoxPosWEG_RL && o.CheckBoxPosWEG_RLKomprimiert)
         RLBlock(aLauf, AbrEngine->recRLSumme, summe, pos);
     if (o.CheckBoxPosWEGOffeneRL && o.CheckBoxPosWEG_RL) {
-        const Currency rOffen = (summe.rZuf_Soll - summe.rZuf_Ist).Rounded(2);
+        const Currency rOffen = Gerundet(summe.rZuf_Soll - summe.rZuf_Ist);
         if (rOffen >= Currency::FromRaw(100)) OpenRLLine(aLauf, rOffen, pos);
     }
-    const Currency rEntn = aLauf.K.Land == TLand::Schweiz
-                               ? Currency::FromDouble(MyCHRound(summe.rEntn.ToDouble()))
-                               : summe.rEntn;
+    const Currency rEntn = aLauf.K.Land == TLand::Schweiz ? GerundetCH(summe.rEntn) : summe.rEntn;
     ReserveLine(aLauf, QStringLiteral("Entnahmen"), AbrEngine->recRLSumme.rEntn, rEntn);
     ReserveLine(aLauf, QStringLiteral("Zuführung lt. Wirtschaftsplan"),
                 nachBuchungsdatum(o) ? AbrEngine->rEigRLSollGesamt : AbrEngine->recRLSumme.rZuf_Soll,
@@ -207,8 +205,8 @@ void OwnerReserves(AbrLauf_Typ& aLauf, int iKNR, const QDate& dtIhrVon, const QD
     if (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR})) return;
     m.Edit();
     setZahl(m, QStringLiteral("HAUSGANT"),
-            (betrag(m, QStringLiteral("HAUSGANT")) + summe.rEntn + summe.rZuf_Soll).Rounded(2));
-    const Currency rErg = (betrag(m, QStringLiteral("HAUSGERG")) - summe.rEntn - summe.rZuf_Soll).Rounded(2);
+            Gerundet(betrag(m, QStringLiteral("HAUSGANT")) + summe.rEntn + summe.rZuf_Soll));
+    const Currency rErg = Gerundet(betrag(m, QStringLiteral("HAUSGERG")) - summe.rEntn - summe.rZuf_Soll);
     setZahl(m, QStringLiteral("HAUSGERG"), rErg);
     setZahl(m, QStringLiteral("GESERG"), rErg);
     if (const TAbrTyp t = aLauf.K.AbrTyp;
@@ -236,8 +234,8 @@ namespace {
 void schluesselWerte(TIBDataSet& d, const AbrLauf_Typ& aLauf, int k) {
     const int nk = aLauf.K.iAbrNachkommastellen;
     const UschlRec_Typ& s = (*aLauf.K.USchlList)[k];
-    setZahl(d, QStringLiteral("SGESAMT"), static_cast<double>(RoundX(s.rGesamt, nk)));
-    setZahl(d, QStringLiteral("SANTEIL"), static_cast<double>(RoundX(aLauf.rKontoAnteil[k], nk)));
+    setZahl(d, QStringLiteral("SGESAMT"), GerundetZahl(s.rGesamt, nk));
+    setZahl(d, QStringLiteral("SANTEIL"), GerundetZahl(aLauf.rKontoAnteil[k], nk));
     setText(d, QStringLiteral("SEINH"), s.SEinh, 5);
     setText(d, QStringLiteral("SNAME"), s.SBez, 15);
 }
@@ -269,9 +267,8 @@ void FuelLine(AbrLauf_Typ& aLauf, const QString& sText, Currency rBetrag) {
     schluesselWerte(d, aLauf, k);
     const Currency rAnteil =
         s.rGesamt != 0 && aLauf.iAbrTage != 0
-            ? (TBruch::Betrag(rBetrag) * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], s.rGesamt) *
-               TBruch(aLauf.iIhrAbrTage) / TBruch(aLauf.iAbrTage))
-                  .Gerundet(2)
+            ? Gerundet(TBruch::Betrag(rBetrag) * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], s.rGesamt) *
+                       TBruch(aLauf.iIhrAbrTage) / TBruch(aLauf.iAbrTage))
             : Currency();
     setZahl(d, QStringLiteral("KANTEIL"), rAnteil);
     setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rAnteil);
@@ -319,9 +316,9 @@ void WiplAdditions(AbrLauf_Typ& aLauf) {
             rSGesamt != 0 && rSAnteil != 0
                 ? TBruch::Betrag(rKW) * TBruch::Dezimal(rSAnteil) / TBruch::Dezimal(rSGesamt)
                 : TBruch();
-        setZahl(d, QStringLiteral("KANTEIL"), rAnteil.Gerundet(2));
+        setZahl(d, QStringLiteral("KANTEIL"), Gerundet(rAnteil));
         d.Post();
-        aLauf.rHausgAnt += rAnteil.Gerundet(4);
+        aLauf.rHausgAnt += Gerundet(rAnteil, 4);
     }
     q.Close();
 }
@@ -346,7 +343,7 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
         setZahl(d, QStringLiteral("SANTEIL"), rSAnteil);
         setZahl(d, QStringLiteral("KGESAMT"), rKGesamt);
         setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rKGesamt);
-        setZahl(d, QStringLiteral("KANTEIL"), (rSAnteil + rKGesamt).Rounded(2));
+        setZahl(d, QStringLiteral("KANTEIL"), Gerundet(rSAnteil + rKGesamt));
         return &d;
     };
 
@@ -354,8 +351,8 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
     Currency rRLSoll;
     for (int n = 1; n <= 49; ++n)
         rRLSoll += betrag(vz, QStringLiteral("RL%1_SOLL").arg(n));
-    rRLSoll = rRLSoll.Rounded(2);
-    const Currency rHGSoll = (betrag(vz, QStringLiteral("HG_SOLL")) - rRLSoll).Rounded(2);
+    rRLSoll = Gerundet(rRLSoll);
+    const Currency rHGSoll = Gerundet(betrag(vz, QStringLiteral("HG_SOLL")) - rRLSoll);
     TIBDataSet* d = zeile(QStringLiteral("Gefordert lt. Wirtschaftsplan"), bA ? 5 : 1, c, rHGSoll, rRLSoll);
     setText(*d, QStringLiteral("SEINH"), QString());
     d->Post();
@@ -395,17 +392,17 @@ void OwnerPayments(AbrLauf_Typ& aLauf, int iKNR) {
         Currency rRL;
         for (int n = 1; n <= 49; ++n)
             rRL += betrag(vz, QStringLiteral("RL%1").arg(n));
-        const Currency d1 = (betrag(vz, QStringLiteral("HG_IST")) - rMiete - rRL).Rounded(2);
-        const Currency d2 = (rRL - rBK).Rounded(2);
+        const Currency d1 = Gerundet(betrag(vz, QStringLiteral("HG_IST")) - rMiete - rRL);
+        const Currency d2 = Gerundet(rRL - rBK);
         zeile(QStringLiteral("Zahlungen früherer Eigentümer"), 2, c + 1, d1, d2)->Post();
         ++c;
         rMiete += d1;
         rBK += d2;
     }
     // 4.-6.
-    zeile(QStringLiteral("Summe Bezahlt"), bA ? 2 : 3, c + 1, rMiete.Rounded(2), rBK.Rounded(2))->Post();
+    zeile(QStringLiteral("Summe Bezahlt"), bA ? 2 : 3, c + 1, Gerundet(rMiete), Gerundet(rBK))->Post();
     zeile(QStringLiteral("Summe \"Gefordert lt. Wirtschaftsplan\" abzüglich \"Summe Bezahlt\""), bA ? 1 : 4,
-          c + 2, (rHGSoll - rMiete).Rounded(2), (rRLSoll - rBK).Rounded(2))
+          c + 2, Gerundet(rHGSoll - rMiete), Gerundet(rRLSoll - rBK))
         ->Post();
     if (rSonderumlage != Currency()) {
         TIBDataSet* s =

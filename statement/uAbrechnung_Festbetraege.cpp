@@ -66,7 +66,7 @@ bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDat
             const TBruch rMAW = (rProz >= -101 && rProz <= -99)
                                     ? TBruch()
                                     : TBruch::Betrag(rOP) / TBruch::Dezimal(rProz / 100 + 1);
-            ds.FieldByName(QStringLiteral("MAW")).SetAsCurrency(rMAW.Gerundet(2));
+            ds.FieldByName(QStringLiteral("MAW")).SetAsCurrency(Gerundet(rMAW));
 
             QDate dtVon16, dtBis16;
             if (K.AbrTyp == TAbrTyp::Mieter && K.Land == TLand::Deutschland &&
@@ -77,7 +77,7 @@ bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDat
                 if (std::fabs(rProz - 19) < 1e-9) {
                     r = Currency();
                 } else if (std::fabs(rProz - 16) < 1e-9) {
-                    r = rMAW.Gerundet(2);
+                    r = Gerundet(rMAW);
                 } else {
                     Currency rNetto;
                     const Currency s = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon, dtBis, true, rNetto);
@@ -85,11 +85,11 @@ bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDat
                     if (std::fabs(rOP.ToDouble() - s.ToDouble()) < 0.01) {
                         Currency rNetto16;
                         DM_2->mGetKostenSaldoNurUml(K.iONR, iKNR, dtVon16, dtBis16, true, rNetto16);
-                        r = rNetto16.Rounded(2);
+                        r = Gerundet(rNetto16);
                     } else {
                         const int iTage = dtVon.daysTo(dtBis) + 1;
                         const int iTage16 = dtVon16.daysTo(dtBis16) + 1;
-                        r = iTage > 0 ? (rMAW / iTage * iTage16).Gerundet(2) : Currency();
+                        r = iTage > 0 ? Gerundet(rMAW / iTage * iTage16) : Currency();
                     }
                 }
                 upd.Close();
@@ -122,7 +122,7 @@ void mFestbetragProzentNeu(const TAbrKontext& K, const QDate& dtVon, const QDate
             ds.Edit();
             // The rate (a percentage, not an amount) of gross to net.
             ds.FieldByName(QStringLiteral("FESTBPROZ"))
-                .SetAsFloat(n == Currency() ? 0.0 : MyRound(s.ToDouble() / n.ToDouble() * 100) - 100);
+                .SetAsFloat(n == Currency() ? 0.0 : Gerundet(TBruch(s) / n * 100).ToDouble() - 100);
             ds.Post();
         }
     } catch (...) {
@@ -199,10 +199,10 @@ bool mFestbetraegeVorbereiten(const TAbrKontext& K, int iStatusAusgabeKonten, co
                 const UschlRec_Typ& s = (*K.USchlList)[k1];
                 if (s.SEinh == K.sGeldSymbol || s.SEinh == QStringLiteral("€") ||
                     s.SEinh == QLatin1String("EUR")) {
-                    a = mCent(s.rGesamt);
+                    a = Gerundet(TBruch::Dezimal(s.rGesamt));
                 } else if (a == Currency()) {
                     a = DM_2->mGetKostenSaldo(K.iONR, iKNR, dtVon, dtBis, true, rNetto);
-                    if (a == Currency()) a = mCent(s.rGesamt);
+                    if (a == Currency()) a = Gerundet(TBruch::Dezimal(s.rGesamt));
                 }
             }
             if (a != rOP) {

@@ -208,12 +208,12 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
         hd.FieldByName(QStringLiteral("TEXT")).SetAsString(sText.left(50));
         hd.FieldByName(QStringLiteral("ART")).SetAsInteger(iArt);
         if (cDirekt != Currency()) {
-            hd.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(cDirekt.Rounded(2));
+            hd.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(Gerundet(cDirekt));
             hd.FieldByName(QStringLiteral("USCHL_BEZ")).SetAsString(QString());
         } else {
             QString sBez;
             mUmlageschluesselBez(lauf.K.iONR, iKUSchlNr1, iKUSchlNr2, sBez);
-            hd.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(rAnteil.Gerundet(2));
+            hd.FieldByName(QStringLiteral("BETRAG")).SetAsCurrency(Gerundet(rAnteil));
             hd.FieldByName(QStringLiteral("USCHL_BEZ")).SetAsString(sBez.left(15));
         }
         hd.FieldByName(QStringLiteral("BETRAG_GES")).SetAsCurrency(cGes);

@@ -1,9 +1,11 @@
 #include "platform/db/Value.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -203,6 +205,133 @@ QString Currency::ToString(int decimals) const {
     QString s = QString::number(std::llabs(u) / f);
     if (decimals > 0) s += ',' + QString::number(std::llabs(u) % f).rightJustified(decimals, '0');
     return u < 0 ? '-' + s : s;
+}
+
+Currency Currency::Rounded(int decimals) const {
+    return Gerundet(TBruch(*this), decimals);
+}
+
+// ---------------------------------------------------------------- TBruch
+
+namespace {
+
+__int128 ggT(__int128 a, __int128 b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b != 0) {
+        if (a <= static_cast<__int128>(UINT64_MAX) && b <= static_cast<__int128>(UINT64_MAX))
+            return std::gcd(static_cast<uint64_t>(a), static_cast<uint64_t>(b)); // the usual case, fast
+        const __int128 t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+__int128 pow10q(int n) {
+    __int128 r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+} // namespace
+
+TBruch::TBruch(__int128 z, __int128 n) : m_z(z), m_n(n) {
+    if (m_n < 0) {
+        m_z = -m_z;
+        m_n = -m_n;
+    }
+    const __int128 g = ggT(m_z, m_n);
+    if (g > 1) {
+        m_z /= g;
+        m_n /= g;
+    }
+}
+
+TBruch TBruch::Dezimal(double v) {
+    if (!std::isfinite(v)) return {};
+    if (std::fabs(v) >= 1e18) return TBruch(static_cast<__int128>(v), 1); // whole at that size
+    const TShortestDecimal d = ShortestDecimal(v);
+    __int128 z = static_cast<__int128>(d.Digits);
+    int stellen = -d.Exponent; // decimals
+    if (stellen > 30) {        // digits far below a cent are dropped
+        z /= pow10q(std::min(stellen - 30, 20));
+        stellen = 30;
+    }
+    if (stellen < 0) {
+        z *= pow10q(-stellen);
+        stellen = 0;
+    }
+    return TBruch(d.Negative ? -z : z, pow10q(stellen));
+}
+
+TBruch operator+(const TBruch& a, const TBruch& o) {
+    const __int128 g = ggT(a.m_n, o.m_n);
+    const __int128 b = a.m_n / g, d = o.m_n / g;
+    __int128 x, y, z, n;
+    if (!__builtin_mul_overflow(a.m_z, d, &x) && !__builtin_mul_overflow(o.m_z, b, &y) &&
+        !__builtin_add_overflow(x, y, &z) && !__builtin_mul_overflow(b, o.m_n, &n))
+        return TBruch(z, n);
+    constexpr __int128 f = 1000000000000; // 10^12
+    auto gekuerzt = [](const TBruch& t) {
+        const __int128 ganz = t.m_z / t.m_n, rest = t.m_z % t.m_n;
+        const auto teil = static_cast<__int128>(
+            std::llround(static_cast<long double>(rest) / static_cast<long double>(t.m_n) * 1e12L));
+        return TBruch(ganz * f + teil, f);
+    };
+    return gekuerzt(a) + gekuerzt(o);
+}
+
+TBruch operator*(const TBruch& l, const TBruch& o) {
+    // Cross-reduce first; the amounts of a statement stay far below the range.
+    const __int128 g1 = ggT(l.m_z, o.m_n), g2 = ggT(o.m_z, l.m_n);
+    const __int128 a = g1 > 1 ? l.m_z / g1 : l.m_z, d = g1 > 1 ? o.m_n / g1 : o.m_n;
+    const __int128 c = g2 > 1 ? o.m_z / g2 : o.m_z, b = g2 > 1 ? l.m_n / g2 : l.m_n;
+    __int128 z, n;
+    if (!__builtin_mul_overflow(a, c, &z) && !__builtin_mul_overflow(b, d, &n)) return TBruch(z, n);
+    // Beyond the range (fractions of long decimal texts): the product at 12 decimal places.
+    constexpr long double f = 1e12L;
+    const long double p = static_cast<long double>(l.m_z) / static_cast<long double>(l.m_n) *
+                          (static_cast<long double>(o.m_z) / static_cast<long double>(o.m_n));
+    return TBruch(static_cast<__int128>(std::roundl(p * f)), static_cast<__int128>(1000000000000));
+}
+
+TBruch operator/(const TBruch& l, const TBruch& o) {
+    if (o.m_z == 0) return {};
+    return l * TBruch(o.m_n, o.m_z);
+}
+
+double TBruch::ToDouble() const {
+    constexpr __int128 k53 = static_cast<__int128>(1) << 53;
+    if (m_z > -k53 && m_z < k53 && m_n < k53) // both exact: one rounding
+        return static_cast<double>(m_z) / static_cast<double>(m_n);
+    const __int128 ganz = m_z / m_n, rest = m_z % m_n;
+    return static_cast<double>(ganz) +
+           static_cast<double>(static_cast<long double>(rest) / static_cast<long double>(m_n));
+}
+
+__int128 TBruch::Aufgerundet() const {
+    const __int128 q = m_z / m_n; // toward zero
+    return m_z > 0 && q * m_n != m_z ? q + 1 : q;
+}
+
+Currency TBruch::Gerundet(int iStellen) const {
+    const __int128 f = pow10q(iStellen);
+    const __int128 z = (m_z < 0 ? -m_z : m_z) * f * 2 + m_n, q = z / (2 * m_n); // half away from zero
+    return Currency::FromScaled(static_cast<int64_t>(m_z < 0 ? -q : q), iStellen);
+}
+
+double GerundetZahl(double v, int iStellen) {
+    if (!std::isfinite(v) || iStellen < 0 || iStellen > 4 || std::fabs(v) >= 9.0e14)
+        return RoundDecimal(v, iStellen);
+    return TBruch::Dezimal(v).Gerundet(iStellen).ToDouble();
+}
+
+Currency GerundetCH(const TBruch& x) {
+    const int64_t cents = Gerundet(x, 2).ToScaled(2);
+    const int64_t c = (std::llabs(cents) + 4) / 5 * 5; // up to the next 0.05
+    return Currency::FromScaled(cents < 0 ? -c : c, 2);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -44,8 +44,8 @@ public:
     double ToDouble() const { return static_cast<double>(m_raw) / Scale; }
     // Value scaled to `scale` decimals, rounded half away from zero.
     int64_t ToScaled(int scale) const;
-    // The value rounded half away from zero to `decimals` places (at most 4).
-    Currency Rounded(int decimals) const { return FromScaled(ToScaled(decimals), decimals); }
+    // The value rounded half away from zero to `decimals` places (at most 4), by Gerundet.
+    Currency Rounded(int decimals) const;
     // German form with the given decimals: "1234,50".
     QString ToString(int decimals = 2) const;
 
@@ -65,6 +65,51 @@ public:
 private:
     int64_t m_raw = 0;
 };
+
+// An exact fraction: an amount, a rate or a share. A double is taken by its decimal value
+// (ShortestDecimal), so a cent amount divided by days and multiplied by days again is the amount
+// itself, and 1 + 0.19 is 119/100. Amounts take part exactly (TBruch(Currency)); a double never
+// becomes a fraction unseen (Dezimal).
+class TBruch {
+public:
+    TBruch() = default;
+    TBruch(int v) : m_z(v) {}                                // NOLINT: whole numbers read as fractions
+    TBruch(Currency c) : TBruch(c.Raw(), Currency::Scale) {} // NOLINT: amounts read as fractions
+    TBruch(double) = delete;
+    static TBruch Dezimal(double v);
+    static TBruch Betrag(Currency c) { return TBruch(c); }
+    // A sum or product beyond the range of the fraction goes on at 12 decimal places (far below a
+    // cent). Division by 0 gives 0 (a total nobody carries, no days).
+    friend TBruch operator+(const TBruch& a, const TBruch& b);
+    friend TBruch operator-(const TBruch& a, const TBruch& b) { return a + b * -1; }
+    friend TBruch operator*(const TBruch& a, const TBruch& b);
+    friend TBruch operator/(const TBruch& a, const TBruch& b);
+    TBruch& operator+=(const TBruch& o) { return *this = *this + o; }
+    double ToDouble() const;
+    // The smallest whole number not below the fraction.
+    __int128 Aufgerundet() const;
+    // The rounding of Gerundet(*this, iStellen) below.
+    Currency Gerundet(int iStellen = 2) const;
+    bool operator==(const TBruch&) const = default; // both reduced
+
+private:
+    TBruch(__int128 z, __int128 n);
+    __int128 m_z = 0, m_n = 1;
+};
+
+// The one rounding of amounts that are stored or printed: the exact value half away from zero to
+// iStellen places (at most 4): 2.675 gives 2.68, -0.125 gives -0.13, 10.00 x 1/8 gives 1.25.
+// Amounts are formed exactly (Currency x TBruch) and rounded here once.
+inline Currency Gerundet(const TBruch& x, int iStellen = 2) {
+    return x.Gerundet(iStellen);
+}
+// The Swiss rounding, the same rule to cents and then the magnitude up to the next 0.05, the sign
+// kept: 12.31 gives 12.35, 12.35 stays, 0.001 gives 0, -12.31 gives -12.35.
+Currency GerundetCH(const TBruch& x);
+// A number that is not an amount (a key value, a rate) by the same rule, as a double: to at most 4
+// places through Gerundet; more places, values beyond amounts and values that are not finite as
+// RoundDecimal gives them.
+double GerundetZahl(double v, int iStellen);
 
 enum class TFieldType { Unknown, Integer, Float, Numeric, String, Date, Time, DateTime, Memo, Blob, Boolean };
 
