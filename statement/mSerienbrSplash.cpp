@@ -64,6 +64,7 @@ void TSerienbrSplashForm::FormCreate() {
 }
 
 void TSerienbrSplashForm::mBeginn(const QString& sUeberschrift, int iMax) {
+    setUpdatesEnabled(true);
     cxLabelUeberschrift->setText(sUeberschrift);
     ProgressBar->setMaximum(iMax);
     LabelMax->setText(QStringLiteral("von ") + QString::number(iMax));
@@ -72,12 +73,15 @@ void TSerienbrSplashForm::mBeginn(const QString& sUeberschrift, int iMax) {
 }
 
 void TSerienbrSplashForm::mSchritt(const QString& sUeberschrift) {
+    // Drawn and the events handled at most every 50 ms and at the last step: a step may take far less
+    // than a repaint. In between the label and the bar take their values without drawing themselves
+    // (the bar would at every percent).
+    const bool bZeichnen = !m_letzteAnzeige.isValid() || m_letzteAnzeige.elapsed() >= 50 ||
+                           ProgressBar->value() + 1 >= ProgressBar->maximum();
+    setUpdatesEnabled(bZeichnen);
     cxLabelUeberschrift->setText(sUeberschrift);
     ProgressBar->setValue(ProgressBar->value() + 1);
-    // Drawn and the events handled at most every 50 ms: a step may take far less than a repaint.
-    if (m_letzteAnzeige.isValid() && m_letzteAnzeige.elapsed() < 50 &&
-        ProgressBar->value() < ProgressBar->maximum())
-        return;
+    if (!bZeichnen) return;
     repaint();
     QApplication::processEvents();
     m_letzteAnzeige.start();

@@ -59,7 +59,6 @@ public:
     // Deletes the earlier lines no posted line took (accounts with fewer lines, accounts not in the
     // run).
     void RestLoeschen();
-    int Haus() const { return m_iONR; }
 
 private:
     struct Konto {

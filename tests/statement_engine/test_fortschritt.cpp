@@ -4,6 +4,8 @@
 #include "statement/mAbrEngine.h"
 #include "statement/mSerienbrSplash.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,6 +59,41 @@ TEST(Fortschrittsfenster, OhneFensterLaeuftDerFortschrittLeer) {
     engine.Fortschritt.Schritt = [&iSchritte](const QString&) { ++iSchritte; };
     engine.mFortschrittSchritt(QString());
     EXPECT_EQ(iSchritte, 1);
+}
+
+// Steps faster than a repaint: the window is drawn at most every 50 ms and at the last step; the
+// bar counts every step.
+TEST(Fortschrittsfenster, ZeichnetRascheSchritteHoechstensAlle50Millisekunden) {
+    TVars::pCreateForm(SerienbrSplashForm);
+    ASSERT_NE(SerienbrSplashForm, nullptr);
+    TSerienbrSplashForm& f = *SerienbrSplashForm;
+    struct Zaehler : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++n;
+            return false;
+        }
+    } bilder;
+    f.mBeginn(QStringLiteral("Abrechnung wird erstellt..."), 500);
+    f.installEventFilter(&bilder);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 1; i < 500; ++i)
+        f.mSchritt(QStringLiteral("Abrechnung wird erstellt für Konto %1").arg(i));
+    const qint64 iMs = t.elapsed();
+    EXPECT_GE(bilder.n, 1);
+    EXPECT_LE(bilder.n, 1 + iMs / 50 + 1) << iMs << " ms";
+    EXPECT_EQ(f.ProgressBar->value(), 499);
+
+    const int iVorher = bilder.n;
+    bool bEreignis = false;
+    QTimer::singleShot(0, [&bEreignis] { bEreignis = true; });
+    f.mSchritt(QStringLiteral("Abrechnung wird erstellt für Konto 500"));
+    EXPECT_EQ(f.ProgressBar->value(), 500);
+    EXPECT_GT(bilder.n, iVorher);
+    EXPECT_TRUE(bEreignis);
+    f.removeEventFilter(&bilder);
+    TVars::pFormRelease(SerienbrSplashForm);
 }
 
 } // namespace
