@@ -313,11 +313,14 @@ private:
 
 namespace {
 // Deletes the house's rows of the tables, commits and reads the house's rows, so that the engine
-// collects the deleted ones before a timed phase rather than in it.
+// collects the deleted ones before a timed phase rather than in it. The commit ends the transaction:
+// after a retaining commit the engine keeps the deleted rows (and their index entries, which every
+// later read of the house's lines then walks through).
 void loeschen(std::initializer_list<const char*> tabellen) {
     for (const char* t : tabellen)
         exec(QStringLiteral("delete from %1 where ONR = %2").arg(QLatin1String(t)).arg(gONR));
-    tr().CommitRetaining();
+    tr().Commit();
+    tr().StartTransaction();
     for (const char* t : tabellen) {
         TIBQuery q(&db(), &tr());
         q.SetSQL(QStringLiteral("select count(*) from %1 where ONR = %2").arg(QLatin1String(t)).arg(gONR));
