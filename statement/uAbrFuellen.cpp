@@ -284,7 +284,7 @@ void TFruehereZeilen::Spalten(const QString& sTabelle, const QString& sSpalten, 
     m_iKnrSpalte = iKnrSpalte;
 }
 
-void TFruehereZeilen::lesen(int64_t iBis, bool bNurNummern) {
+void TFruehereZeilen::lesen(int64_t iBis, bool bNurNummern, bool bSpanneAnpassen) {
     // The rows of a range of accounts in one query, few rows in memory; the range adapts to the
     // number of rows an account has.
     static constexpr size_t kZeilenJeLesen = 4096;
@@ -312,7 +312,7 @@ void TFruehereZeilen::lesen(int64_t iBis, bool bNurNummern) {
     }
     for (Konto* k : neu)
         std::sort(k->nr.begin(), k->nr.end());
-    if (!bNurNummern && iBis < std::numeric_limits<int>::max()) {
+    if (!bNurNummern && bSpanneAnpassen && iBis < std::numeric_limits<int>::max()) {
         const size_t n = m_zeilen.size();
         if (n > kZeilenJeLesen && m_iSpanne > 1)
             m_iSpanne /= 2;
@@ -327,6 +327,7 @@ std::optional<int> TFruehereZeilen::Nimm(int iKNR) {
     if (iKNR > m_iGelesenBis) {
         // Where the lines of a range mostly differ from their earlier rows (the costs changed), the
         // next ranges are not compared; every third range is, to find out whether that still holds.
+        // That range is a sample: an eighth of the usual range of accounts.
         bool bNurNummern = false;
         if (m_iOhneZeilen > 0) {
             --m_iOhneZeilen;
@@ -335,10 +336,13 @@ std::optional<int> TFruehereZeilen::Nimm(int iKNR) {
             m_iOhneZeilen = 1;
             bNurNummern = true;
         }
+        const bool bProbe = !bNurNummern && m_bZuletztNurNummern;
+        m_bZuletztNurNummern = bNurNummern;
         m_nVerglichen = m_nGleich = 0;
-        lesen(std::min<int64_t>(std::max<int64_t>(iKNR, m_iGelesenBis + m_iSpanne),
+        const int64_t iSpanne = bProbe ? std::max<int64_t>(1, m_iSpanne / 8) : m_iSpanne;
+        lesen(std::min<int64_t>(std::max<int64_t>(iKNR, m_iGelesenBis + iSpanne),
                                 std::numeric_limits<int>::max()),
-              bNurNummern);
+              bNurNummern, !bProbe);
     }
     const auto it = m_konten.find(iKNR);
     if (it == m_konten.end() || it->second.genommen == it->second.nr.size()) return std::nullopt;
@@ -358,7 +362,7 @@ const std::vector<TValue>* TFruehereZeilen::Zeile(int iNR) const {
 void TFruehereZeilen::RestLoeschen() {
     if (!m_bVorhanden) return;
     // The numbers of the accounts no line asked for.
-    if (m_iGelesenBis < std::numeric_limits<int>::max()) lesen(std::numeric_limits<int>::max(), true);
+    if (m_iGelesenBis < std::numeric_limits<int>::max()) lesen(std::numeric_limits<int>::max(), true, false);
     m_zeilen.clear();
     // All earlier numbers of the house in order, marked when taken; each run of numbers not taken is
     // deleted as one range (the new numbers lie above every earlier one).

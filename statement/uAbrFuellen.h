@@ -65,8 +65,9 @@ private:
         std::vector<int> nr; // ascending
         size_t genommen = 0;
     };
-    // Reads the earlier rows of the accounts above m_iGelesenBis up to iBis.
-    void lesen(int64_t iBis, bool bNurNummern);
+    // Reads the earlier rows of the accounts above m_iGelesenBis up to iBis; bSpanneAnpassen: the
+    // number of rows read sets the next range.
+    void lesen(int64_t iBis, bool bNurNummern, bool bSpanneAnpassen);
     int m_iONR;
     bool m_bVorhanden = false;
     int64_t m_iGelesenBis;    // the accounts up to here are read (-INT_MAX: none)
@@ -78,6 +79,7 @@ private:
     std::unordered_map<int, std::vector<TValue>> m_zeilen; // number -> columns, of the last range read
     size_t m_nVerglichen = 0, m_nGleich = 0; // lines compared in the last range read with its rows
     int m_iOhneZeilen = 0;                   // ranges still to be read without their rows
+    bool m_bZuletztNurNummern = false;       // the last range was read without its rows
 };
 // The run values of the INI file for house iONR on the day dtHeute: the rent-loss risk rate
 // ("MAWagnis"/"MAW", default 2) and the VAT rate of the house's own heating costs ("INTHK"/house

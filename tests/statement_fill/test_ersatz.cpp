@@ -275,6 +275,39 @@ TEST_F(UnberuehrtTest, FruehereZeilenWerdenJeKontenbereichGelesen) {
     EXPECT_EQ(uebrig, (QList<int>{1000, 1001, 1010, 1020, 1021, 1022, 1030}));
 }
 
+// After two ranges read without their rows, the range compared again holds only the next few
+// accounts (an eighth of a range); the account after them starts a range of its own.
+TEST_F(UnberuehrtTest, NachBereichenOhneVergleichWirdEineStichprobeVerglichen) {
+    aufbauen();
+    exec(QStringLiteral("delete from NKDETAIL where ONR = 500"));
+    const int konten[] = {100100, 120000, 140000, 141000, 145000};
+    for (int k = 0; k < 5; ++k)
+        exec(QStringLiteral(
+                 "insert into NKDETAIL (NR, HAUPT_NR, ONR, KNR, NAME) values (%1, 0, 500, %2, 'Z%1')")
+                 .arg(1000 + 10 * k)
+                 .arg(konten[k]));
+    Main_DM->IBTransaction1.CommitRetaining();
+
+    TFruehereZeilen f(500);
+    f.Spalten(QStringLiteral("NKDETAIL"), QStringLiteral("NR, KNR, NAME"), 0, 1);
+    EXPECT_EQ(f.Nimm(konten[0]), 1000);
+    ASSERT_NE(f.Zeile(1000), nullptr);
+    f.Verglichen(false);
+    EXPECT_EQ(f.Nimm(konten[1]), 1010);
+    EXPECT_EQ(f.Zeile(1010), nullptr);
+    EXPECT_EQ(f.Nimm(konten[2]), 1020);
+    EXPECT_EQ(f.Zeile(1020), nullptr);
+    // The sample: 141000 lies within an eighth of the range after 140000, 145000 beyond it.
+    EXPECT_EQ(f.Nimm(konten[3]), 1030);
+    ASSERT_NE(f.Zeile(1030), nullptr);
+    EXPECT_EQ((*f.Zeile(1030))[2].AsString(), QStringLiteral("Z1030"));
+    EXPECT_EQ(f.Zeile(1040), nullptr);
+    f.Verglichen(true);
+    EXPECT_EQ(f.Nimm(konten[4]), 1040);
+    ASSERT_NE(f.Zeile(1040), nullptr);
+    EXPECT_EQ(f.Zeile(1030), nullptr);
+}
+
 } // namespace
 
 } // namespace filltest
