@@ -174,9 +174,11 @@ BEGIN
                      IIF(U.KNR < 200000, K.VZ_M, K.VZ_E) AS VZPOS
                 FROM (SELECT V.KNR,
                              (SELECT FIRST 1 W.KKLASSE FROM VORAUSZ W
-                                WHERE W.ONR = :IONR AND W.KNR = V.KNR AND W.KKLASSE < 15 ORDER BY W.NR) AS VZ_M,
+                                WHERE W.ONR = :IONR AND W.KNR = V.KNR AND W.KKLASSE < 15
+                                ORDER BY W.NR) AS VZ_M,
                              (SELECT FIRST 1 W.KKLASSE FROM VORAUSZ W
-                                WHERE W.ONR = :IONR AND W.KNR = V.KNR AND W.KKLASSE >= 15 ORDER BY W.NR) AS VZ_E
+                                WHERE W.ONR = :IONR AND W.KNR = V.KNR AND W.KKLASSE >= 15
+                                ORDER BY W.NR) AS VZ_E
                         FROM VORAUSZ V WHERE V.ONR = :IONR GROUP BY V.KNR) K
                 JOIN (
                   -- owed: debit positions on the accounts
@@ -191,7 +193,8 @@ BEGIN
                     FROM BUCHUNG B
                     WHERE B.ONRSOLL = :IONR AND B.KSOLL BETWEEN :VONKTO AND :BISKTO
                       AND B.KHABEN IS NOT NULL
-                      AND IIF(:NACHBUCHUNGSDATUM = 1, B.DATUM, COALESCE(B.WDATUM, B.DATUM)) BETWEEN :VON AND :BIS
+                      AND IIF(:NACHBUCHUNGSDATUM = 1, B.DATUM, COALESCE(B.WDATUM, B.DATUM))
+                          BETWEEN :VON AND :BIS
                     GROUP BY 1, 2, 3
                   UNION ALL
                   -- paid: payments on the credit side of the accounts; a payment on a split debit
@@ -214,7 +217,8 @@ BEGIN
                             LEFT JOIN BUCHUNG OP ON OP.BNR = B.OPNR AND OP.BNR <> B.BNR
                             LEFT JOIN BUCHZAHL Z ON Z.BNR = B.BNR
                             WHERE B.ONRHABEN = :IONR AND B.KHABEN BETWEEN :VONKTO AND :BISKTO
-                              AND IIF(:NACHBUCHUNGSDATUM = 1, B.DATUM, COALESCE(B.WDATUM, B.DATUM)) BETWEEN :VON AND :BIS) C
+                              AND IIF(:NACHBUCHUNGSDATUM = 1, B.DATUM, COALESCE(B.WDATUM, B.DATUM))
+                                  BETWEEN :VON AND :BIS) C
                     GROUP BY 1, 2, 3) U ON U.GEGEN = K.KNR) S
         WHERE S.VZPOS IS NOT NULL
         GROUP BY 1, 2, 3, 4

@@ -140,9 +140,9 @@ TEST_F(ProcTest, AdvancePaymentsByKindAndSettlementFlag) {
 // An advance-payment account with several kinds: residents take the first resident kind by NR,
 // owners the first owner kind; sums of two accounts of one kind come together.
 TEST_F(ProcTest, AdvancePaymentAccountWithSeveralKinds) {
-    for (const char* k : {"9001, 'Heizung', 12", "9002, 'Hausgeld Heizung', 15", "9003, 'Betrieb', 11"})
-        exec(QString("insert into VORAUSZ (NR, ONR, BEZ, KKLASSE, KNR, SOLL) values (%1, 60050, 1)")
-                 .arg(QString(k).replace(", '", ", 1, '")));
+    for (const char* k :
+         {"9001, 1, 'Heizung', 12", "9002, 1, 'Hausgeld Heizung', 15", "9003, 1, 'Betrieb', 11"})
+        exec(QString("insert into VORAUSZ (NR, ONR, BEZ, KKLASSE, KNR, SOLL) values (%1, 60050, 1)").arg(k));
     book(120, 100200, 60050, "40", "0", "2023-05-01", "2023-05-01", "OPNR = 120, OPBETRAG = 0");
     book(121, 1200, 100200, "40", "0", "2023-05-03", "2023-05-03", "KNROP = 60050");
     book(122, 200100, 60050, "70", "0", "2023-05-01", "2023-05-01", "OPNR = 122");
