@@ -140,11 +140,14 @@ const TStagingTabelle kAbrLauf{"ABRLAUF", "ALTER TABLE ABRLAUF ADD CONSTRAINT PK
 const char* const kSchemaDateiTabellen = ":/schema/60_sonstige.sql";
 const char* const kSchemaDateiKollation = ":/schema/01_conventions.sql";
 const char* const kSchemaDateiRegeln = ":/schema/70_trigger.sql";
+const char* const kSchemaDateiProzeduren = ":/schema/75_prozeduren.sql";
 const char* const kSchemaDateiLeserechte = ":/schema/96_leserechte.sql";
 
 // Triggers whose shipped form changed since earlier builds: an older form is replaced by the shipped one.
 const char* const kGeaenderteTrigger[] = {"KONTEN_AD",   "OBJEKTE_AI",     "WOHNUNG_BI",
                                           "BEWOHNER_AI", "EIGENTUEMER_AI", "RUECKBKT_BI"};
+// Procedures whose shipped form changed since earlier builds (same parameters, another body).
+const char* const kGeaenderteProzeduren[] = {"ABR_VZ_BE"};
 
 // The statement of a shipped schema file that begins with sKopf (e.g. "CREATE TABLE IOBJEKTE").
 QString mGelieferteAnweisung(const QString& sDatei, const QString& sKopf) {
@@ -292,8 +295,14 @@ public:
         mSchritt(QStringLiteral("Sortierfolge MIETERLIST"), {}, {}, [&] { mKollation(); });
         // 15. Triggers in their shipped form.
         for (const char* t : kGeaenderteTrigger)
-            mSchritt(QStringLiteral("Trigger %1").arg(QString::fromLatin1(t)), {}, {},
-                     [&] { mTriggerAktualisieren(QString::fromLatin1(t)); });
+            mSchritt(QStringLiteral("Trigger %1").arg(QString::fromLatin1(t)), {}, {}, [&] {
+                mGelieferteFassung(kSchemaDateiRegeln, QStringLiteral("TRIGGER"), QString::fromLatin1(t));
+            });
+        for (const char* p : kGeaenderteProzeduren)
+            mSchritt(QStringLiteral("Prozedur %1").arg(QString::fromLatin1(p)), {}, {}, [&] {
+                mGelieferteFassung(kSchemaDateiProzeduren, QStringLiteral("PROCEDURE"),
+                                   QString::fromLatin1(p));
+            });
         // 16. Lookups of the bank-code directory by BIC.
         mSchritt(QStringLiteral("Index IX_ONLBBLZ_BIC"), QStringLiteral("ONLBBLZ"), {}, [&] {
             if (!mIndexVorhanden(QStringLiteral("IX_ONLBBLZ_BIC")))
@@ -419,9 +428,11 @@ public:
     }
 
     // One statement, committed at once.
+    // The statements bind no parameters: their text goes as it stands (procedure bodies use ":name").
     void mRunCommit(const QString& sql) {
         sLetzteAnweisung = sql;
         TIBQuery q(&m_db, &m_tr);
+        q.ParamCheck = false;
         m_tr.EnsureStarted();
         q.SetSQL(sql);
         q.ExecSQL();
@@ -563,30 +574,36 @@ public:
                  [&] { mSpalteAnlegen(sp); });
     }
 
-    // Replaces the trigger when its body differs from the shipped one (blanks and line ends aside).
-    void mTriggerAktualisieren(const QString& sName) {
-        const QString sql = mGelieferteAnweisung(QString::fromLatin1(kSchemaDateiRegeln),
-                                                 QStringLiteral("CREATE TRIGGER ") + sName);
+    // Replaces the trigger or procedure (sArt TRIGGER or PROCEDURE) when its body differs from the
+    // shipped one in sDatei (blanks and line ends aside). The engine keeps a trigger's body from its
+    // AS on, a procedure's after it.
+    void mGelieferteFassung(const char* sDatei, const QString& sArt, const QString& sName) {
+        const bool bTrigger = sArt == QLatin1String("TRIGGER");
+        const QString sql = mGelieferteAnweisung(QString::fromLatin1(sDatei),
+                                                 QStringLiteral("CREATE %1 %2").arg(sArt, sName));
         static const QRegularExpression as(QStringLiteral("\\sAS\\s"),
                                            QRegularExpression::CaseInsensitiveOption);
         const auto m = as.match(sql);
         if (!m.hasMatch())
             throw EDatabaseError(
-                QStringLiteral("Der Trigger %1 der Schemadatei hat keinen Rumpf.").arg(sName));
-        const QString sGeliefert = sql.mid(m.capturedStart() + 1).simplified();
+                QStringLiteral("%1 %2 der Schemadatei hat keinen Rumpf.")
+                    .arg(bTrigger ? QStringLiteral("Der Trigger") : QStringLiteral("Die Prozedur"), sName));
+        const QString sGeliefert = sql.mid(bTrigger ? m.capturedStart() + 1 : m.capturedEnd()).simplified();
         TIBQuery& q = m_q;
         q.Close();
-        q.SetSQL(
-            QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME"));
+        q.SetSQL(bTrigger ? QStringLiteral(
+                                "SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME")
+                          : QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE "
+                                           "RDB$PROCEDURE_NAME = :NAME"));
         q.ParamByName(QStringLiteral("NAME")).SetAsString(sName);
         q.Open();
         const bool bVorhanden = !q.Eof();
         const QString sIst = bVorhanden ? q.Fields(0).AsString().simplified() : QString();
         q.Close();
         if (bVorhanden && sIst == sGeliefert) return;
-        static const QRegularExpression kopf(QStringLiteral("^CREATE\\s+TRIGGER\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        mRunCommit(QString(sql).replace(kopf, QStringLiteral("CREATE OR ALTER TRIGGER")));
+        const QRegularExpression kopf(QStringLiteral("^CREATE\\s+") + sArt + QStringLiteral("\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+        mRunCommit(QString(sql).replace(kopf, QStringLiteral("CREATE OR ALTER ") + sArt));
     }
 
     void mStagingTabelle(const TStagingTabelle& t) {

@@ -159,22 +159,28 @@ AS
 DECLARE PROEINHEIT SMALLINT;
 DECLARE VON DATE;
 DECLARE BIS DATE;
-DECLARE WD VARCHAR(1);
+DECLARE NACHBUCHUNGSDATUM SMALLINT;
 BEGIN
-  -- The rows of VZ_BE_DETAIL, summed per account, counter account and flag first: the kind of
-  -- advance payment is looked up once per sum, not once per booking.
+  -- The rows of VZ_BE_DETAIL, summed per account, counter account and flag first; the kinds are
+  -- looked up once per advance-payment account of the house (K: the first kind by NR for resident
+  -- and for owner accounts) and joined to the sums.
   PROEINHEIT = IIF(UPPER(COALESCE(BWOHNEINHEIT, 'N')) = 'J', 1, 0);
   VON = CAST(DTVON AS DATE);
   BIS = CAST(DTBIS AS DATE);
-  WD = UPPER(COALESCE(BWDATUM, 'J'));
+  NACHBUCHUNGSDATUM = IIF(UPPER(COALESCE(BWDATUM, 'J')) = 'N', 1, 0);
   FOR SELECT IIF(:PROEINHEIT = 1, S.KNR - MOD(S.KNR, 100), S.KNR), MOD(S.KNR, 100000) / 100, S.VZPOS, S.GN,
              SUM(S.SUM_VZ), SUM(S.SUM_VZ_NETTO), SUM(S.SUM_VZ_SOLL), SUM(S.SUM_VZ_NETTO_SOLL)
         FROM (SELECT U.KNR, U.GN, U.SUM_VZ, U.SUM_VZ_NETTO, U.SUM_VZ_SOLL, U.SUM_VZ_NETTO_SOLL,
-                     (SELECT FIRST 1 V.KKLASSE FROM VORAUSZ V
-                        WHERE V.ONR = :IONR AND V.KNR = U.GEGEN
-                          AND ((U.KNR < 200000 AND V.KKLASSE < 15) OR (U.KNR >= 200000 AND V.KKLASSE >= 15))
-                        ORDER BY V.NR) AS VZPOS
-                FROM (
+                     IIF(U.KNR < 200000, K.VZ_M, K.VZ_E) AS VZPOS
+                FROM (SELECT V.KNR,
+                             (SELECT FIRST 1 W.KKLASSE FROM VORAUSZ W
+                                WHERE W.ONR = :IONR AND W.KNR = V.KNR AND W.KKLASSE < 15
+                                ORDER BY W.NR) AS VZ_M,
+                             (SELECT FIRST 1 W.KKLASSE FROM VORAUSZ W
+                                WHERE W.ONR = :IONR AND W.KNR = V.KNR AND W.KKLASSE >= 15
+                                ORDER BY W.NR) AS VZ_E
+                        FROM VORAUSZ V WHERE V.ONR = :IONR GROUP BY V.KNR) K
+                JOIN (
                   -- owed: debit positions on the accounts
                   SELECT B.KSOLL AS KNR, B.KHABEN AS GEGEN, COALESCE(B.GN, 0) AS GN,
                          CAST(0 AS NUMERIC(18,2)) AS SUM_VZ, CAST(0 AS NUMERIC(18,4)) AS SUM_VZ_NETTO,
@@ -187,7 +193,8 @@ BEGIN
                     FROM BUCHUNG B
                     WHERE B.ONRSOLL = :IONR AND B.KSOLL BETWEEN :VONKTO AND :BISKTO
                       AND B.KHABEN IS NOT NULL
-                      AND IIF(:WD = 'N', B.DATUM, COALESCE(B.WDATUM, B.DATUM)) BETWEEN :VON AND :BIS
+                      AND IIF(:NACHBUCHUNGSDATUM = 1, B.DATUM, COALESCE(B.WDATUM, B.DATUM))
+                          BETWEEN :VON AND :BIS
                     GROUP BY 1, 2, 3
                   UNION ALL
                   -- paid: payments on the credit side of the accounts; a payment on a split debit
@@ -210,8 +217,9 @@ BEGIN
                             LEFT JOIN BUCHUNG OP ON OP.BNR = B.OPNR AND OP.BNR <> B.BNR
                             LEFT JOIN BUCHZAHL Z ON Z.BNR = B.BNR
                             WHERE B.ONRHABEN = :IONR AND B.KHABEN BETWEEN :VONKTO AND :BISKTO
-                              AND IIF(:WD = 'N', B.DATUM, COALESCE(B.WDATUM, B.DATUM)) BETWEEN :VON AND :BIS) C
-                    GROUP BY 1, 2, 3) U) S
+                              AND IIF(:NACHBUCHUNGSDATUM = 1, B.DATUM, COALESCE(B.WDATUM, B.DATUM))
+                                  BETWEEN :VON AND :BIS) C
+                    GROUP BY 1, 2, 3) U ON U.GEGEN = K.KNR) S
         WHERE S.VZPOS IS NOT NULL
         GROUP BY 1, 2, 3, 4
         ORDER BY 1, 3, 4

@@ -185,6 +185,18 @@ protected:
         if (!Main_DM->IBDatabase1.Connected()) env->Connect();
         Main_DM->mAktualisiereDatenbankStruktur();
     }
+    // A statement sent as it stands (a procedure body with ":name"); the connection is opened
+    // again after it, as it holds the objects it changed.
+    void Roh(const QString& sql) {
+        TIBQuery q(&env->data().db());
+        q.ParamCheck = false;
+        q.SetSQL(sql);
+        q.ExecSQL();
+        env->data().tr().Commit();
+        q.Close();
+        env->data().db().Close();
+        env->data().db().Open();
+    }
     QStringList Werte(const char* sql) {
         auto c = env->data().connectAgain();
         return Rows(*c.db, QString::fromLatin1(sql));
@@ -350,6 +362,34 @@ TEST_F(Upkeep, TriggerInTheShippedFormIsNotReplaced) {
     EXPECT_EQ(
         Werte("select rdb$trigger_source from rdb$triggers where rdb$trigger_name = 'KONTEN_AD'").value(0),
         gestreckt.trimmed());
+}
+
+// A procedure of an older build gets the shipped body; one in the shipped form stays as it is.
+TEST_F(Upkeep, ProcedureOfAnOlderBuildGetsTheShippedBody) {
+    const char* quelle =
+        "select rdb$procedure_source from rdb$procedures where rdb$procedure_name = 'ABR_VZ_BE'";
+    const char* zeilen =
+        "select count(*) from ABR_VZ_BE(997, '1900-01-01', '2100-12-31', 100000, 199999, 'N', 'J')";
+    const QString geliefert = Werte(quelle).value(0);
+    ASSERT_TRUE(geliefert.startsWith("DECLARE")) << geliefert.toStdString();
+    const QString kopf = QStringLiteral(
+        "CREATE OR ALTER PROCEDURE ABR_VZ_BE (IONR INTEGER, DTVON TIMESTAMP, DTBIS TIMESTAMP, "
+        "VONKTO INTEGER, BISKTO INTEGER, BWOHNEINHEIT VARCHAR(1), BWDATUM VARCHAR(1)) "
+        "RETURNS (KNR INTEGER, ENR INTEGER, VZPOS INTEGER, GN SMALLINT, SUM_VZ NUMERIC(18,2), "
+        "SUM_VZ_NETTO NUMERIC(18,4), SUM_VZ_SOLL NUMERIC(18,2), SUM_VZ_NETTO_SOLL NUMERIC(18,4)) AS ");
+    Roh(kopf + "BEGIN IF (IONR IS NULL) THEN SUSPEND; END");
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Werte(quelle).value(0).simplified(), geliefert.simplified());
+    EXPECT_NE(Werte(zeilen), QStringList{"0"});
+
+    QString gestreckt = geliefert;
+    gestreckt.replace('\n', QStringLiteral("\n\n  "));
+    env->Disconnect();
+    Roh(kopf + gestreckt);
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Werte(quelle).value(0), gestreckt.trimmed());
 }
 
 TEST_F(Upkeep, FollowUpStatementsFillTheNewColumns) {

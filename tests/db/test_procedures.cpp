@@ -137,6 +137,24 @@ TEST_F(ProcTest, AdvancePaymentsByKindAndSettlementFlag) {
     EXPECT_TRUE(vz("2, '2023-01-01', '2023-12-31', 100000, 199999, 'N', 'J'").isEmpty());
 }
 
+// An advance-payment account with several kinds: residents take the first resident kind by NR,
+// owners the first owner kind; sums of two accounts of one kind come together.
+TEST_F(ProcTest, AdvancePaymentAccountWithSeveralKinds) {
+    for (const char* k :
+         {"9001, 1, 'Heizung', 12", "9002, 1, 'Hausgeld Heizung', 15", "9003, 1, 'Betrieb', 11"})
+        exec(QString("insert into VORAUSZ (NR, ONR, BEZ, KKLASSE, KNR, SOLL) values (%1, 60050, 1)").arg(k));
+    book(120, 100200, 60050, "40", "0", "2023-05-01", "2023-05-01", "OPNR = 120, OPBETRAG = 0");
+    book(121, 1200, 100200, "40", "0", "2023-05-03", "2023-05-03", "KNROP = 60050");
+    book(122, 200100, 60050, "70", "0", "2023-05-01", "2023-05-01", "OPNR = 122");
+    const QMap<QString, QString> r = vz("1, '2023-01-01', '2023-12-31', 100000, 299999, 'N', 'J'");
+    EXPECT_EQ(r.value("100200/12/0"), "40,00|40,0000|40,00|40,0000");
+    // 100200 kind 11: only the December position on 60030
+    EXPECT_EQ(r.value("100200/11/0"), "0,00|0,0000|100,00|100,0000");
+    // housing money 1000.00 on 60150 and 70.00 on 60050
+    EXPECT_EQ(r.value("200100/15/0"), "0,00|0,0000|1070,00|1070,0000");
+    EXPECT_EQ(r.size(), 7);
+}
+
 TEST_F(ProcTest, SinglePaymentRowsAddUpToTheSums) {
     // Debit parts 101, 102, 104, 108, 111 and the payments 103 (two allocations), 105, 106, 109.
     auto q = open("select count(*) as n, sum(SUM_VZ) as vz, sum(SUM_VZ_SOLL) as soll from VZ_BE_DETAIL(1, "
