@@ -150,7 +150,8 @@ QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, Currency rH
 }
 
 // VAT in an advance payment rBrutto: Austria by the rate of the cost kind, elsewhere gross − net.
-Currency vzUst(TLand land, Currency rBrutto, Currency rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
+Currency vzUst(TLand land, Currency rBrutto, Currency rNetto, bool bMwstAusw, double rSatz,
+               double rSatzPrivat) {
     if (land == TLand::Oesterreich) {
         if (rBrutto == Currency()) return Currency();
         return Gerundet(rBrutto - rBrutto / mBruttoFaktor(bMwstAusw ? rSatz : rSatzPrivat));
@@ -185,8 +186,10 @@ void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     QStringList& v = aLauf.Verwalter;
     if (v.isEmpty()) {
         TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        q.SetSQL(QStringLiteral("select verwalter.* from verwalter, objekte where "
-                                "verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
+        q.SetSQL(
+            QStringLiteral("select verwalter.VerwName, verwalter.VerwFirma, verwalter.VerwStr, "
+                           "verwalter.VerwOrt, verwalter.VerwTel, verwalter.VerwFax from verwalter, objekte "
+                           "where verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
         q.ParamByName(QStringLiteral("onr")).SetAsInteger(aLauf.K.iONR);
         q.Open();
         for (const char* f : {"VerwName", "VerwFirma", "VerwStr", "VerwOrt", "VerwTel", "VerwFax"})
@@ -278,10 +281,14 @@ void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
 }
 
 void briefZeilen(TDataSet& r, const QStringList& einl, const QStringList& abschluss) {
+    static const QString kEinl[3] = {QStringLiteral("EINL_ZEILE1"), QStringLiteral("EINL_ZEILE2"),
+                                     QStringLiteral("EINL_ZEILE3")};
+    static const QString kAbschl[3] = {QStringLiteral("ABSCHL_ZEILE1"), QStringLiteral("ABSCHL_ZEILE2"),
+                                       QStringLiteral("ABSCHL_ZEILE3")};
     for (int i = 1; i <= 3; ++i)
-        setText(r, QStringLiteral("EINL_ZEILE%1").arg(i), memoZeile(einl, i));
+        setText(r, kEinl[i - 1], memoZeile(einl, i));
     for (int i = 1; i <= 3; ++i)
-        setText(r, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memoZeile(abschluss, i));
+        setText(r, kAbschl[i - 1], memoZeile(abschluss, i));
 }
 
 bool vzZeile(int iKNR) {
@@ -463,7 +470,8 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
         for (int i = 0; i < 5; ++i) {
             const int k = o.iSonderUmlageSchl[i];
             const Currency rBetrag = o.rIstSonUmlageBetrag[i];
-            if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 || rBetrag <= Currency())
+            if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 ||
+                rBetrag <= Currency())
                 continue;
             Currency rTeil = Gerundet(
                 rBetrag * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt));
@@ -502,9 +510,12 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     const QDate dtHeute = heuteDatum(o);
     const QDate dtIhrVon = datum(q, QStringLiteral("IHRABRVON"));
     const QDate dtIhrBis = datum(q, QStringLiteral("IHRABRBIS"));
+    static const QString kZ[8] = {QStringLiteral("Z1"), QStringLiteral("Z2"), QStringLiteral("Z3"),
+                                  QStringLiteral("Z4"), QStringLiteral("Z5"), QStringLiteral("Z6"),
+                                  QStringLiteral("Z7"), QStringLiteral("Z8")};
     Currency rHGAlt;
-    for (int i = 1; i <= 8; ++i)
-        rHGAlt += betrag(q, QStringLiteral("Z%1").arg(i));
+    for (const QString& sZ : kZ)
+        rHGAlt += betrag(q, sZ);
     setZahl(r, QStringLiteral("HGALT"), rHGAlt);
 
     // 6: rent-loss risk, on the operating-cost share only. Shares and risk are stored in cents and
@@ -520,8 +531,9 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     hausSummen(aLauf, r);
     setZahl(r, QStringLiteral("BKANT"), rBKAnt);
     setZahl(r, QStringLiteral("HKANT"), rHKAnt);
-    for (int i = 4; i <= 8; ++i)
-        setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
+    for (const QString& sVZ : {QStringLiteral("NEUVZ4"), QStringLiteral("NEUVZ5"), QStringLiteral("NEUVZ6"),
+                               QStringLiteral("NEUVZ7"), QStringLiteral("NEUVZ8")})
+        setZahl(r, sVZ, 0);
     if (aLauf.K.Land == TLand::Deutschland && aLauf.bMwstAusw) {
         QDate von = dtIhrVon, bis = dtIhrBis;
         int iTage = 0;
