@@ -217,7 +217,11 @@ QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, c
 void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
     TDataSet& q = aIBQuery;
     TDataSet& r = Main_DM->NKMasterIBDataSet;
-    auto f = [&q](const char* name) { return txt(q, QString::fromLatin1(name)); };
+    static TFeldCache felder;
+    auto f = [&q](const char* name) {
+        TField* x = felder.Finden(q, name);
+        return x ? x->AsString() : QString();
+    };
 
     // 1–2: street and place; a vacant unit of the tenant query takes the house's.
     QString sStrasse = f("Str");

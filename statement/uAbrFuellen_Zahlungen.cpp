@@ -53,30 +53,28 @@ const char* const kSollSQL =
     "group by MWST";
 
 // The same sums for every resident account of the house that shows VAT, both positions at once, per
-// account, position and rate. The bookings are looked up by account (the residents lead the joins).
+// account, position and rate. The residents lead the joins, so the bookings are looked up by
+// account, each side of the account once: a payment (ARTOP 11 or 12) counts itself, an allocation
+// (ARTOP 0) its parts. Every such account gets at least one row, a row without a position where
+// nothing of it counts.
 const char* const kIstHausSQL =
     "select KNR, ZPOS, MWST, sum(BETRAG) as BETRAG from (\n"
-    "  select w.KNR, b.ARTOP as ZPOS, b.MWSTOP as MWST, -b.BETRAG as BETRAG\n"
-    "  from BEWOHNER w left join BUCHUNG b on b.ONRSOLL = w.ONR and b.KSOLL = w.KNR\n"
-    "  and b.ARTOP in (11, 12) and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
-    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J' and b.BNR is not null\n"
-    "  union all\n"
-    "  select w.KNR, b.ARTOP, b.MWSTOP, b.BETRAG\n"
-    "  from BEWOHNER w left join BUCHUNG b on b.ONRHABEN = w.ONR and b.KHABEN = w.KNR\n"
-    "  and b.ARTOP in (11, 12) and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
-    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J' and b.BNR is not null\n"
-    "  union all\n"
-    "  select w.KNR, z.ARTOP, z.MWSTOP, -z.BETRAG\n"
-    "  from BEWOHNER w left join BUCHUNG b on b.ONRSOLL = w.ONR and b.KSOLL = w.KNR and b.ARTOP = 0\n"
+    "  select w.KNR, iif(b.ARTOP = 0, z.ARTOP, b.ARTOP) as ZPOS, iif(b.ARTOP = 0, z.MWSTOP, b.MWSTOP) as "
+    "MWST,\n"
+    "  -iif(b.ARTOP = 0, z.BETRAG, b.BETRAG) as BETRAG\n"
+    "  from BEWOHNER w left join BUCHUNG b on b.ONRSOLL = w.ONR and b.KSOLL = w.KNR and b.ARTOP in (0, 11, "
+    "12)\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
-    "  left join BUCHZAHL z on z.BNR = b.BNR and z.ARTOP in (11, 12)\n"
-    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J' and z.BNR is not null\n"
+    "  left join BUCHZAHL z on z.BNR = b.BNR and b.ARTOP = 0 and z.ARTOP in (11, 12)\n"
+    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J'\n"
     "  union all\n"
-    "  select w.KNR, z.ARTOP, z.MWSTOP, z.BETRAG\n"
-    "  from BEWOHNER w left join BUCHUNG b on b.ONRHABEN = w.ONR and b.KHABEN = w.KNR and b.ARTOP = 0\n"
+    "  select w.KNR, iif(b.ARTOP = 0, z.ARTOP, b.ARTOP), iif(b.ARTOP = 0, z.MWSTOP, b.MWSTOP),\n"
+    "  iif(b.ARTOP = 0, z.BETRAG, b.BETRAG)\n"
+    "  from BEWOHNER w left join BUCHUNG b on b.ONRHABEN = w.ONR and b.KHABEN = w.KNR and b.ARTOP in (0, 11, "
+    "12)\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
-    "  left join BUCHZAHL z on z.BNR = b.BNR and z.ARTOP in (11, 12)\n"
-    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J' and z.BNR is not null\n"
+    "  left join BUCHZAHL z on z.BNR = b.BNR and b.ARTOP = 0 and z.ARTOP in (11, 12)\n"
+    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J'\n"
     ") where coalesce(MWST, 0) <> 19\n"
     "group by KNR, ZPOS, MWST";
 
@@ -86,18 +84,15 @@ const char* const kSollHausSQL =
     "  from BEWOHNER w left join BUCHUNG b on b.ONRSOLL = w.ONR and b.KSOLL = w.KNR and b.ONRHABEN = w.ONR\n"
     "  and b.ARTHABEN in (11, 12) and b.OPNR is not null and b.OPBETRAG is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
-    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J' and b.BNR is not null\n"
+    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J'\n"
     "  union all\n"
     "  select w.KNR, b.ARTSOLL, b.MWST, -b.BETRAG\n"
     "  from BEWOHNER w left join BUCHUNG b on b.ONRHABEN = w.ONR and b.KHABEN = w.KNR and b.ONRSOLL = w.ONR\n"
     "  and b.ARTSOLL in (11, 12) and b.OPNR is not null and b.OPBETRAG is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
-    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J' and b.BNR is not null\n"
+    "  where w.ONR = :IONR and w.BMWSTAUSW = 'J'\n"
     ") where coalesce(MWST, 0) <> 19\n"
     "group by KNR, ZPOS, MWST";
-
-// The accounts the house queries cover.
-const char* const kHausKontenSQL = "select KNR from BEWOHNER where ONR = :IONR and BMWSTAUSW = 'J'";
 
 struct TSatzBetrag {
     Currency rSatz, rBrutto;
@@ -145,14 +140,6 @@ private:
         m_bGelesen = true;
         m_konten.clear();
         m_betraege.clear();
-        TIBQuery k(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        k.SetSQL(QString::fromLatin1(kHausKontenSQL));
-        k.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
-        k.Open();
-        for (TField& knr = k.FieldByName(QStringLiteral("KNR")); !k.Eof(); k.Next())
-            m_konten.insert(knr.AsInteger());
-        k.Close();
-        if (m_konten.empty()) return;
         TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QString::fromLatin1(bIstVZ ? kIstHausSQL : kSollHausSQL));
         q.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
@@ -163,9 +150,12 @@ private:
         TField& pos = q.FieldByName(QStringLiteral("ZPOS"));
         TField& satz = q.FieldByName(QStringLiteral("MWST"));
         TField& betrag = q.FieldByName(QStringLiteral("BETRAG"));
-        for (; !q.Eof(); q.Next())
-            m_betraege[{knr.AsInteger(), pos.AsInteger()}].push_back(
-                {satz.AsCurrency(), betrag.AsCurrency()});
+        for (; !q.Eof(); q.Next()) {
+            m_konten.insert(knr.AsInteger());
+            if (!pos.IsNull())
+                m_betraege[{knr.AsInteger(), pos.AsInteger()}].push_back(
+                    {satz.AsCurrency(), betrag.AsCurrency()});
+        }
         q.Close();
     }
 

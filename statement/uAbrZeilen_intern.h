@@ -20,15 +20,19 @@ namespace abrzeilen {
 class TFeldCache {
 public:
     TField& operator()(TDataSet& ds, const char* name) {
+        TField* f = Finden(ds, name);
+        return f ? *f : ds.FieldByName(QString::fromLatin1(name)); // a missing field throws
+    }
+    // nullptr for a missing field
+    TField* Finden(TDataSet& ds, const char* name) {
         if (&ds != m_ds || ds.FieldsGeneration() != m_gen) {
             m_felder.clear();
             m_ds = &ds;
             m_gen = ds.FieldsGeneration();
         }
         auto it = m_felder.find(name);
-        if (it == m_felder.end())
-            it = m_felder.emplace(name, &ds.FieldByName(QString::fromLatin1(name))).first;
-        return *it->second;
+        if (it == m_felder.end()) it = m_felder.emplace(name, ds.FindField(QString::fromLatin1(name))).first;
+        return it->second;
     }
 
 private:
