@@ -38,6 +38,7 @@ TFeldCache gf; // credit and arrears rows (NKGUTNA)
 TFeldCache af; // adjustment rows (NKANPASS)
 TFeldCache qf; // the account query of the pass
 TFeldCache vf; // the advance payments of the run (dxMemDataVZ)
+TFeldCache kf; // the advance-payment kinds of the house (VorauszIBDataSet)
 
 // Degree days per month (per mille of a year) and their labels.
 constexpr double kGradtage[13] = {0, 170, 150, 130, 80, 40, 13.33, 13.33, 13.34, 30, 80, 120, 160};
@@ -578,9 +579,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vzZeile(iKNR);
-    auto vzWert = [&](const char* name) {
-        return bVZ ? Gerundet(betrag(vf.Finden(vz, name))) : Currency();
-    };
+    auto vzWert = [&](const char* name) { return bVZ ? Gerundet(betrag(vf.Finden(vz, name))) : Currency(); };
 
     // New monthly advance: share / own days × 365 / 12, exact, then rounded up to the step.
     const bool bMwst2006 = aLauf.K.Land == TLand::Deutschland && o.dtAbrBis == QDate(2006, 12, 31) &&
@@ -658,13 +657,13 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     int iMietTeile = 0;
     int i = 1;
     for (arten.First(); !arten.Eof() && i <= 48; arten.Next(), ++i) {
-        if (ganz(arten, QStringLiteral("SOLL")) != 1) continue;
-        const int iKlasse = ganz(arten, QStringLiteral("KKLASSE"));
+        if (ganz(kf.Finden(arten, "SOLL")) != 1) continue;
+        const int iKlasse = ganz(kf.Finden(arten, "KKLASSE"));
         if (iKlasse == 10) {
             rMiete += rZ[i];
             if (rZ[i] > Currency()) {
-                sMiete += txt(arten, QStringLiteral("BEZ")).trimmed() + QStringLiteral(" (") +
-                          betragText(rZ[i]) + QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
+                sMiete += txt(kf.Finden(arten, "BEZ")).trimmed() + QStringLiteral(" (") + betragText(rZ[i]) +
+                          QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
                 ++iMietTeile;
             }
         } else if (iKlasse == 11) {
