@@ -217,23 +217,27 @@ QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, c
 void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
     TDataSet& q = aIBQuery;
     TDataSet& r = Main_DM->NKMasterIBDataSet;
-    auto f = [&q](const char* name) { return txt(q, QString::fromLatin1(name)); };
+    static TFeldCache felder, zeile;
+    auto f = [&q](const char* name) {
+        TField* x = felder.Finden(q, name);
+        return x ? x->AsString() : QString();
+    };
 
     // 1–2: street and place; a vacant unit of the tenant query takes the house's.
     QString sStrasse = f("Str");
     QString sPlzOrt = Main_DM->mCheckLand(T(f("PLZOrt")), T(f("LAND")));
     bool bLeer = false;
-    if (feld(q, QStringLiteral("BEWSTATUS"))) {
-        if (feld(q, QStringLiteral("KNR")) && feld(q, QStringLiteral("ONR")) &&
-            ganz(q, QStringLiteral("KNR")) == ganz(r, QStringLiteral("KNR")) &&
-            ganz(q, QStringLiteral("ONR")) == ganz(r, QStringLiteral("ONR"))) {
+    if (felder.Finden(q, "BEWSTATUS")) {
+        if (felder.Finden(q, "KNR") && felder.Finden(q, "ONR") &&
+            ganz(felder.Finden(q, "KNR")) == ganz(zeile.Finden(r, "KNR")) &&
+            ganz(felder.Finden(q, "ONR")) == ganz(zeile.Finden(r, "ONR"))) {
             // The tenant query's row is the tenancy of the master row.
-            bLeer = ganz(q, QStringLiteral("BEWSTATUS")) == 1;
+            bLeer = ganz(felder.Finden(q, "BEWSTATUS")) == 1;
         } else {
             TIBQuery t(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
             t.SetSQL(QStringLiteral("select BEWSTATUS from bewohner where onr=:onr and knr=:knr"));
-            t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
-            t.ParamByName(QStringLiteral("knr")).SetAsInteger(ganz(r, QStringLiteral("KNR")));
+            t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(zeile.Finden(r, "ONR")));
+            t.ParamByName(QStringLiteral("knr")).SetAsInteger(ganz(zeile.Finden(r, "KNR")));
             t.Open();
             bLeer = !t.Eof() && ganz(t, QStringLiteral("BEWSTATUS")) == 1;
             t.Close();
@@ -241,15 +245,15 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
         if (bLeer) {
             TIBQuery t(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
             t.SetSQL(QStringLiteral("select OSTRASSE, OPLZORT from objekte where onr=:onr"));
-            t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(r, QStringLiteral("ONR")));
+            t.ParamByName(QStringLiteral("onr")).SetAsInteger(ganz(zeile.Finden(r, "ONR")));
             t.Open();
             sStrasse = txt(t, QStringLiteral("OSTRASSE"));
             sPlzOrt = txt(t, QStringLiteral("OPLZORT"));
             t.Close();
         }
     }
-    setText(r, QStringLiteral("STRASSE"), sStrasse);
-    setText(r, QStringLiteral("PLZ_ORT"), sPlzOrt);
+    setText(zeile(r, "STRASSE"), sStrasse);
+    setText(zeile(r, "PLZ_ORT"), sPlzOrt);
 
     const QString sAnrede = f("Anrede"), sAnrede2 = f("Anrede2"), sTitel = f("Titel"), sTitel2 = f("Titel2");
     const QString sVName = f("VName"), sName = f("Name"), sVName2 = f("VName2"), sName2 = f("Name2");
@@ -295,14 +299,14 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
         adr1 = adr1.left(120);
         adr2 = adr2.left(120);
         if (sAnrede.isEmpty() && sAnrede2.isEmpty())
-            r.FieldByName(QStringLiteral("ANREDE")).SetAsString(QString());
+            zeile(r, "ANREDE").SetAsString(QString());
         else
-            setText(r, QStringLiteral("ANREDE"), sAnrede + QStringLiteral(" und ") + sAnrede2, 40);
-        if (!sVName.isEmpty()) setText(r, QStringLiteral("NAME"), sVName, 40);
-        if (!sName.isEmpty()) setText(r, QStringLiteral("NAME_2"), sName, 40);
+            setText(zeile(r, "ANREDE"), sAnrede + QStringLiteral(" und ") + sAnrede2, 40);
+        if (!sVName.isEmpty()) setText(zeile(r, "NAME"), sVName, 40);
+        if (!sName.isEmpty()) setText(zeile(r, "NAME_2"), sName, 40);
         if (!adr1.isEmpty()) t = R(adr1);
         if (!adr2.isEmpty()) t += QStringLiteral(" und ") + R(adr2);
-        setText(r, QStringLiteral("ADR"), adr1 + z1 + NL + adr2 + z2 + NL + sStrasse + NL + sPlzOrt, 450);
+        setText(zeile(r, "ADR"), adr1 + z1 + NL + adr2 + z2 + NL + sStrasse + NL + sPlzOrt, 450);
     } else {
         if (f("Firma") != QStringLiteral("N")) {
             // Company.
@@ -312,8 +316,8 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
                 sBriefAnrede = sBriefAn + QLatin1Char(',');
             } else {
                 const QString sRAnrede = T(sAnrede + QLatin1Char(' ') + sTitel).left(40);
-                setText(r, QStringLiteral("ANREDE"), sRAnrede, 40);
-                if (!sVName.isEmpty()) setText(r, QStringLiteral("NAME"), sVName, 40);
+                setText(zeile(r, "ANREDE"), sRAnrede, 40);
+                if (!sVName.isEmpty()) setText(zeile(r, "NAME"), sVName, 40);
                 sBriefAnrede = sBriefAn + QLatin1Char(' ') + sVName + QLatin1Char(',');
                 adr1 = f("FirmaName").left(120);
                 adr2 = (sRAnrede + QLatin1Char(' ') + sVName).left(120);
@@ -324,8 +328,8 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
             adr1 = T(sAnrede + names({sTitel})).left(120);
             adr2 = T(sVName).left(120);
             z2 = z(o, sZusatz);
-            setText(r, QStringLiteral("ANREDE"), T(sAnrede + QLatin1Char(' ') + sTitel), 40);
-            if (!sVName.isEmpty()) setText(r, QStringLiteral("NAME"), sVName, 40);
+            setText(zeile(r, "ANREDE"), T(sAnrede + QLatin1Char(' ') + sTitel), 40);
+            if (!sVName.isEmpty()) setText(zeile(r, "NAME"), sVName, 40);
             if (sBriefAn == kDamenHerren) {
                 sBriefAnrede = mAnredeMitTitel(sBriefAn, sTitel, sAnrede);
                 if (!sBriefAnrede.isEmpty() && !sBriefAnrede.endsWith(QLatin1Char(','))) sBriefAnrede += ',';
@@ -340,7 +344,7 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
         }
         if (!adr1.isEmpty()) t = R(adr1 + QLatin1Char(' '));
         if (!adr2.isEmpty()) t += R(adr2);
-        setText(r, QStringLiteral("ADR"), adr1 + NL + adr2 + z2 + NL + sStrasse + NL + sPlzOrt, 450);
+        setText(zeile(r, "ADR"), adr1 + NL + adr2 + z2 + NL + sStrasse + NL + sPlzOrt, 450);
         if (bLeer) {
             adr1 = QStringLiteral("Leerstand");
             sBriefAnrede = QStringLiteral("Sehr geehrte Damen und Herren,");
@@ -356,19 +360,19 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
                                          : mBriefAnredeAusAnrede(sAnrede, sAnrede2, sTitel, sTitel2, sVName,
                                                                  istLeer(sName) ? sVName2 : sName);
     sBriefAnrede = T(sBriefAnrede);
-    setText(r, QStringLiteral("ADR_1"), adr1, 120);
-    setText(r, QStringLiteral("ADR_2"), adr2, 120);
-    setText(r, QStringLiteral("BRIEF_ANREDE"), sBriefAnrede, 120);
-    setText(r, QStringLiteral("ZWEITESEITE"), t, 150);
+    setText(zeile(r, "ADR_1"), adr1, 120);
+    setText(zeile(r, "ADR_2"), adr2, 120);
+    setText(zeile(r, "BRIEF_ANREDE"), sBriefAnrede, 120);
+    setText(zeile(r, "ZWEITESEITE"), t, 150);
 
     // 11: the recipient's own address beside a postal address.
-    setText(r, QStringLiteral("ADR_1EIG"), adr1, 120);
-    setText(r, QStringLiteral("ADR_2EIG"), adr2, 120);
-    setText(r, QStringLiteral("STRASSEEIG"), sStrasse);
-    setText(r, QStringLiteral("PLZ_ORTEIG"), sPlzOrt);
+    setText(zeile(r, "ADR_1EIG"), adr1, 120);
+    setText(zeile(r, "ADR_2EIG"), adr2, 120);
+    setText(zeile(r, "STRASSEEIG"), sStrasse);
+    setText(zeile(r, "PLZ_ORTEIG"), sPlzOrt);
 
     // 12: postal address elsewhere.
-    const int iPost = ganz(q, QStringLiteral("ADR_NR_POSTANSCHRIFT"));
+    const int iPost = ganz(felder.Finden(q, "ADR_NR_POSTANSCHRIFT"));
     if (iPost > 0) {
         const QString sArt = f("POSTANSCHRIFT_ART");
         if (sArt == QStringLiteral("K"))
@@ -380,5 +384,5 @@ void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
     }
 
     // 13.
-    setText(r, QStringLiteral("BRIEF_ANREDE_BK"), f("AnredeBK"));
+    setText(zeile(r, "BRIEF_ANREDE_BK"), f("AnredeBK"));
 }

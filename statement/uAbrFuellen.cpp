@@ -601,31 +601,42 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
     K.Fortschritt.mBeginn(QStringLiteral("Abrechnung wird erstellt..."), bew.RecordCount());
 
     const QDate dtHalbVon = mHalbjahr16Von(), dtHalbBis = mHalbjahr16Bis();
+    // The columns of the account query, looked up once for the pass.
+    TField& fKnr = bew.FieldByName(QStringLiteral("KNR"));
+    TField& fKnrStr = bew.FieldByName(QStringLiteral("KNRSTR"));
+    TField& fKBez = bew.FieldByName(QStringLiteral("KBEZ"));
+    TField& fMwstAusw = bew.FieldByName(QStringLiteral("MWSTAUSW"));
+    TField& fMwstSatz = bew.FieldByName(QStringLiteral("MWSTSATZ"));
+    TField& fIhrVon = bew.FieldByName(QStringLiteral("IHRABRVON"));
+    TField& fIhrBis = bew.FieldByName(QStringLiteral("IHRABRBIS"));
+    TField* fEzBeginn =
+        bEigentuemer || bProEigentuemer ? &bew.FieldByName(QStringLiteral("EZBEGINN")) : nullptr;
+    TField* fEzEnde = bEigentuemer || bProEigentuemer ? &bew.FieldByName(QStringLiteral("EZENDE")) : nullptr;
+    const QString sSchritt = QStringLiteral("Abrechnung wird erstellt für ");
+    const QString sJa = QStringLiteral("J");
     while (!bew.Eof()) {
-        const int iKNR = bew.FieldByName(QStringLiteral("KNR")).AsInteger();
+        const int iKNR = fKnr.AsInteger();
         tsys::TAbbrechbarerLauf::Pruefen();
-        K.Fortschritt.mSchritt(QStringLiteral("Abrechnung wird erstellt für ") +
-                               bew.FieldByName(QStringLiteral("KNRSTR")).AsString() + QLatin1Char(' ') +
-                               bew.FieldByName(QStringLiteral("KBEZ")).AsString());
+        K.Fortschritt.mSchritt(sSchritt + fKnrStr.AsString() + QLatin1Char(' ') + fKBez.AsString());
         tsys::TAbbrechbarerLauf::Pruefen();
 
-        aLauf.bMwstAusw = bew.FieldByName(QStringLiteral("MWSTAUSW")).AsString() == QStringLiteral("J");
+        aLauf.bMwstAusw = fMwstAusw.AsString() == sJa;
         if (!aLauf.bMwstAusw) {
             aLauf.rMwstSatz = 0;
         } else if (K.Land == TLand::Oesterreich) {
             aLauf.rMwstSatz = opt.iBKHK == 2 ? K.rMwstSatzAustria_HK : K.rMwstSatzAustria_BK;
         } else {
-            const int i = bew.FieldByName(QStringLiteral("MWSTSATZ")).AsInteger();
+            const int i = fMwstSatz.AsInteger();
             aLauf.rMwstSatz = i >= 1 && i <= 8 ? K.Mwst_Saetze[i] : 0;
         }
 
         // The own period; an owner account without one has its ownership within the period.
-        QDate dtIhrVon = bew.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
-        QDate dtIhrBis = bew.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        QDate dtIhrVon = fIhrVon.AsDate();
+        QDate dtIhrBis = fIhrBis.AsDate();
         QDate dtEigVon, dtEigBis;
         if (bEigentuemer || bProEigentuemer) {
-            dtEigVon = bew.FieldByName(QStringLiteral("EZBEGINN")).AsDate();
-            dtEigBis = bew.FieldByName(QStringLiteral("EZENDE")).AsDate();
+            dtEigVon = fEzBeginn->AsDate();
+            dtEigBis = fEzEnde->AsDate();
             mEigenerZeitraum(bew, opt.dtAbrVon, opt.dtAbrBis, dtIhrVon, dtIhrBis);
         }
         aLauf.iIhrAbrTage = tage(dtIhrVon, dtIhrBis);
@@ -672,7 +683,7 @@ bool mKontenAbrechnen(AbrLauf_Typ& aLauf, bool bBewohner) {
 
         bew.Next();
         if (!bew.Eof()) {
-            const int iNeu = bew.FieldByName(QStringLiteral("KNR")).AsInteger();
+            const int iNeu = fKnr.AsInteger();
             if (iNeu != iVorigeKNR) {
                 naechsteNr(aLauf);
                 iVorigeKNR = iNeu;

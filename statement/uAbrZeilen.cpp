@@ -30,6 +30,16 @@ namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
+// The fields of the rows written here per statement account and of the account query, found once
+// per field list.
+TFeldCache mf; // master rows (NKMASTER)
+TFeldCache df; // heating lines (NKDETAIL)
+TFeldCache gf; // credit and arrears rows (NKGUTNA)
+TFeldCache af; // adjustment rows (NKANPASS)
+TFeldCache qf; // the account query of the pass
+TFeldCache vf; // the advance payments of the run (dxMemDataVZ)
+TFeldCache kf; // the advance-payment kinds of the house (VorauszIBDataSet)
+
 // Degree days per month (per mille of a year) and their labels.
 constexpr double kGradtage[13] = {0, 170, 150, 130, 80, 40, 13.33, 13.33, 13.34, 30, 80, 120, 160};
 const char* const kMonat[13] = {"",     "Jan.", "Feb.", "Mrz.", "Apr.", "Mai", "Jun.",
@@ -75,8 +85,8 @@ bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
     eig.ParamByName(QStringLiteral("IONR")).SetAsInteger(aLauf.K.iONR);
     eig.ParamByName(QStringLiteral("IENR")).SetAsInteger(iENr);
     eig.Open();
-    const QDate dtIhrVon = datum(r, QStringLiteral("IHRABRVON"));
-    const QDate dtIhrBis = datum(r, QStringLiteral("IHRABRBIS"));
+    const QDate dtIhrVon = datum(mf.Finden(r, "IHRABRVON"));
+    const QDate dtIhrBis = datum(mf.Finden(r, "IHRABRBIS"));
     bool gefunden = false;
     for (eig.First(); !eig.Eof(); eig.Next()) {
         QDate von = datum(eig, QStringLiteral("EZBEGINN"));
@@ -102,28 +112,27 @@ bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
                                txt(eig, QStringLiteral("EName")))
                         .left(40);
     if (bZweite) sName += QLatin1Char(',');
-    setText(r, QStringLiteral("VERW_NAME"), sName);
-    setText(r, QStringLiteral("VERW_ZUSATZ"),
+    setText(mf(r, "VERW_NAME"), sName);
+    setText(mf(r, "VERW_ZUSATZ"),
             personName(txt(eig, QStringLiteral("ETitel2")), txt(eig, QStringLiteral("EVName2")),
                        txt(eig, QStringLiteral("EName2"))),
             40);
-    setText(r, QStringLiteral("VERW_STRASSE"), txt(eig, QStringLiteral("EStr")), 40);
-    setText(r, QStringLiteral("VERW_PLZ_ORT"), txt(eig, QStringLiteral("EPLZOrt")), 40);
-    setText(r, QStringLiteral("VERW_TEL"), txt(eig, QStringLiteral("ETel1")), 25);
-    setText(r, QStringLiteral("VERW_FAX"), txt(eig, QStringLiteral("EFax")), 25);
-    setText(r, QStringLiteral("VERW_BANK"),
+    setText(mf(r, "VERW_STRASSE"), txt(eig, QStringLiteral("EStr")), 40);
+    setText(mf(r, "VERW_PLZ_ORT"), txt(eig, QStringLiteral("EPLZOrt")), 40);
+    setText(mf(r, "VERW_TEL"), txt(eig, QStringLiteral("ETel1")), 25);
+    setText(mf(r, "VERW_FAX"), txt(eig, QStringLiteral("EFax")), 25);
+    setText(mf(r, "VERW_BANK"),
             mBankZeile({{QString(), txt(eig, QStringLiteral("EBank"))},
                         {QStringLiteral("IBAN "), txt(eig, QStringLiteral("EIBAN"))},
                         {QStringLiteral("BIC "), txt(eig, QStringLiteral("EBIC"))},
                         {QString(), txt(eig, QStringLiteral("EKONTOINH"))}}),
             100);
-    setText(r, QStringLiteral("UST_ID"), txt(eig, QStringLiteral("USTID")));
-    setText(r, QStringLiteral("STEUERNUMMER"), txt(eig, QStringLiteral("STEUERNUMMER")));
-    setText(r, QStringLiteral("FINANZAMT"), txt(eig, QStringLiteral("FINANZAMT")));
+    setText(mf(r, "UST_ID"), txt(eig, QStringLiteral("USTID")));
+    setText(mf(r, "STEUERNUMMER"), txt(eig, QStringLiteral("STEUERNUMMER")));
+    setText(mf(r, "FINANZAMT"), txt(eig, QStringLiteral("FINANZAMT")));
     if (aLauf.Optionen.RechNrCheckBox && aLauf.Optionen.RechNrCheckBoxVisible)
-        setText(r, QStringLiteral("RECHNR"),
-                txt(eig, QStringLiteral("RECHNRSTR")) +
-                    QString::number(ganz(eig, QStringLiteral("RECHNR")) + 1));
+        setText(mf(r, "RECHNR"), txt(eig, QStringLiteral("RECHNRSTR")) +
+                                     QString::number(ganz(eig, QStringLiteral("RECHNR")) + 1));
     eig.Close();
     return true;
 }
@@ -150,7 +159,8 @@ QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, Currency rH
 }
 
 // VAT in an advance payment rBrutto: Austria by the rate of the cost kind, elsewhere gross − net.
-Currency vzUst(TLand land, Currency rBrutto, Currency rNetto, bool bMwstAusw, double rSatz, double rSatzPrivat) {
+Currency vzUst(TLand land, Currency rBrutto, Currency rNetto, bool bMwstAusw, double rSatz,
+               double rSatzPrivat) {
     if (land == TLand::Oesterreich) {
         if (rBrutto == Currency()) return Currency();
         return Gerundet(rBrutto - rBrutto / mBruttoFaktor(bMwstAusw ? rSatz : rSatzPrivat));
@@ -185,80 +195,80 @@ void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     QStringList& v = aLauf.Verwalter;
     if (v.isEmpty()) {
         TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        q.SetSQL(QStringLiteral("select verwalter.* from verwalter, objekte where "
-                                "verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
+        q.SetSQL(
+            QStringLiteral("select verwalter.VerwName, verwalter.VerwFirma, verwalter.VerwStr, "
+                           "verwalter.VerwOrt, verwalter.VerwTel, verwalter.VerwFax from verwalter, objekte "
+                           "where verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
         q.ParamByName(QStringLiteral("onr")).SetAsInteger(aLauf.K.iONR);
         q.Open();
         for (const char* f : {"VerwName", "VerwFirma", "VerwStr", "VerwOrt", "VerwTel", "VerwFax"})
             v << txt(q, QString::fromLatin1(f));
         q.Close();
     }
-    setText(r, QStringLiteral("VERW_NAME"), v[0], 70);
-    setText(r, QStringLiteral("VERW_ZUSATZ"), v[1], 40);
-    setText(r, QStringLiteral("VERW_STRASSE"), v[2], 40);
-    setText(r, QStringLiteral("VERW_PLZ_ORT"), v[3], 40);
-    setText(r, QStringLiteral("VERW_TEL"), v[4]);
-    setText(r, QStringLiteral("VERW_FAX"), v[5]);
-    setText(r, QStringLiteral("UST_ID"), aLauf.K.sUstId);
-    setText(r, QStringLiteral("FINANZAMT"), aLauf.K.sObjFinanzamt, 40);
-    setText(r, QStringLiteral("STEUERNUMMER"), aLauf.K.sObjSteuerNr, 20);
-    setText(r, QStringLiteral("VERW_BANK"), aLauf.Optionen.sLEVBank, 100);
+    setText(mf(r, "VERW_NAME"), v[0], 70);
+    setText(mf(r, "VERW_ZUSATZ"), v[1], 40);
+    setText(mf(r, "VERW_STRASSE"), v[2], 40);
+    setText(mf(r, "VERW_PLZ_ORT"), v[3], 40);
+    setText(mf(r, "VERW_TEL"), v[4]);
+    setText(mf(r, "VERW_FAX"), v[5]);
+    setText(mf(r, "UST_ID"), aLauf.K.sUstId);
+    setText(mf(r, "FINANZAMT"), aLauf.K.sObjFinanzamt, 40);
+    setText(mf(r, "STEUERNUMMER"), aLauf.K.sObjSteuerNr, 20);
+    setText(mf(r, "VERW_BANK"), aLauf.Optionen.sLEVBank, 100);
     if (aLauf.Optionen.RechNrCheckBox && aLauf.Optionen.RechNrCheckBoxVisible) {
         int iRechNr = 0;
         if (aLauf.K.piRechNr) iRechNr = ++*aLauf.K.piRechNr;
-        setText(r, QStringLiteral("RECHNR"), aLauf.K.sRechNr + QString::number(iRechNr));
+        setText(mf(r, "RECHNR"), aLauf.K.sRechNr + QString::number(iRechNr));
     }
 }
 
 void masterKopf(const AbrLauf_Typ& aLauf, TDataSet& q, TDataSet& r, bool& bAlt, int& iENr) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
-    const int iKNR = ganz(q, QStringLiteral("KNR"));
+    const int iKNR = ganz(qf.Finden(q, "KNR"));
     // 1–2: keys, former resident, vacancy.
-    setGanz(r, QStringLiteral("ONR"), aLauf.K.iONR);
-    setGanz(r, QStringLiteral("KNR"), iKNR);
-    setText(r, QStringLiteral("ABRMNR"), txt(q, QStringLiteral("ABRMNR")));
-    setZahl(r, QStringLiteral("SONUML_ANTEIL"), 0);
-    setText(r, QStringLiteral("HKNEUVZ_INFO"), QString());
+    setGanz(mf(r, "ONR"), aLauf.K.iONR);
+    setGanz(mf(r, "KNR"), iKNR);
+    setText(mf(r, "ABRMNR"), txt(qf.Finden(q, "ABRMNR")));
+    setZahl(mf(r, "SONUML_ANTEIL"), 0);
+    setText(mf(r, "HKNEUVZ_INFO"), QString());
     bAlt = false;
     iENr = 0;
     mGetWhgNr(iKNR, bAlt, iENr);
-    const bool bLeer =
-        iKNR < 200000 && feld(q, QStringLiteral("BEWSTATUS")) && ganz(q, QStringLiteral("BEWSTATUS")) == 1;
-    setText(r, QStringLiteral("ALT"), bAlt || bLeer ? QStringLiteral("J") : QStringLiteral("N"));
-    setGanz(r, QStringLiteral("ENR"), iENr);
+    const bool bLeer = iKNR < 200000 && qf.Finden(q, "BEWSTATUS") && ganz(qf.Finden(q, "BEWSTATUS")) == 1;
+    setText(mf(r, "ALT"), bAlt || bLeer ? QStringLiteral("J") : QStringLiteral("N"));
+    setGanz(mf(r, "ENR"), iENr);
 
     // 3, 5: date, own period, contact, periods and days, house text.
-    setText(r, QStringLiteral("ORT_DATUM"), o.HeuteMEdit, 40);
-    setDatum(r, QStringLiteral("ERSTELLTAM"), heuteDatum(o));
-    setDatum(r, QStringLiteral("IHRABRVON"), datum(q, QStringLiteral("IHRABRVON")));
-    setDatum(r, QStringLiteral("IHRABRBIS"), datum(q, QStringLiteral("IHRABRBIS")));
-    if (TField* f = feld(q, QStringLiteral("KOMMUNIKATIONSKANAL")); f && !f->IsNull())
-        setGanz(r, QStringLiteral("KOMMUNIKATIONSKANAL"), f->AsInteger());
-    if (!feld(q, QStringLiteral("EMAIL_JA")) || txt(q, QStringLiteral("EMAIL_JA")) == QStringLiteral("J"))
-        setText(r, QStringLiteral("EMAIL"), txt(q, QStringLiteral("EMAIL")));
-    setText(r, QStringLiteral("FAX"), txt(q, QStringLiteral("FAX")));
-    setDatum(r, QStringLiteral("ABRVON"), o.dtAbrVon);
-    setDatum(r, QStringLiteral("ABRBIS"), o.dtAbrBis);
-    setGanz(r, QStringLiteral("ABRTAGE"), aLauf.iAbrTage);
-    setGanz(r, QStringLiteral("IHRABRTAGE"), aLauf.iIhrAbrTage);
-    setText(r, QStringLiteral("HAUS_WOHNUNG"),
-            QStringLiteral("für ") + o.sHausBericht + QStringLiteral(",  ") + txt(q, QStringLiteral("EBEZ")),
-            250);
+    setText(mf(r, "ORT_DATUM"), o.HeuteMEdit, 40);
+    setDatum(mf(r, "ERSTELLTAM"), heuteDatum(o));
+    setDatum(mf(r, "IHRABRVON"), datum(qf.Finden(q, "IHRABRVON")));
+    setDatum(mf(r, "IHRABRBIS"), datum(qf.Finden(q, "IHRABRBIS")));
+    if (TField* f = qf.Finden(q, "KOMMUNIKATIONSKANAL"); f && !f->IsNull())
+        setGanz(mf(r, "KOMMUNIKATIONSKANAL"), f->AsInteger());
+    if (!qf.Finden(q, "EMAIL_JA") || txt(qf.Finden(q, "EMAIL_JA")) == QStringLiteral("J"))
+        setText(mf(r, "EMAIL"), txt(qf.Finden(q, "EMAIL")));
+    setText(mf(r, "FAX"), txt(qf.Finden(q, "FAX")));
+    setDatum(mf(r, "ABRVON"), o.dtAbrVon);
+    setDatum(mf(r, "ABRBIS"), o.dtAbrBis);
+    setGanz(mf(r, "ABRTAGE"), aLauf.iAbrTage);
+    setGanz(mf(r, "IHRABRTAGE"), aLauf.iIhrAbrTage);
+    setText(mf(r, "HAUS_WOHNUNG"),
+            QStringLiteral("für ") + o.sHausBericht + QStringLiteral(",  ") + txt(qf.Finden(q, "EBEZ")), 250);
 }
 
 void hausSummen(const AbrLauf_Typ& aLauf, TDataSet& r) {
-    r.FieldByName(QStringLiteral("HAUSGGES")).SetAsCurrency(aLauf.rHausgGes);
-    r.FieldByName(QStringLiteral("BKGES")).SetAsCurrency(aLauf.rBKGes);
-    r.FieldByName(QStringLiteral("HKGES")).SetAsCurrency(aLauf.rHKGes);
-    r.FieldByName(QStringLiteral("GESAMTMITNUML")).SetAsCurrency(aLauf.rGesMitUml);
-    r.FieldByName(QStringLiteral("GESAMTMITNUMLNETTO")).SetAsCurrency(aLauf.rGesMitUmlNetto);
-    setZahl(r, QStringLiteral("HAUSGANT"), Gerundet(aLauf.rHausgAnt));
+    mf(r, "HAUSGGES").SetAsCurrency(aLauf.rHausgGes);
+    mf(r, "BKGES").SetAsCurrency(aLauf.rBKGes);
+    mf(r, "HKGES").SetAsCurrency(aLauf.rHKGes);
+    mf(r, "GESAMTMITNUML").SetAsCurrency(aLauf.rGesMitUml);
+    mf(r, "GESAMTMITNUMLNETTO").SetAsCurrency(aLauf.rGesMitUmlNetto);
+    setZahl(mf(r, "HAUSGANT"), Gerundet(aLauf.rHausgAnt));
 }
 
 void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
     const AbrOptionen_Typ& o = aLauf.Optionen;
     // Austria: the net totals of this account's own lines.
-    r.FieldByName(QStringLiteral("HAUSGES_NETTO"))
+    mf(r, "HAUSGES_NETTO")
         .SetAsCurrency(aLauf.K.Land == TLand::Oesterreich ? Gerundet(aLauf.rKGesamtSumme) : aLauf.rNettoGes);
     double rMwstAus = 0;
     if (aLauf.K.Land == TLand::Oesterreich) {
@@ -273,15 +283,19 @@ void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
     } else if (aLauf.bMwstAusw) {
         rMwstAus = 100 * aLauf.rMwstSatz;
     }
-    setZahl(r, QStringLiteral("MWSTAUS"), rMwstAus);
-    setText(r, QStringLiteral("WSYMBOL"), aLauf.K.sGeldSymbol.trimmed(), 3);
+    setZahl(mf(r, "MWSTAUS"), rMwstAus);
+    setText(mf(r, "WSYMBOL"), aLauf.K.sGeldSymbol.trimmed(), 3);
 }
 
 void briefZeilen(TDataSet& r, const QStringList& einl, const QStringList& abschluss) {
+    static const QString kEinl[3] = {QStringLiteral("EINL_ZEILE1"), QStringLiteral("EINL_ZEILE2"),
+                                     QStringLiteral("EINL_ZEILE3")};
+    static const QString kAbschl[3] = {QStringLiteral("ABSCHL_ZEILE1"), QStringLiteral("ABSCHL_ZEILE2"),
+                                       QStringLiteral("ABSCHL_ZEILE3")};
     for (int i = 1; i <= 3; ++i)
-        setText(r, QStringLiteral("EINL_ZEILE%1").arg(i), memoZeile(einl, i));
+        setText(r, kEinl[i - 1], memoZeile(einl, i));
     for (int i = 1; i <= 3; ++i)
-        setText(r, QStringLiteral("ABSCHL_ZEILE%1").arg(i), memoZeile(abschluss, i));
+        setText(r, kAbschl[i - 1], memoZeile(abschluss, i));
 }
 
 bool vzZeile(int iKNR) {
@@ -319,11 +333,11 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
     const Currency rGesamt = Gerundet(o.rSelbstHeizk);
 
     d.Append();
-    setGanz(d, QStringLiteral("ONR"), aLauf.K.iONR);
-    setGanz(d, QStringLiteral("HAUPT_NR"), 1);
-    setText(d, QStringLiteral("KNAME"), QStringLiteral("Heizkosten siehe Heizk.-Abr."));
-    setZahl(d, QStringLiteral("KBRUTTOGESAMT"), rGesamt);
-    setZahl(d, QStringLiteral("SGESAMT"), rGesamt);
+    setGanz(df(d, "ONR"), aLauf.K.iONR);
+    setGanz(df(d, "HAUPT_NR"), 1);
+    setText(df(d, "KNAME"), QStringLiteral("Heizkosten siehe Heizk.-Abr."));
+    setZahl(df(d, "KBRUTTOGESAMT"), rGesamt);
+    setZahl(df(d, "SGESAMT"), rGesamt);
 
     Currency rKGesamt;
     Currency rKAnteil = Gerundet(H);
@@ -331,33 +345,32 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
         if (o.bWEGUST) {
             const double rSatz = aLauf.K.rMwstSatzAustria_HK;
             rKGesamt = Gerundet(o.rSelbstHeizk / mBruttoFaktor(rSatz));
-            setZahl(d, QStringLiteral("MWST1"), 100 * rSatz);
+            setZahl(df(d, "MWST1"), 100 * rSatz);
             aLauf.rMwstSatz = rSatz;
             rKAnteil = Gerundet(H / mBruttoFaktor(rSatz));
             const Currency rBrutto = Gerundet(H);
-            setZahl(d, QStringLiteral("SANTEIL"), rBrutto);
-            setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rBrutto);
+            setZahl(df(d, "SANTEIL"), rBrutto);
+            setZahl(df(d, "KBRUTTOANTEIL"), rBrutto);
             aLauf.rUstHK += rBrutto - rKAnteil;
             aLauf.rHKAnt += rBrutto;
         } else {
-            setZahl(d, QStringLiteral("MWST1"), 0);
+            setZahl(df(d, "MWST1"), 0);
             aLauf.rMwstSatz = 0;
             rKGesamt = rGesamt;
-            setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
-            setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
+            setZahl(df(d, "SANTEIL"), rKAnteil);
+            setZahl(df(d, "KBRUTTOANTEIL"), rKAnteil);
             aLauf.rHKAnt += rKAnteil;
         }
         aLauf.rKGesamtSumme += rKGesamt;
         aLauf.rHKAntNetto += rKAnteil;
     } else {
         rKGesamt = aLauf.bMwstAusw ? Gerundet(o.rSelbstHeizkNetto) : rGesamt;
-        setZahl(d, QStringLiteral("SANTEIL"), rKAnteil);
-        setZahl(d, QStringLiteral("KBRUTTOANTEIL"), rKAnteil);
+        setZahl(df(d, "SANTEIL"), rKAnteil);
+        setZahl(df(d, "KBRUTTOANTEIL"), rKAnteil);
         if (aLauf.bMwstAusw && aLauf.K.Land == TLand::Deutschland) {
             if (mImHalbjahr16(o.dtAbrBis)) {
                 aLauf.rHKAnt16 += H;
-                setZahl(d, QStringLiteral("NETTO6"),
-                        Gerundet(rKAnteil / TBruch::Dezimal(mFaktor16(aLauf.rMwstSatz))));
+                setZahl(df(d, "NETTO6"), Gerundet(rKAnteil / TBruch::Dezimal(mFaktor16(aLauf.rMwstSatz))));
             } else {
                 setZahl(
                     d, QStringLiteral("NETTO6"),
@@ -365,26 +378,25 @@ void mHeizkostenZeileSchreiben(AbrLauf_Typ& aLauf) {
             }
         }
     }
-    setZahl(d, QStringLiteral("KGESAMT"), rKGesamt);
-    setZahl(d, QStringLiteral("KANTEIL"), rKAnteil);
+    setZahl(df(d, "KGESAMT"), rKGesamt);
+    setZahl(df(d, "KANTEIL"), rKAnteil);
 
-    setText(d, QStringLiteral("SNAME"), QStringLiteral("Heizk. Abr."));
-    setText(d, QStringLiteral("SEINH"), aLauf.K.sGeldSymbol);
-    setText(d, QStringLiteral("KBEW"), aLauf.sLetztesKBEW);
-    setGanz(d, QStringLiteral("KKST"), 2);
-    setGanz(d, QStringLiteral("SART"), 3);
-    setZahl(d, QStringLiteral("FESTBPROZ"), aLauf.rIntHKUstSatz);
-    setText(d, QStringLiteral("KANRS"), o.sInternesHeizkostenKonto);
-    setGanz(d, QStringLiteral("EAR"), 1);
-    setGanz(d, QStringLiteral("KKLASSE"), 1);
-    setGanz(d, QStringLiteral("KNR"), ganz(q, QStringLiteral("KNR")));
-    setText(d, QStringLiteral("KBBEZ"), txt(q, QStringLiteral("KBEZ")), 30);
-    setText(d, QStringLiteral("KBNRS"), txt(q, QStringLiteral("KNRSTR")));
-    setGanz(d, QStringLiteral("ABRNR"), aLauf.iAbrNr);
-    setGanz(d, QStringLiteral("NR"),
-            aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
-                ? aLauf.iDetailNrNaechste++
-                : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
+    setText(df(d, "SNAME"), QStringLiteral("Heizk. Abr."));
+    setText(df(d, "SEINH"), aLauf.K.sGeldSymbol);
+    setText(df(d, "KBEW"), aLauf.sLetztesKBEW);
+    setGanz(df(d, "KKST"), 2);
+    setGanz(df(d, "SART"), 3);
+    setZahl(df(d, "FESTBPROZ"), aLauf.rIntHKUstSatz);
+    setText(df(d, "KANRS"), o.sInternesHeizkostenKonto);
+    setGanz(df(d, "EAR"), 1);
+    setGanz(df(d, "KKLASSE"), 1);
+    setGanz(df(d, "KNR"), ganz(qf.Finden(q, "KNR")));
+    setText(df(d, "KBBEZ"), txt(qf.Finden(q, "KBEZ")), 30);
+    setText(df(d, "KBNRS"), txt(qf.Finden(q, "KNRSTR")));
+    setGanz(df(d, "ABRNR"), aLauf.iAbrNr);
+    setGanz(df(d, "NR"), aLauf.iDetailNrNaechste <= aLauf.iDetailNrLetzte
+                             ? aLauf.iDetailNrNaechste++
+                             : Main_DM->mGetGenValue(QStringLiteral("NKDETAIL_NR_GEN"), 1));
 
     // A line of share 0 (or, with the second option, of share and total 0) is not kept.
     const Currency n0;
@@ -414,23 +426,23 @@ void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, Curre
         a.Edit();
     else
         a.Append();
-    setGanz(a, QStringLiteral("ONR"), iONR);
-    setGanz(a, QStringLiteral("KNR"), iKNR);
-    setGanz(a, QStringLiteral("ART"), iArt);
-    setZahl(a, QStringLiteral("BETRAG"), rBetrag);
-    setDatum(a, QStringLiteral("ABRVON"), aLauf.Optionen.dtAbrVon);
-    setDatum(a, QStringLiteral("ABRBIS"), aLauf.Optionen.dtAbrBis);
-    setText(a, QStringLiteral("STATUS"), QStringLiteral("N"));
-    a.FieldByName(QStringLiteral("SOLLGEST")).Clear();
+    setGanz(af(a, "ONR"), iONR);
+    setGanz(af(a, "KNR"), iKNR);
+    setGanz(af(a, "ART"), iArt);
+    setZahl(af(a, "BETRAG"), rBetrag);
+    setDatum(af(a, "ABRVON"), aLauf.Optionen.dtAbrVon);
+    setDatum(af(a, "ABRBIS"), aLauf.Optionen.dtAbrBis);
+    setText(af(a, "STATUS"), QStringLiteral("N"));
+    af(a, "SOLLGEST").Clear();
     if (sRuecklBez.isEmpty())
-        a.FieldByName(QStringLiteral("RUECKLBEZ")).Clear();
+        af(a, "RUECKLBEZ").Clear();
     else
-        setText(a, QStringLiteral("RUECKLBEZ"), sRuecklBez);
-    setText(a, QStringLiteral("NAME"), txt(Main_DM->NKMasterIBDataSet, QStringLiteral("NAME")), 30);
+        setText(af(a, "RUECKLBEZ"), sRuecklBez);
+    setText(af(a, "NAME"), txt(Main_DM->NKMasterIBDataSet, QStringLiteral("NAME")), 30);
     TDataSet& q = *aLauf.Bewohner;
-    setText(a, QStringLiteral("WOHNUNG"),
-            txt(q, QStringLiteral("ART")) + QLatin1Char(' ') + txt(q, QStringLiteral("ENR")) +
-                QLatin1Char(' ') + txt(q, QStringLiteral("EBEZ")),
+    setText(af(a, "WOHNUNG"),
+            txt(qf.Finden(q, "ART")) + QLatin1Char(' ') + txt(qf.Finden(q, "ENR")) + QLatin1Char(' ') +
+                txt(qf.Finden(q, "EBEZ")),
             36);
     a.Post();
     schluessel.Neu({iONR, iKNR, iArt});
@@ -452,7 +464,7 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
     if (rGesamt == Currency()) return;
 
     TDataSet& r = Main_DM->NKMasterIBDataSet;
-    const int iKNR = ganz(r, QStringLiteral("KNR"));
+    const int iKNR = ganz(mf.Finden(r, "KNR"));
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vz.Active() && vz.Locate(QStringLiteral("KNR"), iKNR);
     Currency rAnteil, rUst;
@@ -463,7 +475,8 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
         for (int i = 0; i < 5; ++i) {
             const int k = o.iSonderUmlageSchl[i];
             const Currency rBetrag = o.rIstSonUmlageBetrag[i];
-            if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 || rBetrag <= Currency())
+            if (!AbrEngine->misKUSchlNrValid(k) || (*aLauf.K.USchlList)[k].rGesamt == 0 ||
+                rBetrag <= Currency())
                 continue;
             Currency rTeil = Gerundet(
                 rBetrag * AbrEngine->mAnteilBruch(aLauf.rKontoAnteil[k], (*aLauf.K.USchlList)[k].rGesamt));
@@ -473,9 +486,9 @@ void mSonderumlageSchreiben(AbrLauf_Typ& aLauf) {
         }
         rUst = Gerundet(rAnteil - rAnteil / mBruttoFaktor(aLauf.rMwstSatz));
     }
-    setZahl(r, QStringLiteral("SONUML_GESAMT"), rGesamt);
-    setZahl(r, QStringLiteral("SONUML_ANTEIL"), rAnteil);
-    setZahl(r, QStringLiteral("SONUML_UST"), o.bWEGUST ? rUst : Currency());
+    setZahl(mf(r, "SONUML_GESAMT"), rGesamt);
+    setZahl(mf(r, "SONUML_ANTEIL"), rAnteil);
+    setZahl(mf(r, "SONUML_UST"), o.bWEGUST ? rUst : Currency());
 }
 
 // ---- master row ---------------------------------------------------------------------------------------
@@ -489,7 +502,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     TDataSet& q = *aLauf.Bewohner;
     TIBDataSet& r = Main_DM->NKMasterIBDataSet;
     const int iONR = aLauf.K.iONR;
-    const int iKNR = ganz(q, QStringLiteral("KNR"));
+    const int iKNR = ganz(qf.Finden(q, "KNR"));
     const bool bBK = o.iBKHK == 1 || o.iBKHK == 3;
     const bool bHK = o.iBKHK == 2 || o.iBKHK == 3;
 
@@ -500,36 +513,40 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     int iENr = 0;
     masterKopf(aLauf, q, r, bAlt, iENr);
     const QDate dtHeute = heuteDatum(o);
-    const QDate dtIhrVon = datum(q, QStringLiteral("IHRABRVON"));
-    const QDate dtIhrBis = datum(q, QStringLiteral("IHRABRBIS"));
+    const QDate dtIhrVon = datum(qf.Finden(q, "IHRABRVON"));
+    const QDate dtIhrBis = datum(qf.Finden(q, "IHRABRBIS"));
+    static const QString kZ[8] = {QStringLiteral("Z1"), QStringLiteral("Z2"), QStringLiteral("Z3"),
+                                  QStringLiteral("Z4"), QStringLiteral("Z5"), QStringLiteral("Z6"),
+                                  QStringLiteral("Z7"), QStringLiteral("Z8")};
     Currency rHGAlt;
-    for (int i = 1; i <= 8; ++i)
-        rHGAlt += betrag(q, QStringLiteral("Z%1").arg(i));
-    setZahl(r, QStringLiteral("HGALT"), rHGAlt);
+    for (const QString& sZ : kZ)
+        rHGAlt += betrag(q, sZ);
+    setZahl(mf(r, "HGALT"), rHGAlt);
 
     // 6: rent-loss risk, on the operating-cost share only. Shares and risk are stored in cents and
     // every result below is formed from the stored figures, so the printed figures add up.
     const Currency rBKAnt = Gerundet(aLauf.rBKAnt), rHKAnt = Gerundet(aLauf.rHKAnt);
     const Currency rMAWagnis =
-        txt(q, QStringLiteral("MAWAGNIS")) == QStringLiteral("J") && iKNR < 200000 && aLauf.bMAWagnis
+        txt(qf.Finden(q, "MAWAGNIS")) == QStringLiteral("J") && iKNR < 200000 && aLauf.bMAWagnis
             ? Gerundet(rBKAnt * TBruch::Dezimal(aLauf.rMAW) / 100)
             : Currency();
-    setZahl(r, QStringLiteral("MAWAGNIS"), rMAWagnis);
+    setZahl(mf(r, "MAWAGNIS"), rMAWagnis);
 
     // 7–8: house totals, shares, the own days in the half-year of 2020.
     hausSummen(aLauf, r);
-    setZahl(r, QStringLiteral("BKANT"), rBKAnt);
-    setZahl(r, QStringLiteral("HKANT"), rHKAnt);
-    for (int i = 4; i <= 8; ++i)
-        setZahl(r, QStringLiteral("NEUVZ%1").arg(i), 0);
+    setZahl(mf(r, "BKANT"), rBKAnt);
+    setZahl(mf(r, "HKANT"), rHKAnt);
+    for (const QString& sVZ : {QStringLiteral("NEUVZ4"), QStringLiteral("NEUVZ5"), QStringLiteral("NEUVZ6"),
+                               QStringLiteral("NEUVZ7"), QStringLiteral("NEUVZ8")})
+        setZahl(r, sVZ, 0);
     if (aLauf.K.Land == TLand::Deutschland && aLauf.bMwstAusw) {
         QDate von = dtIhrVon, bis = dtIhrBis;
         int iTage = 0;
         if (AbrEngine->mImZeitraum(mHalbjahr16Von(), mHalbjahr16Bis(), von, bis, iTage))
-            setZahl(r, QStringLiteral("NEUVZ4"), iTage);
+            setZahl(mf(r, "NEUVZ4"), iTage);
     }
-    setZahl(r, QStringLiteral("BKVZ"), 0);
-    setZahl(r, QStringLiteral("HKVZ"), 0);
+    setZahl(mf(r, "BKVZ"), 0);
+    setZahl(mf(r, "HKVZ"), 0);
 
     // 10: VAT in the shares.
     const Currency S = rBKAnt + rHKAnt;
@@ -544,14 +561,14 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         const TBruch f = TBruch::Dezimal(mFaktor16(aLauf.rMwstSatz));
         const Currency rNetto16 = Gerundet(A / f);
         rNKAntUst = Gerundet(X - X / mBruttoFaktor(aLauf.rMwstSatz) + (A - A / f));
-        setZahl(r, QStringLiteral("NEUVZ8"), A - rNetto16);
-        setZahl(r, QStringLiteral("NEUVZ7"), rNetto16);
+        setZahl(mf(r, "NEUVZ8"), A - rNetto16);
+        setZahl(mf(r, "NEUVZ7"), rNetto16);
         if (bBK) mZahlungenNettoUst(aLauf, 11);
         if (bHK) mZahlungenNettoUst(aLauf, 12);
     } else if (aLauf.bMwstAusw) {
         rNKAntUst = Gerundet(S - S / mBruttoFaktor(aLauf.rMwstSatz));
     }
-    setZahl(r, QStringLiteral("NKANTUST"), rNKAntUst);
+    setZahl(mf(r, "NKANTUST"), rNKAntUst);
 
     // 11–13: net total, rate shown, currency.
     mwstUndWaehrung(aLauf, r);
@@ -562,9 +579,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // 15: advance payments of the account; none when the run has no row for it.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
     const bool bVZ = vzZeile(iKNR);
-    auto vzWert = [&](const char* name) {
-        return bVZ ? Gerundet(betrag(vz, QString::fromLatin1(name))) : Currency();
-    };
+    auto vzWert = [&](const char* name) { return bVZ ? Gerundet(betrag(vf.Finden(vz, name))) : Currency(); };
 
     // New monthly advance: share / own days × 365 / 12, exact, then rounded up to the step.
     const bool bMwst2006 = aLauf.K.Land == TLand::Deutschland && o.dtAbrBis == QDate(2006, 12, 31) &&
@@ -579,14 +594,13 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     Currency rBKVZ, rHKVZ, rBKErg, rHKErg;
     if (bBK) {
         rBKVZ = vzWert("BK");
-        setZahl(r, QStringLiteral("BKVZ"), rBKVZ);
-        setZahl(r, QStringLiteral("BKVZUST"),
-                vzUst(aLauf.K.Land, rBKVZ, vzWert("BK_NETTO"), aLauf.bMwstAusw, aLauf.K.rMwstSatzAustria_BK,
-                      aLauf.K.rMwstSatzAustria_BK_Privat));
+        setZahl(mf(r, "BKVZ"), rBKVZ);
+        setZahl(mf(r, "BKVZUST"), vzUst(aLauf.K.Land, rBKVZ, vzWert("BK_NETTO"), aLauf.bMwstAusw,
+                                        aLauf.K.rMwstSatzAustria_BK, aLauf.K.rMwstSatzAustria_BK_Privat));
         rBKErg = rBKVZ - rMAWagnis - rBKAnt;
-        setZahl(r, QStringLiteral("BKERG"), rBKErg);
+        setZahl(mf(r, "BKERG"), rBKErg);
         const Currency rBKNeuVZ = neueVZ(rBKAnt);
-        setZahl(r, QStringLiteral("BKNEUVZ"), rBKNeuVZ);
+        setZahl(mf(r, "BKNEUVZ"), rBKNeuVZ);
         mNKAnpassZeileSchreiben(aLauf, 1, iKNR, rBKNeuVZ);
     }
 
@@ -594,12 +608,11 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     // advance by degree days.
     if (bHK) {
         rHKVZ = vzWert("HK");
-        setZahl(r, QStringLiteral("HKVZ"), rHKVZ);
-        setZahl(r, QStringLiteral("HKVZUST"),
-                vzUst(aLauf.K.Land, rHKVZ, vzWert("HK_NETTO"), aLauf.bMwstAusw, aLauf.K.rMwstSatzAustria_HK,
-                      aLauf.K.rMwstSatzAustria_HK_Privat));
+        setZahl(mf(r, "HKVZ"), rHKVZ);
+        setZahl(mf(r, "HKVZUST"), vzUst(aLauf.K.Land, rHKVZ, vzWert("HK_NETTO"), aLauf.bMwstAusw,
+                                        aLauf.K.rMwstSatzAustria_HK, aLauf.K.rMwstSatzAustria_HK_Privat));
         rHKErg = o.iBKHK != 2 || aLauf.bMAWagnis ? rHKVZ - rHKAnt : rHKVZ - rMAWagnis - rHKAnt;
-        setZahl(r, QStringLiteral("HKERG"), rHKErg);
+        setZahl(mf(r, "HKERG"), rHKErg);
         Currency rHKNeuVZ;
         if (aLauf.K.Land != TLand::Deutschland || o.dtAbrBis == QDate(2006, 12, 31) || bAlt ||
             aLauf.iAbrTage == aLauf.iIhrAbrTage) {
@@ -609,16 +622,16 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
             const double G = mGradtage(m1, m2);
             rHKNeuVZ = Gerundet(
                 AbrEngine->mRundenAuf(o.iRunden, TBruch::Betrag(rHKAnt) / TBruch::Dezimal(G) * 1000 / 12));
-            setText(r, QStringLiteral("HKNEUVZ_INFO"),
+            setText(mf(r, "HKNEUVZ_INFO"),
                     gradtageInfo(m1, dtIhrVon.year(), m2, dtIhrBis.year(), G, rHKAnt, rHKNeuVZ));
         }
-        setZahl(r, QStringLiteral("HKNEUVZ"), rHKNeuVZ);
+        setZahl(mf(r, "HKNEUVZ"), rHKNeuVZ);
         mNKAnpassZeileSchreiben(aLauf, 2, iKNR, rHKNeuVZ);
     }
 
     // 18: result (positive: credit).
     const Currency rGesErg = rBKErg + rHKErg;
-    setZahl(r, QStringLiteral("GESERG"), rGesErg);
+    setZahl(mf(r, "GESERG"), rGesErg);
 
     mSonderumlageSchreiben(aLauf);
 
@@ -644,13 +657,13 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     int iMietTeile = 0;
     int i = 1;
     for (arten.First(); !arten.Eof() && i <= 48; arten.Next(), ++i) {
-        if (ganz(arten, QStringLiteral("SOLL")) != 1) continue;
-        const int iKlasse = ganz(arten, QStringLiteral("KKLASSE"));
+        if (ganz(kf.Finden(arten, "SOLL")) != 1) continue;
+        const int iKlasse = ganz(kf.Finden(arten, "KKLASSE"));
         if (iKlasse == 10) {
             rMiete += rZ[i];
             if (rZ[i] > Currency()) {
-                sMiete += txt(arten, QStringLiteral("BEZ")).trimmed() + QStringLiteral(" (") +
-                          betragText(rZ[i]) + QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
+                sMiete += txt(kf.Finden(arten, "BEZ")).trimmed() + QStringLiteral(" (") + betragText(rZ[i]) +
+                          QLatin1Char(' ') + aLauf.K.sGeldSymbol + QStringLiteral(") ");
                 ++iMietTeile;
             }
         } else if (iKlasse == 11) {
@@ -661,14 +674,14 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     }
     if (iMietTeile < 2 && sMiete.indexOf(QLatin1Char(' ')) >= 0)
         sMiete = sMiete.left(sMiete.indexOf(QLatin1Char(' ')));
-    setZahl(r, QStringLiteral("MIETE"), rMiete);
-    setText(r, QStringLiteral("MIETTEXT"), sMiete.trimmed().left(120) + QLatin1Char(':'));
-    if (o.iBKHK == 1) setZahl(r, QStringLiteral("HKNEUVZ"), rHKSumme);
-    if (o.iBKHK == 2) setZahl(r, QStringLiteral("BKNEUVZ"), rBKSumme);
+    setZahl(mf(r, "MIETE"), rMiete);
+    setText(mf(r, "MIETTEXT"), sMiete.trimmed().left(120) + QLatin1Char(':'));
+    if (o.iBKHK == 1) setZahl(mf(r, "HKNEUVZ"), rHKSumme);
+    if (o.iBKHK == 2) setZahl(mf(r, "BKNEUVZ"), rBKSumme);
 
     // 22.
-    setText(r, QStringLiteral("KNRSTR"), txt(q, QStringLiteral("KNRSTR")));
-    setText(r, QStringLiteral("KBEZ"), txt(q, QStringLiteral("KBEZ")), 25);
+    setText(mf(r, "KNRSTR"), txt(qf.Finden(q, "KNRSTR")));
+    setText(mf(r, "KBEZ"), txt(qf.Finden(q, "KBEZ")), 25);
     r.Post();
 }
 
@@ -678,8 +691,8 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     const int iONR = aLauf.K.iONR;
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
     // The master row is usually the one just posted.
-    const bool bMasterDa = m.Active() && !m.Eof() && ganz(m, QStringLiteral("ONR")) == iONR &&
-                           ganz(m, QStringLiteral("KNR")) == iKNR;
+    const bool bMasterDa =
+        m.Active() && !m.Eof() && ganz(mf.Finden(m, "ONR")) == iONR && ganz(mf.Finden(m, "KNR")) == iKNR;
     if (!bMasterDa && (!m.Active() || !m.Locate(QStringLiteral("ONR;KNR"), {iONR, iKNR}))) return;
     static TSchluesselMenge schluessel;
     TIBDataSet& g = DM_2->NKNachzIBDataSet;
@@ -698,45 +711,43 @@ void mNKGutNaZeileSchreiben(const AbrLauf_Typ& aLauf, int iKNR) {
     const bool bNeu = g.State() == TDataSetState::Insert;
 
     const bool bEig = iKNR > kEigentuemerKontenVon;
-    const Currency rBKAnt = betrag(m, QStringLiteral("BKANT")), rHKAnt = betrag(m, QStringLiteral("HKANT"));
-    const Currency rBKVZ = betrag(m, QStringLiteral("BKVZ")), rHKVZ = betrag(m, QStringLiteral("HKVZ"));
+    const Currency rBKAnt = betrag(mf.Finden(m, "BKANT")), rHKAnt = betrag(mf.Finden(m, "HKANT"));
+    const Currency rBKVZ = betrag(mf.Finden(m, "BKVZ")), rHKVZ = betrag(mf.Finden(m, "HKVZ"));
     // Payments and costs are both gross amounts, also for a resident who shows VAT; an owner's
     // costs are the house-money share, the payments house money, reserves and special levy.
-    const Currency rKosten = Gerundet(bEig ? betrag(m, QStringLiteral("HAUSGANT"))
-                                           : rBKAnt + rHKAnt + betrag(m, QStringLiteral("MAWAGNIS")));
-    const Currency rVZ =
-        Gerundet(bEig ? betrag(m, QStringLiteral("HAUSGVZ")) + betrag(m, QStringLiteral("SONUML_ANTEIL"))
-                      : rBKVZ + rHKVZ);
-    setGanz(g, QStringLiteral("KNR"), iKNR);
-    setGanz(g, QStringLiteral("ONR"), iONR);
-    setDatum(g, QStringLiteral("ABRVON"), datum(m, QStringLiteral("IHRABRVON")));
-    setDatum(g, QStringLiteral("ABRBIS"), datum(m, QStringLiteral("IHRABRBIS")));
-    g.FieldByName(QStringLiteral("GESERG")).Assign(m.FieldByName(QStringLiteral("GESERG")).value());
+    const Currency rKosten = Gerundet(bEig ? betrag(mf.Finden(m, "HAUSGANT"))
+                                           : rBKAnt + rHKAnt + betrag(mf.Finden(m, "MAWAGNIS")));
+    const Currency rVZ = Gerundet(
+        bEig ? betrag(mf.Finden(m, "HAUSGVZ")) + betrag(mf.Finden(m, "SONUML_ANTEIL")) : rBKVZ + rHKVZ);
+    setGanz(gf(g, "KNR"), iKNR);
+    setGanz(gf(g, "ONR"), iONR);
+    setDatum(gf(g, "ABRVON"), datum(mf.Finden(m, "IHRABRVON")));
+    setDatum(gf(g, "ABRBIS"), datum(mf.Finden(m, "IHRABRBIS")));
+    gf(g, "GESERG").Assign(mf(m, "GESERG").value());
     // An owner has no statement number: the account text stands for it.
-    const QString sNr = txt(m, QStringLiteral("ABRMNR"));
-    setText(g, QStringLiteral("KNRSTR"), bEig && sNr.isEmpty() ? txt(m, QStringLiteral("KNRSTR")) : sNr);
-    setText(g, QStringLiteral("KBEZ"), txt(m, QStringLiteral("KBEZ")), 25);
-    setZahl(g, QStringLiteral("KOSTEN"), rKosten);
-    setZahl(g, QStringLiteral("VZ"), rVZ);
-    setText(g, QStringLiteral("SOLLG"), QStringLiteral("N"));
-    g.FieldByName(QStringLiteral("OPGN")).Assign(m.FieldByName(QStringLiteral("OPGN")).value());
-    setGanz(g, QStringLiteral("STATUS"), aLauf.Optionen.bIstVZ ? -1 : 0);
+    const QString sNr = txt(mf.Finden(m, "ABRMNR"));
+    setText(gf(g, "KNRSTR"), bEig && sNr.isEmpty() ? txt(mf.Finden(m, "KNRSTR")) : sNr);
+    setText(gf(g, "KBEZ"), txt(mf.Finden(m, "KBEZ")), 25);
+    setZahl(gf(g, "KOSTEN"), rKosten);
+    setZahl(gf(g, "VZ"), rVZ);
+    setText(gf(g, "SOLLG"), QStringLiteral("N"));
+    gf(g, "OPGN").Assign(mf(m, "OPGN").value());
+    setGanz(gf(g, "STATUS"), aLauf.Optionen.bIstVZ ? -1 : 0);
     if (bEig) {
         mNKGutNaEigRLSchreiben(aLauf, g, iKNR);
     } else {
         if (aLauf.K.Land == TLand::Oesterreich) {
-            g.FieldByName(QStringLiteral("RL1")).Assign(m.FieldByName(QStringLiteral("BKERG")).value());
-            g.FieldByName(QStringLiteral("RL2")).Assign(m.FieldByName(QStringLiteral("HKERG")).value());
-        } else if (aLauf.K.Land == TLand::Deutschland && betrag(m, QStringLiteral("NEUVZ8")) != Currency()) {
-            const Currency v5 = betrag(m, QStringLiteral("NEUVZ5")), v6 = betrag(m, QStringLiteral("NEUVZ6"));
-            const Currency v7 = betrag(m, QStringLiteral("NEUVZ7")), v8 = betrag(m, QStringLiteral("NEUVZ8"));
-            setZahl(g, QStringLiteral("RL1"), Gerundet(v5 + v6 - v7 - v8));
-            setZahl(g, QStringLiteral("RL2"),
-                    Gerundet((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))));
+            gf(g, "RL1").Assign(mf(m, "BKERG").value());
+            gf(g, "RL2").Assign(mf(m, "HKERG").value());
+        } else if (aLauf.K.Land == TLand::Deutschland && betrag(mf.Finden(m, "NEUVZ8")) != Currency()) {
+            const Currency v5 = betrag(mf.Finden(m, "NEUVZ5")), v6 = betrag(mf.Finden(m, "NEUVZ6"));
+            const Currency v7 = betrag(mf.Finden(m, "NEUVZ7")), v8 = betrag(mf.Finden(m, "NEUVZ8"));
+            setZahl(gf(g, "RL1"), Gerundet(v5 + v6 - v7 - v8));
+            setZahl(gf(g, "RL2"), Gerundet((rBKVZ + rHKVZ) - (v5 + v6) - ((rBKAnt + rHKAnt) - (v7 + v8))));
         }
     }
     const Currency rGesErg = Gerundet(rVZ - rKosten);
-    setZahl(g, QStringLiteral("GESERG"), rGesErg);
+    setZahl(gf(g, "GESERG"), rGesErg);
     if (rGesErg != Currency()) {
         g.Post();
         schluessel.Neu({iONR, iKNR, 0});

@@ -20,15 +20,19 @@ namespace abrzeilen {
 class TFeldCache {
 public:
     TField& operator()(TDataSet& ds, const char* name) {
+        TField* f = Finden(ds, name);
+        return f ? *f : ds.FieldByName(QString::fromLatin1(name)); // a missing field throws
+    }
+    // nullptr for a missing field
+    TField* Finden(TDataSet& ds, const char* name) {
         if (&ds != m_ds || ds.FieldsGeneration() != m_gen) {
             m_felder.clear();
             m_ds = &ds;
             m_gen = ds.FieldsGeneration();
         }
         auto it = m_felder.find(name);
-        if (it == m_felder.end())
-            it = m_felder.emplace(name, &ds.FieldByName(QString::fromLatin1(name))).first;
-        return *it->second;
+        if (it == m_felder.end()) it = m_felder.emplace(name, ds.FindField(QString::fromLatin1(name))).first;
+        return it->second;
     }
 
 private:
@@ -77,58 +81,92 @@ inline TField* feld(TDataSet& ds, const QString& name) {
     return ds.FindField(name);
 }
 
-inline QString txt(TDataSet& ds, const QString& name) {
-    TField* f = feld(ds, name);
+// A field's value; a missing field (nullptr) or an empty value reads as empty or 0.
+inline QString txt(TField* f) {
     return f ? f->AsString() : QString();
 }
 
-inline double zahl(TDataSet& ds, const QString& name) {
-    TField* f = feld(ds, name);
+inline double zahl(TField* f) {
     return f && !f->IsNull() ? f->AsFloat() : 0;
 }
 
-inline int ganz(TDataSet& ds, const QString& name) {
-    TField* f = feld(ds, name);
+inline int ganz(TField* f) {
     return f && !f->IsNull() ? f->AsInteger() : 0;
 }
 
-inline QDate datum(TDataSet& ds, const QString& name) {
-    TField* f = feld(ds, name);
+inline QDate datum(TField* f) {
     return f && !f->IsNull() ? f->AsDate() : QDate();
 }
 
+inline Currency betrag(TField* f) {
+    return f && !f->IsNull() ? f->AsCurrency() : Currency();
+}
+
+inline QString txt(TDataSet& ds, const QString& name) {
+    return txt(feld(ds, name));
+}
+
+inline double zahl(TDataSet& ds, const QString& name) {
+    return zahl(feld(ds, name));
+}
+
+inline int ganz(TDataSet& ds, const QString& name) {
+    return ganz(feld(ds, name));
+}
+
+inline QDate datum(TDataSet& ds, const QString& name) {
+    return datum(feld(ds, name));
+}
+
+inline Currency betrag(TDataSet& ds, const QString& name) {
+    return betrag(feld(ds, name));
+}
+
 // s cut to n characters (all of it for n < 0) and to the column's width.
-inline void setText(TDataSet& ds, const QString& name, const QString& s, int n = -1) {
-    TField& f = ds.FieldByName(name);
+inline void setText(TField& f, const QString& s, int n = -1) {
     int w = n < 0 ? static_cast<int>(s.size()) : n;
     if (f.Size() > 0 && f.Size() < w) w = f.Size();
     f.SetAsString(s.left(w));
 }
 
-inline void setZahl(TDataSet& ds, const QString& name, double v) {
-    ds.FieldByName(name).SetAsFloat(v);
+inline void setText(TDataSet& ds, const QString& name, const QString& s, int n = -1) {
+    setText(ds.FieldByName(name), s, n);
+}
+
+inline void setZahl(TField& f, double v) {
+    f.SetAsFloat(v);
 }
 
 // An amount as it is (the column rounds to its places by the one rule).
-inline void setZahl(TDataSet& ds, const QString& name, Currency v) {
-    ds.FieldByName(name).SetAsCurrency(v);
+inline void setZahl(TField& f, Currency v) {
+    f.SetAsCurrency(v);
 }
 
-inline Currency betrag(TDataSet& ds, const QString& name) {
-    TField* f = feld(ds, name);
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
+inline void setZahl(TDataSet& ds, const QString& name, double v) {
+    setZahl(ds.FieldByName(name), v);
+}
+
+inline void setZahl(TDataSet& ds, const QString& name, Currency v) {
+    setZahl(ds.FieldByName(name), v);
+}
+
+inline void setGanz(TField& f, int v) {
+    f.SetAsInteger(v);
 }
 
 inline void setGanz(TDataSet& ds, const QString& name, int v) {
-    ds.FieldByName(name).SetAsInteger(v);
+    setGanz(ds.FieldByName(name), v);
 }
 
-inline void setDatum(TDataSet& ds, const QString& name, const QDate& d) {
-    TField& f = ds.FieldByName(name);
+inline void setDatum(TField& f, const QDate& d) {
     if (d.isValid())
         f.SetAsDate(d);
     else
         f.Clear();
+}
+
+inline void setDatum(TDataSet& ds, const QString& name, const QDate& d) {
+    setDatum(ds.FieldByName(name), d);
 }
 
 } // namespace abrzeilen

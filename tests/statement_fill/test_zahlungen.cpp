@@ -68,4 +68,57 @@ TEST_F(FillTest, ZahlungenZuErmaessigtenSaetzen) {
     }
 }
 
+// Several accounts in one run: each gets its own figures, whether read with the house's residents who
+// show VAT (C and D) or on their own (A does not show VAT). Besides the fixture's advances, paid and
+// owed alike (A 1200.00 / 600.00, C 810.00 / 540.00 at 0 %, D's at 19 % out) and D's arrears paid
+// (25.00 at 0 %, position 11):
+//   C paid 107.00 at 7 % (11)            → net 100.00, VAT 7.00
+//   A paid 116.00 at 16 % (12)           → net 100.00, VAT 16.00
+//   C owes 214.00 at 7 % (ARTHABEN 12)   → net 200.00, VAT 14.00
+//   A's reversal of 58.00 at 16 % (ARTSOLL 12) → net −50.00, VAT −8.00
+TEST_F(FillTest, ZahlungenMehrererKontenEinesLaufs) {
+    aufbauen([](TestDatabase& db) {
+        db.exec(QStringLiteral(
+            "update BEWOHNER set BMWSTAUSW = 'J', BMWSTSATZ = 1 where ONR = 500 and KNR = 100200"));
+        const QString h = QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP, KNROP");
+        buchung(db, h, QStringLiteral("1200, 100200, 107.00, 0, 11, 7, 60020"));
+        buchung(db, h, QStringLiteral("1200, 100100, 116.00, 0, 12, 16, 60030"));
+        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTHABEN, OPNR, OPBETRAG"),
+                QStringLiteral("100200, 60030, 214.00, 7, 12, 1, 0"));
+        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTSOLL, OPNR, OPBETRAG"),
+                QStringLiteral("60030, 100100, 58.00, 16, 12, 1, 0"));
+    });
+    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
+    m.Close();
+    m.ParamByName(QStringLiteral("IONR")).SetAsInteger(AbrFixture::ONR);
+    m.Open();
+    const struct {
+        bool bIstVZ;
+        int iKNR, iZPos;
+        double rNetto, rUst;
+    } faelle[] = {
+        {true, D, 11, 25.00, 0},       {true, C, 11, 910.00, 7.00},   {true, C, 12, 540.00, 0},
+        {true, A, 11, 1200.00, 0},     {true, A, 12, 700.00, 16.00},  {true, D, 12, 0, 0},
+        {true, C, 11, 910.00, 7.00},   {false, C, 12, 740.00, 14.00}, {false, D, 11, 0, 0},
+        {false, A, 12, 550.00, -8.00}, {false, C, 11, 810.00, 0},     {false, C, 12, 740.00, 14.00}};
+    AbrLauf_Typ lauf[2];
+    for (AbrLauf_Typ& l : lauf)
+        l.Optionen = optionen();
+    lauf[1].Optionen.bIstVZ = false;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.bIstVZ << ' ' << f.iKNR << ' ' << f.iZPos);
+        m.Append();
+        m.FieldByName(QStringLiteral("ONR")).SetAsInteger(AbrFixture::ONR);
+        m.FieldByName(QStringLiteral("KNR")).SetAsInteger(f.iKNR);
+        m.FieldByName(QStringLiteral("ABRVON")).SetAsDate(AbrFixture::AbrVon());
+        m.FieldByName(QStringLiteral("ABRBIS")).SetAsDate(AbrFixture::AbrBis());
+        m.FieldByName(QStringLiteral("NEUVZ5")).SetAsFloat(0);
+        m.FieldByName(QStringLiteral("NEUVZ6")).SetAsFloat(0);
+        mZahlungenNettoUst(lauf[f.bIstVZ ? 0 : 1], f.iZPos);
+        EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ5")).AsFloat(), f.rNetto, 0.001);
+        EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ6")).AsFloat(), f.rUst, 0.001);
+        m.Cancel();
+    }
+}
+
 } // namespace filltest
