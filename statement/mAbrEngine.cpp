@@ -702,10 +702,17 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(const TAbrKontext& K, TAbrAuswDat
         TField& f = md.FieldByName(feld);
         f.SetAsCurrency(f.AsCurrency() + c);
     };
+    // The rows come ordered by account: an account's row stays in edit over its rows.
+    int iInEdit = 0;
     for (vz.First(); !vz.Eof(); vz.Next()) {
         const auto zeile = zeileVon.find(vz.FieldByName(QStringLiteral("KNR")).AsInteger());
         if (zeile == zeileVon.end()) continue;
-        md.SetRecNo(zeile->second);
+        if (zeile->second != iInEdit) {
+            if (iInEdit != 0) md.Post();
+            md.SetRecNo(zeile->second);
+            md.Edit();
+            iInEdit = zeile->second;
+        }
         const int iVZPos = vz.FieldByName(QStringLiteral("VZPOS")).AsInteger();
         const int iGN = vz.FieldByName(QStringLiteral("GN")).AsInteger();
         const Currency cVZ = vz.FieldByName(QStringLiteral("SUM_VZ")).AsCurrency();
@@ -723,7 +730,6 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(const TAbrKontext& K, TAbrAuswDat
                 plus(feld + QStringLiteral("_NETTO"), cSollNetto);
             }
         };
-        md.Edit();
         md.FieldByName(QStringLiteral("ENR")).SetAsInteger(vz.FieldByName(QStringLiteral("ENR")).AsInteger());
         if (iVZPos == 11 || iVZPos == 12) {
             addVZ(iVZPos == 11 ? QStringLiteral("BK") : QStringLiteral("HK"));
@@ -758,8 +764,8 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(const TAbrKontext& K, TAbrAuswDat
                 plus(rl + QStringLiteral("_NZ"), cVZ);
             }
         }
-        md.Post();
     }
+    if (iInEdit != 0) md.Post();
 
     // Owner statements: the reserve figures of the house.
     if (MitRuecklagen(eAbrTyp)) mRuecklagenPruefen(iONR, dtAbrVon, dtAbrBis);
