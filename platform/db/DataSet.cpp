@@ -151,9 +151,20 @@ TDataSet::Row TDataSet::newRow() const {
 }
 
 void TDataSet::resetRow(Row& r) const {
-    // A copy of the empty row of the field list, into the storage r has.
+    // A copy of the empty row of the field list, into the storage r has; a value of its column's
+    // type is only emptied.
     if (m_leereZeile.size() != m_defs.size()) m_leereZeile = newRow();
-    r = m_leereZeile;
+    if (r.size() != m_leereZeile.size()) {
+        r = m_leereZeile;
+        return;
+    }
+    for (size_t i = 0; i < r.size(); ++i) {
+        const TValue& leer = m_leereZeile[i];
+        if (r[i].Type() == leer.Type() && r[i].Scale() == leer.Scale())
+            r[i].Leeren();
+        else
+            r[i] = leer;
+    }
 }
 
 void TDataSet::buildFields() {

@@ -348,6 +348,8 @@ TBruch operator+(const TBruch& a, const TBruch& o) {
 
 TBruch operator*(const TBruch& l, const TBruch& o) {
     // Cross-reduce first; the amounts of a statement stay far below the range.
+    if (o.m_z == 1 && o.m_n == 1) return l; // both reduced: the product is l itself
+    if (l.m_z == 1 && l.m_n == 1) return o;
     if (l.m_n > 0 && o.m_n > 0 && in64(l.m_z) && in64(l.m_n) && in64(o.m_z) && in64(o.m_n)) {
         const auto lz = static_cast<int64_t>(l.m_z), ln = static_cast<int64_t>(l.m_n);
         const auto oz = static_cast<int64_t>(o.m_z), on = static_cast<int64_t>(o.m_n);
