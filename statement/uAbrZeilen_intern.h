@@ -8,8 +8,8 @@
 #include <QString>
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 
 namespace abrzeilen {

@@ -326,7 +326,8 @@ TBruch TBruch::Dezimal(double v) {
 TBruch operator+(const TBruch& a, const TBruch& o) {
     if (a.m_n > 0 && o.m_n > 0 && in64(a.m_z) && in64(a.m_n) && in64(o.m_z) && in64(o.m_n)) {
         // Products of 64-bit words do not overflow 128 bits, nor does their sum.
-        const auto g = static_cast<int64_t>(ggT64(static_cast<uint64_t>(a.m_n), static_cast<uint64_t>(o.m_n)));
+        const auto g =
+            static_cast<int64_t>(ggT64(static_cast<uint64_t>(a.m_n), static_cast<uint64_t>(o.m_n)));
         const auto b = static_cast<int64_t>(a.m_n) / g, d = static_cast<int64_t>(o.m_n) / g;
         return TBruch(a.m_z * d + o.m_z * b, b * o.m_n);
     }

@@ -149,7 +149,7 @@ TEST(Bruch, DezimalWieDerText) {
                             1e-5,
                             123456.789,
                             0.000123456789012345,
-                            11258999068426.23,  // 2^50 cents and a little
+                            11258999068426.23, // 2^50 cents and a little
                             11258999068426.24,
                             1125899906842.6243, // 2^50 units of 10^-4 and a little
                             1125899906842623.0,
@@ -172,7 +172,8 @@ TEST(Bruch, DezimalWieDerText) {
         const int stellen = static_cast<int>(zufall() % 7);
         const auto einheiten = static_cast<int64_t>(zufall() % 100000000000ULL) - 50000000000LL;
         const double kurz = static_cast<double>(einheiten) / std::pow(10.0, stellen);
-        const double lang = std::ldexp(static_cast<double>(zufall() >> 11), static_cast<int>(zufall() % 80) - 90);
+        const double lang =
+            std::ldexp(static_cast<double>(zufall() >> 11), static_cast<int>(zufall() % 80) - 90);
         EXPECT_EQ(TBruch::Dezimal(kurz), ausDemText(kurz)) << kurz;
         EXPECT_EQ(TBruch::Dezimal(lang), ausDemText(lang)) << lang;
     }
@@ -219,19 +220,23 @@ TEST(Bruch, RechnenAnDenGrenzenVon64Bit) {
     for (const auto& a : brueche) {
         const TBruch x = bruch(a.z, a.n);
         for (int k = 0; k <= 4; ++k)
-            if (gerundet(a.z, a.n, k, erwartet)) EXPECT_EQ(Gerundet(x, k).Raw(), erwartet) << a.z << "/" << a.n;
+            if (gerundet(a.z, a.n, k, erwartet))
+                EXPECT_EQ(Gerundet(x, k).Raw(), erwartet) << a.z << "/" << a.n;
         EXPECT_EQ(x * 1, x);
         EXPECT_EQ(x + 0, x);
         for (const auto& b : brueche) {
             const TBruch y = bruch(b.z, b.n);
             const __int128 z = static_cast<__int128>(a.z) * b.z, n = static_cast<__int128>(a.n) * b.n;
-            if (gerundet(z, n, 4, erwartet)) EXPECT_EQ(Gerundet(x * y, 4).Raw(), erwartet) << a.z << "/" << a.n;
+            if (gerundet(z, n, 4, erwartet))
+                EXPECT_EQ(Gerundet(x * y, 4).Raw(), erwartet) << a.z << "/" << a.n;
             EXPECT_EQ(x * y, y * x);
             if (y != TBruch()) EXPECT_EQ(x * y / y, x) << a.z << "/" << a.n << " " << b.z << "/" << b.n;
             __int128 s1, s2, s;
             if (!__builtin_mul_overflow(static_cast<__int128>(a.z), b.n, &s1) &&
-                !__builtin_mul_overflow(static_cast<__int128>(b.z), a.n, &s2) && !__builtin_add_overflow(s1, s2, &s)) {
-                if (gerundet(s, n, 4, erwartet)) EXPECT_EQ(Gerundet(x + y, 4).Raw(), erwartet) << a.z << "/" << a.n;
+                !__builtin_mul_overflow(static_cast<__int128>(b.z), a.n, &s2) &&
+                !__builtin_add_overflow(s1, s2, &s)) {
+                if (gerundet(s, n, 4, erwartet))
+                    EXPECT_EQ(Gerundet(x + y, 4).Raw(), erwartet) << a.z << "/" << a.n;
             }
             EXPECT_EQ(x + y, y + x);
         }
