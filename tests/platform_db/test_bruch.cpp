@@ -219,24 +219,30 @@ TEST(Bruch, RechnenAnDenGrenzenVon64Bit) {
     int64_t erwartet = 0;
     for (const auto& a : brueche) {
         const TBruch x = bruch(a.z, a.n);
-        for (int k = 0; k <= 4; ++k)
-            if (gerundet(a.z, a.n, k, erwartet))
+        for (int k = 0; k <= 4; ++k) {
+            if (gerundet(a.z, a.n, k, erwartet)) {
                 EXPECT_EQ(Gerundet(x, k).Raw(), erwartet) << a.z << "/" << a.n;
+            }
+        }
         EXPECT_EQ(x * 1, x);
         EXPECT_EQ(x + 0, x);
         for (const auto& b : brueche) {
             const TBruch y = bruch(b.z, b.n);
             const __int128 z = static_cast<__int128>(a.z) * b.z, n = static_cast<__int128>(a.n) * b.n;
-            if (gerundet(z, n, 4, erwartet))
+            if (gerundet(z, n, 4, erwartet)) {
                 EXPECT_EQ(Gerundet(x * y, 4).Raw(), erwartet) << a.z << "/" << a.n;
+            }
             EXPECT_EQ(x * y, y * x);
-            if (y != TBruch()) EXPECT_EQ(x * y / y, x) << a.z << "/" << a.n << " " << b.z << "/" << b.n;
+            if (y != TBruch()) {
+                EXPECT_EQ(x * y / y, x) << a.z << "/" << a.n << " " << b.z << "/" << b.n;
+            }
             __int128 s1, s2, s;
             if (!__builtin_mul_overflow(static_cast<__int128>(a.z), b.n, &s1) &&
                 !__builtin_mul_overflow(static_cast<__int128>(b.z), a.n, &s2) &&
                 !__builtin_add_overflow(s1, s2, &s)) {
-                if (gerundet(s, n, 4, erwartet))
+                if (gerundet(s, n, 4, erwartet)) {
                     EXPECT_EQ(Gerundet(x + y, 4).Raw(), erwartet) << a.z << "/" << a.n;
+                }
             }
             EXPECT_EQ(x + y, y + x);
         }
