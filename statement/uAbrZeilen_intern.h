@@ -8,9 +8,9 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <set>
-#include <unordered_map>
 
 namespace abrzeilen {
 
@@ -26,19 +26,33 @@ public:
     // nullptr for a missing field
     TField* Finden(TDataSet& ds, const char* name) {
         if (&ds != m_ds || ds.FieldsGeneration() != m_gen) {
-            m_felder.clear();
+            m_plaetze.fill({});
+            m_anzahl = 0;
             m_ds = &ds;
             m_gen = ds.FieldsGeneration();
         }
-        auto it = m_felder.find(name);
-        if (it == m_felder.end()) it = m_felder.emplace(name, ds.FindField(QString::fromLatin1(name))).first;
-        return it->second;
+        // Open addressing by the literal's address; a full table looks the rest up by name.
+        size_t i = (reinterpret_cast<uintptr_t>(name) >> 3) & (kPlaetze - 1);
+        for (; m_plaetze[i].name; i = (i + 1) & (kPlaetze - 1))
+            if (m_plaetze[i].name == name) return m_plaetze[i].feld;
+        TField* f = ds.FindField(QString::fromLatin1(name));
+        if (m_anzahl < kPlaetze / 2) {
+            m_plaetze[i] = {name, f};
+            ++m_anzahl;
+        }
+        return f;
     }
 
 private:
+    static constexpr size_t kPlaetze = 256;
+    struct Platz {
+        const char* name = nullptr;
+        TField* feld = nullptr;
+    };
     TDataSet* m_ds = nullptr;
     unsigned m_gen = 0;
-    std::unordered_map<const char*, TField*> m_felder;
+    size_t m_anzahl = 0;
+    std::array<Platz, kPlaetze> m_plaetze{};
 };
 
 // The keys of the rows of a dataset whose key is unique, for a writer that asks for every row it

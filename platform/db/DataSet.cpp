@@ -151,16 +151,20 @@ TDataSet::Row TDataSet::newRow() const {
 }
 
 void TDataSet::resetRow(Row& r) const {
-    if (r.size() != m_defs.size()) {
-        // keeps the storage of a cleared row
-        r.clear();
-        r.reserve(m_defs.size());
-        for (const auto& d : m_defs)
-            r.emplace_back(d.Type, d.Scale);
+    // A copy of the empty row of the field list, into the storage r has; a value of its column's
+    // type is only emptied.
+    if (m_leereZeile.size() != m_defs.size()) m_leereZeile = newRow();
+    if (r.size() != m_leereZeile.size()) {
+        r = m_leereZeile;
         return;
     }
-    for (size_t i = 0; i < r.size(); ++i)
-        r[i] = TValue(m_defs[i].Type, m_defs[i].Scale);
+    for (size_t i = 0; i < r.size(); ++i) {
+        const TValue& leer = m_leereZeile[i];
+        if (r[i].Type() == leer.Type() && r[i].Scale() == leer.Scale())
+            r[i].Leeren();
+        else
+            r[i] = leer;
+    }
 }
 
 void TDataSet::buildFields() {
@@ -175,6 +179,7 @@ void TDataSet::buildFields() {
         m_nameIndex.clear(); // duplicate names: the first one wins through the linear search
     for (size_t i = 0; i < m_defs.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(this, static_cast<int>(i)));
+    m_leereZeile = newRow();
 }
 
 void TDataSet::calc(Row& row) {

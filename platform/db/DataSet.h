@@ -227,6 +227,7 @@ protected:
     Row m_editRow;
     Row m_oldRow;
     Row m_postRow; // the row being posted; keeps its storage between posts
+    mutable Row m_leereZeile; // newRow() of the field list, copied by resetRow
     int m_insertAt = -1;
     int m_disabled = 0;
     bool m_inCalc = false;

@@ -10,6 +10,26 @@
 namespace {
 
 int64_t pow10i(int n) {
+    static constexpr int64_t kPow10[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
+    if (n >= 0 && n <= 18) return kPow10[n];
     int64_t r = 1;
     for (int i = 0; i < n; ++i)
         r *= 10;
@@ -215,17 +235,34 @@ Currency Currency::Rounded(int decimals) const {
 
 namespace {
 
+uint64_t ggT64(uint64_t a, uint64_t b) {
+    if (a == 1 || b == 1) return 1; // a whole number or a unit fraction
+    return std::gcd(a, b);
+}
+
 __int128 ggT(__int128 a, __int128 b) {
     if (a < 0) a = -a;
     if (b < 0) b = -b;
     while (b != 0) {
         if (a <= static_cast<__int128>(UINT64_MAX) && b <= static_cast<__int128>(UINT64_MAX))
-            return std::gcd(static_cast<uint64_t>(a), static_cast<uint64_t>(b)); // the usual case, fast
+            return ggT64(static_cast<uint64_t>(a), static_cast<uint64_t>(b)); // the usual case, fast
         const __int128 t = a % b;
         a = b;
         b = t;
     }
     return a;
+}
+
+// Numerators and denominators of statement figures fit in 64 bits (the sign bit's lowest value
+// excepted, whose magnitude does not): their arithmetic then runs on 64-bit words, with the same
+// results as in 128 bits.
+constexpr __int128 kMax64 = INT64_MAX;
+bool in64(__int128 v) {
+    return v >= -kMax64 && v <= kMax64;
+}
+
+uint64_t betrag64(__int128 v) {
+    return static_cast<uint64_t>(v < 0 ? -v : v);
 }
 
 __int128 pow10q(int n) {
@@ -242,6 +279,15 @@ TBruch::TBruch(__int128 z, __int128 n) : m_z(z), m_n(n) {
         m_z = -m_z;
         m_n = -m_n;
     }
+    if (m_n > 0 && in64(m_z) && in64(m_n)) {
+        const auto z64 = static_cast<int64_t>(m_z), n64 = static_cast<int64_t>(m_n);
+        const auto g = static_cast<int64_t>(ggT64(betrag64(m_z), static_cast<uint64_t>(n64)));
+        if (g > 1) {
+            m_z = z64 / g;
+            m_n = n64 / g;
+        }
+        return;
+    }
     const __int128 g = ggT(m_z, m_n);
     if (g > 1) {
         m_z /= g;
@@ -252,6 +298,17 @@ TBruch::TBruch(__int128 z, __int128 n) : m_z(z), m_n(n) {
 TBruch TBruch::Dezimal(double v) {
     if (!std::isfinite(v)) return {};
     if (std::fabs(v) >= 1e18) return TBruch(static_cast<__int128>(v), 1); // whole at that size
+    // A value of few decimals (an amount, a rate, a key value) without its text: the fewest decimals s
+    // for which the integer x nearest v * 10^s gives back v as x / 10^s. Below 2^50 units no other
+    // decimal of s places reads back as v and none of fewer places does, so x / 10^s is the value of
+    // the shortest text.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    for (int s = 0; s < 16; ++s) {
+        const double x = std::nearbyint(v * kPow10[s]);
+        if (!(std::fabs(x) < 0x1p50)) break;
+        if (x / kPow10[s] == v) return TBruch(static_cast<__int128>(x), static_cast<__int128>(pow10i(s)));
+    }
     const TShortestDecimal d = ShortestDecimal(v);
     __int128 z = static_cast<__int128>(d.Digits);
     int stellen = -d.Exponent; // decimals
@@ -267,6 +324,13 @@ TBruch TBruch::Dezimal(double v) {
 }
 
 TBruch operator+(const TBruch& a, const TBruch& o) {
+    if (a.m_n > 0 && o.m_n > 0 && in64(a.m_z) && in64(a.m_n) && in64(o.m_z) && in64(o.m_n)) {
+        // Products of 64-bit words do not overflow 128 bits, nor does their sum.
+        const auto g =
+            static_cast<int64_t>(ggT64(static_cast<uint64_t>(a.m_n), static_cast<uint64_t>(o.m_n)));
+        const auto b = static_cast<int64_t>(a.m_n) / g, d = static_cast<int64_t>(o.m_n) / g;
+        return TBruch(a.m_z * d + o.m_z * b, b * o.m_n);
+    }
     const __int128 g = ggT(a.m_n, o.m_n);
     const __int128 b = a.m_n / g, d = o.m_n / g;
     __int128 x, y, z, n;
@@ -285,6 +349,17 @@ TBruch operator+(const TBruch& a, const TBruch& o) {
 
 TBruch operator*(const TBruch& l, const TBruch& o) {
     // Cross-reduce first; the amounts of a statement stay far below the range.
+    if (o.m_z == 1 && o.m_n == 1) return l; // both reduced: the product is l itself
+    if (l.m_z == 1 && l.m_n == 1) return o;
+    if (l.m_n > 0 && o.m_n > 0 && in64(l.m_z) && in64(l.m_n) && in64(o.m_z) && in64(o.m_n)) {
+        const auto lz = static_cast<int64_t>(l.m_z), ln = static_cast<int64_t>(l.m_n);
+        const auto oz = static_cast<int64_t>(o.m_z), on = static_cast<int64_t>(o.m_n);
+        const auto g1 = static_cast<int64_t>(ggT64(betrag64(lz), static_cast<uint64_t>(on)));
+        const auto g2 = static_cast<int64_t>(ggT64(betrag64(oz), static_cast<uint64_t>(ln)));
+        const int64_t a = g1 > 1 ? lz / g1 : lz, d = g1 > 1 ? on / g1 : on;
+        const int64_t c = g2 > 1 ? oz / g2 : oz, b = g2 > 1 ? ln / g2 : ln;
+        return TBruch(static_cast<__int128>(a) * c, static_cast<__int128>(b) * d);
+    }
     const __int128 g1 = ggT(l.m_z, o.m_n), g2 = ggT(o.m_z, l.m_n);
     const __int128 a = g1 > 1 ? l.m_z / g1 : l.m_z, d = g1 > 1 ? o.m_n / g1 : o.m_n;
     const __int128 c = g2 > 1 ? o.m_z / g2 : o.m_z, b = g2 > 1 ? l.m_n / g2 : l.m_n;
@@ -317,6 +392,15 @@ __int128 TBruch::Aufgerundet() const {
 }
 
 Currency TBruch::Gerundet(int iStellen) const {
+    if (iStellen >= 0 && iStellen <= 4 && m_n > 0 && in64(m_z) && m_n <= kMax64 / 2) {
+        uint64_t z = 0;
+        const auto n = static_cast<uint64_t>(m_n);
+        if (!__builtin_mul_overflow(betrag64(m_z), static_cast<uint64_t>(pow10i(iStellen)) * 2, &z) &&
+            !__builtin_add_overflow(z, n, &z)) {
+            const auto q = static_cast<int64_t>(z / (2 * n)); // half away from zero
+            return Currency::FromScaled(m_z < 0 ? -q : q, iStellen);
+        }
+    }
     const __int128 f = pow10q(iStellen);
     const __int128 z = (m_z < 0 ? -m_z : m_z) * f * 2 + m_n, q = z / (2 * m_n); // half away from zero
     return Currency::FromScaled(static_cast<int64_t>(m_z < 0 ? -q : q), iStellen);

@@ -130,6 +130,18 @@ public:
     int Scale() const { return m_scale; }
     bool IsNull() const { return m_null; }
     void Clear() { m_null = true; }
+    // Empty again, as TValue(Type(), Scale()) makes it.
+    void Leeren() {
+        if (kind() == Kind::Word)
+            m_d.i = 0;
+        else if (kind() == Kind::Float)
+            m_d.f = 0;
+        else {
+            destroy();
+            construct();
+        }
+        m_null = true;
+    }
 
     int AsInteger() const;
     int64_t AsLargeInt() const;

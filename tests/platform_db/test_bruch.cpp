@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <type_traits>
 
 namespace {
@@ -112,6 +114,139 @@ TEST(Bruch, DezimalNimmtDenDezimalwert) {
     EXPECT_EQ(TBruch(betrag("1,19")), TBruch::Dezimal(1.19));
     EXPECT_EQ(betrag("5,00") - TBruch(1) / 4, TBruch(19) / 4);
     EXPECT_FALSE((std::is_constructible_v<TBruch, double>));
+}
+
+// The fraction of a double's shortest decimal text, digit by digit: the general way Dezimal takes
+// when a value is no short decimal.
+TBruch ausDemText(double v) {
+    const TShortestDecimal d = ShortestDecimal(v);
+    TBruch r = TBruch(static_cast<int>(d.Digits / 1000000000)) * 1000000000 +
+               TBruch(static_cast<int>(d.Digits % 1000000000));
+    for (int i = 0; i < d.Exponent; ++i)
+        r = r * 10;
+    for (int i = 0; i > d.Exponent; --i)
+        r = r / 10;
+    return d.Negative ? r * -1 : r;
+}
+
+// Short decimals become fractions without their text; every value gives the fraction of its text,
+// near the bound of 2^50 units and with the most places too.
+TEST(Bruch, DezimalWieDerText) {
+    const double werte[] = {0,
+                            -0.0,
+                            1,
+                            -1,
+                            0.1,
+                            0.19,
+                            1.19,
+                            2.675,
+                            std::nextafter(2.675, 0.0),
+                            0.1 + 0.2,
+                            -1234.5678,
+                            65.43,
+                            1.0 / 3,
+                            2.0 / 3,
+                            1e-5,
+                            123456.789,
+                            0.000123456789012345,
+                            11258999068426.23, // 2^50 cents and a little
+                            11258999068426.24,
+                            1125899906842.6243, // 2^50 units of 10^-4 and a little
+                            1125899906842623.0,
+                            1125899906842624.0,
+                            9.999999999999999e14,
+                            999999999999999.9,
+                            1e15,
+                            1e17,
+                            -9.2e17,
+                            123456789012345.67,
+                            0.30000000000000004,
+                            std::nextafter(0.29, 1.0),
+                            std::nextafter(1e-12, 1.0), // 28 places
+                            1e-15};
+    for (double v : werte)
+        EXPECT_EQ(TBruch::Dezimal(v), ausDemText(v)) << v;
+    // Amounts, key values and rates of up to six places, and doubles of every size between.
+    std::mt19937_64 zufall(58);
+    for (int i = 0; i < 20000; ++i) {
+        const int stellen = static_cast<int>(zufall() % 7);
+        const auto einheiten = static_cast<int64_t>(zufall() % 100000000000ULL) - 50000000000LL;
+        const double kurz = static_cast<double>(einheiten) / std::pow(10.0, stellen);
+        const double lang =
+            std::ldexp(static_cast<double>(zufall() >> 11), static_cast<int>(zufall() % 80) - 90);
+        EXPECT_EQ(TBruch::Dezimal(kurz), ausDemText(kurz)) << kurz;
+        EXPECT_EQ(TBruch::Dezimal(lang), ausDemText(lang)) << lang;
+    }
+}
+
+// Fractions of 64-bit numerators and denominators (to the limit of the range, negative, zero) and
+// products and sums beyond 64 bits, whose arithmetic runs on 128 bits: rounded half away from zero
+// as the exact quotient gives it, and exact again when the operand is taken back out.
+TEST(Bruch, RechnenAnDenGrenzenVon64Bit) {
+    constexpr int64_t kMax = INT64_MAX;
+    const struct {
+        int64_t z, n;
+    } brueche[] = {
+        {kMax, kMax - 1},
+        {-(kMax - 2), kMax},
+        {kMax, 3},
+        {INT64_MIN, -kMax},
+        {INT64_MIN + 1, 7},
+        {999999999999999989, 1000000000000000003},
+        {-1, kMax},
+        {4611686018427387905, 4611686018427387903}, // 2^62 + 1, 2^62 - 1
+        {0, 5},
+        {-5, 2},
+        {123456789, 1000},
+        {3, 2305843009213693952}, // 3 / 2^61
+    };
+    // Half away from zero on the exact quotient z/n, to iStellen places, when it fits the range.
+    auto gerundet = [](__int128 z, __int128 n, int iStellen, int64_t& erwartet) {
+        if (n < 0) z = -z, n = -n;
+        __int128 f = 1;
+        for (int i = 0; i < iStellen; ++i)
+            f *= 10;
+        __int128 a = z < 0 ? -z : z, t;
+        if (__builtin_mul_overflow(a, f * 2, &t) || __builtin_add_overflow(t, n, &t)) return false;
+        const __int128 q = t / (2 * n);
+        if (q * 10000 / f > kMax) return false;
+        erwartet = static_cast<int64_t>(z < 0 ? -q : q) * static_cast<int64_t>(10000 / f);
+        return true;
+    };
+    auto bruch = [](int64_t z, int64_t n) {
+        return TBruch(Currency::FromRaw(z)) / TBruch(Currency::FromRaw(n));
+    };
+    int64_t erwartet = 0;
+    for (const auto& a : brueche) {
+        const TBruch x = bruch(a.z, a.n);
+        for (int k = 0; k <= 4; ++k) {
+            if (gerundet(a.z, a.n, k, erwartet)) {
+                EXPECT_EQ(Gerundet(x, k).Raw(), erwartet) << a.z << "/" << a.n;
+            }
+        }
+        EXPECT_EQ(x * 1, x);
+        EXPECT_EQ(x + 0, x);
+        for (const auto& b : brueche) {
+            const TBruch y = bruch(b.z, b.n);
+            const __int128 z = static_cast<__int128>(a.z) * b.z, n = static_cast<__int128>(a.n) * b.n;
+            if (gerundet(z, n, 4, erwartet)) {
+                EXPECT_EQ(Gerundet(x * y, 4).Raw(), erwartet) << a.z << "/" << a.n;
+            }
+            EXPECT_EQ(x * y, y * x);
+            if (y != TBruch()) {
+                EXPECT_EQ(x * y / y, x) << a.z << "/" << a.n << " " << b.z << "/" << b.n;
+            }
+            __int128 s1, s2, s;
+            if (!__builtin_mul_overflow(static_cast<__int128>(a.z), b.n, &s1) &&
+                !__builtin_mul_overflow(static_cast<__int128>(b.z), a.n, &s2) &&
+                !__builtin_add_overflow(s1, s2, &s)) {
+                if (gerundet(s, n, 4, erwartet)) {
+                    EXPECT_EQ(Gerundet(x + y, 4).Raw(), erwartet) << a.z << "/" << a.n;
+                }
+            }
+            EXPECT_EQ(x + y, y + x);
+        }
+    }
 }
 
 } // namespace
