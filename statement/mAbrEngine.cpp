@@ -519,9 +519,9 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
         return z == it->second.end() ? 0.0 : z->second;
     };
 
-    // The insert, prepared once.
+    // The insert, prepared once; the share columns of other keys stay empty.
     QStringList insSpalten{QStringLiteral("ID"), QStringLiteral("ONR"), QStringLiteral("KNR")};
-    for (int k = 1; k <= 99; ++k)
+    for (int k : schl)
         insSpalten << sp(k);
     insSpalten << QStringLiteral("ENR") << QStringLiteral("HEIZK") << QStringLiteral("WIPLHEIZK");
     QStringList insParams;
@@ -531,11 +531,29 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
     ins->SetSQL(QStringLiteral("insert into ABRANTEILE (") + insSpalten.join(QStringLiteral(", ")) +
                 QStringLiteral(") values (") + insParams.join(QStringLiteral(", ")) + QLatin1Char(')'));
     ins->Prepare();
+    TParam& pID = ins->ParamByName(QStringLiteral("ID"));
+    TParam& pONR = ins->ParamByName(QStringLiteral("ONR"));
+    TParam& pKNR = ins->ParamByName(QStringLiteral("KNR"));
+    TParam& pENR = ins->ParamByName(QStringLiteral("ENR"));
+    TParam& pHeizK = ins->ParamByName(QStringLiteral("HEIZK"));
+    TParam& pWiplHeizK = ins->ParamByName(QStringLiteral("WIPLHEIZK"));
+    std::vector<std::pair<int, TParam*>> pSchl;
+    std::vector<TField*> fSchl;
+    for (int k : schl) {
+        pSchl.emplace_back(k, &ins->ParamByName(sp(k)));
+        fSchl.push_back(&q.FieldByName(sp(k)));
+    }
+    TField& fKNR = q.FieldByName(QStringLiteral("KNR"));
+    TField& fONR = q.FieldByName(QStringLiteral("ONR"));
+    TField& fIhrVon = q.FieldByName(QStringLiteral("IHRABRVON"));
+    TField& fIhrBis = q.FieldByName(QStringLiteral("IHRABRBIS"));
+    TField& fHeizK = q.FieldByName(QStringLiteral("HEIZK"));
+    TField& fWiplHeizK = q.FieldByName(QStringLiteral("WIPLHEIZK"));
 
     for (q.First(); !q.Eof(); q.Next()) {
-        const int iKNR = q.FieldByName(QStringLiteral("KNR")).AsInteger();
-        QDate dtIhrVon = q.FieldByName(QStringLiteral("IHRABRVON")).AsDate();
-        QDate dtIhrBis = q.FieldByName(QStringLiteral("IHRABRBIS")).AsDate();
+        const int iKNR = fKNR.AsInteger();
+        QDate dtIhrVon = fIhrVon.AsDate();
+        QDate dtIhrBis = fIhrBis.AsDate();
         int iTage = tageInklusive(dtIhrVon, dtIhrBis);
         if (bEigZeitraum) {
             // The own period from the tenancy or the ownership.
@@ -557,7 +575,8 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
             q2.Close();
         }
         const bool bEigenesKonto = iKNR < kEigentuemerKontenVon;
-        for (int k : schl) {
+        for (size_t i = 0; i < schl.size(); ++i) {
+            const int k = schl[static_cast<qsizetype>(i)];
             UschlRec_Typ& e = list[k];
             const bool bEigeneSeite = (k <= 49 && bEigenesKonto) || (k >= 50 && iKNR > kEigentuemerKontenVon);
             if (e.SArt == TSchlArt::Zaehler) {
@@ -566,7 +585,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
                     e.rAnteil = bEigeneSeite ? GerundetZahl(e.rAnteil, nk) : 0;
                 continue;
             }
-            e.rAnteil = q.FieldByName(sp(k)).AsFloat();
+            e.rAnteil = fSchl[i]->AsFloat();
             if (e.SArt == TSchlArt::Zeitanteil && bEigeneSeite) {
                 if (istPersonenTageSchluessel(k))
                     e.rAnteil = mPersonenTage(k, iONR, iKNR, dtIhrVon, dtIhrBis, dtAbrBis, dtWiplBis, bWipl);
@@ -574,21 +593,17 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
                     e.rAnteil = Gerundet(iTage * TBruch::Dezimal(e.rAnteil), nk).ToDouble();
             }
         }
-        for (int i = 0; i < ins->ParamCount(); ++i)
-            ins->Param(i).Clear();
-        ins->ParamByName(QStringLiteral("ID")).SetAsInteger(liAbrID);
-        ins->ParamByName(QStringLiteral("ONR"))
-            .SetAsInteger(q.FieldByName(QStringLiteral("ONR")).AsInteger());
-        ins->ParamByName(QStringLiteral("KNR")).SetAsInteger(iKNR);
-        for (int k : schl)
-            ins->ParamByName(sp(k)).SetAsCurrency(alsAnteil(list[k].rAnteil, nk));
+        pID.SetAsInteger(liAbrID);
+        pONR.SetAsInteger(fONR.AsInteger());
+        pKNR.SetAsInteger(iKNR);
+        for (auto [k, p] : pSchl)
+            p->SetAsCurrency(alsAnteil(list[k].rAnteil, nk));
         bool bAlt = false;
         int iENR = 0;
         mGetWhgNr(iKNR, bAlt, iENR);
-        ins->ParamByName(QStringLiteral("ENR")).SetAsInteger(iENR);
-        ins->ParamByName(QStringLiteral("HEIZK")).Assign(q.FieldByName(QStringLiteral("HEIZK")).value());
-        ins->ParamByName(QStringLiteral("WIPLHEIZK"))
-            .Assign(q.FieldByName(QStringLiteral("WIPLHEIZK")).value());
+        pENR.SetAsInteger(iENR);
+        pHeizK.Assign(fHeizK.value());
+        pWiplHeizK.Assign(fWiplHeizK.value());
         ins->ExecQuery();
     }
     q.Close();
