@@ -288,6 +288,46 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
     EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 1);
 }
 
+// The assistant's period filter worked by key: the start date shows the empty date, a typed period
+// that no house's statement period lies in empties the list once the box is ticked with Space, a
+// typed start that fits shows both houses again, and both are imported.
+TEST_F(DriveTest, AssistantPeriodTypedAndTickedByKey) {
+    const QString alt = root.path() + "/alt";
+    ASSERT_TRUE(QDir().mkpath(alt + "/Daten") && QDir().mkpath(home + "/Tarvion") &&
+                QDir().mkpath(daten + "/Backup"));
+    ASSERT_EQ(QProcess::execute(TARVION_BUILD_DIR "/mkjet4", {alt + "/Daten/Daten10.mdb"}), 0);
+    ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), daten + "/Backup/TARVION.FDB"));
+    TIniFile(home + "/Tarvion/TARVION.INI").WriteString("ImpStatus", "Tarvion10", alt);
+    const Lauf l = drive({"command",      "Hilfe / Service/Datenimport aus älteren Versionen",
+                          "click",        "IAssistBtn",
+                          "show",         "VonMEdit",
+                          "show",         "cxGridSource",
+                          "type",         "VonMEdit",
+                          "02.01.2023",   "type",
+                          "BisMEdit",     "31.12.2023",
+                          "key",          "cbZeitraum",
+                          "Space",        "show",
+                          "cxGridSource", "key",
+                          "cbZeitraum",   "Space",
+                          "type",         "VonMEdit",
+                          "01.01.2023",   "key",
+                          "cbZeitraum",   "Space",
+                          "show",         "cxGridSource",
+                          "click",        "AlleWhgOkBtn",
+                          "click",        "OKBtn"},
+                         {"Weiter", "Ja"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+    const QString garten = "SHOW: cxGridSource: 01.01.2023 | 31.12.2023 | Gartenweg 3 |  |  |  |  | ";
+    const QString linden =
+        QString::fromUtf8("SHOW: cxGridSource: 01.01.2023 | 31.12.2023 | Lindenstraße 12 |  |  |  |  | ");
+    EXPECT_EQ(starting(l.out, "SHOW: "),
+              QStringList({"SHOW: VonMEdit: 30.12.1899", garten, linden, garten, linden}))
+        << l.out.join('\n').toStdString();
+    EXPECT_TRUE(l.out.contains("MSG: Information: Importiert: Objekte 2, Einheiten 7"))
+        << l.out.join('\n').toStdString();
+    EXPECT_EQ(scalar("select count(*) from OBJEKTE where ONR in (1, 2)").toInt(), 2);
+}
+
 // The stored template in the designer window: its five menus and the element panel; closing it
 // shows the preview of the template.
 TEST_F(DriveTest, DesignOpensTheTemplateInTheDesigner) {
@@ -672,6 +712,84 @@ TEST_F(DriveTest, TypedBackupFolderIsUsed) {
                                getippt + "/" + archive[0],
                            "MSG: Information: Der Ordner \"" + root.path() +
                                "/fehlt\" ist nicht vorhanden. Bitte wählen Sie einen anderen Ordner aus."}));
+}
+
+// The house note typed and saved before a backup is in the backup: its archive's backup file, restored
+// by gbak into a database of its own, holds it.
+TEST_F(DriveTest, TypedAndSavedInputIsInTheBackup) {
+    const QString ziel = root.path() + "/ziel";
+    ASSERT_TRUE(QDir().mkpath(ziel));
+    const QString notiz = QString::fromUtf8("Schlüssel beim Hausmeister");
+    const Lauf b = drive({"command", "Objektdaten/Bearbeiten", "type", "DBMemoABRNOTIZ", notiz, "click",
+                          "OKCloseBtn", "command", "Hilfe / Service/Datensicherung", "type", "EnterEdit3",
+                          ziel, "click", "OKBtn", "close"});
+    ASSERT_EQ(b.rc, 0) << b.err.toStdString() << b.out.join('\n').toStdString();
+    const QStringList archive = QDir(ziel).entryList({"Tarvion26_*.zip"}, QDir::Files);
+    ASSERT_EQ(archive.size(), 1) << b.out.join('\n').toStdString();
+    TConstants::SetDeploymentFile(TARVION_BUILD_DIR "/deployment.ini");
+    const QString bak = root.path() + "/TARVION26.bak", fdb = root.path() + "/zurueck.fdb";
+    ZipEintragLesen(ziel + "/" + archive[0], TConstants::PkStr(), "TARVION26.bak", bak);
+    ASSERT_EQ(QProcess::execute("gbak", {"-c", "-user", "SYSDBA", bak, fdb}), 0);
+    QProcess isql;
+    isql.start("isql-fb", {"-user", "SYSDBA", "-ch", "UTF8", "-q", fdb});
+    isql.write("set list on; select cast(ABRNOTIZ as varchar(200)) as N from OBJEKTE where ONR = 997;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(isql.readAllStandardOutput()).contains(notiz))
+        << isql.readAllStandardError().toStdString();
+}
+
+// A house typed in and deleted by its command is gone; the note typed into the sample house and saved
+// before in the same session stays.
+TEST_F(DriveTest, TypedHouseIsDeletedAndEarlierInputStays) {
+    const QString notiz = QString::fromUtf8("Schlüssel beim Hausmeister");
+    const Lauf l = drive({"command",
+                          "Objektdaten/Bearbeiten",
+                          "type",
+                          "DBMemoABRNOTIZ",
+                          notiz,
+                          "click",
+                          "OKCloseBtn",
+                          "command",
+                          "Objektdaten/Neu",
+                          "type",
+                          "DBEditOBEZ",
+                          "Ahornhof",
+                          "type",
+                          "DBEditOSTRASSE",
+                          "Ahornweg 1",
+                          "type",
+                          "DBEditOPLZORT",
+                          "04109 Leipzig",
+                          "type",
+                          "DBEditBKVON",
+                          "01.01.2025",
+                          "type",
+                          "DBEditBKBIS",
+                          "31.12.2025",
+                          "click",
+                          "VerwAuswahlBitBtn",
+                          "type",
+                          "DBEditVERWNAME",
+                          "Jana Birke",
+                          "type",
+                          "DBEditVERWSTR",
+                          "Eichenstr. 9",
+                          "type",
+                          "DBEditVERWORT",
+                          "04109 Leipzig",
+                          "click",
+                          "OKBtn",
+                          "click",
+                          "OKCloseBtn",
+                          "command",
+                          "Objektdaten/Löschen"},
+                         {"Ja", "OK", "Ja"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+    EXPECT_TRUE(l.out.contains(QString::fromUtf8("MSG: Warnung: Haus 1 „Ahornhof“ wirklich löschen?")))
+        << l.out.join('\n').toStdString();
+    EXPECT_EQ(scalar("select list(ONR) from OBJEKTE").toString(), "997");
+    EXPECT_EQ(scalar("select ABRNOTIZ from OBJEKTE where ONR = 997").toString(), notiz);
 }
 
 } // namespace
