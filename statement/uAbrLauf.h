@@ -21,7 +21,6 @@
 
 class TDataSet;
 class TIBQuery;
-class TZahlungenNettoUst;
 
 // The factor from net to gross at the rate rSatz, exact: 1 + 0.19 is 119/100.
 inline TBruch mBruttoFaktor(double rSatz) {
@@ -109,8 +108,8 @@ struct AbrLauf_Typ {
     TDataSet* Bewohner = nullptr;    // resident query, positioned on the statement account
     TDataSet* Kostenkonto = nullptr; // cost-account query, positioned on the cost account in hand
     TIBQuery* Eigentuemer = nullptr; // owners of a unit (parameters IONR and IENR) for the sender
-    // The payments of mZahlungenNettoUst, read once for the run.
-    mutable std::shared_ptr<TZahlungenNettoUst> Zahlungen;
+    // The query of mZahlungenNettoUst, prepared once for the run.
+    mutable std::shared_ptr<TIBQuery> Zahlungen;
 
     // ---- pass values (cost-account amounts and house totals) -------------------------------------
     bool bAnteilSchluessel = false; // the cost account in hand is allocated by share keys only
