@@ -537,12 +537,15 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
     TParam& pENR = ins->ParamByName(QStringLiteral("ENR"));
     TParam& pHeizK = ins->ParamByName(QStringLiteral("HEIZK"));
     TParam& pWiplHeizK = ins->ParamByName(QStringLiteral("WIPLHEIZK"));
-    std::vector<std::pair<int, TParam*>> pSchl;
-    std::vector<TField*> fSchl;
-    for (int k : schl) {
-        pSchl.emplace_back(k, &ins->ParamByName(sp(k)));
-        fSchl.push_back(&q.FieldByName(sp(k)));
-    }
+    // Per key of the query: its column there and its parameter of the insert.
+    struct Spalte {
+        int k;
+        TField* f;
+        TParam* p;
+    };
+    std::vector<Spalte> spaltenSchl;
+    for (int k : schl)
+        spaltenSchl.push_back({k, &q.FieldByName(sp(k)), &ins->ParamByName(sp(k))});
     TField& fKNR = q.FieldByName(QStringLiteral("KNR"));
     TField& fONR = q.FieldByName(QStringLiteral("ONR"));
     TField& fIhrVon = q.FieldByName(QStringLiteral("IHRABRVON"));
@@ -575,8 +578,8 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
             q2.Close();
         }
         const bool bEigenesKonto = iKNR < kEigentuemerKontenVon;
-        for (size_t i = 0; i < schl.size(); ++i) {
-            const int k = schl[static_cast<qsizetype>(i)];
+        for (const Spalte& c : spaltenSchl) {
+            const int k = c.k;
             UschlRec_Typ& e = list[k];
             const bool bEigeneSeite = (k <= 49 && bEigenesKonto) || (k >= 50 && iKNR > kEigentuemerKontenVon);
             if (e.SArt == TSchlArt::Zaehler) {
@@ -585,7 +588,7 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
                     e.rAnteil = bEigeneSeite ? GerundetZahl(e.rAnteil, nk) : 0;
                 continue;
             }
-            e.rAnteil = fSchl[i]->AsFloat();
+            e.rAnteil = c.f->AsFloat();
             if (e.SArt == TSchlArt::Zeitanteil && bEigeneSeite) {
                 if (istPersonenTageSchluessel(k))
                     e.rAnteil = mPersonenTage(k, iONR, iKNR, dtIhrVon, dtIhrBis, dtAbrBis, dtWiplBis, bWipl);
@@ -596,8 +599,8 @@ bool TAbrEngine::mBerechne_Abrechnung_TeilAnteile(const TAbrKontext& K, const QD
         pID.SetAsInteger(liAbrID);
         pONR.SetAsInteger(fONR.AsInteger());
         pKNR.SetAsInteger(iKNR);
-        for (auto [k, p] : pSchl)
-            p->SetAsCurrency(alsAnteil(list[k].rAnteil, nk));
+        for (const Spalte& c : spaltenSchl)
+            c.p->SetAsCurrency(alsAnteil(list[c.k].rAnteil, nk));
         bool bAlt = false;
         int iENR = 0;
         mGetWhgNr(iKNR, bAlt, iENR);

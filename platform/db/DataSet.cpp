@@ -151,9 +151,8 @@ TDataSet::Row TDataSet::newRow() const {
 }
 
 void TDataSet::resetRow(Row& r) const {
-    // A copy of the empty row of the field list, into the storage r has; a value of its column's
-    // type is only emptied.
-    if (m_leereZeile.size() != m_defs.size()) m_leereZeile = newRow();
+    // A copy of the empty row of the field list (made with the fields), into the storage r has; a
+    // value of its column's type is only emptied.
     if (r.size() != m_leereZeile.size()) {
         r = m_leereZeile;
         return;

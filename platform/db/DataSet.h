@@ -226,8 +226,8 @@ protected:
     TDataSetState m_state = TDataSetState::Inactive;
     Row m_editRow;
     Row m_oldRow;
-    Row m_postRow; // the row being posted; keeps its storage between posts
-    mutable Row m_leereZeile; // newRow() of the field list, copied by resetRow
+    Row m_postRow;    // the row being posted; keeps its storage between posts
+    Row m_leereZeile; // newRow() of the field list, made by buildFields, copied by resetRow
     int m_insertAt = -1;
     int m_disabled = 0;
     bool m_inCalc = false;
