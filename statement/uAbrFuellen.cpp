@@ -285,25 +285,28 @@ void TFruehereZeilen::Spalten(const QString& sTabelle, const QString& sSpalten, 
 }
 
 void TFruehereZeilen::lesen(int64_t iBis, bool bNurNummern, bool bSpanneAnpassen) {
+    m_zeilen.clear();
+    if (bNurNummern) {
+        nummernLesen(iBis);
+        m_iGelesenBis = iBis;
+        return;
+    }
     // The rows of a range of accounts in one query, few rows in memory; the range adapts to the
     // number of rows an account has.
     static constexpr size_t kZeilenJeLesen = 4096;
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select %1 from %2 where ONR = :IONR and KNR > :VON and KNR <= :BIS")
-                 .arg(bNurNummern ? QStringLiteral("NR, KNR") : m_sSpalten, m_sTabelle));
+                 .arg(m_sSpalten, m_sTabelle));
     q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_iONR);
     q.ParamByName(QStringLiteral("VON")).SetAsInteger(m_iGelesenBis);
     q.ParamByName(QStringLiteral("BIS")).SetAsInteger(iBis);
     q.Open();
-    const int iNr = bNurNummern ? 0 : m_iNrSpalte, iKnr = bNurNummern ? 1 : m_iKnrSpalte;
-    m_zeilen.clear();
     std::vector<Konto*> neu;
     for (; !q.Eof(); q.Next()) {
-        const int iNR = q.Fields(iNr).AsInteger();
-        Konto& k = m_konten[q.Fields(iKnr).AsInteger()];
+        const int iNR = q.Fields(m_iNrSpalte).AsInteger();
+        Konto& k = m_konten[q.Fields(m_iKnrSpalte).AsInteger()];
         if (k.nr.empty()) neu.push_back(&k);
         k.nr.push_back(iNR);
-        if (bNurNummern) continue;
         std::vector<TValue> z;
         z.reserve(static_cast<size_t>(q.FieldCount()));
         for (int i = 0; i < q.FieldCount(); ++i)
@@ -312,7 +315,7 @@ void TFruehereZeilen::lesen(int64_t iBis, bool bNurNummern, bool bSpanneAnpassen
     }
     for (Konto* k : neu)
         std::sort(k->nr.begin(), k->nr.end());
-    if (!bNurNummern && bSpanneAnpassen && iBis < std::numeric_limits<int>::max()) {
+    if (bSpanneAnpassen && iBis < std::numeric_limits<int>::max()) {
         const size_t n = m_zeilen.size();
         if (n > kZeilenJeLesen && m_iSpanne > 1)
             m_iSpanne /= 2;
@@ -320,6 +323,45 @@ void TFruehereZeilen::lesen(int64_t iBis, bool bNurNummern, bool bSpanneAnpassen
             m_iSpanne *= 2;
     }
     m_iGelesenBis = iBis;
+}
+
+void TFruehereZeilen::nummernLesen(int64_t iBis) {
+    // Per account its lowest and highest number and their count: where the numbers run without a
+    // gap, as a run writes them, that is the list. The numbers of the other accounts are read one
+    // by one.
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select KNR, min(NR), max(NR), count(*) from %1 where ONR = :IONR and KNR > :VON "
+                            "and KNR <= :BIS group by KNR")
+                 .arg(m_sTabelle));
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_iONR);
+    q.ParamByName(QStringLiteral("VON")).SetAsInteger(m_iGelesenBis);
+    q.ParamByName(QStringLiteral("BIS")).SetAsInteger(iBis);
+    std::vector<int> mitLuecke;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const int iKNR = q.Fields(0).AsInteger();
+        const int64_t iVon = q.Fields(1).AsLargeInt(), iBisNr = q.Fields(2).AsLargeInt();
+        const int64_t n = q.Fields(3).AsLargeInt();
+        if (iBisNr - iVon + 1 != n) {
+            mitLuecke.push_back(iKNR);
+            continue;
+        }
+        std::vector<int>& nr = m_konten[iKNR].nr;
+        nr.reserve(static_cast<size_t>(n));
+        for (int64_t i = iVon; i <= iBisNr; ++i)
+            nr.push_back(static_cast<int>(i));
+    }
+    if (mitLuecke.empty()) return;
+    TIBQuery e(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    e.SetSQL(QStringLiteral("select NR from %1 where ONR = :IONR and KNR = :IKNR").arg(m_sTabelle));
+    for (int iKNR : mitLuecke) {
+        e.Close();
+        e.ParamByName(QStringLiteral("IONR")).SetAsInteger(m_iONR);
+        e.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
+        std::vector<int>& nr = m_konten[iKNR].nr;
+        for (e.Open(); !e.Eof(); e.Next())
+            nr.push_back(e.Fields(0).AsInteger());
+        std::sort(nr.begin(), nr.end());
+    }
 }
 
 std::optional<int> TFruehereZeilen::Nimm(int iKNR) {

@@ -68,6 +68,8 @@ private:
     // Reads the earlier rows of the accounts above m_iGelesenBis up to iBis; bSpanneAnpassen: the
     // number of rows read sets the next range.
     void lesen(int64_t iBis, bool bNurNummern, bool bSpanneAnpassen);
+    // The numbers alone of the accounts above m_iGelesenBis up to iBis.
+    void nummernLesen(int64_t iBis);
     int m_iONR;
     bool m_bVorhanden = false;
     int64_t m_iGelesenBis;    // the accounts up to here are read (-INT_MAX: none)

@@ -275,6 +275,38 @@ TEST_F(UnberuehrtTest, FruehereZeilenWerdenJeKontenbereichGelesen) {
     EXPECT_EQ(uebrig, (QList<int>{1000, 1001, 1010, 1020, 1021, 1022, 1030}));
 }
 
+// A range read without its rows: an account whose numbers have gaps gets them in ascending order as
+// well as one without; the numbers left over are deleted at the end.
+TEST_F(UnberuehrtTest, NummernMitLueckeOhneZeilenGelesen) {
+    aufbauen();
+    exec(QStringLiteral("delete from NKDETAIL where ONR = 500"));
+    const std::pair<int, int> zeilen[] = {{1000, 100100}, {1015, 120000}, {1010, 120000},
+                                          {1012, 120000}, {1021, 140000}, {1020, 140000}};
+    for (const auto& [nr, knr] : zeilen)
+        exec(QStringLiteral(
+                 "insert into NKDETAIL (NR, HAUPT_NR, ONR, KNR, NAME) values (%1, 0, 500, %2, 'Z%1')")
+                 .arg(nr)
+                 .arg(knr));
+    Main_DM->IBTransaction1.CommitRetaining();
+
+    TFruehereZeilen f(500);
+    f.Spalten(QStringLiteral("NKDETAIL"), QStringLiteral("NR, KNR, NAME"), 0, 1);
+    EXPECT_EQ(f.Nimm(100100), 1000);
+    f.Verglichen(false);
+    EXPECT_EQ(f.Nimm(120000), 1010);
+    EXPECT_EQ(f.Zeile(1010), nullptr);
+    EXPECT_EQ(f.Nimm(120000), 1012);
+    EXPECT_EQ(f.Nimm(140000), 1020);
+    f.RestLoeschen();
+
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select NR from NKDETAIL where ONR = 500 order by NR"));
+    QList<int> uebrig;
+    for (q.Open(); !q.Eof(); q.Next())
+        uebrig << q.Fields(0).AsInteger();
+    EXPECT_EQ(uebrig, (QList<int>{1000, 1010, 1012, 1020}));
+}
+
 // After two ranges read without their rows, the range compared again holds only the next few
 // accounts (an eighth of a range); the account after them starts a range of its own.
 TEST_F(UnberuehrtTest, NachBereichenOhneVergleichWirdEineStichprobeVerglichen) {
