@@ -223,14 +223,19 @@ bool mNurAnteilSchluessel(const TAbrKontext& K, TDataSet& k) {
 std::unordered_map<int, TKontoAnteile> mKontoAnteileLesen(const TAbrKontext& K, bool bWipl, int iSchlVon,
                                                           int iSchlBis) {
     std::unordered_map<int, TKontoAnteile> anteile;
+    // Only the columns read.
+    const QString sHeizk = bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK");
+    QString sSpalten = QStringLiteral("KNR, ") + sHeizk;
+    for (int k = iSchlVon; k <= iSchlBis; ++k)
+        sSpalten += QStringLiteral(", S%1").arg(k);
     TIBQuery ant(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    ant.SetSQL(QStringLiteral("select * from abranteile where ONR=:IONR"));
+    ant.SetSQL(QStringLiteral("select %1 from abranteile where ONR=:IONR").arg(sSpalten));
     ant.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
     ant.Open();
     std::array<TField*, 100> spalten{};
     for (int k = iSchlVon; k <= iSchlBis; ++k)
         spalten[k] = &ant.FieldByName(QStringLiteral("S%1").arg(k));
-    TField& heizk = ant.FieldByName(bWipl ? QStringLiteral("WIPLHEIZK") : QStringLiteral("HEIZK"));
+    TField& heizk = ant.FieldByName(sHeizk);
     TField& knr = ant.FieldByName(QStringLiteral("KNR"));
     for (; !ant.Eof(); ant.Next()) {
         // The first row of an account counts, as a select of the account's row reads it.
