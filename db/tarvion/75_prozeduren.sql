@@ -161,17 +161,20 @@ DECLARE VON DATE;
 DECLARE BIS DATE;
 DECLARE NACHBUCHUNGSDATUM SMALLINT;
 BEGIN
-  -- The rows of VZ_BE_DETAIL, summed per account, counter account and flag first; the kinds are
-  -- looked up once per advance-payment account of the house (K: the first kind by NR for resident
-  -- and for owner accounts) and joined to the sums.
+  -- The rows of VZ_BE_DETAIL, summed per account, counter account and flag as booked first; the
+  -- kinds are looked up once per advance-payment account of the house (K: the first kind by NR
+  -- for resident and for owner accounts) and joined to the sums, which are then summed per
+  -- account, kind and flag (no flag counts as 0). ENR follows from the summed account.
   PROEINHEIT = IIF(UPPER(COALESCE(BWOHNEINHEIT, 'N')) = 'J', 1, 0);
   VON = CAST(DTVON AS DATE);
   BIS = CAST(DTBIS AS DATE);
   NACHBUCHUNGSDATUM = IIF(UPPER(COALESCE(BWDATUM, 'J')) = 'N', 1, 0);
-  FOR SELECT IIF(:PROEINHEIT = 1, S.KNR - MOD(S.KNR, 100), S.KNR), MOD(S.KNR, 100000) / 100, S.VZPOS, S.GN,
-             SUM(S.SUM_VZ), SUM(S.SUM_VZ_NETTO), SUM(S.SUM_VZ_SOLL), SUM(S.SUM_VZ_NETTO_SOLL)
-        FROM (SELECT U.KNR, U.GN, U.SUM_VZ, U.SUM_VZ_NETTO, U.SUM_VZ_SOLL, U.SUM_VZ_NETTO_SOLL,
-                     IIF(U.KNR < 200000, K.VZ_M, K.VZ_E) AS VZPOS
+  FOR SELECT S.KNR, MOD(S.KNR, 100000) / 100, S.VZPOS, S.GN, S.SUM_VZ, S.SUM_VZ_NETTO, S.SUM_VZ_SOLL,
+             S.SUM_VZ_NETTO_SOLL
+        FROM (SELECT IIF(:PROEINHEIT = 1, U.KNR - MOD(U.KNR, 100), U.KNR) AS KNR,
+                     IIF(U.KNR < 200000, K.VZ_M, K.VZ_E) AS VZPOS, COALESCE(U.GN, 0) AS GN,
+                     SUM(U.SUM_VZ) AS SUM_VZ, SUM(U.SUM_VZ_NETTO) AS SUM_VZ_NETTO,
+                     SUM(U.SUM_VZ_SOLL) AS SUM_VZ_SOLL, SUM(U.SUM_VZ_NETTO_SOLL) AS SUM_VZ_NETTO_SOLL
                 FROM (SELECT V.KNR,
                              (SELECT FIRST 1 W.KKLASSE FROM VORAUSZ W
                                 WHERE W.ONR = :IONR AND W.KNR = V.KNR AND W.KKLASSE < 15
@@ -182,7 +185,7 @@ BEGIN
                         FROM VORAUSZ V WHERE V.ONR = :IONR GROUP BY V.KNR) K
                 JOIN (
                   -- owed: debit positions on the accounts
-                  SELECT B.KSOLL AS KNR, B.KHABEN AS GEGEN, COALESCE(B.GN, 0) AS GN,
+                  SELECT B.KSOLL AS KNR, B.KHABEN AS GEGEN, B.GN,
                          CAST(0 AS NUMERIC(18,2)) AS SUM_VZ, CAST(0 AS NUMERIC(18,4)) AS SUM_VZ_NETTO,
                          SUM(B.BETRAG) AS SUM_VZ_SOLL,
                          SUM(CAST(IIF(B.BETRAG IS NULL, 0,
@@ -192,7 +195,6 @@ BEGIN
                            AS SUM_VZ_NETTO_SOLL
                     FROM BUCHUNG B
                     WHERE B.ONRSOLL = :IONR AND B.KSOLL BETWEEN :VONKTO AND :BISKTO
-                      AND B.KHABEN IS NOT NULL
                       AND IIF(:NACHBUCHUNGSDATUM = 1, B.DATUM, COALESCE(B.WDATUM, B.DATUM))
                           BETWEEN :VON AND :BIS
                     GROUP BY 1, 2, 3
@@ -205,23 +207,23 @@ BEGIN
                                           CAST(C.BETRAG AS DOUBLE PRECISION) * 100 /
                                           (100 + CAST(C.MWST AS DOUBLE PRECISION)))) AS NUMERIC(18,4))),
                          CAST(0 AS NUMERIC(18,2)), CAST(0 AS NUMERIC(18,4))
-                    FROM (SELECT B.KHABEN AS KNR, COALESCE(B.GN, 0) AS GN,
+                    FROM (SELECT B.KHABEN AS KNR, B.GN,
                                  IIF(Z.BNR IS NULL, COALESCE(OP.KHABEN, B.KNROP),
                                      COALESCE((SELECT T.KHABEN FROM BUCHUNG T WHERE T.BNR = Z.OPNR), Z.KNR))
                                    AS GEGEN,
                                  IIF(Z.BNR IS NULL, B.BETRAG, Z.BETRAG) AS BETRAG,
-                                 CAST(IIF(Z.BNR IS NULL, COALESCE(B.MWSTOP, OP.MWST),
-                                          COALESCE(Z.MWSTOP, (SELECT T.MWST FROM BUCHUNG T WHERE T.BNR = Z.OPNR)))
-                                      AS NUMERIC(18,4)) AS MWST
+                                 IIF(Z.BNR IS NULL, COALESCE(B.MWSTOP, OP.MWST),
+                                     COALESCE(Z.MWSTOP, (SELECT T.MWST FROM BUCHUNG T WHERE T.BNR = Z.OPNR)))
+                                   AS MWST
                             FROM BUCHUNG B
                             LEFT JOIN BUCHUNG OP ON OP.BNR = B.OPNR AND OP.BNR <> B.BNR
                             LEFT JOIN BUCHZAHL Z ON Z.BNR = B.BNR
                             WHERE B.ONRHABEN = :IONR AND B.KHABEN BETWEEN :VONKTO AND :BISKTO
                               AND IIF(:NACHBUCHUNGSDATUM = 1, B.DATUM, COALESCE(B.WDATUM, B.DATUM))
                                   BETWEEN :VON AND :BIS) C
-                    GROUP BY 1, 2, 3) U ON U.GEGEN = K.KNR) S
+                    GROUP BY 1, 2, 3) U ON U.GEGEN = K.KNR
+                GROUP BY 1, 2, 3) S
         WHERE S.VZPOS IS NOT NULL
-        GROUP BY 1, 2, 3, 4
         ORDER BY 1, 3, 4
         INTO :KNR, :ENR, :VZPOS, :GN, :SUM_VZ, :SUM_VZ_NETTO, :SUM_VZ_SOLL, :SUM_VZ_NETTO_SOLL
   DO

@@ -155,6 +155,23 @@ TEST_F(ProcTest, AdvancePaymentAccountWithSeveralKinds) {
     EXPECT_EQ(r.size(), 7);
 }
 
+// Bookings without a settlement flag count as ordinary ones: one row with the flag 0.
+TEST_F(ProcTest, AdvancePaymentsWithoutFlagCountWithTheOrdinaryOnes) {
+    book(130, 100200, 60040, "80", "0", "2023-03-01", "2023-03-01", "OPNR = 130, OPBETRAG = 0, GN = NULL");
+    book(131, 1200, 100200, "30", "0", "2023-03-05", "2023-03-05",
+         "OPNR = 130, KNROP = 60040, MWSTOP = 0, GN = NULL");
+    book(132, 100200, 60040, "119", "19", "2023-04-01", "2023-04-01", "OPNR = 132, OPBETRAG = 59.50");
+    book(133, 1200, 100200, "59.50", "0", "2023-04-05", "2023-04-05",
+         "OPNR = 132, KNROP = 60040, MWSTOP = 19");
+    for (const char* einheit : {"'N'", "'J'"}) {
+        const QMap<QString, QString> r =
+            vz(QString("1, '2023-01-01', '2023-12-31', 100000, 199999, %1, 'J'").arg(einheit));
+        // paid 30.00 + 59.50, net 30 + 59.50 * 100 / 119 = 80; owed 80.00 + 119.00, net 80 + 100
+        EXPECT_EQ(r.value("100200/12/0"), "89,50|80,0000|199,00|180,0000") << einheit;
+        EXPECT_EQ(r.value("100200/11/0"), "0,00|0,0000|100,00|100,0000") << einheit;
+    }
+}
+
 TEST_F(ProcTest, SinglePaymentRowsAddUpToTheSums) {
     // Debit parts 101, 102, 104, 108, 111 and the payments 103 (two allocations), 105, 106, 109.
     auto q = open("select count(*) as n, sum(SUM_VZ) as vz, sum(SUM_VZ_SOLL) as soll from VZ_BE_DETAIL(1, "
