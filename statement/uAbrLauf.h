@@ -182,3 +182,5 @@ struct AbrLauf_Typ {
 // Main_DM->NKMasterIBDataSet (which is in insert or edit state). Paid amounts when
 // aLauf.Optionen.bIstVZ, else the debit positions.
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos);
+// The same for positions iZPos and iZPos2 (each on its own, as two calls would add them).
+void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2);
