@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -101,6 +102,10 @@ public:
     TAbrFortschritt Fortschritt;
     void mFortschrittBeginn(const QString& sUeberschrift, int iMax);
     void mFortschrittSchritt(const QString& sUeberschrift);
+
+    // ---- payments at reduced rates ------------------------------------------------------------------
+    // The query of mZahlungenNettoUst: prepared once and kept for the runs that follow.
+    std::shared_ptr<TIBQuery> Zahlungen;
 
 private:
     struct StaffelWert {

@@ -188,7 +188,14 @@ QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, c
     const QString kAlle = QStringLiteral("Sehr geehrte Damen und Herren,");
     // Compiled once: the master row of every account asks for its salutation.
     static const QRegularExpression kTrenner(QStringLiteral("\\s+und\\s+|\\s*[&/]\\s*"));
-    QStringList anreden = T(sAnrede).split(kTrenner, Qt::SkipEmptyParts);
+    // Without "und", "&" or "/" the salutation is one part.
+    const QString sAnredeT = T(sAnrede);
+    QStringList anreden;
+    if (sAnredeT.contains(QLatin1String("und")) || sAnredeT.contains(QLatin1Char('&')) ||
+        sAnredeT.contains(QLatin1Char('/')))
+        anreden = sAnredeT.split(kTrenner, Qt::SkipEmptyParts);
+    else if (!sAnredeT.isEmpty())
+        anreden << sAnredeT;
     if (!istLeer(sAnrede2)) anreden << T(sAnrede2);
     QStringList namen;
     for (const QString& n : {sName1, sName2})

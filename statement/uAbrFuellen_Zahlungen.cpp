@@ -58,10 +58,15 @@ void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
 
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    // The query lives for the run: prepared once for all master rows.
-    if (!aLauf.Zahlungen)
-        aLauf.Zahlungen = std::make_shared<TIBQuery>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    TIBQuery& q = *aLauf.Zahlungen;
+    // The query outlives the run: prepared once for the master rows of all runs on the connection.
+    std::shared_ptr<TIBQuery>& z = AbrEngine->Zahlungen;
+    if (!z) z = std::make_shared<TIBQuery>();
+    TIBQuery& q = *z;
+    if (q.Database() != &Main_DM->IBDatabase1 || q.Transaction() != &Main_DM->IBTransaction1) {
+        q.Close();
+        q.SetDatabase(&Main_DM->IBDatabase1);
+        q.SetTransaction(&Main_DM->IBTransaction1);
+    }
     static const QString kSQL[2] = {QString::fromLatin1(kSollSQL), QString::fromLatin1(kIstSQL)};
     const int iSQL = aLauf.Optionen.bIstVZ ? 1 : 0;
     q.SetSQLIfChanged(kSQL[iSQL]);
