@@ -199,7 +199,11 @@ QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, c
     if (!istLeer(sAnrede2)) anreden << T(sAnrede2);
     QStringList namen;
     for (const QString& n : {sName1, sName2})
-        if (!istLeer(n)) namen << T(n).split(QLatin1Char(' '), Qt::SkipEmptyParts).last();
+        if (!istLeer(n)) {
+            // the last word: T(n) ends in a character that is no blank
+            const QString t = T(n);
+            namen << t.mid(t.lastIndexOf(QLatin1Char(' ')) + 1);
+        }
     if (anreden.isEmpty() || namen.isEmpty() || namen.size() > anreden.size()) return kAlle;
     const QString titel[2] = {T(sTitel), T(sTitel2)};
     QStringList teile;
