@@ -91,8 +91,7 @@ void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2) {
     q.Open();
     TField& netto = mf(m, "NEUVZ5");
     TField& ust = mf(m, "NEUVZ6");
-    // Per position and rate: net = gross × 100 / (100 + rate) and VAT = gross − net, each rounded once to
-    // cents.
+    // Per position and rate: net = gross × 100 / (100 + rate), VAT = gross − net, each rounded to cents.
     if (!q.Eof()) {
         TField& fBetrag = q.FieldByName(QStringLiteral("BETRAG"));
         TField& fMwst = q.FieldByName(QStringLiteral("MWST"));
