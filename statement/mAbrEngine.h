@@ -103,11 +103,14 @@ public:
     void mFortschrittBeginn(const QString& sUeberschrift, int iMax);
     void mFortschrittSchritt(const QString& sUeberschrift);
 
-    // ---- payments at reduced rates ------------------------------------------------------------------
-    // The query of mZahlungenNettoUst: prepared once and kept for the runs that follow.
-    std::shared_ptr<TIBQuery> Zahlungen;
+    // ---- queries of the statement rows ---------------------------------------------------------------
+    // Queries every run asks again, kept with their preparation for the runs that follow, on the
+    // connection and transaction of Main_DM (bound anew when they change).
+    enum class TLaufAbfrage { Zahlungen, Verwalter };
+    TIBQuery& mLaufAbfrage(TLaufAbfrage a);
 
 private:
+    std::array<std::shared_ptr<TIBQuery>, 2> m_laufAbfragen;
     struct StaffelWert {
         int iPos;
         QDate dtDatum;

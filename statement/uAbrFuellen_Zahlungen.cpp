@@ -58,15 +58,8 @@ void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
 
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    // The query outlives the run: prepared once for the master rows of all runs on the connection.
-    std::shared_ptr<TIBQuery>& z = AbrEngine->Zahlungen;
-    if (!z) z = std::make_shared<TIBQuery>();
-    TIBQuery& q = *z;
-    if (q.Database() != &Main_DM->IBDatabase1 || q.Transaction() != &Main_DM->IBTransaction1) {
-        q.Close();
-        q.SetDatabase(&Main_DM->IBDatabase1);
-        q.SetTransaction(&Main_DM->IBTransaction1);
-    }
+    // Prepared once for the master rows of all runs.
+    TIBQuery& q = AbrEngine->mLaufAbfrage(TAbrEngine::TLaufAbfrage::Zahlungen);
     static const QString kSQL[2] = {QString::fromLatin1(kSollSQL), QString::fromLatin1(kIstSQL)};
     const int iSQL = aLauf.Optionen.bIstVZ ? 1 : 0;
     q.SetSQLIfChanged(kSQL[iSQL]);

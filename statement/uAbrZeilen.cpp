@@ -198,8 +198,9 @@ QDate heuteDatum(const AbrOptionen_Typ& o) {
 void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     QStringList& v = aLauf.Verwalter;
     if (v.isEmpty()) {
-        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        q.SetSQL(
+        // Read once per run, prepared once for all runs.
+        TIBQuery& q = AbrEngine->mLaufAbfrage(TAbrEngine::TLaufAbfrage::Verwalter);
+        q.SetSQLIfChanged(
             QStringLiteral("select verwalter.VerwName, verwalter.VerwFirma, verwalter.VerwStr, "
                            "verwalter.VerwOrt, verwalter.VerwTel, verwalter.VerwFax from verwalter, objekte "
                            "where verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
