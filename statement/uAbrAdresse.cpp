@@ -188,11 +188,22 @@ QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, c
     const QString kAlle = QStringLiteral("Sehr geehrte Damen und Herren,");
     // Compiled once: the master row of every account asks for its salutation.
     static const QRegularExpression kTrenner(QStringLiteral("\\s+und\\s+|\\s*[&/]\\s*"));
-    QStringList anreden = T(sAnrede).split(kTrenner, Qt::SkipEmptyParts);
+    // Without "und", "&" or "/" the salutation is one part.
+    const QString sAnredeT = T(sAnrede);
+    QStringList anreden;
+    if (sAnredeT.contains(QLatin1String("und")) || sAnredeT.contains(QLatin1Char('&')) ||
+        sAnredeT.contains(QLatin1Char('/')))
+        anreden = sAnredeT.split(kTrenner, Qt::SkipEmptyParts);
+    else if (!sAnredeT.isEmpty())
+        anreden << sAnredeT;
     if (!istLeer(sAnrede2)) anreden << T(sAnrede2);
     QStringList namen;
     for (const QString& n : {sName1, sName2})
-        if (!istLeer(n)) namen << T(n).split(QLatin1Char(' '), Qt::SkipEmptyParts).last();
+        if (!istLeer(n)) {
+            // the last word: T(n) ends in a character that is no blank
+            const QString t = T(n);
+            namen << t.mid(t.lastIndexOf(QLatin1Char(' ')) + 1);
+        }
     if (anreden.isEmpty() || namen.isEmpty() || namen.size() > anreden.size()) return kAlle;
     const QString titel[2] = {T(sTitel), T(sTitel2)};
     QStringList teile;

@@ -5,73 +5,96 @@
 
 #include "core/mMain_Datamod.h"
 #include "statement/mAbrEngine.h"
+#include "statement/uAbrZeilen_intern.h"
 
 namespace {
 
 // Paid amounts: payments on the account (credit side) count, refunds (debit side) count negative;
 // bookings of a payment allocation (ARTOP 0) count by their BUCHZAHL parts (joined from the account's
-// bookings, so the parts are looked up by booking and not scanned in full). Summed per rate exactly.
+// bookings, so the parts are looked up by booking and not scanned in full). Summed per position and
+// rate exactly; the bookings of the account are read once for both positions.
 const char* const kIstSQL =
-    "select MWST, sum(BETRAG) as BETRAG from (\n"
-    "  select b.MWSTOP as MWST, -b.BETRAG as BETRAG\n"
-    "  from BUCHUNG b where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP = :ZPOS\n"
+    "select ZPOS, MWST, sum(BETRAG) as BETRAG from (\n"
+    "  select b.ARTOP as ZPOS, b.MWSTOP as MWST, -b.BETRAG as BETRAG\n"
+    "  from BUCHUNG b where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP in (:ZPOS, :ZPOS2)\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
-    "  select b.MWSTOP, b.BETRAG\n"
-    "  from BUCHUNG b where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP = :ZPOS\n"
+    "  select b.ARTOP, b.MWSTOP, b.BETRAG\n"
+    "  from BUCHUNG b where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP in (:ZPOS, :ZPOS2)\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
-    "  select z.MWSTOP, -z.BETRAG\n"
-    "  from BUCHUNG b left join BUCHZAHL z on z.BNR = b.BNR and z.ARTOP = :ZPOS\n"
+    "  select z.ARTOP, z.MWSTOP, -z.BETRAG\n"
+    "  from BUCHUNG b left join BUCHZAHL z on z.BNR = b.BNR and z.ARTOP in (:ZPOS, :ZPOS2)\n"
     "  where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ARTOP = 0 and z.BNR is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
-    "  select z.MWSTOP, z.BETRAG\n"
-    "  from BUCHUNG b left join BUCHZAHL z on z.BNR = b.BNR and z.ARTOP = :ZPOS\n"
+    "  select z.ARTOP, z.MWSTOP, z.BETRAG\n"
+    "  from BUCHUNG b left join BUCHZAHL z on z.BNR = b.BNR and z.ARTOP in (:ZPOS, :ZPOS2)\n"
     "  where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ARTOP = 0 and z.BNR is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     ") where coalesce(MWST, 0) <> 19\n"
-    "group by MWST";
+    "group by ZPOS, MWST";
 
 // Amounts owed: the debit positions of the account and their reversals.
 const char* const kSollSQL =
-    "select MWST, sum(BETRAG) as BETRAG from (\n"
-    "  select b.MWST, b.BETRAG\n"
+    "select ZPOS, MWST, sum(BETRAG) as BETRAG from (\n"
+    "  select b.ARTHABEN as ZPOS, b.MWST, b.BETRAG\n"
     "  from BUCHUNG b where b.ONRSOLL = :IONR and b.KSOLL = :IKNR and b.ONRHABEN = :IONR\n"
-    "  and b.ARTHABEN = :ZPOS and b.OPNR is not null and b.OPBETRAG is not null\n"
+    "  and b.ARTHABEN in (:ZPOS, :ZPOS2) and b.OPNR is not null and b.OPBETRAG is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     "  union all\n"
-    "  select b.MWST, -b.BETRAG\n"
+    "  select b.ARTSOLL, b.MWST, -b.BETRAG\n"
     "  from BUCHUNG b where b.ONRHABEN = :IONR and b.KHABEN = :IKNR and b.ONRSOLL = :IONR\n"
-    "  and b.ARTSOLL = :ZPOS and b.OPNR is not null and b.OPBETRAG is not null\n"
+    "  and b.ARTSOLL in (:ZPOS, :ZPOS2) and b.OPNR is not null and b.OPBETRAG is not null\n"
     "  and b.WDATUM >= :DTVONWDATUM and b.WDATUM <= :DTBISWDATUM\n"
     ") where coalesce(MWST, 0) <> 19\n"
-    "group by MWST";
+    "group by ZPOS, MWST";
 
 } // namespace
 
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
+    mZahlungenNettoUst(aLauf, iZPos, iZPos);
+}
+
+void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    // The query lives for the run: prepared once for all master rows.
-    if (!aLauf.Zahlungen)
-        aLauf.Zahlungen = std::make_shared<TIBQuery>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    TIBQuery& q = *aLauf.Zahlungen;
-    q.SetSQLIfChanged(QString::fromLatin1(aLauf.Optionen.bIstVZ ? kIstSQL : kSollSQL));
-    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(m.FieldByName(QStringLiteral("ONR")).AsInteger());
-    q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(m.FieldByName(QStringLiteral("KNR")).AsInteger());
-    q.ParamByName(QStringLiteral("ZPOS")).SetAsInteger(iZPos);
-    q.ParamByName(QStringLiteral("DTVONWDATUM")).SetAsDate(m.FieldByName(QStringLiteral("ABRVON")).AsDate());
-    q.ParamByName(QStringLiteral("DTBISWDATUM")).SetAsDate(m.FieldByName(QStringLiteral("ABRBIS")).AsDate());
+    // Prepared once for the master rows of all runs.
+    TIBQuery& q = AbrEngine->mLaufAbfrage(TAbrEngine::TLaufAbfrage::Zahlungen);
+    static const QString kSQL[2] = {QString::fromLatin1(kSollSQL), QString::fromLatin1(kIstSQL)};
+    const int iSQL = aLauf.Optionen.bIstVZ ? 1 : 0;
+    q.SetSQLIfChanged(kSQL[iSQL]);
+    // The parameters' places follow from the text alone: found by name once per text.
+    static const char* const kParam[6] = {"IONR", "IKNR", "ZPOS", "ZPOS2", "DTVONWDATUM", "DTBISWDATUM"};
+    static int s_param[2][6] = {{-1}, {-1}};
+    int* const p = s_param[iSQL];
+    if (p[0] < 0) {
+        for (int i = 0; i < 6; ++i) {
+            const TParam& par = q.ParamByName(QString::fromLatin1(kParam[i]));
+            for (int k = 0; k < q.ParamCount(); ++k)
+                if (&q.Param(k) == &par) p[i] = k;
+        }
+    }
+    static abrzeilen::TFeldCache mf;
+    q.Param(p[0]).SetAsInteger(mf(m, "ONR").AsInteger());
+    q.Param(p[1]).SetAsInteger(mf(m, "KNR").AsInteger());
+    q.Param(p[2]).SetAsInteger(iZPos);
+    q.Param(p[3]).SetAsInteger(iZPos2);
+    q.Param(p[4]).SetAsDate(mf(m, "ABRVON").AsDate());
+    q.Param(p[5]).SetAsDate(mf(m, "ABRBIS").AsDate());
     q.Open();
-    TField& netto = m.FieldByName(QStringLiteral("NEUVZ5"));
-    TField& ust = m.FieldByName(QStringLiteral("NEUVZ6"));
-    // Per rate: net = gross × 100 / (100 + rate) and VAT = gross − net, each rounded once to cents.
-    for (; !q.Eof(); q.Next()) {
-        const TBruch brutto = TBruch::Betrag(q.FieldByName(QStringLiteral("BETRAG")).AsCurrency());
-        const TBruch satz = TBruch::Betrag(q.FieldByName(QStringLiteral("MWST")).AsCurrency());
-        const TBruch netto_ = brutto * TBruch(100) / (TBruch(100) + satz);
-        netto.SetAsCurrency(netto.AsCurrency() + Gerundet(netto_));
-        ust.SetAsCurrency(ust.AsCurrency() + Gerundet(brutto + netto_ * TBruch(-1)));
+    TField& netto = mf(m, "NEUVZ5");
+    TField& ust = mf(m, "NEUVZ6");
+    // Per position and rate: net = gross × 100 / (100 + rate), VAT = gross − net, each rounded to cents.
+    if (!q.Eof()) {
+        TField& fBetrag = q.FieldByName(QStringLiteral("BETRAG"));
+        TField& fMwst = q.FieldByName(QStringLiteral("MWST"));
+        for (; !q.Eof(); q.Next()) {
+            const TBruch brutto = TBruch::Betrag(fBetrag.AsCurrency());
+            const TBruch satz = TBruch::Betrag(fMwst.AsCurrency());
+            const TBruch netto_ = brutto * TBruch(100) / (TBruch(100) + satz);
+            netto.SetAsCurrency(netto.AsCurrency() + Gerundet(netto_));
+            ust.SetAsCurrency(ust.AsCurrency() + Gerundet(brutto + netto_ * TBruch(-1)));
+        }
     }
     q.Close();
 }

@@ -108,8 +108,6 @@ struct AbrLauf_Typ {
     TDataSet* Bewohner = nullptr;    // resident query, positioned on the statement account
     TDataSet* Kostenkonto = nullptr; // cost-account query, positioned on the cost account in hand
     TIBQuery* Eigentuemer = nullptr; // owners of a unit (parameters IONR and IENR) for the sender
-    // The query of mZahlungenNettoUst, prepared once for the run.
-    mutable std::shared_ptr<TIBQuery> Zahlungen;
 
     // ---- pass values (cost-account amounts and house totals) -------------------------------------
     bool bAnteilSchluessel = false; // the cost account in hand is allocated by share keys only
@@ -182,3 +180,5 @@ struct AbrLauf_Typ {
 // Main_DM->NKMasterIBDataSet (which is in insert or edit state). Paid amounts when
 // aLauf.Optionen.bIstVZ, else the debit positions.
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos);
+// The same for positions iZPos and iZPos2 (each on its own, as two calls would add them).
+void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2);

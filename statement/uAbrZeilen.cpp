@@ -139,11 +139,15 @@ bool eigentuemerAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r, int iENr) {
 
 // Explanation of a new heating advance computed from degree days.
 QString gradtageInfo(int m1, int jahr1, int m2, int jahr2, double G, Currency rHKAnt, Currency rHKNeuVZ) {
-    QString liste;
-    for (int m = 1; m <= 12; ++m)
-        liste +=
-            QString::fromLatin1(kMonat[m]) + QLatin1Char('=') + zahlText(kGradtage[m]) + QStringLiteral("; ");
-    liste.chop(2);
+    // The months' degree days, the same for every account.
+    static const QString liste = [] {
+        QString l;
+        for (int m = 1; m <= 12; ++m)
+            l += QString::fromLatin1(kMonat[m]) + QLatin1Char('=') + zahlText(kGradtage[m]) +
+                 QStringLiteral("; ");
+        l.chop(2);
+        return l;
+    }();
     return QStringLiteral("Erläuterung zur Berechnung der neuen Heizkostenvorauszahlung auf Grundlage der "
                           "Gradtage:") +
            kCRLF + kCRLF + QStringLiteral("Für ein Jahr gelten 1000 Gradtage (") + liste + QLatin1Char(')') +
@@ -194,8 +198,9 @@ QDate heuteDatum(const AbrOptionen_Typ& o) {
 void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     QStringList& v = aLauf.Verwalter;
     if (v.isEmpty()) {
-        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-        q.SetSQL(
+        // Read once per run, prepared once for all runs.
+        TIBQuery& q = AbrEngine->mLaufAbfrage(TAbrEngine::TLaufAbfrage::Verwalter);
+        q.SetSQLIfChanged(
             QStringLiteral("select verwalter.VerwName, verwalter.VerwFirma, verwalter.VerwStr, "
                            "verwalter.VerwOrt, verwalter.VerwTel, verwalter.VerwFax from verwalter, objekte "
                            "where verwalter.nr=objekte.verwnr and objekte.onr=:onr"));
@@ -288,20 +293,18 @@ void mwstUndWaehrung(const AbrLauf_Typ& aLauf, TDataSet& r) {
 }
 
 void briefZeilen(TDataSet& r, const QStringList& einl, const QStringList& abschluss) {
-    static const QString kEinl[3] = {QStringLiteral("EINL_ZEILE1"), QStringLiteral("EINL_ZEILE2"),
-                                     QStringLiteral("EINL_ZEILE3")};
-    static const QString kAbschl[3] = {QStringLiteral("ABSCHL_ZEILE1"), QStringLiteral("ABSCHL_ZEILE2"),
-                                       QStringLiteral("ABSCHL_ZEILE3")};
+    static const char* const kEinl[3] = {"EINL_ZEILE1", "EINL_ZEILE2", "EINL_ZEILE3"};
+    static const char* const kAbschl[3] = {"ABSCHL_ZEILE1", "ABSCHL_ZEILE2", "ABSCHL_ZEILE3"};
     for (int i = 1; i <= 3; ++i)
-        setText(r, kEinl[i - 1], memoZeile(einl, i));
+        setText(mf(r, kEinl[i - 1]), memoZeile(einl, i));
     for (int i = 1; i <= 3; ++i)
-        setText(r, kAbschl[i - 1], memoZeile(abschluss, i));
+        setText(mf(r, kAbschl[i - 1]), memoZeile(abschluss, i));
 }
 
 bool vzZeile(int iKNR) {
     // The table has one row per account; the statement loop has usually made it current.
     TdxMemData& vz = Main_DM->dxMemDataVZ;
-    return vz.Active() && ((!vz.Eof() && !vz.IsEmpty() && ganz(vz, QStringLiteral("KNR")) == iKNR) ||
+    return vz.Active() && ((!vz.Eof() && !vz.IsEmpty() && ganz(vf.Finden(vz, "KNR")) == iKNR) ||
                            vz.Locate(QStringLiteral("KNR"), iKNR));
 }
 
@@ -438,7 +441,7 @@ void mNKAnpassZeileSchreiben(const AbrLauf_Typ& aLauf, int iArt, int iKNR, Curre
         af(a, "RUECKLBEZ").Clear();
     else
         setText(af(a, "RUECKLBEZ"), sRuecklBez);
-    setText(af(a, "NAME"), txt(Main_DM->NKMasterIBDataSet, QStringLiteral("NAME")), 30);
+    setText(af(a, "NAME"), txt(mf.Finden(Main_DM->NKMasterIBDataSet, "NAME")), 30);
     TDataSet& q = *aLauf.Bewohner;
     setText(af(a, "WOHNUNG"),
             txt(qf.Finden(q, "ART")) + QLatin1Char(' ') + txt(qf.Finden(q, "ENR")) + QLatin1Char(' ') +
@@ -536,9 +539,8 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
     hausSummen(aLauf, r);
     setZahl(mf(r, "BKANT"), rBKAnt);
     setZahl(mf(r, "HKANT"), rHKAnt);
-    for (const QString& sVZ : {QStringLiteral("NEUVZ4"), QStringLiteral("NEUVZ5"), QStringLiteral("NEUVZ6"),
-                               QStringLiteral("NEUVZ7"), QStringLiteral("NEUVZ8")})
-        setZahl(r, sVZ, 0);
+    for (const char* sVZ : {"NEUVZ4", "NEUVZ5", "NEUVZ6", "NEUVZ7", "NEUVZ8"})
+        setZahl(mf(r, sVZ), 0);
     if (aLauf.K.Land == TLand::Deutschland && aLauf.bMwstAusw) {
         QDate von = dtIhrVon, bis = dtIhrBis;
         int iTage = 0;
@@ -563,8 +565,7 @@ void mNKMasterZeileSchreiben(AbrLauf_Typ& aLauf) {
         rNKAntUst = Gerundet(X - X / mBruttoFaktor(aLauf.rMwstSatz) + (A - A / f));
         setZahl(mf(r, "NEUVZ8"), A - rNetto16);
         setZahl(mf(r, "NEUVZ7"), rNetto16);
-        if (bBK) mZahlungenNettoUst(aLauf, 11);
-        if (bHK) mZahlungenNettoUst(aLauf, 12);
+        if (bBK || bHK) mZahlungenNettoUst(aLauf, bBK ? 11 : 12, bHK ? 12 : 11);
     } else if (aLauf.bMwstAusw) {
         rNKAntUst = Gerundet(S - S / mBruttoFaktor(aLauf.rMwstSatz));
     }

@@ -68,6 +68,62 @@ TEST_F(FillTest, ZahlungenZuErmaessigtenSaetzen) {
     }
 }
 
+// Both positions read at once add what each adds alone, each position and rate rounded on its own.
+// The data of ZahlungenZuErmaessigtenSaetzen for D and 10.00 paid at 7 % on each position:
+//   paid, 11: 16 %: 116 − 58 = 58.00 → 50.00 / 8.00; 7 %: 107 + 10 = 117.00 → 109.35 / 7.65;
+//             5 %: 21.00 → 20.00 / 1.00; 0 %: 25.00 → 25.00 / 0            = 204.35 / 16.65
+//   paid, 12: 16 %: 58.00 → 50.00 / 8.00; 7 %: 10.00 → 9.35 / 0.65       =  59.35 /  8.65
+//   both: 263.70 / 25.30 (the 7 % of both positions taken together, 127.00 → 118.69 / 8.31, would
+//   give 263.69 / 25.31);
+//   owed: only position 11 has debit positions: 232 − 58 = 174.00 at 16 % → 150.00 / 24.00.
+TEST_F(FillTest, ZahlungenBeiderPositionenInEinemLesen) {
+    aufbauen([](TestDatabase& db) {
+        const QString h = QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP, KNROP");
+        buchung(db, h, QStringLiteral("1200, 100300, 116.00, 0, 11, 16, 60020"));
+        buchung(db, h, QStringLiteral("1200, 100300, 107.00, 0, 11, 7, 60020"));
+        buchung(db, h, QStringLiteral("100300, 1200, 58.00, 0, 11, 16, 60020"));
+        buchung(db, h, QStringLiteral("1200, 100300, 58.00, 0, 12, 16, 60030"));
+        buchung(db, h, QStringLiteral("1200, 100300, 10.00, 0, 11, 7, 60020"));
+        buchung(db, h, QStringLiteral("1200, 100300, 10.00, 0, 12, 7, 60030"));
+        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP"),
+                QStringLiteral("1200, 100300, 21.00, 0, 0, 0"));
+        db.exec(QStringLiteral("insert into BUCHZAHL (BNR, ARTOP, BETRAG, MWSTOP, KNR) values "
+                               "(gen_id(BUCHUNG_BNR_GEN, 0), 11, 21.00, 5, 60020)"));
+        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTHABEN, OPNR, OPBETRAG"),
+                QStringLiteral("100300, 60020, 232.00, 16, 11, 1, 0"));
+        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTSOLL, OPNR, OPBETRAG"),
+                QStringLiteral("60020, 100300, 58.00, 16, 11, 1, 0"));
+    });
+    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
+    m.Close();
+    m.ParamByName(QStringLiteral("IONR")).SetAsInteger(AbrFixture::ONR);
+    m.Open();
+    const struct {
+        bool bIstVZ;
+        int iZPos, iZPos2;
+        double rNetto, rUst;
+    } faelle[] = {{true, 11, 11, 204.35, 16.65},  {true, 12, 12, 59.35, 8.65},
+                  {true, 11, 12, 263.70, 25.30},  {true, 12, 11, 263.70, 25.30},
+                  {false, 11, 12, 150.00, 24.00}, {false, 12, 12, 0, 0}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.bIstVZ << ' ' << f.iZPos << ' ' << f.iZPos2);
+        AbrLauf_Typ lauf;
+        lauf.Optionen = optionen();
+        lauf.Optionen.bIstVZ = f.bIstVZ;
+        m.Append();
+        m.FieldByName(QStringLiteral("ONR")).SetAsInteger(AbrFixture::ONR);
+        m.FieldByName(QStringLiteral("KNR")).SetAsInteger(D);
+        m.FieldByName(QStringLiteral("ABRVON")).SetAsDate(AbrFixture::AbrVon());
+        m.FieldByName(QStringLiteral("ABRBIS")).SetAsDate(AbrFixture::AbrBis());
+        m.FieldByName(QStringLiteral("NEUVZ5")).SetAsFloat(0);
+        m.FieldByName(QStringLiteral("NEUVZ6")).SetAsFloat(0);
+        mZahlungenNettoUst(lauf, f.iZPos, f.iZPos2);
+        EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ5")).AsFloat(), f.rNetto, 0.001);
+        EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ6")).AsFloat(), f.rUst, 0.001);
+        m.Cancel();
+    }
+}
+
 // Several accounts in one run: each gets its own figures, whether read with the house's residents who
 // show VAT (C and D) or on their own (A does not show VAT). Besides the fixture's advances, paid and
 // owed alike (A 1200.00 / 600.00, C 810.00 / 540.00 at 0 %, D's at 19 % out) and D's arrears paid
