@@ -789,20 +789,6 @@ void TAbrEngine::mABR_Fill_VZ_MemData_Check_RL(const TAbrKontext& K, TAbrAuswDat
     if (MitRuecklagen(eAbrTyp)) mRuecklagenPruefen(iONR, dtAbrVon, dtAbrBis);
 }
 
-// ---- queries of the statement rows ------------------------------------------------------------------------
-
-TIBQuery& TAbrEngine::mLaufAbfrage(TLaufAbfrage a) {
-    std::shared_ptr<TIBQuery>& p = m_laufAbfragen.at(static_cast<size_t>(a));
-    if (!p) p = std::make_shared<TIBQuery>();
-    TIBQuery& q = *p;
-    if (q.Database() != &Main_DM->IBDatabase1 || q.Transaction() != &Main_DM->IBTransaction1) {
-        q.Close();
-        q.SetDatabase(&Main_DM->IBDatabase1);
-        q.SetTransaction(&Main_DM->IBTransaction1);
-    }
-    return q;
-}
-
 // ---- progress ---------------------------------------------------------------------------------------------
 
 void TAbrEngine::mFortschrittBeginn(const QString& sUeberschrift, int iMax) {

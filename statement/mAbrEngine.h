@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <map>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -103,14 +102,7 @@ public:
     void mFortschrittBeginn(const QString& sUeberschrift, int iMax);
     void mFortschrittSchritt(const QString& sUeberschrift);
 
-    // ---- queries of the statement rows ---------------------------------------------------------------
-    // Queries every run asks again, kept with their preparation for the runs that follow, on the
-    // connection and transaction of Main_DM (bound anew when they change).
-    enum class TLaufAbfrage { Zahlungen, Verwalter };
-    TIBQuery& mLaufAbfrage(TLaufAbfrage a);
-
 private:
-    std::array<std::shared_ptr<TIBQuery>, 2> m_laufAbfragen;
     struct StaffelWert {
         int iPos;
         QDate dtDatum;

@@ -52,14 +52,19 @@ const char* const kSollSQL =
 
 } // namespace
 
+TIBQuery& AbrLauf_Typ::Abfrage(TAbfrage a) const {
+    std::shared_ptr<TIBQuery>& p = Abfragen.at(static_cast<size_t>(a));
+    if (!p) p = std::make_shared<TIBQuery>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    return *p;
+}
+
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
     mZahlungenNettoUst(aLauf, iZPos, iZPos);
 }
 
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    // Prepared once for the master rows of all runs.
-    TIBQuery& q = AbrEngine->mLaufAbfrage(TAbrEngine::TLaufAbfrage::Zahlungen);
+    TIBQuery& q = aLauf.Abfrage(AbrLauf_Typ::TAbfrage::Zahlungen);
     static const QString kSQL[2] = {QString::fromLatin1(kSollSQL), QString::fromLatin1(kIstSQL)};
     const int iSQL = aLauf.Optionen.bIstVZ ? 1 : 0;
     q.SetSQLIfChanged(kSQL[iSQL]);

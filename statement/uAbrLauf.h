@@ -152,6 +152,10 @@ struct AbrLauf_Typ {
     // The house's manager as sender (name, company, street, place, telephone, fax), read by the first
     // master row of the run.
     mutable QStringList Verwalter;
+    // Queries the rows of every account ask again, prepared once for the run.
+    enum class TAbfrage { Zahlungen, Verwalter };
+    TIBQuery& Abfrage(TAbfrage a) const;
+    mutable std::array<std::shared_ptr<TIBQuery>, 2> Abfragen;
 
     // ---- running sums of the statement account (reset per account; rounded where stored) ---------
     Currency rBKAnt;        // operating-cost share, gross

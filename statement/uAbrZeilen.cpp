@@ -198,8 +198,8 @@ QDate heuteDatum(const AbrOptionen_Typ& o) {
 void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     QStringList& v = aLauf.Verwalter;
     if (v.isEmpty()) {
-        // Read once per run, prepared once for all runs.
-        TIBQuery& q = AbrEngine->mLaufAbfrage(TAbrEngine::TLaufAbfrage::Verwalter);
+        // Read once per run.
+        TIBQuery& q = aLauf.Abfrage(AbrLauf_Typ::TAbfrage::Verwalter);
         q.SetSQLIfChanged(
             QStringLiteral("select verwalter.VerwName, verwalter.VerwFirma, verwalter.VerwStr, "
                            "verwalter.VerwOrt, verwalter.VerwTel, verwalter.VerwFax from verwalter, objekte "
