@@ -173,6 +173,16 @@ std::map<int, QStringList> staende() {
 
 using UnberuehrtTest = ErsatzBasis;
 
+// The numbers of the house's cost lines in ascending order.
+QList<int> nummernDesHauses() {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select NR from NKDETAIL where ONR = 500 order by NR"));
+    QList<int> nr;
+    for (q.Open(); !q.Eof(); q.Next())
+        nr << q.Fields(0).AsInteger();
+    return nr;
+}
+
 // The garden costs change and the name of cost account 40004 gains a trailing blank: the lines of
 // both are written anew (the blank stored), every other line keeps its record version.
 TEST_F(UnberuehrtTest, GleicheZeilenWerdenNichtNeuGeschrieben) {
@@ -267,11 +277,7 @@ TEST_F(UnberuehrtTest, FruehereZeilenWerdenJeKontenbereichGelesen) {
     EXPECT_EQ(f.Nimm(130000), std::nullopt); // no earlier lines
     f.RestLoeschen();
 
-    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    q.SetSQL(QStringLiteral("select NR from NKDETAIL where ONR = 500 order by NR"));
-    QList<int> uebrig;
-    for (q.Open(); !q.Eof(); q.Next())
-        uebrig << q.Fields(0).AsInteger();
+    const QList<int> uebrig = nummernDesHauses();
     EXPECT_EQ(uebrig, (QList<int>{1000, 1001, 1010, 1020, 1021, 1022, 1030}));
 }
 
@@ -299,11 +305,7 @@ TEST_F(UnberuehrtTest, NummernMitLueckeOhneZeilenGelesen) {
     EXPECT_EQ(f.Nimm(140000), 1020);
     f.RestLoeschen();
 
-    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    q.SetSQL(QStringLiteral("select NR from NKDETAIL where ONR = 500 order by NR"));
-    QList<int> uebrig;
-    for (q.Open(); !q.Eof(); q.Next())
-        uebrig << q.Fields(0).AsInteger();
+    const QList<int> uebrig = nummernDesHauses();
     EXPECT_EQ(uebrig, (QList<int>{1000, 1010, 1012, 1020}));
 }
 

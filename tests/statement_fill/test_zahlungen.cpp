@@ -13,6 +13,43 @@ void buchung(TestDatabase& db, const QString& spalten, const QString& werte) {
                 .arg(spalten, werte));
 }
 
+// D's bookings at reduced rates of ZahlungenZuErmaessigtenSaetzen (without the one dated 2024).
+void reduzierteBuchungen(TestDatabase& db) {
+    const QString h = QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP, KNROP");
+    buchung(db, h, QStringLiteral("1200, 100300, 116.00, 0, 11, 16, 60020"));
+    buchung(db, h, QStringLiteral("1200, 100300, 107.00, 0, 11, 7, 60020"));
+    buchung(db, h, QStringLiteral("100300, 1200, 58.00, 0, 11, 16, 60020"));
+    buchung(db, h, QStringLiteral("1200, 100300, 58.00, 0, 12, 16, 60030"));
+    buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP"),
+            QStringLiteral("1200, 100300, 21.00, 0, 0, 0"));
+    db.exec(QStringLiteral("insert into BUCHZAHL (BNR, ARTOP, BETRAG, MWSTOP, KNR) values "
+                           "(gen_id(BUCHUNG_BNR_GEN, 0), 11, 21.00, 5, 60020)"));
+    buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTHABEN, OPNR, OPBETRAG"),
+            QStringLiteral("100300, 60020, 232.00, 16, 11, 1, 0"));
+    buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTSOLL, OPNR, OPBETRAG"),
+            QStringLiteral("60020, 100300, 58.00, 16, 11, 1, 0"));
+}
+
+// The master rows of the house, open.
+TIBDataSet& masterOffen() {
+    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
+    m.Close();
+    m.ParamByName(QStringLiteral("IONR")).SetAsInteger(AbrFixture::ONR);
+    m.Open();
+    return m;
+}
+
+// A new master row of account iKNR over the statement period, both amounts 0.
+void masterZeile(TDataSet& m, int iKNR) {
+    m.Append();
+    m.FieldByName(QStringLiteral("ONR")).SetAsInteger(AbrFixture::ONR);
+    m.FieldByName(QStringLiteral("KNR")).SetAsInteger(iKNR);
+    m.FieldByName(QStringLiteral("ABRVON")).SetAsDate(AbrFixture::AbrVon());
+    m.FieldByName(QStringLiteral("ABRBIS")).SetAsDate(AbrFixture::AbrBis());
+    m.FieldByName(QStringLiteral("NEUVZ5")).SetAsFloat(0);
+    m.FieldByName(QStringLiteral("NEUVZ6")).SetAsFloat(0);
+}
+
 } // namespace
 
 // D's monthly payments are booked at 19 % and stay out. Added for D, operating costs (position 11):
@@ -27,40 +64,19 @@ void buchung(TestDatabase& db, const QString& spalten, const QString& werte) {
 // its reversal of 58.00 (ARTSOLL 11) → net −50.00, VAT −8.00: 150.00 and 24.00.
 TEST_F(FillTest, ZahlungenZuErmaessigtenSaetzen) {
     aufbauen([](TestDatabase& db) {
-        const QString h = QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP, KNROP");
-        buchung(db, h, QStringLiteral("1200, 100300, 116.00, 0, 11, 16, 60020"));
-        buchung(db, h, QStringLiteral("1200, 100300, 107.00, 0, 11, 7, 60020"));
-        buchung(db, h, QStringLiteral("100300, 1200, 58.00, 0, 11, 16, 60020"));
-        buchung(db, h, QStringLiteral("1200, 100300, 58.00, 0, 12, 16, 60030"));
+        reduzierteBuchungen(db);
         db.exec(QStringLiteral(
             "insert into BUCHUNG (BNR, ONRSOLL, ONRHABEN, KSOLL, KHABEN, BETRAG, MWST, ARTOP, "
             "MWSTOP, DATUM, WDATUM, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 500, "
             "1200, 100300, 116.00, 0, 11, 16, '2024-01-03', '2024-01-03', 'N', 0)"));
-        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP"),
-                QStringLiteral("1200, 100300, 21.00, 0, 0, 0"));
-        db.exec(QStringLiteral("insert into BUCHZAHL (BNR, ARTOP, BETRAG, MWSTOP, KNR) values "
-                               "(gen_id(BUCHUNG_BNR_GEN, 0), 11, 21.00, 5, 60020)"));
-        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTHABEN, OPNR, OPBETRAG"),
-                QStringLiteral("100300, 60020, 232.00, 16, 11, 1, 0"));
-        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTSOLL, OPNR, OPBETRAG"),
-                QStringLiteral("60020, 100300, 58.00, 16, 11, 1, 0"));
     });
-    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    m.Close();
-    m.ParamByName(QStringLiteral("IONR")).SetAsInteger(AbrFixture::ONR);
-    m.Open();
+    TIBDataSet& m = masterOffen();
     for (const bool bIstVZ : {true, false}) {
         SCOPED_TRACE(bIstVZ);
         AbrLauf_Typ lauf;
         lauf.Optionen = optionen();
         lauf.Optionen.bIstVZ = bIstVZ;
-        m.Append();
-        m.FieldByName(QStringLiteral("ONR")).SetAsInteger(AbrFixture::ONR);
-        m.FieldByName(QStringLiteral("KNR")).SetAsInteger(D);
-        m.FieldByName(QStringLiteral("ABRVON")).SetAsDate(AbrFixture::AbrVon());
-        m.FieldByName(QStringLiteral("ABRBIS")).SetAsDate(AbrFixture::AbrBis());
-        m.FieldByName(QStringLiteral("NEUVZ5")).SetAsFloat(0);
-        m.FieldByName(QStringLiteral("NEUVZ6")).SetAsFloat(0);
+        masterZeile(m, D);
         mZahlungenNettoUst(lauf, 11);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ5")).AsFloat(), bIstVZ ? 195.00 : 150.00, 0.001);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ6")).AsFloat(), bIstVZ ? 16.00 : 24.00, 0.001);
@@ -78,26 +94,12 @@ TEST_F(FillTest, ZahlungenZuErmaessigtenSaetzen) {
 //   owed: only position 11 has debit positions: 232 − 58 = 174.00 at 16 % → 150.00 / 24.00.
 TEST_F(FillTest, ZahlungenBeiderPositionenInEinemLesen) {
     aufbauen([](TestDatabase& db) {
+        reduzierteBuchungen(db);
         const QString h = QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP, KNROP");
-        buchung(db, h, QStringLiteral("1200, 100300, 116.00, 0, 11, 16, 60020"));
-        buchung(db, h, QStringLiteral("1200, 100300, 107.00, 0, 11, 7, 60020"));
-        buchung(db, h, QStringLiteral("100300, 1200, 58.00, 0, 11, 16, 60020"));
-        buchung(db, h, QStringLiteral("1200, 100300, 58.00, 0, 12, 16, 60030"));
         buchung(db, h, QStringLiteral("1200, 100300, 10.00, 0, 11, 7, 60020"));
         buchung(db, h, QStringLiteral("1200, 100300, 10.00, 0, 12, 7, 60030"));
-        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTOP, MWSTOP"),
-                QStringLiteral("1200, 100300, 21.00, 0, 0, 0"));
-        db.exec(QStringLiteral("insert into BUCHZAHL (BNR, ARTOP, BETRAG, MWSTOP, KNR) values "
-                               "(gen_id(BUCHUNG_BNR_GEN, 0), 11, 21.00, 5, 60020)"));
-        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTHABEN, OPNR, OPBETRAG"),
-                QStringLiteral("100300, 60020, 232.00, 16, 11, 1, 0"));
-        buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTSOLL, OPNR, OPBETRAG"),
-                QStringLiteral("60020, 100300, 58.00, 16, 11, 1, 0"));
     });
-    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    m.Close();
-    m.ParamByName(QStringLiteral("IONR")).SetAsInteger(AbrFixture::ONR);
-    m.Open();
+    TIBDataSet& m = masterOffen();
     const struct {
         bool bIstVZ;
         int iZPos, iZPos2;
@@ -110,13 +112,7 @@ TEST_F(FillTest, ZahlungenBeiderPositionenInEinemLesen) {
         AbrLauf_Typ lauf;
         lauf.Optionen = optionen();
         lauf.Optionen.bIstVZ = f.bIstVZ;
-        m.Append();
-        m.FieldByName(QStringLiteral("ONR")).SetAsInteger(AbrFixture::ONR);
-        m.FieldByName(QStringLiteral("KNR")).SetAsInteger(D);
-        m.FieldByName(QStringLiteral("ABRVON")).SetAsDate(AbrFixture::AbrVon());
-        m.FieldByName(QStringLiteral("ABRBIS")).SetAsDate(AbrFixture::AbrBis());
-        m.FieldByName(QStringLiteral("NEUVZ5")).SetAsFloat(0);
-        m.FieldByName(QStringLiteral("NEUVZ6")).SetAsFloat(0);
+        masterZeile(m, D);
         mZahlungenNettoUst(lauf, f.iZPos, f.iZPos2);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ5")).AsFloat(), f.rNetto, 0.001);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ6")).AsFloat(), f.rUst, 0.001);
@@ -144,10 +140,7 @@ TEST_F(FillTest, ZahlungenMehrererKontenEinesLaufs) {
         buchung(db, QStringLiteral("KSOLL, KHABEN, BETRAG, MWST, ARTSOLL, OPNR, OPBETRAG"),
                 QStringLiteral("60030, 100100, 58.00, 16, 12, 1, 0"));
     });
-    TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    m.Close();
-    m.ParamByName(QStringLiteral("IONR")).SetAsInteger(AbrFixture::ONR);
-    m.Open();
+    TIBDataSet& m = masterOffen();
     const struct {
         bool bIstVZ;
         int iKNR, iZPos;
@@ -163,13 +156,7 @@ TEST_F(FillTest, ZahlungenMehrererKontenEinesLaufs) {
     lauf[1].Optionen.bIstVZ = false;
     for (const auto& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.bIstVZ << ' ' << f.iKNR << ' ' << f.iZPos);
-        m.Append();
-        m.FieldByName(QStringLiteral("ONR")).SetAsInteger(AbrFixture::ONR);
-        m.FieldByName(QStringLiteral("KNR")).SetAsInteger(f.iKNR);
-        m.FieldByName(QStringLiteral("ABRVON")).SetAsDate(AbrFixture::AbrVon());
-        m.FieldByName(QStringLiteral("ABRBIS")).SetAsDate(AbrFixture::AbrBis());
-        m.FieldByName(QStringLiteral("NEUVZ5")).SetAsFloat(0);
-        m.FieldByName(QStringLiteral("NEUVZ6")).SetAsFloat(0);
+        masterZeile(m, f.iKNR);
         mZahlungenNettoUst(lauf[f.bIstVZ ? 0 : 1], f.iZPos);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ5")).AsFloat(), f.rNetto, 0.001);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ6")).AsFloat(), f.rUst, 0.001);
