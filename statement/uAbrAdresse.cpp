@@ -228,7 +228,8 @@ QString mBriefAnredeAusAnrede(const QString& sAnrede, const QString& sAnrede2, c
 void mMakeAdresseNKMASTER(TDataSet& aIBQuery, const TAdressOptionen& o) {
     TDataSet& q = aIBQuery;
     TDataSet& r = Main_DM->NKMasterIBDataSet;
-    static TFeldCache felder, zeile;
+    TFeldCache& felder = bewohnerFelder;
+    TFeldCache& zeile = masterFelder;
     auto f = [&q](const char* name) {
         TField* x = felder.Finden(q, name);
         return x ? x->AsString() : QString();

@@ -27,7 +27,9 @@ double endlich(double r) {
 }
 
 // The cost lines of a house run to tens of thousands: their fields are found once per pass.
-abrzeilen::TFeldCache kontoFeld, zeileFeld, bewohnerFeld;
+abrzeilen::TFeldCache kontoFeld;
+abrzeilen::TFeldCache& zeileFeld = abrzeilen::detailFelder;
+abrzeilen::TFeldCache& bewohnerFeld = abrzeilen::bewohnerFelder;
 
 // The VAT split of an owner's cost line: the rates of the cost account's row of the VAT grid and
 // its net amounts times the line's fraction, in cents; the rounding difference to the line's net

@@ -66,26 +66,14 @@ void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
     TIBQuery& q = aLauf.Abfrage(AbrLauf_Typ::TAbfrage::Zahlungen);
     static const QString kSQL[2] = {QString::fromLatin1(kSollSQL), QString::fromLatin1(kIstSQL)};
-    const int iSQL = aLauf.Optionen.bIstVZ ? 1 : 0;
-    q.SetSQLIfChanged(kSQL[iSQL]);
-    // The parameters' places follow from the text alone: found by name once per text.
-    static const char* const kParam[6] = {"IONR", "IKNR", "ZPOS", "ZPOS2", "DTVONWDATUM", "DTBISWDATUM"};
-    static int s_param[2][6] = {{-1}, {-1}};
-    int* const p = s_param[iSQL];
-    if (p[0] < 0) {
-        for (int i = 0; i < 6; ++i) {
-            const TParam& par = q.ParamByName(QString::fromLatin1(kParam[i]));
-            for (int k = 0; k < q.ParamCount(); ++k)
-                if (&q.Param(k) == &par) p[i] = k;
-        }
-    }
-    static abrzeilen::TFeldCache mf;
-    q.Param(p[0]).SetAsInteger(mf(m, "ONR").AsInteger());
-    q.Param(p[1]).SetAsInteger(mf(m, "KNR").AsInteger());
-    q.Param(p[2]).SetAsInteger(iZPos);
-    q.Param(p[3]).SetAsInteger(iZPos2);
-    q.Param(p[4]).SetAsDate(mf(m, "ABRVON").AsDate());
-    q.Param(p[5]).SetAsDate(mf(m, "ABRBIS").AsDate());
+    q.SetSQLIfChanged(kSQL[aLauf.Optionen.bIstVZ ? 1 : 0]);
+    abrzeilen::TFeldCache& mf = abrzeilen::masterFelder;
+    q.ParamByName(QStringLiteral("IONR")).SetAsInteger(mf(m, "ONR").AsInteger());
+    q.ParamByName(QStringLiteral("IKNR")).SetAsInteger(mf(m, "KNR").AsInteger());
+    q.ParamByName(QStringLiteral("ZPOS")).SetAsInteger(iZPos);
+    q.ParamByName(QStringLiteral("ZPOS2")).SetAsInteger(iZPos2);
+    q.ParamByName(QStringLiteral("DTVONWDATUM")).SetAsDate(mf(m, "ABRVON").AsDate());
+    q.ParamByName(QStringLiteral("DTBISWDATUM")).SetAsDate(mf(m, "ABRBIS").AsDate());
     q.Open();
     TField& netto = mf(m, "NEUVZ5");
     TField& ust = mf(m, "NEUVZ6");

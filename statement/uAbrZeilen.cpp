@@ -26,17 +26,19 @@ QString mBankZeile(std::initializer_list<std::pair<QString, QString>> teile) {
     return l.join(QStringLiteral(", "));
 }
 
+TFeldCache abrzeilen::masterFelder, abrzeilen::detailFelder, abrzeilen::bewohnerFelder;
+
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
 // The fields of the rows written here per statement account and of the account query, found once
 // per field list.
-TFeldCache mf; // master rows (NKMASTER)
-TFeldCache df; // heating lines (NKDETAIL)
+TFeldCache& mf = masterFelder;
+TFeldCache& df = detailFelder;
 TFeldCache gf; // credit and arrears rows (NKGUTNA)
 TFeldCache af; // adjustment rows (NKANPASS)
-TFeldCache qf; // the account query of the pass
+TFeldCache& qf = bewohnerFelder;
 TFeldCache vf; // the advance payments of the run (dxMemDataVZ)
 TFeldCache kf; // the advance-payment kinds of the house (VorauszIBDataSet)
 

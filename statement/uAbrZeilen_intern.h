@@ -55,6 +55,12 @@ private:
     std::array<Platz, kPlaetze> m_plaetze{};
 };
 
+// The fields of the rows every statement account writes and of the account query of its pass,
+// shared by the writers of those rows.
+extern TFeldCache masterFelder;   // master rows (NKMASTER)
+extern TFeldCache detailFelder;   // cost and heating lines (NKDETAIL)
+extern TFeldCache bewohnerFelder; // the account query of the pass
+
 // The keys of the rows of a dataset whose key is unique, for a writer that asks for every row it
 // writes whether its key is there already: read from the rows once, then kept by the writer (Neu
 // after each post); read again when the dataset was opened again or its row count shows that its
@@ -177,10 +183,6 @@ inline void setDatum(TField& f, const QDate& d) {
         f.SetAsDate(d);
     else
         f.Clear();
-}
-
-inline void setDatum(TDataSet& ds, const QString& name, const QDate& d) {
-    setDatum(ds.FieldByName(name), d);
 }
 
 } // namespace abrzeilen
