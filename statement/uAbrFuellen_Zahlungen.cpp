@@ -52,19 +52,11 @@ const char* const kSollSQL =
 
 } // namespace
 
-TIBQuery& AbrLauf_Typ::Abfrage(TAbfrage a) const {
-    std::shared_ptr<TIBQuery>& p = Abfragen.at(static_cast<size_t>(a));
-    if (!p) p = std::make_shared<TIBQuery>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    return *p;
-}
-
-void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos) {
-    mZahlungenNettoUst(aLauf, iZPos, iZPos);
-}
-
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2) {
     TIBDataSet& m = Main_DM->NKMasterIBDataSet;
-    TIBQuery& q = aLauf.Abfrage(AbrLauf_Typ::TAbfrage::Zahlungen);
+    if (!aLauf.Zahlungen)
+        aLauf.Zahlungen = std::make_shared<TIBQuery>(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    TIBQuery& q = *aLauf.Zahlungen;
     static const QString kSQL[2] = {QString::fromLatin1(kSollSQL), QString::fromLatin1(kIstSQL)};
     q.SetSQLIfChanged(kSQL[aLauf.Optionen.bIstVZ ? 1 : 0]);
     abrzeilen::TFeldCache& mf = abrzeilen::masterFelder;

@@ -152,10 +152,9 @@ struct AbrLauf_Typ {
     // The house's manager as sender (name, company, street, place, telephone, fax), read by the first
     // master row of the run.
     mutable QStringList Verwalter;
-    // Queries the rows of every account ask again, prepared once for the run.
-    enum class TAbfrage { Zahlungen, Verwalter };
-    TIBQuery& Abfrage(TAbfrage a) const;
-    mutable std::array<std::shared_ptr<TIBQuery>, 2> Abfragen;
+    // The payments query of mZahlungenNettoUst, which every master row asks again: prepared once
+    // for the run.
+    mutable std::shared_ptr<TIBQuery> Zahlungen;
 
     // ---- running sums of the statement account (reset per account; rounded where stored) ---------
     Currency rBKAnt;        // operating-cost share, gross
@@ -179,10 +178,9 @@ struct AbrLauf_Typ {
 
 // ---- payments at reduced rates (statement/uAbrFuellen_Zahlungen.cpp) ---------------------------
 
-// Adds the statement account's advance payments of position iZPos (11 operating costs, 12 heating)
-// booked at rates other than 19 % to NEUVZ5 (net) and NEUVZ6 (VAT) of the master row in hand of
-// Main_DM->NKMasterIBDataSet (which is in insert or edit state). Paid amounts when
-// aLauf.Optionen.bIstVZ, else the debit positions.
-void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos);
-// The same for positions iZPos and iZPos2 (each on its own, as two calls would add them).
+// Adds the statement account's advance payments of the positions iZPos and iZPos2 (11 operating
+// costs, 12 heating; the same twice for one) booked at rates other than 19 % to NEUVZ5 (net) and
+// NEUVZ6 (VAT) of the master row in hand of Main_DM->NKMasterIBDataSet (which is in insert or edit
+// state), each position and rate rounded on its own. Paid amounts when aLauf.Optionen.bIstVZ, else
+// the debit positions.
 void mZahlungenNettoUst(const AbrLauf_Typ& aLauf, int iZPos, int iZPos2);

@@ -200,9 +200,8 @@ QDate heuteDatum(const AbrOptionen_Typ& o) {
 void verwalterAlsAbsender(const AbrLauf_Typ& aLauf, TDataSet& r) {
     QStringList& v = aLauf.Verwalter;
     if (v.isEmpty()) {
-        // Read once per run.
-        TIBQuery& q = aLauf.Abfrage(AbrLauf_Typ::TAbfrage::Verwalter);
-        q.SetSQLIfChanged(
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL(
             QStringLiteral("select verwalter.VerwName, verwalter.VerwFirma, verwalter.VerwStr, "
                            "verwalter.VerwOrt, verwalter.VerwTel, verwalter.VerwFax from verwalter, objekte "
                            "where verwalter.nr=objekte.verwnr and objekte.onr=:onr"));

@@ -77,7 +77,7 @@ TEST_F(FillTest, ZahlungenZuErmaessigtenSaetzen) {
         lauf.Optionen = optionen();
         lauf.Optionen.bIstVZ = bIstVZ;
         masterZeile(m, D);
-        mZahlungenNettoUst(lauf, 11);
+        mZahlungenNettoUst(lauf, 11, 11);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ5")).AsFloat(), bIstVZ ? 195.00 : 150.00, 0.001);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ6")).AsFloat(), bIstVZ ? 16.00 : 24.00, 0.001);
         m.Cancel();
@@ -157,7 +157,7 @@ TEST_F(FillTest, ZahlungenMehrererKontenEinesLaufs) {
     for (const auto& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.bIstVZ << ' ' << f.iKNR << ' ' << f.iZPos);
         masterZeile(m, f.iKNR);
-        mZahlungenNettoUst(lauf[f.bIstVZ ? 0 : 1], f.iZPos);
+        mZahlungenNettoUst(lauf[f.bIstVZ ? 0 : 1], f.iZPos, f.iZPos);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ5")).AsFloat(), f.rNetto, 0.001);
         EXPECT_NEAR(m.FieldByName(QStringLiteral("NEUVZ6")).AsFloat(), f.rUst, 0.001);
         m.Cancel();
