@@ -3,7 +3,8 @@
 # program through tarvion-drive, kept in step through files. Both start the statement of one house at
 # once; while one PC makes it, the other is told in German and can make the statement of another house;
 # the results equal a single run's. A resident save that meets a row another user's transaction holds
-# keeps the input, and the second save stores it. No message holds English words.
+# keeps the input, and the second save stores it. An older build's procedure is renewed by the server
+# PC's start while the workstation runs. No message holds English words.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: server-pc-test.sh BUILD_DIR}
@@ -119,6 +120,42 @@ for runde in 1 2 3; do
   check "at once, round $runde: the messages are German" deutsch "$out/s-$runde.out" "$out/w-$runde.out"
   check "at once, round $runde: the rows equal a single run's" test "$(ergebnis 997)" = "$allein"
 done
+
+# An older build's advance-payment procedure in the database while the workstation runs: the server
+# PC's start renews it with the workstation attached, without a message, and the workstation's next
+# statement of house 997 equals a single run's (the older body yields no advance payments).
+quelle="select cast(rdb\$procedure_source as varchar(8000)) from rdb\$procedures
+where rdb\$procedure_name = 'ABR_VZ_BE';"
+geliefert=$(serverpc_sql TARVION "$quelle")
+abrechnung "$out/w-vz.pdf"
+serverpc_drive ap signal "$sig/ap-an" wait "$sig/erneuert" key HausCBox Down "${A[@]}" >"$out/w-vz.out" &
+w=$!
+for _ in $(seq 1 600); do
+  [ -e "$sig/ap-an" ] && break
+  kill -0 $w 2>/dev/null || break
+  sleep 0.2
+done
+check "the workstation runs" test -e "$sig/ap-an"
+serverpc_sql TARVION "set term ^ ;
+create or alter procedure ABR_VZ_BE (IONR INTEGER, DTVON TIMESTAMP, DTBIS TIMESTAMP, VONKTO INTEGER,
+  BISKTO INTEGER, BWOHNEINHEIT VARCHAR(1), BWDATUM VARCHAR(1))
+returns (KNR INTEGER, ENR INTEGER, VZPOS INTEGER, GN SMALLINT, SUM_VZ NUMERIC(18,2),
+  SUM_VZ_NETTO NUMERIC(18,4), SUM_VZ_SOLL NUMERIC(18,2), SUM_VZ_NETTO_SOLL NUMERIC(18,4))
+as begin if (IONR is null) then suspend; end^
+set term ; ^
+commit;" >"$out/alt.out" 2>&1
+check "the older procedure is in the database" test "$(serverpc_sql TARVION "$quelle")" != "$geliefert" ||
+  cat "$out/alt.out" >&2
+o=$(serverpc_drive server close)
+check "the server PC's start with the workstation attached ends well" test $? -eq 0 || echo "$o" >&2
+check "the server PC's start shows no message" bash -c '! grep -q "^MSG: " <<<"$0"' "$o" || echo "$o" >&2
+check "the server PC's start renewed the procedure" test "$(serverpc_sql TARVION "$quelle")" = "$geliefert"
+touch "$sig/erneuert"
+wait $w
+rw=$?
+check "the workstation's statement after the renewal ends well" test $rw = 0 || cat "$out/w-vz.out" >&2
+check "the workstation's messages are German" deutsch "$out/w-vz.out"
+check "the workstation's statement after the renewal equals a single run's" test "$(ergebnis 997)" = "$allein"
 
 # Another user's transaction holds the account row of tenant 2 of house 997 while the workstation saves
 # that tenant (the address is posted, then the account's name is refused): the save is refused in

@@ -27,6 +27,17 @@ class DriveTest : public ::testing::Test, protected testsupport::TDriveOrdner {
 protected:
     void SetUp() override { ASSERT_TRUE(Anlegen()); }
 
+    // An earlier installation's folder as its setup left it, named in the import's INI section, and
+    // the database backup the import starts from.
+    void fruehereInstallationAnlegen() {
+        const QString alt = root.path() + "/alt";
+        ASSERT_TRUE(QDir().mkpath(alt + "/Daten") && QDir().mkpath(home + "/Tarvion") &&
+                    QDir().mkpath(daten + "/Backup"));
+        ASSERT_EQ(QProcess::execute(TARVION_BUILD_DIR "/mkjet4", {alt + "/Daten/Daten10.mdb"}), 0);
+        ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), daten + "/Backup/TARVION.FDB"));
+        TIniFile(home + "/Tarvion/TARVION.INI").WriteString("ImpStatus", "Tarvion10", alt);
+    }
+
     static QStringList starting(const QStringList& lines, const QString& prefix) {
         QStringList out;
         for (const QString& l : lines)
@@ -254,16 +265,7 @@ TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) 
 }
 
 TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
-    // the earlier installation's folder as its setup left it, named in the import's INI section
-    const QString alt = root.path() + "/alt";
-    ASSERT_TRUE(QDir().mkpath(alt + "/Daten") && QDir().mkpath(home + "/Tarvion") &&
-                QDir().mkpath(daten + "/Backup"));
-    ASSERT_EQ(QProcess::execute(TARVION_BUILD_DIR "/mkjet4", {alt + "/Daten/Daten10.mdb"}), 0);
-    ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), daten + "/Backup/TARVION.FDB"));
-    {
-        TIniFile ini(home + "/Tarvion/TARVION.INI");
-        ini.WriteString("ImpStatus", "Tarvion10", alt);
-    }
+    ASSERT_NO_FATAL_FAILURE(fruehereInstallationAnlegen());
     const QString haus1 = QString::fromUtf8("001 - Gartenweg 3, Gartenweg 3 in 12345 Musterstadt");
     const QString haus2 = QString::fromUtf8("002 - Lindenstraße 12, Lindenstraße 12 in 12345 Musterstadt");
     const Lauf l =
@@ -292,30 +294,24 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
 // that no house's statement period lies in empties the list once the box is ticked with Space, a
 // typed start that fits shows both houses again, and both are imported.
 TEST_F(DriveTest, AssistantPeriodTypedAndTickedByKey) {
-    const QString alt = root.path() + "/alt";
-    ASSERT_TRUE(QDir().mkpath(alt + "/Daten") && QDir().mkpath(home + "/Tarvion") &&
-                QDir().mkpath(daten + "/Backup"));
-    ASSERT_EQ(QProcess::execute(TARVION_BUILD_DIR "/mkjet4", {alt + "/Daten/Daten10.mdb"}), 0);
-    ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase("TARVION.FDB"), daten + "/Backup/TARVION.FDB"));
-    TIniFile(home + "/Tarvion/TARVION.INI").WriteString("ImpStatus", "Tarvion10", alt);
-    const Lauf l = drive({"command",      "Hilfe / Service/Datenimport aus älteren Versionen",
-                          "click",        "IAssistBtn",
-                          "show",         "VonMEdit",
-                          "show",         "cxGridSource",
-                          "type",         "VonMEdit",
-                          "02.01.2023",   "type",
-                          "BisMEdit",     "31.12.2023",
-                          "key",          "cbZeitraum",
-                          "Space",        "show",
-                          "cxGridSource", "key",
-                          "cbZeitraum",   "Space",
-                          "type",         "VonMEdit",
-                          "01.01.2023",   "key",
-                          "cbZeitraum",   "Space",
-                          "show",         "cxGridSource",
-                          "click",        "AlleWhgOkBtn",
-                          "click",        "OKBtn"},
+    ASSERT_NO_FATAL_FAILURE(fruehereInstallationAnlegen());
+    // clang-format off
+    const Lauf l = drive({"command", "Hilfe / Service/Datenimport aus älteren Versionen",
+                          "click", "IAssistBtn",
+                          "show", "VonMEdit",
+                          "show", "cxGridSource",
+                          "type", "VonMEdit", "02.01.2023",
+                          "type", "BisMEdit", "31.12.2023",
+                          "key", "cbZeitraum", "Space",
+                          "show", "cxGridSource",
+                          "key", "cbZeitraum", "Space",
+                          "type", "VonMEdit", "01.01.2023",
+                          "key", "cbZeitraum", "Space",
+                          "show", "cxGridSource",
+                          "click", "AlleWhgOkBtn",
+                          "click", "OKBtn"},
                          {"Weiter", "Ja"});
+    // clang-format on
     ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
     const QString garten = "SHOW: cxGridSource: 01.01.2023 | 31.12.2023 | Gartenweg 3 |  |  |  |  | ";
     const QString linden =
