@@ -33,6 +33,15 @@ mkdir -p "$out"
 belegt="wird gerade an einem anderen Arbeitsplatz erstellt"
 englisch='\b(lock|conflict|deadlock|update|concurrent|transaction|violation|constraint|permission|unable|error|failed|database)\b'
 meldungen() { grep -h '^MSG: ' "$@"; }
+# signal_abwarten FILE PID: waits up to two minutes until FILE is there or the program PID has ended.
+signal_abwarten() {
+  for _ in $(seq 1 600); do
+    [ -e "$1" ] && return 0
+    kill -0 "$2" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
 deutsch() { ! meldungen "$@" | grep -Eiq "$englisch"; }
 # The statement rows of a house: the statements and their lines, without run numbers.
 ergebnis() {
@@ -130,11 +139,7 @@ geliefert=$(serverpc_sql TARVION "$quelle")
 abrechnung "$out/w-vz.pdf"
 serverpc_drive ap signal "$sig/ap-an" wait "$sig/erneuert" key HausCBox Down "${A[@]}" >"$out/w-vz.out" &
 w=$!
-for _ in $(seq 1 600); do
-  [ -e "$sig/ap-an" ] && break
-  kill -0 $w 2>/dev/null || break
-  sleep 0.2
-done
+signal_abwarten "$sig/ap-an" $w
 check "the workstation runs" test -e "$sig/ap-an"
 serverpc_sql TARVION "set term ^ ;
 create or alter procedure ABR_VZ_BE (IONR INTEGER, DTVON TIMESTAMP, DTBIS TIMESTAMP, VONKTO INTEGER,
@@ -180,11 +185,7 @@ serverpc_drive ap key HausCBox Down command Mieter choose cxGridDBTableViewMiete
   type DBEditBNAME "Paula Wagner" click OKCloseBtn signal "$sig/versucht" wait "$sig/frei" \
   click OKCloseBtn >"$out/mieter.out" 7>&- &
 w=$!
-for _ in $(seq 1 600); do
-  [ -e "$sig/versucht" ] && break
-  kill -0 $w 2>/dev/null || break
-  sleep 0.2
-done
+signal_abwarten "$sig/versucht" $w
 check "the refused save stores nothing" test "$(name)" = "$vorher"
 echo "rollback;
 select 'frei' || 'gegeben' from rdb\$database;" >&7
