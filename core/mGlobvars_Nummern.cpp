@@ -6,6 +6,8 @@
 
 #include "core/mDM_2.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
+#include "core/uLeereBank.h"
 #include "core/uRunden.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/TTransaktion.h"
@@ -207,9 +209,15 @@ int TVars::mGetNeueEinhNr(int iONR) {
 }
 
 bool TVars::mLeereBankNeu(int iArt, int pOnr) {
+    QString sGrund;
+    return ::mLeereBankNeu(iArt, pOnr, sGrund);
+}
+
+bool mLeereBankNeu(int iArt, int pOnr, QString& sGrund) {
     try {
-        // The bank, its booking account and the house's link to it are written as one unit.
-        TTransaktion neu(Main_DM->IBTransaction1);
+        // The bank, its booking account and the house's link to it are one step of the house dialog's
+        // save: they stay pending with the new house, a failure takes back only these rows.
+        TTransaktion neu(Main_DM->IBTransaction1, TTransaktion::Schritt);
         TIBDataSet& bank = DM_2->BankIBDataSet;
         bank.Open();
         bank.Append();
@@ -254,9 +262,13 @@ bool TVars::mLeereBankNeu(int iArt, int pOnr) {
         obj.FieldByName(QStringLiteral("LEVBankNr")).SetAsInteger(nr);
         obj.Post();
         neu.Commit();
-        iAktBank = nr;
+        Vars->iAktBank = nr;
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        TIBDataSet& bank = DM_2->BankIBDataSet;
+        if (bank.State() == TDataSetState::Insert || bank.State() == TDataSetState::Edit) bank.Cancel();
+        // The German cause for the caller, the engine's own text to the service log.
+        sGrund = mDBFehlerText(e);
         return false;
     }
 }

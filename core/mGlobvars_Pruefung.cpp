@@ -6,6 +6,7 @@
 #include "core/mDM_3.h"
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
+#include "core/uDBFehler.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/TTransaktion.h"
 #include "platform/ini/IniFile.h"
@@ -595,7 +596,13 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
         deleteAddressUnlessUsed(adr);
         loeschen.Commit();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The unit's rollback has taken back every row of the delete; the engine's text goes to the
+        // service log.
+        MyMessageDlg(QStringLiteral("Die Wohneinheit konnte nicht gelöscht werden. Es wurde nichts "
+                                    "gelöscht.\r\n\r\n") +
+                         mDBFehlerText(e),
+                     TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return false;
     }
 }

@@ -6,6 +6,7 @@
 #include "core/mU1_DM.h"
 #include "core/mU2_DM.h"
 #include "core/uDBFehler.h"
+#include "core/uLeereBank.h"
 #include "masterdata/mBANKLIST.h"
 #include "masterdata/mKostenHD.h"
 #include "masterdata/mVERWALT.h"
@@ -650,17 +651,12 @@ bool THStammDlg::OKBtnClick() {
             setResult(mrNone);
             return false;
         }
-        if (!Vars->mLeereBankNeu(0, iNeuNr_lokal)) {
-            Vars->MyMessageDlg(QStringLiteral("Die leere Bankverbindung konnte nicht angelegt werden."),
-                               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-        }
-        if (o.State() == TDataSetState::Browse) o.Edit();
-        mHausBankOeffnen();
+        return mSpeichern(true);
     }
     return mSpeichern();
 }
 
-bool THStammDlg::mSpeichern() {
+bool THStammDlg::mSpeichern(bool bLeereBank) {
     TIBDataSet& o = Main_DM->ObjekteIBDataset;
     TIBDataSet& k = DM_2->KontenIBDataSet;
     auto setze = [&o](const char* f, const QString& v) {
@@ -669,12 +665,21 @@ bool THStammDlg::mSpeichern() {
     const int nr = iONr;
     TSicherungspunkt punkt(QStringLiteral("HAUS_SPEICHERN"));
     // What the save changes besides the database, set again when it fails.
-    const int altAnz = Vars->iAnzObj, altObj = Vars->iAktObj;
+    const int altAnz = Vars->iAnzObj, altObj = Vars->iAktObj, altBank = Vars->iAktBank;
     const bool altOk = Vars->bOk;
     // The house row and the cost rows as they are before the save, for a save that fails.
     const TDataSet::TStand standO = o.Stand(), standK = k.Stand();
     try {
         punkt.Setzen();
+        if (bLeereBank) {
+            // Saved with the house or not at all: a failure keeps the dialog open with the input.
+            QString sGrund;
+            if (!mLeereBankNeu(0, iNeuNr_lokal, sGrund))
+                throw EDatabaseError(
+                    QStringLiteral("Die leere Bankverbindung konnte nicht angelegt werden.\r\n\r\n") +
+                    sGrund);
+            mHausBankOeffnen();
+        }
         Vars->sHausName = QStringLiteral("%1  %2, %3")
                               .arg(nr, 3, 10, QLatin1Char('0'))
                               .arg(o.FieldByName(QStringLiteral("OBEZ")).AsString(),
@@ -733,11 +738,13 @@ bool THStammDlg::mSpeichern() {
         punkt.Zurueck();
         Vars->iAnzObj = altAnz;
         Vars->iAktObj = altObj;
+        Vars->iAktBank = altBank;
         Vars->bOk = altOk;
         // What the rollback undid is pending again, for the next save.
         o.StandZurueck(standO);
         k.StandZurueck(standK);
         if (o.Active() && o.State() == TDataSetState::Browse) o.Edit();
+        if (bLeereBank) mHausBankOeffnen();
         const bool bKonflikt = mDBKonflikt(e);
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\n\r\n") +
                                (bKonflikt ? mDBKonfliktText(e) : mDBFehlerText(e)),
@@ -796,7 +803,8 @@ void THStammDlg::cxButton1Click() {
                     Vars->iKNR = hb.FieldByName(QStringLiteral("KNR")).AsInteger();
                 } else if (const int knr = Vars->mGetNewObjBankKNR(iONr, 0); knr > 0) {
                     try {
-                        TTransaktion konto(Main_DM->IBTransaction1);
+                        // A step of the dialog's edit: a failure takes back only the bank's two rows.
+                        TTransaktion konto(Main_DM->IBTransaction1, TTransaktion::Schritt);
                         TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
                         q.SetSQL(QStringLiteral("select KURZBEZ, IBAN, ART from BANKEN where NR = :NR"));
                         q.ParamByName(QStringLiteral("NR")).SetAsInteger(bankNr);
@@ -829,13 +837,25 @@ void THStammDlg::cxButton1Click() {
                         s.ExecQuery();
                         s.Close();
                         konto.Commit();
+                        Main_DM->mSpeichern();
                         Vars->iAktBank = bankNr;
                         Vars->iKNR = knr;
-                    } catch (const EDatabaseError&) {
-                        Vars->MyMessageDlg(QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere "
-                                                          "Kontonummer eingeben.")
-                                               .arg(knr),
-                                           TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+                    } catch (const EDatabaseError& e) {
+                        if (mDBUrsache(e) == TDBUrsache::Doppelt) {
+                            mServiceLogAusnahme(QStringLiteral("Bankverbindung zuordnen"));
+                            Vars->MyMessageDlg(QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine "
+                                                              "andere Kontonummer eingeben.")
+                                                   .arg(knr),
+                                               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+                        } else {
+                            Vars->MyMessageDlg(
+                                QStringLiteral("Das Konto %1 der Bankverbindung konnte nicht angelegt "
+                                               "werden.\r\n\r\n")
+                                        .arg(knr) +
+                                    (mDBKonflikt(e) ? mDBKonfliktText(e) : mDBFehlerText(e)),
+                                mDBKonflikt(e) ? TMsgDlgType::mtWarning : TMsgDlgType::mtError,
+                                {TMsgDlgBtn::mbOK}, 0);
+                        }
                     }
                 }
             }

@@ -101,7 +101,8 @@ protected:
 
 private:
     bool mEingabenUebernehmen();
-    bool mSpeichern();
+    // bLeereBank: the new house gets an empty bank as the first step of the save.
+    bool mSpeichern(bool bLeereBank = false);
     void mHalbenFiltern();
     void mKostenGeaendert(TDBGrid* grid, int row, int column);
     void mVerwalterOeffnen(bool bAlle);

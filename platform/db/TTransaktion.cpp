@@ -11,8 +11,17 @@ QString sPunkt(int tiefe) {
 } // namespace
 
 TTransaktion::TTransaktion(TIBTransaction& tr, std::source_location wo) : m_tr(tr), m_tiefe(tr.m_einheiten) {
+    mBeginnen(wo);
+}
+
+TTransaktion::TTransaktion(TIBTransaction& tr, SchrittTag, std::source_location wo)
+    : m_tr(tr), m_tiefe(tr.m_einheiten), m_schritt(true) {
+    mBeginnen(wo);
+}
+
+void TTransaktion::mBeginnen(const std::source_location& wo) {
     m_tr.EnsureStarted(wo);
-    if (m_tiefe > 0)
+    if (Sicherungspunkt())
         m_tr.DefaultDatabase()->ExecuteImmediate(QStringLiteral("SAVEPOINT ") + sPunkt(m_tiefe), &m_tr);
     ++m_tr.m_einheiten;
 }
@@ -39,7 +48,7 @@ void TTransaktion::mBeenden(bool bBehalten) {
     m_offen = false;
     --m_tr.m_einheiten;
     if (!m_tr.InTransaction()) return; // closed in between: the engine has ended it
-    if (m_tiefe > 0) {
+    if (Sicherungspunkt()) {
         m_tr.DefaultDatabase()->ExecuteImmediate(
             (bBehalten ? QStringLiteral("RELEASE SAVEPOINT ") : QStringLiteral("ROLLBACK TO SAVEPOINT ")) +
                 sPunkt(m_tiefe),

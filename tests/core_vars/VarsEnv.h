@@ -7,6 +7,7 @@
 #include "tests/support/CoreEnv.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -45,6 +46,11 @@ protected:
     // Runs a statement on the test's own connection and commits.
     void exec(const QString& sql) { env->data().exec(sql); }
     QVariant scalar(const QString& sql) { return env->data().scalar(sql); }
+    // The service log as written so far.
+    static QString serviceLog() {
+        QFile f(IniPfad + QStringLiteral("service_datei.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
     int bewnrOf(int knr) {
         return scalar(QStringLiteral("select BEWNR from BEWOHNER where ONR=997 and KNR=%1").arg(knr)).toInt();
     }

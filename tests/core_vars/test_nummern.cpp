@@ -4,6 +4,7 @@
 #include "VarsEnv.h"
 
 #include "core/mDM_2.h"
+#include "core/uLeereBank.h"
 
 using varstest::VarsTest;
 
@@ -158,6 +159,9 @@ TEST_F(Numbers, EmptyBankForANewHouse) {
     ASSERT_TRUE(Vars->mLeereBankNeu(1, 5));
     const int nr = Vars->iAktBank;
     EXPECT_GT(nr, 0);
+    // Pending with the new house until the house dialog's save commits.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from BANKEN where NR=%1").arg(nr)).toInt(), 0);
+    Main_DM->mSpeichern();
     EXPECT_EQ(
         scalar(QStringLiteral("select DATEVKNR || '|' || BLZ || '|' || KONTO || '|' || ART || '|' || KSTAND "
                               "from BANKEN where NR=%1")
@@ -172,10 +176,54 @@ TEST_F(Numbers, EmptyBankForANewHouse) {
     EXPECT_EQ(scalar("select KNR from OBJBANKEN where ONR=5").toInt(), 1200);
     EXPECT_EQ(scalar("select LEVBANKNR from OBJEKTE where ONR=5").toInt(), nr);
     EXPECT_EQ(scalar("select LEVBANKNR2 from OBJEKTE where ONR=5").toInt(), nr);
-    // A second empty bank would need account 1200 again: the error gives False without a message.
+    // A second empty bank would need account 1200 again: the error gives False without a message,
+    // the cause for the caller, and leaves the house's bank as it was.
     TMsgDlgRecorder rec;
-    EXPECT_FALSE(Vars->mLeereBankNeu(0, 5));
+    QString sGrund;
+    const int banken = scalar("select count(*) from BANKEN").toInt();
+    EXPECT_FALSE(mLeereBankNeu(0, 5, sGrund));
     EXPECT_EQ(rec.count(), 0);
+    EXPECT_EQ(sGrund, QStringLiteral("Einen Eintrag mit diesem Schlüssel gibt es schon; er wurde nicht noch "
+                                     "einmal gespeichert."));
+    EXPECT_EQ(Vars->iAktBank, nr);
+    Main_DM->mSpeichern();
+    EXPECT_EQ(scalar("select LEVBANKNR from OBJEKTE where ONR=5").toInt(), nr);
+    EXPECT_EQ(scalar("select count(*) from BANKEN").toInt(), banken);
+}
+
+// The empty bank is a step of the house dialog's save: its failure takes back its own rows only and
+// leaves the house row and the accounts the dialog has pending.
+TEST_F(Numbers, AFailedEmptyBankLeavesTheNewHousesPendingRows) {
+    exec("create exception E_TEST 'Bank gesperrt'");
+    exec("create trigger T_SPERRE for OBJBANKEN before insert as begin exception E_TEST; end");
+    env->Disconnect();
+    env->Connect();
+    TIBDataSet& obj = Main_DM->ObjekteIBDataset;
+    obj.ParamByName("IONR").SetAsInteger(5);
+    obj.Open();
+    obj.Append();
+    obj.FieldByName("ONR").SetAsInteger(5);
+    obj.FieldByName("OBEZ").SetAsString("Neubau");
+    obj.FieldByName("BSONST").SetAsInteger(0);
+    for (int i = 1; i <= 99; ++i)
+        if (TField* f = obj.FindField(QStringLiteral("GA%1").arg(i))) f->SetAsInteger(0);
+    obj.Post();
+    Main_DM->TempIBSQL.Close();
+    Main_DM->TempIBSQL.SetSQL("insert into KONTEN (ONR, KNR, KBEZ) values (5, 40000, 'Grundsteuer')");
+    Main_DM->TempIBSQL.ExecQuery();
+    const int banken = scalar("select count(*) from BANKEN").toInt();
+    const int alteBank = Vars->iAktBank;
+    QString sGrund;
+    EXPECT_FALSE(mLeereBankNeu(0, 5, sGrund));
+    EXPECT_EQ(sGrund, QStringLiteral("Die Datenbank lehnt die Änderung ab: Bank gesperrt"));
+    EXPECT_EQ(Vars->iAktBank, alteBank);
+    Main_DM->mSpeichern();
+    EXPECT_EQ(scalar("select OBEZ from OBJEKTE where ONR=5").toString(), QStringLiteral("Neubau"));
+    EXPECT_EQ(scalar("select KBEZ from KONTEN where ONR=5 and KNR=40000").toString(),
+              QStringLiteral("Grundsteuer"));
+    EXPECT_EQ(scalar("select count(*) from KONTEN where ONR=5 and KNR=1200").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from BANKEN").toInt(), banken);
+    EXPECT_TRUE(serviceLog().contains(QStringLiteral("E_TEST")));
 }
 
 TEST_F(Numbers, AnEmptyBankWithoutItsBookingAccountLeavesNoRowBehind) {

@@ -231,6 +231,65 @@ TEST_F(Deletes, CurrentResidentTakesTheWholeUnit) {
     EXPECT_EQ(scalar("select count(*) from WOHNUNG where ONR=997").toInt(), 4);
 }
 
+// "Ja" to the delete of the whole unit and the delete fails: the box says that nothing was deleted and
+// why, the engine's text goes to the service log, and every row of the unit is still there.
+TEST_F(Deletes, AFailedUnitDeleteSaysWhyAndDeletesNothing) {
+    struct Fall {
+        const char* name;
+        bool bRegel; // a rule refuses the unit's delete; else another connection holds the unit's row
+        QString grund;
+    };
+    const Fall faelle[] = {
+        {"Regel", true, QStringLiteral("Die Datenbank lehnt die Änderung ab: Einheit gesperrt")},
+        {"gesperrt", false,
+         QStringLiteral(
+             "Ein anderer Benutzer bearbeitet diese Daten gerade; sie sind für ihn gesperrt. Bitte "
+             "warten Sie, bis er gespeichert hat, und versuchen Sie es dann erneut.")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TearDown();
+        SetUp();
+        testsupport::TestDatabase::Conn anderer;
+        if (f.bRegel) {
+            exec("create exception E_TEST 'Einheit gesperrt'");
+            exec("create trigger T_SPERRE for WOHNUNG before delete as begin exception E_TEST; end");
+            env->Disconnect();
+            env->Connect();
+        } else {
+            anderer = env->data().connectAgain();
+            anderer.db->ExecuteImmediate(
+                QStringLiteral("update WOHNUNG set EBEZ = EBEZ where ONR=997 and ENR=2"), anderer.tr.get());
+        }
+        const int wagner = bewnrOf(100200);
+        const char* zaehler = "select count(*) from ZAEHLERSTAMM where ONR=997 and ENR=2";
+        const int iZaehler = scalar(zaehler).toInt();
+        ASSERT_GT(iZaehler, 0);
+        Vars->UpdateBewListe(0, 1);
+        ASSERT_TRUE(Main_DM->BewAdrIBDataSet.Locate("BEWNR", wagner));
+        Vars->iAktEinh = 2;
+        Vars->iAktKNR = 100200;
+        TMsgDlgRecorder rec({mrYes});
+        EXPECT_FALSE(Vars->mMieterLoeschenEx(false));
+        ASSERT_EQ(rec.count(), 2);
+        EXPECT_EQ(rec.last().Text,
+                  QStringLiteral(
+                      "Die Wohneinheit konnte nicht gelöscht werden. Es wurde nichts gelöscht.\r\n\r\n") +
+                      f.grund);
+        if (anderer.tr) anderer.tr->Rollback();
+        // Nothing of the delete is pending either.
+        Main_DM->mSpeichern();
+        EXPECT_EQ(scalar(zaehler).toInt(), iZaehler);
+        EXPECT_EQ(scalar("select count(*) from WOHNUNG where ONR=997 and ENR=2").toInt(), 1);
+        EXPECT_EQ(scalar("select count(*) from KONTEN where ONR=997 and KNR=100200").toInt(), 1);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from BEWADR where BEWNR=%1").arg(wagner)).toInt(),
+                  1);
+        EXPECT_TRUE(
+            serviceLog().contains(f.bRegel ? QStringLiteral("E_TEST") : QStringLiteral("concurrent update")))
+            << serviceLog().toStdString();
+    }
+}
+
 TEST_F(Deletes, EmptyListShowsTheNoticeAndCostPositionIsSwitchedOff) {
     Vars->iAktObj = 5;
     Vars->UpdateBewListe(0, 1);

@@ -195,6 +195,48 @@ TEST_F(TransaktionTest, AnEndInsideAnOpenUnitIsRefusedAndTheUnitStillUndoesAll) 
     EXPECT_EQ(gespeichert(), "4,5,6");
 }
 
+// A step over work that a dialog keeps pending: its failure undoes only the step, its commit leaves its
+// rows pending with the dialog's work; the dialog's own commit or rollback decides about both.
+TEST_F(TransaktionTest, AStepOverPendingWorkOwnsOnlyItsOwnRows) {
+    einfuegen(1); // the dialog's edit, not committed
+    auto schritt = [&](bool bFehler) {
+        TTransaktion tx(t->tr(), TTransaktion::Schritt);
+        EXPECT_TRUE(tx.Sicherungspunkt());
+        EXPECT_FALSE(tx.Verschachtelt());
+        einfuegen(2);
+        EXPECT_THROW(t->tr().CommitRetaining(), ETransaktionOffen);
+        if (bFehler) einfuegen(1); // unique key violation
+        tx.Commit();
+    };
+    EXPECT_THROW(schritt(true), EDatabaseError);
+    EXPECT_EQ(eigene(), "1");
+    EXPECT_EQ(gespeichert(), "");
+    schritt(false);
+    EXPECT_EQ(eigene(), "1,2");
+    EXPECT_EQ(gespeichert(), "");
+    {
+        // A unit inside the step is a savepoint of its own.
+        TTransaktion tx(t->tr(), TTransaktion::Schritt);
+        einfuegen(3);
+        {
+            TTransaktion innen(t->tr());
+            EXPECT_TRUE(innen.Verschachtelt());
+            einfuegen(4);
+        }
+        tx.Commit();
+    }
+    EXPECT_EQ(eigene(), "1,2,3");
+    t->tr().CommitRetaining(); // the dialog's save
+    EXPECT_EQ(gespeichert(), "1,2,3");
+    {
+        TTransaktion tx(t->tr(), TTransaktion::Schritt);
+        einfuegen(5);
+    } // no commit: only the step's row goes
+    einfuegen(6);
+    t->tr().RollbackRetaining(); // the dialog's cancel
+    EXPECT_EQ(eigene(), "1,2,3");
+}
+
 TEST_F(TransaktionTest, ClosingTheConnectionKeepsPendingWorkButNothingOfAnOpenUnit) {
     einfuegen(1);
     t->db().Close();

@@ -1,0 +1,192 @@
+// Steps of the house dialog that write while the dialog's own edits are pending: a failed bank
+// assignment and a failed empty bank of a new house take back only their own rows; what the user did
+// before stays, and the message names the cause.
+
+#include "MDEnv.h"
+#include "core/mDM_2.h"
+#include "masterdata/mBANKLIST.h"
+#include "masterdata/mHSTAMM.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QToolButton>
+
+using mdtest::MDTest;
+
+namespace {
+
+class HausSchritte : public MDTest {
+protected:
+    void SetUp() override {
+        MDTest::SetUp();
+        verw = Wert(QStringLiteral("select verwnr from objekte where onr = 997")).toInt();
+        sparkasse = Wert(QStringLiteral("select levbanknr from objekte where onr = 997")).toInt();
+        Vars->iAktVerw = verw;
+        Vars->iAktObj = 997;
+        Vars->iAnzObj = 1;
+    }
+    // The exception E_TEST and a table whose row switches the rule `trigger` on (bAn: at once; off: the
+    // row deleted from outside); the connection is opened again so that it knows the new rule.
+    void Regel(const QString& trigger, bool bAn = true) {
+        env->data().exec(QStringLiteral("create exception E_TEST 'Bankverbindung gesperrt'"));
+        env->data().exec(QStringLiteral("create table SPERRE (AN integer)"));
+        if (bAn) env->data().exec(QStringLiteral("insert into SPERRE (AN) values (1)"));
+        if (!trigger.isEmpty()) env->data().exec(trigger);
+        env->Disconnect();
+        env->Connect();
+    }
+    static QString Sperre(const char* tabelle) {
+        return QStringLiteral("create trigger T_SPERRE for %1 before insert as begin if (exists(select 1 "
+                              "from SPERRE)) then exception E_TEST; end")
+            .arg(QString::fromLatin1(tabelle));
+    }
+    // A balance account no house uses.
+    int NeueBank() {
+        const int nr = Main_DM->mGetGenValue(QStringLiteral("BANKEN_NR_GEN"), 1);
+        Main_DM->IBTransaction1.CommitRetaining();
+        env->data().exec(
+            QStringLiteral("insert into BANKEN (NR, ART, KURZBEZ, BEZEICHNUNG, INHABER, IBAN, KSTAND) "
+                           "values (%1, 0, 'Giro', 'Testbank', 'Inhaber', 'DE89 3704 0044 0532 0130 00', 0)")
+                .arg(nr));
+        return nr;
+    }
+    int verw = 0;
+    int sparkasse = 0;
+};
+
+// The typed cost amount of account 40001 is pending when the bank's booking account or its link
+// cannot be written; after the message, "Speichern und Schließen" stores it, and the house keeps its
+// former bank.
+TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
+    struct Fall {
+        const char* name;
+        QString regel;   // trigger; empty: the booking account number is taken
+        QString meldung; // the message box shows exactly this
+    };
+    const QString grund =
+        QStringLiteral("Das Konto %1 der Bankverbindung konnte nicht angelegt werden.\r\n\r\n"
+                       "Die Datenbank lehnt die Änderung ab: Bankverbindung gesperrt");
+    const Fall faelle[] = {
+        {"Konto vergeben", QString(),
+         QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben.")},
+        {"KONTEN", Sperre("KONTEN"), grund},
+        {"OBJBANKEN", Sperre("OBJBANKEN"), grund},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TearDown();
+        SetUp();
+        boxen.clear();
+        Regel(f.regel);
+        const int giro = NeueBank();
+        const int knr = Vars->mGetNewObjBankKNR(997, 0);
+        ASSERT_GE(knr, 1200);
+        if (f.regel.isEmpty()) // a booking account of that number without a bank link
+            env->data().exec(QStringLiteral("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KKSTNR, EA) values "
+                                            "(997, %1, 'Belegt', 20, 3, 4)")
+                                 .arg(knr));
+        const QVariant vorher = Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001");
+        ASSERT_NE(vorher.toDouble(), 777.0);
+        THStammDlg dlg;
+        dlg.mBearbeiten();
+        WennOffen([&](QDialog&) {
+            TDBTableModel* m = dlg.cxGrid1->Model();
+            const int r = m->FindRow(QStringLiteral("KNR"), 40001);
+            ASSERT_GE(r, 0);
+            ASSERT_TRUE(m->setData(m->index(r, 1), QStringLiteral("777,00"), Qt::EditRole));
+            WennOffen([&](QDialog& l) {
+                auto* liste = qobject_cast<TBankListDlg*>(&l);
+                ASSERT_NE(liste, nullptr);
+                ASSERT_TRUE(liste->cxGridBankList->Locate(QStringLiteral("NR"), giro));
+                liste->OKBtn->click();
+            });
+            dlg.cxButton1->click();
+            ASSERT_EQ(boxen.count(), 1);
+            EXPECT_EQ(boxen.last().Text, f.meldung.arg(knr));
+            // Not stored yet: the edit is the dialog's until it is saved.
+            EXPECT_EQ(Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001"), vorher);
+            Klick(dlg, "OKCloseBtn");
+            EXPECT_FALSE(dlg.isVisible());
+        });
+        dlg.exec();
+        EXPECT_TRUE(Vars->bOk);
+        EXPECT_EQ(Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001").toDouble(), 777.0);
+        EXPECT_EQ(Wert(QStringLiteral("select count(*) from OBJBANKEN where BANKNR = %1").arg(giro)).toInt(),
+                  0);
+        EXPECT_EQ(Wert(QStringLiteral("select count(*) from KONTEN where BANKNR = %1").arg(giro)).toInt(), 0);
+        EXPECT_EQ(
+            Wert(QStringLiteral("select count(*) from KONTEN where ONR = 997 and KNR = %1").arg(knr)).toInt(),
+            f.regel.isEmpty() ? 1 : 0);
+        EXPECT_EQ(Wert(QStringLiteral("select LEVBANKNR from OBJEKTE where ONR = 997")).toInt(), sparkasse);
+        EXPECT_EQ(Vars->iAktBank, sparkasse);
+    }
+}
+
+// A new house saved without a bank whose empty bank cannot be written: nothing is stored, the dialog
+// stays open with what was typed and says why; once the cause is gone the next save stores the house
+// whole with its empty bank, accounts and keys.
+TEST_F(HausSchritte, NewHouseWhoseEmptyBankFailsStaysOpenAndIsSavedWholeLater) {
+    for (const char* tabelle : {"BANKEN", "KONTEN", "OBJBANKEN"}) {
+        SCOPED_TRACE(tabelle);
+        TearDown();
+        SetUp();
+        boxen.clear();
+        Regel(Sperre(tabelle), false);
+        THStammDlg dlg;
+        int nr = 0;
+        ASSERT_TRUE(dlg.mNeu(nr));
+        // The rule refuses from here on: the house's accounts and keys are made.
+        env->data().exec(QStringLiteral("insert into SPERRE (AN) values (1)"));
+        const int banken = Wert(QStringLiteral("select count(*) from BANKEN")).toInt();
+        WennOffen([&](QDialog& d) {
+            Tippen(d, "DBEditOBEZ", QStringLiteral("Ost"));
+            Tippen(d, "DBEditOSTRASSE", QStringLiteral("Hauptstr. 1"));
+            Tippen(d, "DBEditOPLZORT", QStringLiteral("12345 Ort"));
+            Main_DM->ObjekteIBDataset.FieldByName(QStringLiteral("VERWNR")).SetAsInteger(verw);
+            boxen.answer({mrYes});
+            Klick(d, "OKCloseBtn");
+            EXPECT_TRUE(d.isVisible());
+            ASSERT_EQ(boxen.count(), 2); // the bank question, then the failure
+            EXPECT_EQ(boxen.last().Text,
+                      QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\n\r\nDie leere "
+                                     "Bankverbindung konnte nicht angelegt werden.\r\n\r\nDie Datenbank "
+                                     "lehnt die Änderung ab: Bankverbindung gesperrt"));
+            EXPECT_FALSE(Vars->bOk);
+            EXPECT_EQ(dlg.DBEditOBEZ->text(), QStringLiteral("Ost"));
+            EXPECT_EQ(dlg.DBEditOPLZORT->text(), QStringLiteral("12345 Ort"));
+            EXPECT_EQ(Wert(QStringLiteral("select count(*) from objekte where onr = %1").arg(nr)).toInt(), 0);
+            EXPECT_EQ(Wert(QStringLiteral("select count(*) from BANKEN")).toInt(), banken);
+            // The house's rows are still pending in the dialog.
+            EXPECT_EQ(Main_DM->ObjekteIBDataset.FieldByName(QStringLiteral("ONR")).AsInteger(), nr);
+            env->data().exec(QStringLiteral("delete from SPERRE"));
+            boxen.answer({mrYes});
+            Klick(d, "OKCloseBtn");
+            EXPECT_FALSE(d.isVisible());
+        });
+        dlg.exec();
+        EXPECT_TRUE(Vars->bOk);
+        EXPECT_EQ(Vars->iAktObj, nr);
+        const QString w = QStringLiteral(" from objekte where onr = %1").arg(nr);
+        EXPECT_EQ(Wert("select obez" + w).toString(), QStringLiteral("Ost"));
+        EXPECT_EQ(Wert("select oplzort" + w).toString(), QStringLiteral("12345 Ort"));
+        const int bank = Wert("select levbanknr" + w).toInt();
+        EXPECT_EQ(Wert("select levbanknr2" + w).toInt(), bank);
+        // One empty bank: the failed attempt left none behind.
+        EXPECT_EQ(Wert(QStringLiteral("select count(*) from BANKEN")).toInt(), banken + 1);
+        EXPECT_EQ(
+            Wert(QStringLiteral("select knr from objbanken where onr = %1 and banknr = %2").arg(nr).arg(bank))
+                .toInt(),
+            1200);
+        EXPECT_EQ(
+            Wert(QStringLiteral("select count(*) from konten where onr = %1 and knr = 1200").arg(nr)).toInt(),
+            1);
+        EXPECT_EQ(Wert(QStringLiteral("select count(*) from buschlu where onr = %1").arg(nr)).toInt(), 49);
+        EXPECT_EQ(Wert(QStringLiteral("select count(*) from euschlu where onr = %1").arg(nr)).toInt(), 50);
+        EXPECT_EQ(
+            Wert(QStringLiteral("select count(*) from konten where onr = %1 and knr between 40000 and 40025")
+                     .arg(nr))
+                .toInt(),
+            26);
+    }
+}
+
+} // namespace
