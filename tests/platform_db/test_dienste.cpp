@@ -68,6 +68,22 @@ TEST(FirebirdServerDienste, StreamedBackupRestoresEveryRow) {
     }
     const QStringList vorher = alleZeilen(quelle, testUser(), QString());
     ASSERT_EQ(vorher.size(), 60000);
+    {
+        // Each connection, the server's backup too, first waits a while: the server's first replies
+        // have no data yet and say so.
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = quelle;
+        db.Params << "user_name=" + testUser() << "lc_ctype=UTF8";
+        db.Open();
+        db.ExecuteImmediate("create trigger LANGSAM on connect as declare t0 timestamp; begin t0 = "
+                            "cast('NOW' as timestamp); while (datediff(millisecond from t0 to cast('NOW' as "
+                            "timestamp)) < 2000) do t0 = t0; end",
+                            &tr);
+        tr.Commit();
+        db.Close();
+    }
 
     QByteArray sicherung;
     int stuecke = 0;
