@@ -44,6 +44,10 @@ const QString kIniName = QStringLiteral("TARVION.INI");
 // Where the last backup went: the next backup and restore start there.
 const QString kIniAbschnitt = QStringLiteral("Datensicherung");
 const QString kIniOrdner = QStringLiteral("Ordner");
+// Beside the settings file while a backup writes its archive: the archive's folder.
+QString laufendDatei() {
+    return IniPfad + QStringLiteral("TARVION26_Archiv.laeuft");
+}
 
 QString messageOf(const std::exception& e) {
     if (dynamic_cast<const EIBError*>(&e)) return mDBFehlerText(e);
@@ -203,6 +207,17 @@ void protokollieren(const QString& sWas, const QStringList& protokoll) {
                       protokoll.join(QStringLiteral(" | ")).right(8000));
 }
 
+// A backup file the server could not restore, or one that holds no data of this program; an archive
+// may hold a further one to try.
+class ESicherungUnbrauchbar : public EWiederherstellungOhneAenderung {
+public:
+    using EWiederherstellungOhneAenderung::EWiederherstellungOhneAenderung;
+};
+
+const QString kKeineTarvionDaten = QStringLiteral(
+    "Die ausgewählte Sicherung enthält keine Daten von Tarvion (eine Datenbank eines anderen Programms "
+    "oder die Berichtsdatenbank). Die aktuellen Daten bleiben unverändert.");
+
 const QString kUnvollstaendig = QStringLiteral(
     "Die Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist unvollständig oder "
     "beschädigt. Die Meldungen des Datenbankservers stehen im Serviceprotokoll.");
@@ -226,6 +241,7 @@ void backupLaufen(const QString& sZiel, QPlainTextEdit* memo) {
     const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
     TIBBackupService& b = Main_DM->IBBackupService1;
     dienstVorbereiten(b, ort, ort.sPfad);
+    b.NoGarbageCollection = true;
     TFortschritt f(memo);
     QStringList errors, protokoll;
     try {
@@ -294,12 +310,6 @@ void backupLaufen(const QString& sZiel, QPlainTextEdit* memo) {
     f.anteil(1, 1);
 }
 
-// A backup file the server could not restore; an archive may hold a further one to try.
-class ESicherungUnbrauchbar : public EWiederherstellungOhneAenderung {
-public:
-    using EWiederherstellungOhneAenderung::EWiederherstellungOhneAenderung;
-};
-
 // Restore of the backup file sBak into the new database sNeu, streamed from this program to the
 // server (which thus needs no right to the user's folders); the bar follows the part sent. A restore
 // that ran to its end says so in its last verbose line; a truncated backup stops before.
@@ -333,6 +343,7 @@ void restoreLaufen(const QString& sBak, const QString& sNeu, QPlainTextEdit* mem
                 return d;
             },
             [&](const QString& line) {
+                if (backup::RestoreZeileVerwerfen && backup::RestoreZeileVerwerfen(line)) return;
                 protokoll << line.trimmed();
                 f.schritt(backup::Schritt(line));
                 QCoreApplication::processEvents();
@@ -389,14 +400,22 @@ void reconnect() {
 // Opens the restored file and reads from it; a file that fails is removed.
 void pruefeNeueDatenbank(const QString& sNeu) {
     const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
+    const QString name = ort.sServer.isEmpty() ? sNeu : ort.sServer + QLatin1Char(':') + sNeu;
     try {
         TIBDatabase db;
         TIBTransaction tr(&db);
         db.DefaultTransaction = &tr;
-        db.DatabaseName = ort.sServer.isEmpty() ? sNeu : ort.sServer + QLatin1Char(':') + sNeu;
+        db.DatabaseName = name;
         db.Params = loginParams();
         db.Params << QStringLiteral("lc_ctype=UTF8");
         db.Open();
+        const QString fremd = mKeineTarvionDatenbank(db, sNeu, {"OBJEKTE", "BEWOHNER", "KONTEN", "STATUS"});
+        if (!fremd.isEmpty()) {
+            Vars->mServiceLog(QStringLiteral("Wiederherstellung: ") + fremd.section(QLatin1Char('\r'), 0, 0));
+            db.Close();
+            QFile::remove(sNeu);
+            throw ESicherungUnbrauchbar(kKeineTarvionDaten);
+        }
         {
             TIBQuery q(&db, &tr);
             q.SetSQL(
@@ -407,10 +426,13 @@ void pruefeNeueDatenbank(const QString& sNeu) {
         }
         tr.Commit();
         db.Close();
+    } catch (const ESicherungUnbrauchbar&) {
+        throw;
     } catch (const std::exception& e) {
         QFile::remove(sNeu);
         EWiederherstellungOhneAenderung::Throw(
-            QStringLiteral("Die wiederhergestellte Datenbank lässt sich nicht öffnen: ") + messageOf(e));
+            QStringLiteral("Die wiederhergestellte Datenbank lässt sich nicht öffnen: ") +
+            mDBFehlerText(e, name) + QStringLiteral(" Die aktuellen Daten bleiben unverändert."));
     }
 }
 
@@ -597,6 +619,56 @@ QString Schritt(const QString& sLine) {
 }
 
 std::function<void()> VorDemOeffnen;
+std::function<bool(const QString&)> RestoreZeileVerwerfen;
+
+void HalbeArchiveEntfernen(const QString& sOrdner) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^Tarvion26_\d\d\.\d\d\.\d{4}_\d\d\.\d\d\.\d\d\.\d{3}\.zip\.[A-Za-z0-9]{6}$)"));
+    if (sOrdner.isEmpty()) return;
+    const QDir dir(sOrdner);
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!re.match(fi.fileName()).hasMatch() || fi.isSymLink()) continue;
+        if (!QFile::remove(fi.absoluteFilePath()))
+            Vars->mServiceLog(QStringLiteral("Datensicherung, Aufräumen von \"") + fi.absoluteFilePath() +
+                              QStringLiteral("\": nicht möglich"));
+    }
+}
+
+void UnfertigesEntfernen() {
+    if (IniPfad.isEmpty()) return;
+    auto weg = [](const QString& f) {
+        if (QFileInfo(f).isFile() && !QFile::remove(f))
+            Vars->mServiceLog(QStringLiteral("Aufräumen von \"") + f + QStringLiteral("\": nicht möglich"));
+    };
+    weg(IniPfad + kBakName);
+    weg(IniPfad + kBakName + QStringLiteral(".neu"));
+    weg(restoreWorkFile());
+    weg(iniStaging());
+    // The new database of a restore beside the live one, when this PC holds the file.
+    if (Main_DM) {
+        const TDbOrt ort = DbOrt(Main_DM->IBDatabase1.DatabaseName);
+        const QString host = ort.sServer.section(QLatin1Char('/'), 0, 0);
+        if (!ort.sPfad.isEmpty() && (ort.sServer.isEmpty() || host == QLatin1String("127.0.0.1") ||
+                                     host == QLatin1String("localhost")))
+            weg(ort.sPfad + QStringLiteral(".neu"));
+    }
+    // The folders of extracted database files: only this user's own.
+    const QDir tmp(QDir::tempPath());
+    for (const QFileInfo& fi : tmp.entryInfoList({QStringLiteral("TarvionWiederherstellung-??????")},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (fi.isSymLink() || fi.ownerId() != ::getuid()) continue;
+        if (!ordnerEntfernen(fi.absoluteFilePath()))
+            Vars->mServiceLog(QStringLiteral("Aufräumen von \"") + fi.absoluteFilePath() +
+                              QStringLiteral("\": nicht möglich"));
+    }
+    QFile laufend(laufendDatei());
+    if (laufend.open(QIODevice::ReadOnly)) {
+        const QString ordner = QString::fromUtf8(laufend.readAll()).trimmed();
+        laufend.close();
+        HalbeArchiveEntfernen(ordner);
+        weg(laufendDatei());
+    }
+}
 
 } // namespace backup
 
@@ -647,6 +719,16 @@ bool TVars::BData(const QString& sPath, int pVer, const QString& pFile, QString*
     if (QFileInfo::exists(pFile)) entries.append({QFileInfo(pFile).fileName(), pFile});
     const QString ini = IniPfad + kIniName;
     if (QFileInfo::exists(ini)) entries.append({kIniName, ini});
+    // A run cut off while it writes leaves a half archive; the next backup into the folder, or the
+    // next start, removes it.
+    backup::HalbeArchiveEntfernen(folder);
+    {
+        QFile laufend(laufendDatei());
+        if (laufend.open(QIODevice::WriteOnly | QIODevice::Truncate)) laufend.write(folder.toUtf8());
+    }
+    struct TLaufendEnde {
+        ~TLaufendEnde() { QFile::remove(laufendDatei()); }
+    } laufendEnde;
     try {
         ZipSchreiben(archiv, sPky, entries);
     } catch (const EZipFehler& e) {
@@ -1055,6 +1137,8 @@ void TBRDlg::OKBtnClick() {
     DirButton->setEnabled(true);
     EnterEdit3->setEnabled(true);
     BRactiv = false;
+    mEndstand(iArt == 1 ? QStringLiteral("Die Datensicherung") : QStringLiteral("Die Wiederherstellung"), ok,
+              fehler.isEmpty());
     if (!fehler.isEmpty()) {
         mFehlerMelden(iArt == 1 ? QStringLiteral("Datensicherung") : QStringLiteral("Wiederherstellung"),
                       fehler);
@@ -1078,9 +1162,11 @@ void TBRDlg::FormActivate() {
     FReorgGelaufen = true;
     BRactiv = true;
     QString f;
+    bool ok = false;
     try {
         const TBalkenZiel balken(Fortschritt, SchrittLabel);
         if (Vars->RGData(Memo1, f, QString()) && Vars->RGDataEx(Memo1, 3, f)) {
+            ok = true;
             Memo1->setPlainText(
                 QStringLiteral(
                     "Die Datenbank-Reorganisation wurde erfolgreich durchgeführt.\nDatenbankdatei: ") +
@@ -1088,8 +1174,10 @@ void TBRDlg::FormActivate() {
         }
     } catch (const std::exception& e) {
         BRactiv = false;
+        mEndstand(QStringLiteral("Die Datenbank-Reorganisation"), false, false);
         mFehlerMelden(QStringLiteral("Datenbank-Reorganisation"), messageOf(e));
     }
+    if (ok) mEndstand(QStringLiteral("Die Datenbank-Reorganisation"), true, true);
     if (!f.isEmpty() && QFileInfo::exists(f) && !QFile::remove(f))
         Vars->mServiceLog(QStringLiteral("Datenbank-Reorganisation, Löschen von \"") + f +
                           QStringLiteral("\": nicht möglich"));
@@ -1097,6 +1185,17 @@ void TBRDlg::FormActivate() {
     OKBtn->setText(QStringLiteral("Ok"));
     OKBtn->show();
     Label2->hide();
+}
+
+void TBRDlg::mEndstand(const QString& sWas, bool bOk, bool bOhneFehler) {
+    // Only after a run: the line is shown from its first step on.
+    if (SchrittLabel->isHidden()) return;
+    if (bOk)
+        SchrittLabel->setText(sWas + QStringLiteral(" ist abgeschlossen."));
+    else if (!bOhneFehler)
+        SchrittLabel->setText(sWas + QStringLiteral(" ist fehlgeschlagen."));
+    else
+        SchrittLabel->setText(sWas + QStringLiteral(" wurde nicht ausgeführt."));
 }
 
 void TBRDlg::closeEvent(QCloseEvent* e) {

@@ -47,8 +47,17 @@ QString VorWiederherstellungDatei(const QString& sLive);
 bool IstFehlerZeile(const QString& sLine);
 // Called right before the restored database is opened under the live name (a test makes it fail).
 extern std::function<void()> VorDemOeffnen;
+// Asked for each output line of the server's restore; true drops the line (a test cuts off the end).
+extern std::function<bool(const QString&)> RestoreZeileVerwerfen;
 // The step in German that a line of the server's output begins ("" for the lines within a step).
 QString Schritt(const QString& sLine);
+// Removes what a backup or restore that did not end left behind: the engine's backup files in IniPfad,
+// the restore's work files (the new database beside the live one, the extracted backup and settings
+// file, the folder of an extracted database file) and the half-written archives in the folder of the
+// unfinished backup. Finished archives and the live database stay. For the start of the program.
+void UnfertigesEntfernen();
+// Removes the half-written archives of a backup in sOrdner (libzip's "<archive>.XXXXXX").
+void HalbeArchiveEntfernen(const QString& sOrdner);
 } // namespace backup
 
 class TBRDlg : public QDialog {
@@ -90,6 +99,8 @@ private:
     bool m_gezeigt = false;
     void mFehlerMelden(const QString& sWas, const QString& sMsg);
     void mButtonFreigeben();
+    // The step line after a run: its end (done, failed, or stopped by a message before it began).
+    void mEndstand(const QString& sWas, bool bOk, bool bOhneFehler);
     // True when the user confirms that the archive replaces the current data.
     bool mWiederherstellungBestaetigt(const QString& sArchiv);
 };

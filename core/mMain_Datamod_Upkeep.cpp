@@ -5,6 +5,7 @@
 // interrupted run is continued by the next start. A failing step does not stop the steps that do not
 // depend on it; a damaged database is reported once, with the way back to the copy.
 
+#include "core/mBackup.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mSchemaUpkeep.h"
@@ -735,12 +736,15 @@ void TMain_DM::mStrukturSichern() {
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")) +
                     QStringLiteral(".fbk")};
     b.Verbose = false;
+    b.NoGarbageCollection = true;
     b.ServiceStart();
     b.Run({});
     b.Detach();
 }
 
 bool TMain_DM::mAktualisiereDatenbankStruktur() {
+    // The start: what a backup or restore cut off midway left on this PC goes first.
+    if (!Vars->bServer) backup::UnfertigesEntfernen();
     // A copy left behind means the last update did not end (or found damage): the file may hold half
     // a change. The copy is the state before it, and nothing else was written since; it goes back.
     const QString sAlteKopie = mStrukturKopie();

@@ -138,6 +138,7 @@ void TIBBackupService::ServiceStart() {
     if (Verbose) spb.append(static_cast<char>(isc_spb_verbose));
     uint32_t opts = 0;
     if (IgnoreLimbo) opts |= isc_spb_bkp_ignore_limbo;
+    if (NoGarbageCollection) opts |= isc_spb_bkp_no_garbage_collect;
     if (opts) addInt(spb, isc_spb_options, opts);
     start(spb);
 }

@@ -47,6 +47,9 @@ public:
     // Backup files, each "path" or "path=size in pages".
     QStringList BackupFile;
     bool IgnoreLimbo = false;
+    // The backup only reads: the engine leaves old record versions for the sweep (gbak -g). With
+    // collection on, a backup that is cut off midway can leave the live file's indexes damaged.
+    bool NoGarbageCollection = false;
     void ServiceStart() override;
     // Runs a backup that the server streams to this program (no file on the server, no verbose
     // output): every piece goes to `onData` as it arrives.

@@ -4,6 +4,7 @@
 #include "core/mBackup.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "core/uZipCrypt.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/CoreEnv.h"
@@ -724,6 +725,256 @@ TEST(BackupNames, ArchiveNameServerPathAndErrorLines) {
         EXPECT_EQ(backup::Schritt(f.zeile), f.schritt) << f.zeile;
     qInstallMessageHandler(vorher);
     EXPECT_EQ(warnungen, QStringList());
+}
+
+// A database file of the test folder made by the embedded engine, with the statements given.
+QString fremdeDatenbank(const QString& path, const QStringList& sql) {
+    TIBDatabase::CreateDatabase(path, "SYSDBA", QString());
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.DefaultTransaction = &tr;
+    db.DatabaseName = path;
+    db.Params << "user_name=SYSDBA";
+    db.Open();
+    for (const QString& s : sql) {
+        db.ExecuteImmediate(s, &tr);
+        tr.Commit();
+        tr.StartTransaction();
+    }
+    tr.Commit();
+    db.Close();
+    return path;
+}
+
+// A backup of fdb by gbak into the folder `ordner` (from a copy there when fdb lies elsewhere).
+QString gbakSicherung(QString fdb, const QString& ordner) {
+    const QString bak = ordner + "/" + QFileInfo(fdb).completeBaseName() + ".bak";
+    if (QFileInfo(fdb).absolutePath() != QFileInfo(ordner).absoluteFilePath()) {
+        const QString kopie = ordner + "/" + QFileInfo(fdb).completeBaseName() + "_kopie.fdb";
+        EXPECT_TRUE(QFile::copy(fdb, kopie));
+        QFile::setPermissions(kopie, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        fdb = kopie;
+    }
+    const ToolRun g = run("gbak", {"-b", fdb, bak, "-user", "SYSDBA"});
+    EXPECT_EQ(g.code, 0) << g.out.toStdString();
+    return bak;
+}
+
+const QString kKeineTarvionDaten =
+    "Die ausgewählte Sicherung enthält keine Daten von Tarvion (eine Datenbank eines anderen Programms "
+    "oder die Berichtsdatenbank). Die aktuellen Daten bleiben unverändert.";
+
+// An archive whose backup holds another database: refused with that cause, the live file neither blamed
+// nor changed.
+TEST_F(BackupTest, ForeignDatabaseInTheArchiveIsRefusedAndTheLiveDataStay) {
+    const QString d = home.path() + "/fremd";
+    QDir().mkpath(d);
+    const QString anderes = fremdeDatenbank(
+        d + "/kunden.fdb", {"create table KUNDEN (NR integer not null primary key, NAME varchar(40))",
+                            "insert into KUNDEN values (1, 'Meier')"});
+    const QString leer = fremdeDatenbank(d + "/leer.fdb", {});
+    const QString nurObjekte = fremdeDatenbank(
+        d + "/objekte.fdb", {"create table OBJEKTE (ONR integer not null primary key, OBEZ varchar(40))",
+                             "insert into OBJEKTE values (1, 'Fremdes Haus')"});
+    // A file with one of the program's tables is no database of the program: every table is needed.
+    {
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = nurObjekte;
+        db.Params << "user_name=SYSDBA";
+        db.Open();
+        const QString fremd =
+            mKeineTarvionDatenbank(db, nurObjekte, {"OBJEKTE", "BEWOHNER", "KONTEN", "STATUS"});
+        EXPECT_TRUE(fremd.contains("ist keine Tarvion-Datenbank: ihr fehlen die Tabellen des Programms "
+                                   "(BEWOHNER, KONTEN, STATUS)"))
+            << fremd.toStdString();
+        db.Close();
+    }
+    const struct {
+        const char* name;
+        QList<TZipEintrag> entries;
+    } cases[] = {
+        {"another program's database", {{"TARVION26.bak", gbakSicherung(anderes, d)}}},
+        {"an empty Firebird database", {{"TARVION26.bak", gbakSicherung(leer, d)}}},
+        {"the report database",
+         {{"TARVION26.bak", gbakSicherung(testsupport::BuiltDatabase("BERICHTE.FDB"), d)}}},
+        {"a database with only OBJEKTE", {{"TARVION26.bak", gbakSicherung(nurObjekte, d)}}},
+        {"another program's database file", {{"TARVION.FDB", anderes}}},
+    };
+    exec("delete from BUCHUNG where BNR = (select max(BNR) from BUCHUNG)");
+    const int buchungen = count("BUCHUNG");
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(live()).constData(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t dbFile = inode();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = DsPfad + "fremd.zip";
+        ZipSchreiben(archive, kPw, c.entries);
+        TMsgDlgRecorder boxes;
+        QPlainTextEdit memo;
+        QString error;
+        try {
+            EXPECT_FALSE(Vars->RDataEx(&memo, 2, archive));
+        } catch (const EWiederherstellungOhneAenderung& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(error, kKeineTarvionDaten);
+        ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
+        EXPECT_EQ(inode(), dbFile);
+        EXPECT_EQ(count("BUCHUNG"), buchungen);
+        EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
+        QFile::remove(archive);
+    }
+    // The engine's full validation finds the live file sound.
+    Main_DM->IBDatabase1.Close();
+    const ToolRun v = run("gfix", {"-v", "-full", "-user", "SYSDBA", live()});
+    EXPECT_FALSE(
+        v.out.contains(QRegularExpression("error|corrupt", QRegularExpression::CaseInsensitiveOption)))
+        << v.out.toStdString();
+}
+
+// A restore whose server run ended without its last lines is incomplete: refused, nothing replaced.
+TEST_F(BackupTest, RestoreWithoutTheServersLastLineIsRefused) {
+    const QString archive = DsPfad + "a.zip";
+    ZipSchreiben(archive, kPw, {{"TARVION26.bak", serverBackup()}});
+    exec("delete from BUCHUNG where BNR = (select max(BNR) from BUCHUNG)");
+    const int buchungen = count("BUCHUNG");
+    bool abgeschnitten = false;
+    backup::RestoreZeileVerwerfen = [&](const QString& line) {
+        if (line.contains("finishing, closing, and going home")) abgeschnitten = true;
+        return abgeschnitten;
+    };
+    QPlainTextEdit memo;
+    QString error;
+    try {
+        Vars->RDataEx(&memo, 2, archive);
+    } catch (const EWiederherstellungOhneAenderung& e) {
+        error = e.Message();
+    }
+    backup::RestoreZeileVerwerfen = {};
+    EXPECT_TRUE(abgeschnitten);
+    EXPECT_EQ(error, "Die Wiederherstellung wurde nicht vollständig ausgeführt: die Sicherung ist "
+                     "unvollständig oder beschädigt. Die Meldungen des Datenbankservers stehen im "
+                     "Serviceprotokoll.");
+    ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
+    EXPECT_EQ(count("BUCHUNG"), buchungen);
+    EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB"));
+}
+
+// After the run the step line of the dialog tells how it ended, not the server's last step.
+TEST_F(BackupTest, StepLineShowsHowTheRunEnded) {
+    TMsgDlgRecorder boxes({mrYes});
+    {
+        TBRDlg dlg;
+        dlg.iArt = 1;
+        dlg.show();
+        dlg.OKBtn->click();
+        EXPECT_EQ(dlg.Fortschritt->value(), dlg.Fortschritt->maximum());
+        EXPECT_EQ(dlg.SchrittLabel->text(), "Die Datensicherung ist abgeschlossen.");
+    }
+    const QString archive = onlyArchive();
+    ASSERT_FALSE(archive.isEmpty()) << boxes.texts().join('\n').toStdString();
+    {
+        TBRDlg dlg;
+        dlg.iArt = 2;
+        dlg.show();
+        answerChooser(archive);
+        dlg.DirButton->click();
+        dlg.OKBtn->click();
+        EXPECT_TRUE(dlg.bWiederhergestellt) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(dlg.SchrittLabel->text(), "Die Wiederherstellung ist abgeschlossen.");
+    }
+    {
+        TBRDlg dlg;
+        dlg.iArt = 3;
+        dlg.show();
+        for (int i = 0; i < 600 && !dlg.OKBtn->isVisible(); ++i)
+            QTest::qWait(100);
+        EXPECT_TRUE(dlg.Memo1->toPlainText().startsWith("Die Datenbank-Reorganisation wurde erfolgreich"));
+        EXPECT_EQ(dlg.SchrittLabel->text(), "Die Datenbank-Reorganisation ist abgeschlossen.");
+    }
+    // A restore the server ran but that is refused: the line says it failed, the box names the cause.
+    const QString fremd = DsPfad + "fremd.zip";
+    ZipSchreiben(fremd, kPw,
+                 {{"TARVION26.bak", gbakSicherung(testsupport::BuiltDatabase("BERICHTE.FDB"), home.path())}});
+    boxes.clear();
+    boxes.answer({mrYes, mrOk});
+    {
+        TBRDlg dlg;
+        dlg.iArt = 2;
+        dlg.show();
+        answerChooser(fremd);
+        dlg.DirButton->click();
+        dlg.OKBtn->click();
+        EXPECT_FALSE(dlg.bWiederhergestellt);
+        EXPECT_EQ(dlg.SchrittLabel->text(), "Die Wiederherstellung ist fehlgeschlagen.");
+    }
+    ASSERT_EQ(boxes.count(), 2) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.last().Text, "Die Wiederherstellung ist fehlgeschlagen:\r\r" + kKeineTarvionDaten);
+}
+
+// What a cut-off backup or restore left goes at the next start, half archives also at the next backup
+// into their folder; finished archives, the live file and files of other names stay.
+TEST_F(BackupTest, WorkFilesOfAnUnfinishedRunGo) {
+    const QString stick = home.path() + "/stick";
+    QDir().mkpath(stick);
+    const QString tmpOrdner = QDir::tempPath() + "/TarvionWiederherstellung-Ab12Cd";
+    auto anlegen = [](const QString& f, const QByteArray& inhalt = "x") {
+        QDir().mkpath(QFileInfo(f).path());
+        QFile out(f);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(inhalt);
+    };
+    const QStringList arbeit = {IniPfad + "TARVION26.bak",
+                                IniPfad + "TARVION26.bak.neu",
+                                IniPfad + "TARVION26_Wiederherstellung.bak",
+                                IniPfad + "TARVION.INI.neu",
+                                live() + ".neu",
+                                tmpOrdner + "/TARVION.FDB",
+                                stick + "/Tarvion26_01.02.2026_10.11.12.123.zip.Ab12Cd"};
+    const QStringList bleibt = {stick + "/Tarvion26_01.02.2026_10.11.12.123.zip",
+                                stick + "/andere.zip.Ab12Cd", stick + "/notizen.txt",
+                                DsPfad + "Tarvion26_01.02.2026_09.00.00.000.zip"};
+    for (const QString& f : arbeit + bleibt)
+        anlegen(f);
+    // The folder of the archive the cut-off run wrote.
+    anlegen(IniPfad + "TARVION26_Archiv.laeuft", stick.toUtf8() + "/");
+    // The engine writes the live file on its own (header page): its identity and rows are checked.
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(live()).constData(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t dbFile = inode();
+    const int buchungen = count("BUCHUNG");
+
+    TMsgDlgRecorder boxes;
+    EXPECT_TRUE(Main_DM->mAktualisiereDatenbankStruktur());
+    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+    for (const QString& f : arbeit)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmpOrdner));
+    EXPECT_FALSE(QFileInfo::exists(IniPfad + "TARVION26_Archiv.laeuft"));
+    for (const QString& f : bleibt)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(ini()));
+    EXPECT_EQ(inode(), dbFile);
+    EXPECT_EQ(count("BUCHUNG"), buchungen);
+
+    // The next backup into the folder of a half archive removes it and keeps the finished ones.
+    const QString halb = DsPfad + "Tarvion26_01.02.2026_09.00.00.000.zip.Zz9Yy8";
+    anlegen(halb);
+    QString neu;
+    ASSERT_TRUE(Vars->BDataEx(nullptr, DsPfad, &neu)) << boxes.texts().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(halb));
+    EXPECT_TRUE(QFileInfo::exists(neu));
+    EXPECT_TRUE(QFileInfo::exists(DsPfad + "Tarvion26_01.02.2026_09.00.00.000.zip"));
+    EXPECT_FALSE(QFileInfo::exists(IniPfad + "TARVION26_Archiv.laeuft"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -607,6 +608,40 @@ TEST_F(Upkeep, FailureDuringTheConversionKeepsTheValues) {
     EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
     EXPECT_FALSE(Spalte("BEWOHNER", "IM_ERHPROZ1"));
     EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+}
+
+// Another connection holds the rows of OBJEKTE that steps change: the upkeep waits for it, and once the
+// other connection is through (released when the upkeep says it waits), every step runs.
+TEST_F(Upkeep, StepHeldByAnotherConnectionWaitsAndThenRuns) {
+    auto& t = env->data();
+    MacheAlt(t);
+    auto anderer = t.connectAgain();
+    {
+        TIBQuery q(anderer.db.get(), anderer.tr.get());
+        q.SetSQL("update OBJEKTE set OBEZ = OBEZ");
+        q.ExecSQL();
+    }
+    bool freigegeben = false;
+    QTimer warten;
+    QObject::connect(&warten, &QTimer::timeout, [&] {
+        QFile log(IniPfad + "service_datei.log");
+        if (!log.open(QIODevice::ReadOnly) ||
+            !QString::fromUtf8(log.readAll()).contains("wartet auf eine andere Verbindung"))
+            return;
+        warten.stop();
+        anderer.tr->Commit();
+        anderer.db->Close();
+        freigegeben = true;
+    });
+    warten.start(10);
+    Lauf();
+    warten.stop();
+    EXPECT_TRUE(freigegeben);
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    const QStringList d = Unterschiede(geliefert, Katalog(t));
+    EXPECT_TRUE(d.isEmpty()) << d.join('\n').toStdString();
+    EXPECT_EQ(Werte(kErhProzWerte), QStringList({"2.50", "3.00"}));
+    EXPECT_FALSE(QFileInfo::exists(Main_DM->mStrukturKopie()));
 }
 
 // The upkeep of an older database killed at many points: every database left behind passes the

@@ -1,0 +1,159 @@
+// A backup ended midway by the system (SIGTERM, SIGKILL) in a process of its own, on a house of 999
+// flats whose bookings hold old record versions: the live file stays sound for the engine's full
+// validation, the next start works and removes what the cut-off run left behind.
+
+#include "platform/db/IBDatabase.h"
+#include "tests/support/TestDb.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Errors of the engine's full validation (orphan pages left by a killed process are warnings).
+QString validierung(const QString& file) {
+    QProcess g;
+    g.setProcessChannelMode(QProcess::MergedChannels);
+    g.start("gfix", {"-v", "-full", "-user", "SYSDBA", file});
+    g.waitForFinished(300000);
+    QStringList fehler;
+    for (const QString& l : QString::fromUtf8(g.readAll()).split('\n'))
+        if ((l.contains("error", Qt::CaseInsensitive) || l.contains("corrupt", Qt::CaseInsensitive)) &&
+            !l.contains("Summary of validation errors"))
+            fehler << l.trimmed();
+    if (g.exitStatus() != QProcess::NormalExit) fehler << "gfix did not finish";
+    return fehler.join('\n');
+}
+
+// The old record versions of BUCHUNG in a database file, as the engine's statistics count them
+// (read from the pages; nothing is collected by it). -1 when the count is not found.
+int alteVersionen(const QString& file) {
+    QProcess s;
+    s.setProcessChannelMode(QProcess::MergedChannels);
+    s.start("fbstat", {"-r", "-t", "BUCHUNG", "-user", "SYSDBA", file});
+    s.waitForFinished(300000);
+    const QRegularExpressionMatch m =
+        QRegularExpression("total versions: (\\d+)").match(QString::fromUtf8(s.readAll()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The files a backup leaves while it runs, below the user's folder.
+QStringList arbeitsdateien(const QString& user) {
+    QStringList l;
+    for (const QString& f : {QStringLiteral("TARVION26.bak"), QStringLiteral("TARVION26.bak.neu"),
+                             QStringLiteral("TARVION26_Archiv.laeuft")})
+        if (QFileInfo::exists(user + '/' + f)) l << f;
+    for (const QString& f : QDir(user + "/Datensicherungen").entryList(QDir::Files))
+        if (!f.endsWith(".zip")) l << "Datensicherungen/" + f;
+    return l;
+}
+
+TEST(BackupAbbruch, CutOffBackupLeavesTheLiveFileSoundAndNoWorkFiles) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString haus = root.path() + "/haus.fdb";
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(TARVION_BACKUPPROBE, {"haus", haus, "999"});
+        ASSERT_TRUE(p.waitForFinished(1800000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+    auto ordner = [&](int i) {
+        const QString d = root.path() + QStringLiteral("/lauf%1").arg(i);
+        QDir().mkpath(d + "/user");
+        EXPECT_TRUE(QFile::copy(haus, d + "/TARVION.FDB"));
+        QFile::setPermissions(d + "/TARVION.FDB", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(QFile::copy(testsupport::BuiltDatabase("BERICHTE.FDB"), d + "/BERICHTE.FDB"));
+        QFile::setPermissions(d + "/BERICHTE.FDB", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return d;
+    };
+    auto probe = [](const QString& art, const QString& d, QProcess& p) {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(TARVION_BACKUPPROBE, {art, d, d + "/user", TARVION_DEPLOYMENT});
+        return p.waitForStarted(30000);
+    };
+    // Waits for the line "START" of the backup probe; false when the probe ended before.
+    auto gestartet = [](QProcess& p, QByteArray& out) {
+        while (!out.contains("\nSTART: ") && !out.startsWith("START: ")) {
+            if (!p.waitForReadyRead(60000) && p.state() != QProcess::Running) return false;
+            out += p.readAll();
+        }
+        return true;
+    };
+
+    const int versionen = alteVersionen(haus);
+    ASSERT_GT(versionen, 10000);
+
+    // One whole backup: how long it takes, and that it ends as it should. It only reads: the old
+    // versions of the bookings are still there for the sweep.
+    qint64 dauer = 0;
+    QString archiv;
+    {
+        const QString d = ordner(0);
+        QProcess p;
+        ASSERT_TRUE(probe("sichern", d, p));
+        QByteArray out;
+        ASSERT_TRUE(gestartet(p, out)) << out.toStdString();
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(p.waitForFinished(600000));
+        dauer = t.elapsed();
+        out += p.readAll();
+        ASSERT_EQ(p.exitCode(), 0) << out.toStdString();
+        ASSERT_TRUE(out.contains("Sichern der Tabelle BUCHUNG")) << out.toStdString();
+        const QStringList zips = QDir(d + "/user/Datensicherungen").entryList({"*.zip"}, QDir::Files);
+        ASSERT_EQ(zips.size(), 1);
+        archiv = root.path() + "/" + zips.first();
+        ASSERT_TRUE(QFile::copy(d + "/user/Datensicherungen/" + zips.first(), archiv));
+        EXPECT_EQ(arbeitsdateien(d + "/user"), QStringList());
+        EXPECT_EQ(alteVersionen(d + "/TARVION.FDB"), versionen);
+        EXPECT_EQ(validierung(d + "/TARVION.FDB"), QString());
+    }
+
+    // Ten cuts from 0.3 s after the start to the end of the measured run, by SIGTERM and SIGKILL in turn.
+    constexpr int kSchnitte = 10;
+    for (int i = 0; i < kSchnitte; ++i) {
+        const qint64 ms = 300 + std::max<qint64>(dauer - 300, 0) * i / (kSchnitte - 1);
+        const int signal = i % 2 ? SIGKILL : SIGTERM;
+        SCOPED_TRACE(QStringLiteral("Schnitt nach %1 ms durch %2")
+                         .arg(ms)
+                         .arg(signal == SIGKILL ? "SIGKILL" : "SIGTERM")
+                         .toStdString());
+        const QString d = ordner(i + 1);
+        // An earlier finished archive in the folder stays.
+        QDir().mkpath(d + "/user/Datensicherungen");
+        ASSERT_TRUE(QFile::copy(archiv, d + "/user/Datensicherungen/" + QFileInfo(archiv).fileName()));
+        QProcess p;
+        ASSERT_TRUE(probe("sichern", d, p));
+        QByteArray out;
+        ASSERT_TRUE(gestartet(p, out)) << out.toStdString();
+        QThread::msleep(static_cast<unsigned long>(ms));
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        p.waitForFinished(60000);
+        const QStringList fertig = QDir(d + "/user/Datensicherungen").entryList({"*.zip"}, QDir::Files);
+        EXPECT_TRUE(fertig.contains(QFileInfo(archiv).fileName()));
+
+        EXPECT_EQ(validierung(d + "/TARVION.FDB"), QString());
+
+        // The next start: it works and leaves only what a finished run wrote.
+        QProcess weiter;
+        ASSERT_TRUE(probe("start", d, weiter));
+        ASSERT_TRUE(weiter.waitForFinished(300000));
+        EXPECT_EQ(weiter.exitCode(), 0) << weiter.readAll().toStdString();
+        EXPECT_EQ(arbeitsdateien(d + "/user"), QStringList());
+        EXPECT_EQ(QDir(d + "/user/Datensicherungen").entryList({"*.zip"}, QDir::Files), fertig);
+        EXPECT_TRUE(QFileInfo(d + "/TARVION.FDB").size() > 0);
+        QDir(d).removeRecursively();
+    }
+}
+
+} // namespace
