@@ -17,10 +17,6 @@
 
 namespace {
 
-const QString kKeineServiceDatei = QStringLiteral(
-    "Für dieses System (Linux) gibt es keine Service-Datei zum Herunterladen. Die Service-Datei auf den "
-    "Internetseiten von Tarvion ist ein Setup-Programm für Windows und lässt sich hier nicht verwenden.");
-
 class OverrideCursor {
 public:
     explicit OverrideCursor(bool on)
@@ -138,8 +134,8 @@ bool TVars::mServiceDateiOeffnen(const QString& sLink, bool bPruefen) {
         return false;
     }
     // The maker's service file is a Windows setup: never offered on this system.
-    if (TWebAdressen::IstWindowsSetup(sLink)) {
-        MyMessageDlg(kKeineServiceDatei, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    if (const QString sNicht = TWebAdressen::ServiceDateiNichtVerwendbar(sLink); !sNicht.isEmpty()) {
+        MyMessageDlg(sNicht, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         return false;
     }
     if (bPruefen && !fCheckLink(sLink, true)) return false;

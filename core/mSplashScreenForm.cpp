@@ -134,6 +134,9 @@ bool TSplashScreenForm::mCheckNeueVersion(const QString& sNachweisPfad, const QS
                     Vars->mServiceLog(QStringLiteral("Neue Programmversion vom ") +
                                       FDatum.toString(kDatumsFormat) +
                                       QStringLiteral(" ohne Prüfsumme oder Signatur: nicht angeboten"));
+                else if (const QString sNicht = TWebAdressen::ServiceDateiNichtVerwendbar(FDownloadUrl);
+                         !sNicht.isEmpty())
+                    mNotizOhneSetup(sNicht);
                 else
                     iStatus = mStatus();
             }
@@ -172,6 +175,25 @@ void TSplashScreenForm::mNotiz() {
     cxButton1->move(pos);
     cxButtonNichtJetzt->show();
     if (r != QDialog::Accepted) iStatus = 0;
+}
+
+void TSplashScreenForm::mNotizOhneSetup(const QString& sNicht) {
+    cxLabelU1->setText(QStringLiteral("Es gibt eine neue Programmversion  vom ") +
+                       FDatum.toString(QStringLiteral("dd.MM.yy")));
+    cxLabelU1->show();
+    cxLabelU2->setText(sNicht +
+                       QStringLiteral(" Die neue Programmversion erhalten Sie auf den Internetseiten von "
+                                      "Tarvion: ") +
+                       TWebAdressen::Update());
+    const QRect text = cxLabelU2->geometry();
+    cxLabelU2->setGeometry(text.x(), text.y(), text.width(), cxButton1->y() - 8 - text.y());
+    cxButton1->hide();
+    cxButtonNichtJetzt->setText(QStringLiteral("OK"));
+    exec();
+    cxButtonNichtJetzt->setText(QStringLiteral("Nicht jetzt"));
+    cxButton1->show();
+    cxLabelU2->setGeometry(text);
+    iStatus = 0;
 }
 
 void TSplashScreenForm::cxButtonNichtJetztClick() {

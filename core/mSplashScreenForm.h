@@ -53,6 +53,9 @@ private:
     // 0, 1 or 2 from the state file.
     int mStatus() const;
     void mNotiz();
+    // The notice of a new version whose setup this system cannot use (sNicht says why): where to get
+    // it, nothing downloaded; iStatus 0.
+    void mNotizOhneSetup(const QString& sNicht);
     bool mDownload();
     void mStatusDateiSchreiben(const QString& sDatum, const QString& sLaeuft) const;
     QStringList mStatusDateiLesen() const;

@@ -1410,6 +1410,8 @@ bool TMain::mNeuesAusDemWebZeigen(bool bNeuerBuild) {
 }
 
 bool TMain::mSetupStarten() {
+    // A setup this system cannot use (one for Windows) is never started.
+    if (!TWebAdressen::ServiceDateiNichtVerwendbar(SplashScreenForm->FDownloadUrl).isEmpty()) return false;
     const QString setup = SplashScreenForm->SetupDatei();
     QString sFehler;
     if (!SplashScreenForm->mSetupPruefen(sFehler)) {

@@ -52,6 +52,13 @@ bool TWebAdressen::IstWindowsSetup(const QString& sAdresse) {
            pfad.endsWith(QLatin1String(".msi"), Qt::CaseInsensitive);
 }
 
+QString TWebAdressen::ServiceDateiNichtVerwendbar(const QString& sAdresse) {
+    if (!IstWindowsSetup(sAdresse)) return {};
+    return QStringLiteral(
+        "Für dieses System (Linux) gibt es keine Service-Datei zum Herunterladen. Die Service-Datei auf den "
+        "Internetseiten von Tarvion ist ein Setup-Programm für Windows und lässt sich hier nicht verwenden.");
+}
+
 QString TWebAdressen::HostName() {
     return QUrl(Basis()).host();
 }

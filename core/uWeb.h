@@ -47,6 +47,9 @@ public:
     }
     // True when the address is a setup for Windows (".exe", ".msi"), which this system cannot run.
     static bool IstWindowsSetup(const QString& sAdresse);
+    // Why the service file at sAdresse cannot be used on this system (a setup for Windows); empty when
+    // it can. The command "Service-Datei" and the new-version notice go by it.
+    static QString ServiceDateiNichtVerwendbar(const QString& sAdresse);
 
     // The maker's Ed25519 public key (Base64 of 32 bytes) that signs the setups.
     static QString Signaturschluessel();

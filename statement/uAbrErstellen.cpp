@@ -190,7 +190,6 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
                                                     kaBewohnerKonten, false);
         status(QStringLiteral("Einzelabrechnungen werden erstellt."));
         status(QString());
-        const TAbrKontext K = mAbrKontextAusVars();
         mFuelle_Abrechnung(K, o, fruehere ? &*fruehere : nullptr);
         if (fruehere) fruehere->RestLoeschen();
         mNKDetailPunkteRohWerteSchreiben(K);

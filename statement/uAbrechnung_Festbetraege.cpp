@@ -60,12 +60,16 @@ bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDat
         ds.CheckBrowseMode();
         for (ds.First(); !ds.Eof(); ds.Next()) {
             ds.Edit();
-            const double rProz = ds.FieldByName(QStringLiteral("FESTBPROZ")).AsFloat();
+            // The percentage is a decimal of two places (3,68): taken as such, not as its binary
+            // neighbour.
+            const Currency rProz =
+                Gerundet(TBruch::Dezimal(ds.FieldByName(QStringLiteral("FESTBPROZ")).AsFloat()), 2);
             const Currency rOP = ds.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency();
-            // The net amount, exact; within 1 of -100 the account had no gross balance.
-            const TBruch rMAW = (rProz >= -101 && rProz <= -99)
+            // The net amount, exact (327,24 / 1,0368 = 315,625 exactly, stored as 315,63); within 1
+            // of -100 the account had no gross balance.
+            const TBruch rMAW = (rProz >= Currency::FromInt(-101) && rProz <= Currency::FromInt(-99))
                                     ? TBruch()
-                                    : TBruch::Betrag(rOP) / TBruch::Dezimal(rProz / 100 + 1);
+                                    : TBruch::Betrag(rOP) / (TBruch(rProz) / 100 + 1);
             ds.FieldByName(QStringLiteral("MAW")).SetAsCurrency(Gerundet(rMAW));
 
             QDate dtVon16, dtBis16;
@@ -74,15 +78,16 @@ bool mSechzehnProzentKosten(const TAbrKontext& K, const QDate& dtVon, const QDat
                 const int iONR = ds.FieldByName(QStringLiteral("ONR")).AsInteger();
                 const int iKNR = ds.FieldByName(QStringLiteral("KNR")).AsInteger();
                 Currency r; // in cents
-                if (std::fabs(rProz - 19) < 1e-9) {
+                if (rProz == Currency::FromInt(19)) {
                     r = Currency();
-                } else if (std::fabs(rProz - 16) < 1e-9) {
+                } else if (rProz == Currency::FromInt(16)) {
                     r = Gerundet(rMAW);
                 } else {
                     Currency rNetto;
                     const Currency s = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon, dtBis, true, rNetto);
-                    // Compared in binary as ever: a difference of one cent may count as none.
-                    if (std::fabs(rOP.ToDouble() - s.ToDouble()) < 0.01) {
+                    // Less than a cent apart, exactly: a difference of one cent is one.
+                    const Currency rCent = Currency::FromScaled(1, 2);
+                    if (rOP - s < rCent && s - rOP < rCent) {
                         Currency rNetto16;
                         DM_2->mGetKostenSaldoNurUml(K.iONR, iKNR, dtVon16, dtBis16, true, rNetto16);
                         r = Gerundet(rNetto16);
@@ -122,7 +127,9 @@ void mFestbetragProzentNeu(const TAbrKontext& K, const QDate& dtVon, const QDate
             ds.Edit();
             // The rate (a percentage, not an amount) of gross to net.
             ds.FieldByName(QStringLiteral("FESTBPROZ"))
-                .SetAsFloat(n == Currency() ? 0.0 : Gerundet(TBruch(s) / n * 100).ToDouble() - 100);
+                .SetAsFloat(n == Currency()
+                                ? 0.0
+                                : (Gerundet(TBruch(s) / n * 100) - Currency::FromInt(100)).ToDouble());
             ds.Post();
         }
     } catch (...) {

@@ -168,12 +168,18 @@ TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesARepor
 // in every size, and a second install keeps the database and settings.
 TEST_F(ProgramTest, InstalledProgramStartsFromItsDesktopEntryWithTheIcon) {
     const QString prefix = root.path() + "/inst";
+    // Called from a folder of its own, which it leaves as it was: empty.
+    const QString anderswo = root.path() + "/anderswo";
+    ASSERT_TRUE(QDir().mkpath(anderswo));
     auto install = [&] {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setWorkingDirectory(anderswo);
         p.start("cmake", {"--install", TARVION_BUILD_DIR, "--prefix", prefix});
         EXPECT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        EXPECT_EQ(QDir(anderswo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList());
     };
     install();
     const QString dir = prefix + "/lib/tarvion26/";

@@ -21,6 +21,9 @@ namespace {
 
 // A stand-in for the setup: it writes its arguments beside itself.
 const QByteArray kSetup = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n";
+// The download of a setup this system can run (the maker's own address is a Windows setup, which is
+// never downloaded here).
+const QByteArray kSetupPfad = "/download/2027/tarvion26_service-datei.run";
 
 class DownloadTest : public OnlineTest {
 protected:
@@ -30,6 +33,7 @@ protected:
         crypto_sign_keypair(pk, sk);
         Web("Signaturschluessel", QByteArray(reinterpret_cast<const char*>(pk), sizeof pk).toBase64());
         SetProgramTerminator([this](int code) { ends << code; });
+        Web("ServiceDatei", QString::fromLatin1(kSetupPfad).mid(1));
     }
     void TearDown() override {
         SetProgramTerminator({});
@@ -52,7 +56,7 @@ protected:
                                   "</p><p>NK-SHA256: " + digest.toHex() + "</p><p>NK-SIGNATUR: " +
                                   QByteArray(reinterpret_cast<const char*>(sig), sizeof sig).toBase64() +
                                   "</p></body></html>"));
-        server.Route("/download/2027/tarvion26_service-datei.exe", served);
+        server.Route(kSetupPfad, served);
     }
 
     static HttpResponse Binary(const QByteArray& bytes) {
@@ -110,7 +114,7 @@ TEST_F(DownloadTest, VerifiedSetupIsStartedSilentlyIntoTheProgramFolderAndThePro
     // The next check finds the setup already downloaded and does not fetch it again.
     ASSERT_TRUE(Check(nullptr, &explanation));
     EXPECT_EQ(explanation, "Die Programmversion wurde bereits heruntergeladen und kann aktualisiert werden.");
-    EXPECT_EQ(RequestsFor("GET", "/download/2027/tarvion26_service-datei.exe"), 1);
+    EXPECT_EQ(RequestsFor("GET", kSetupPfad), 1);
 
     Connect();
     ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
@@ -170,9 +174,7 @@ TEST_F(DownloadTest, CancelledDownloadLeavesNoSetup) {
     auto* poll = new QTimer();
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        if (SplashScreenForm->cxButton1->text() != "Abbruch" ||
-            RequestsFor("GET", "/download/2027/tarvion26_service-datei.exe") == 0)
-            return;
+        if (SplashScreenForm->cxButton1->text() != "Abbruch" || RequestsFor("GET", kSetupPfad) == 0) return;
         poll->stop();
         poll->deleteLater();
         caption = SplashScreenForm->cxButton1->text();
@@ -223,7 +225,7 @@ TEST_F(DownloadTest, ServicePageOfTheSameDayOrWithoutSignatureOffersNothing) {
     Vars->dtProgrammVersion = QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0));
     EXPECT_FALSE(SplashScreenForm->mCheckNeueVersion(IniPfad, EXEPfad, Vars->dtProgrammVersion));
     EXPECT_TRUE(ServiceLog().contains("ohne Prüfsumme oder Signatur: nicht angeboten"));
-    EXPECT_EQ(RequestsFor("GET", "/download/2027/tarvion26_service-datei.exe"), 0);
+    EXPECT_EQ(RequestsFor("GET", kSetupPfad), 0);
 }
 
 TEST_F(DownloadTest, StartOffersTheNewVersionAndStartsItsSetup) {
@@ -246,4 +248,55 @@ TEST_F(DownloadTest, StartOffersTheNewVersionAndStartsItsSetup) {
     ASSERT_TRUE(WaitFor([&] { return QFileInfo(args).size() > 0; }));
     // No news window after the setup started.
     EXPECT_EQ(RequestsFor("HEAD", "/aktuelle-neuigkeiten/"), 0);
+}
+
+// The maker's service file is a Windows setup (its address as shipped): the start's notice says that
+// there is a new version and where to get it, and neither downloads nor starts a setup, not even one
+// left from an earlier download.
+TEST_F(DownloadTest, AWindowsSetupIsNeitherDownloadedNorStarted) {
+    const QByteArray exe = "/download/2027/tarvion26_service-datei.exe";
+    Web("ServiceDatei", QString::fromLatin1(exe).mid(1));
+    Publish(kSetup, Binary(kSetup));
+    server.Route(exe, Binary(kSetup));
+    Create();
+    {
+        QFile alt(IniPfad + "service_datei.exe");
+        ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+        alt.write(kSetup);
+        alt.setPermissions(alt.permissions() | QFileDevice::ExeOwner);
+        QFile st(IniPfad + "service_datei.txt");
+        ASSERT_TRUE(st.open(QIODevice::WriteOnly));
+        st.write(release.toString("dd.MM.yyyy").toUtf8() + "\r\n0\r\n");
+    }
+    TMsgDlgRecorder boxes;
+    Vars->dtProgrammVersion = QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0));
+    QString headline, explanation, button;
+    bool bAktualisieren = true;
+    WhenModal<TSplashScreenForm>([&](TSplashScreenForm* f) {
+        headline = f->cxLabelU1->text();
+        explanation = f->cxLabelU2->text();
+        bAktualisieren = f->cxButton1->isVisible();
+        button = f->cxButtonNichtJetzt->text();
+        f->cxButtonNichtJetzt->click();
+    });
+    EXPECT_FALSE(SplashScreenForm->mCheckNeueVersion(IniPfad, EXEPfad, Vars->dtProgrammVersion));
+    EXPECT_EQ(headline, "Es gibt eine neue Programmversion  vom " + release.toString("dd.MM.yy"));
+    EXPECT_EQ(
+        explanation,
+        "Für dieses System (Linux) gibt es keine Service-Datei zum Herunterladen. Die Service-Datei auf "
+        "den Internetseiten von Tarvion ist ein Setup-Programm für Windows und lässt sich hier nicht "
+        "verwenden. Die neue Programmversion erhalten Sie auf den Internetseiten von Tarvion: " +
+            server.Url("/internet-update/"));
+    EXPECT_FALSE(bAktualisieren);
+    EXPECT_EQ(button, "OK");
+    EXPECT_EQ(SplashScreenForm->iStatus, 0);
+    EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
+
+    // Nothing is started, and the program goes on.
+    EXPECT_FALSE(Main->mSetupStarten());
+    EXPECT_TRUE(ends.isEmpty());
+    for (const auto& r : server.Requests())
+        EXPECT_NE(r.Path, exe) << r.Method.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(IniPfad + "service_datei.exe.args"));
+    EXPECT_EQ(SetupFiles(), QStringList({"service_datei.exe"}));
 }

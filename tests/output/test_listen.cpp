@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testsupport::AbrFixture;
@@ -25,9 +26,11 @@ namespace {
 // Takes the pages of every preview instead of showing them.
 struct Fang : TReportPreviewInterface {
     QStringList texte;
+    std::shared_ptr<TReportPages> seiten; // of the last preview
     void Show(TReportDesignerDialog& d) override { ShowModal(d); }
     void ShowModal(TReportDesignerDialog& d) override {
         texte << d.Pages()->Text();
+        seiten = d.Pages();
         Vars->iReportPreviewResult = 0;
     }
 };
@@ -156,6 +159,42 @@ TEST_F(Listen, PersonsDaysSplitsWherePersonsChangeAndKeepsPendingWork) {
     q.Open();
     EXPECT_EQ(q.FieldByName("OBEZ").AsString(), "Noch nicht gespeichert");
     q.Close();
+}
+
+// A name wider than its column wraps inside it: on every line of the list each text ends before the next
+// one begins (the name never runs into the "von" date), and the whole name is printed.
+TEST_F(Listen, PersonsDaysNameWrapsInsideItsColumn) {
+    const QString sName = "Dr. Hans-Joachim Neumann-Dierks und Friederike Neumann Dachgeschoss";
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL("update KONTEN set KBEZ = :KBEZ where ONR = 500 and KNR = 100300");
+    q.ParamByName("KBEZ").SetAsString(sName);
+    q.ExecSQL();
+
+    Vars->mDruckListePxT(500, AbrFixture::AbrVon(), AbrFixture::AbrBis());
+    ASSERT_TRUE(meldungen.isEmpty()) << meldungen.join("|").toStdString();
+    ASSERT_TRUE(fang->seiten);
+    QStringList name;
+    int iZeilenMitVon = 0;
+    for (const TReportPage& seite : fang->seiten->pages)
+        for (const auto& zeile : seite.Lines()) {
+            // The inked extent of each text by its alignment, left to right.
+            std::vector<std::pair<double, double>> x;
+            for (const TPageItem* it : zeile) {
+                const double w = ReportMetrics::TextWidth(it->font, it->text);
+                const double x0 = (it->alignment & Qt::AlignRight) ? it->rect.right() - w : it->rect.left();
+                x.push_back({x0, x0 + w});
+                if (it->element == "Name" && sName.contains(it->text)) name << it->text;
+                if (it->element == "VON") ++iZeilenMitVon;
+            }
+            std::sort(x.begin(), x.end());
+            for (size_t i = 0; i + 1 < x.size(); ++i)
+                EXPECT_LE(x[i].second, x[i + 1].first)
+                    << zeile[0]->text.toStdString() << " … " << zeile.back()->text.toStdString();
+        }
+    EXPECT_EQ(iZeilenMitVon, 5);
+    EXPECT_GE(name.size(), 2);
+    // The lines break at blanks or after a hyphen.
+    EXPECT_EQ(name.join(QString()).remove(' '), QString(sName).remove(' ')) << name.join('|').toStdString();
 }
 
 TEST_F(Listen, ResidentListWithAndWithoutFormerResidents) {

@@ -239,6 +239,52 @@ TEST_F(UnberuehrtTest, NummernMitLueckeBleibenUnberuehrt) {
     EXPECT_NEAR(kanteil(A, QStringLiteral("40000")), 300.00, 0.001);
 }
 
+// Three more flats far apart in their account numbers (120000, 140000, 160000): the earlier lines are
+// read in ranges of accounts, and after a range whose lines all differ from their earlier rows the next
+// ranges are read without the rows. Every line of the changed run differs (costs, names and heating
+// shares changed), so each is written, also where its earlier row was not read, and the lines equal
+// those of the same run on the house without earlier lines.
+TEST_F(UnberuehrtTest, GeaenderterLaufUeberDreiKontenbereicheSchreibtJedeZeile) {
+    const int konten[] = {120000, 140000, 160000};
+    aufbauen([&konten](TestDatabase& db) {
+        for (int knr : konten) {
+            const int enr = (knr - 100000) / 100;
+            db.exec(QStringLiteral("insert into WOHNUNG (ONR, ENR, ART, EBEZ) values (500, %1, 'Wohnung', "
+                                   "'Wohnung %1')")
+                        .arg(enr));
+            db.exec(QStringLiteral("update BEWOHNER set BEWNR = (select BEWNR from BEWADR where MIETERNR = "
+                                   "'501'), VBEGINN = '2020-01-01' where ONR = 500 and KNR = %1")
+                        .arg(knr));
+            db.exec(
+                QStringLiteral("update KONTEN set KBEZ = 'Mieter %1', EA = 6, INAKTIV = 'N', KABRECHNEN = "
+                               "1, IHRABRVON = '2023-01-01', IHRABRBIS = '2023-12-31' where ONR = 500 and "
+                               "KNR = %1")
+                    .arg(knr));
+            db.exec(QStringLiteral("update ANTEILE set S3 = 40, HEIZK = 100 where ONR = 500 and KNR = %1")
+                        .arg(knr));
+        }
+    });
+    abrechnen({});
+    for (int knr : konten)
+        ASSERT_GE(
+            anzahl(QStringLiteral("select count(*) from NKDETAIL where ONR = 500 and KNR = %1").arg(knr)), 2)
+            << knr;
+    exec(QStringLiteral("update BUCHUNG set BETRAG = BETRAG + 100 where ONRSOLL = 500 and KSOLL < 100000"));
+    exec(QStringLiteral("update KONTEN set KBEZ = KBEZ || ' neu' where ONR = 500 and KNR < 100000"));
+    exec(QStringLiteral("update ANTEILE set HEIZK = HEIZK + 10 where ONR = 500"));
+    Main_DM->IBTransaction1.CommitRetaining();
+    abrechnen({});
+    const QStringList ersetzt = zeilen();
+
+    exec(QStringLiteral("delete from NKDETAIL where ONR = 500"));
+    Main_DM->IBTransaction1.CommitRetaining();
+    abrechnen({});
+    const QStringList frisch = zeilen();
+    ASSERT_EQ(ersetzt.size(), frisch.size());
+    for (qsizetype i = 0; i < frisch.size(); ++i)
+        EXPECT_EQ(ohneNr(ersetzt[i]), ohneNr(frisch[i])) << "Zeile " << i;
+}
+
 // Earlier lines of five accounts far apart, each in a range of its own, read as the accounts ask for
 // them; an account's numbers come in ascending order. After a range whose compared lines all differed
 // the next two ranges are read without their rows (their lines are written without a comparison), the

@@ -174,3 +174,111 @@ TEST(Festbetraege, NoGrossBalanceGivesANetOfZeroNotADivisionByZero) {
             << proz;
     }
 }
+
+// The net amount OPBETRAG / (1 + FESTBPROZ / 100) exactly, rounded once half away from zero: the
+// percentage is a decimal of two places, never its binary neighbour.
+TEST(Festbetraege, NetAmountOfATwoPlacePercentageIsExactAndRoundedOnce) {
+    const struct {
+        int knr;
+        const char *proz, *op, *maw;
+    } konten[] = {
+        // 327.24 / 1.0368 = 315.625 exactly (315.625 x 1.0368 = 315.625 + 11.615 = 327.24): 315.63.
+        {40030, "3.68", "327.24", "315,63"},
+        // 3.24 / 1.0368 = 3.125 (3.125 x 1.0368 = 3.24): 3.13; the negative tie away from zero.
+        {40031, "3.68", "3.24", "3,13"},
+        {40032, "3.68", "-327.24", "-315,63"},
+        // 0.14 / 1.12 = 0.125 and 0.13 / 1.04 = 0.125: 0.13 both.
+        {40033, "12", "0.14", "0,13"},
+        {40034, "4", "0.13", "0,13"},
+        // 100.00 / 1.19 = 84.0336...: 84.03; 10.70 / 1.07 = 10.00.
+        {40035, "19", "100", "84,03"},
+        {40036, "7", "10.7", "10"},
+        // The percentage as 103.68 - 100 gives it in binary, as the recomputed percentage was stored:
+        // 3.68 all the same, 315.63.
+        {40037, "3.680000000000007", "327.24", "315,63"},
+    };
+    PrepEnv e([&konten](TestDatabase& db) {
+        // No resident shows VAT: the stored percentages stay.
+        db.exec(QStringLiteral("update BEWOHNER set BMWSTAUSW = 'N' where ONR = 500"));
+        db.exec(QStringLiteral(
+            "insert into BUSCHLU (LFDNR, NR, ONR, BEZ, EINHEIT, ART, WEG, ZAEHLER, ZSUMME) values "
+            "(gen_id(BUSCHLU_LFDNR_GEN, 1), 31, 500, 'Punkte', 'Pkt', 3, 'N', 'N', 0)"));
+        for (const auto& k : konten)
+            db.exec(QStringLiteral(
+                        "insert into KONTEN (ONR, KNR, KBEZ, KVERTEILUNG, KBEW, KKSTNR, KKLASSE, EA, "
+                        "KUSCHLNR1, KUSCHLNR2, KUSCHLPROZ1, FESTBPROZ, OPBETRAG) values (500, %1, 'Konto "
+                        "%1', 'J', 'J', 1, 1, 1, 31, -1, 10000, %2, %3)")
+                        .arg(k.knr)
+                        .arg(QLatin1String(k.proz), QLatin1String(k.op)));
+    });
+    ASSERT_TRUE(
+        mFestbetraegeVorbereiten(mAbrKontextAusVars(), 7, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
+    QStringList erwartet;
+    for (const auto& k : konten)
+        erwartet << QStringLiteral("%1|%2").arg(k.knr).arg(QLatin1String(k.maw));
+    EXPECT_EQ(e.rows(QStringLiteral("select KNR, MAW from KONTEN where ONR = 500 and KNR between 40030 and "
+                                    "40037 order by KNR")),
+              erwartet);
+}
+
+// A resident shows VAT: the percentage comes from the bookings, 3.68, and the net amount from it.
+TEST(Festbetraege, NetAmountAtTheRecomputedPercentage) {
+    PrepEnv e([](TestDatabase& db) {
+        db.exec(QStringLiteral(
+            "insert into BUSCHLU (LFDNR, NR, ONR, BEZ, EINHEIT, ART, WEG, ZAEHLER, ZSUMME) values "
+            "(gen_id(BUSCHLU_LFDNR_GEN, 1), 31, 500, 'Punkte', 'Pkt', 3, 'N', 'N', 0)"));
+        db.exec(QStringLiteral("insert into KONTEN (ONR, KNR, KBEZ, KVERTEILUNG, KBEW, KKSTNR, KKLASSE, EA, "
+                               "KUSCHLNR1, KUSCHLNR2, KUSCHLPROZ1, FESTBPROZ, OPBETRAG) values (500, 40030, "
+                               "'Konto 40030', 'J', 'J', 1, 1, 1, 31, -1, 10000, 0, 327.24)"));
+        for (auto [betrag, mwst] : {std::pair{"72.73", 19}, std::pair{"254.51", 0}})
+            db.exec(QStringLiteral(
+                        "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, DATUM, "
+                        "WDATUM, TEXT, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), 500, 40030, "
+                        "500, 1200, %1, %2, '2023-05-02', '2023-05-02', 'Rechnung', 'N', 0)")
+                        .arg(QLatin1String(betrag))
+                        .arg(mwst));
+    });
+    ASSERT_TRUE(
+        mFestbetraegeVorbereiten(mAbrKontextAusVars(), 7, AbrFixture::AbrVon(), AbrFixture::AbrBis()));
+    Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
+    // Gross 72.73 + 254.51 = 327.24, net 72.73 / 1.19 = 61.11... + 254.51 = 315.62...: 327.24 /
+    // 315.62... x 100 = 103.68 (to two places), 3.68 %. Net amount 327.24 / 1.0368 = 315.625 exactly
+    // (315.625 x 1.0368 = 315.625 + 11.615 = 327.24): 315.63.
+    EXPECT_EQ(e.rows(QStringLiteral("select FESTBPROZ, MAW from KONTEN where ONR = 500 and KNR = 40030")),
+              QStringList{QStringLiteral("3,68|315,63")});
+}
+
+// The booked balance one cent off OPBETRAG is a difference: the half year's share goes by days, not by
+// the net booked in the window.
+TEST(SechzehnProzent, ABalanceOneCentOffCountsAsDifferent) {
+    PrepEnv e([](TestDatabase& db) {
+        db.exec(QStringLiteral("update BEWOHNER set BMWSTAUSW = 'N' where ONR = 500"));
+        db.exec(QStringLiteral(
+            "insert into BUSCHLU (LFDNR, NR, ONR, BEZ, EINHEIT, ART, WEG, ZAEHLER, ZSUMME) values "
+            "(gen_id(BUSCHLU_LFDNR_GEN, 1), 31, 500, 'Punkte', 'Pkt', 3, 'N', 'N', 0)"));
+        for (auto [knr, op] : {std::pair{40030, "214.01"}, std::pair{40031, "214"}}) {
+            db.exec(QStringLiteral(
+                        "insert into KONTEN (ONR, KNR, KBEZ, KVERTEILUNG, KBEW, KKSTNR, KKLASSE, EA, "
+                        "KUSCHLNR1, KUSCHLNR2, KUSCHLPROZ1, FESTBPROZ, OPBETRAG) values (500, %1, 'Konto "
+                        "%1', 'J', 'J', 1, 1, 1, 31, -1, 10000, 7, %2)")
+                        .arg(knr)
+                        .arg(QLatin1String(op)));
+            for (const char* datum : {"2020-03-15", "2020-09-15"})
+                db.exec(QStringLiteral(
+                            "insert into BUCHUNG (BNR, ONRSOLL, KSOLL, ONRHABEN, KHABEN, BETRAG, MWST, "
+                            "DATUM, WDATUM, TEXT, NICHTUMLEGEN, GN) values (gen_id(BUCHUNG_BNR_GEN, 1), "
+                            "500, %1, 500, 1200, 107, 7, '%2', '%2', 'Rechnung', 'N', 0)")
+                            .arg(knr)
+                            .arg(QLatin1String(datum)));
+        }
+    });
+    ASSERT_TRUE(mFestbetraegeVorbereiten(mAbrKontextAusVars(), 7, QDate(2020, 1, 1), QDate(2020, 12, 31)));
+    Main_DM->IBTransaction1.CommitRetaining(); // the caller of the gate commits
+    // Booked 107.00 + 107.00 = 214.00. 40030: 214.01 / 1.07 = 200.0093... (MAW 200.01), by days
+    // 21401 / 107 x 184 / 366 = 3937784 / 39162 = 100.5511...: 100.55. 40031 (equal): the net booked
+    // in the window, 107.00 / 1.07 = 100.00.
+    EXPECT_EQ(e.rows(QStringLiteral("select KNR, MAW, NBK_16KOSTEN from KONTEN where ONR = 500 and KNR in "
+                                    "(40030, 40031) order by KNR")),
+              (QStringList{"40030|200,01|100,55", "40031|200|100"}));
+}
