@@ -473,4 +473,59 @@ TEST_F(TastenTest, MeterReadingsTypedLeftToRightAreKept) {
     EXPECT_EQ(zaehler(100100, "Kaltwasser"), "0.0000/0.0000");
 }
 
+// A number the tenant dialog refuses keeps the save from running: with a second field changed too, the
+// dialog stays open with "-5" shown and nothing of the two is stored.
+TEST_F(TastenTest, RefusedNumberStopsTheTenantSave) {
+    const QString stand = "select a.BNAME || '|' || b.Z3 from BEWOHNER b join BEWADR a on a.BEWNR = b.BEWNR "
+                          "where b.ONR = 997 and b.KNR = 100100";
+    const QString vorher = scalar(stand).toString();
+    // clang-format off
+    const Lauf l = drive({"command", "Mieter",
+                          "choose", "cxGridDBTableViewMieter", "1",
+                          "command", "Mieter/Bearbeiten",
+                          "type", "DBEditBNAME", "Zweitname",
+                          "type", "DBEditZ3", "-5",
+                          "click", "OKCloseBtn",
+                          "show", "DBEditZ3",
+                          "show", "DBEditBNAME"});
+    // clang-format on
+    ASSERT_EQ(l.rc, 0) << text(l);
+    ASSERT_EQ(meldungen(l).size(), 1) << text(l);
+    EXPECT_TRUE(meldungen(l)[0].contains("„-5“ ist negativ")) << text(l);
+    EXPECT_TRUE(l.out.contains("SHOW: DBEditZ3: -5")) << text(l);
+    EXPECT_TRUE(l.out.contains("SHOW: DBEditBNAME: Zweitname")) << text(l);
+    EXPECT_EQ(scalar(stand).toString(), vorher);
+    EXPECT_FALSE(vorher.startsWith("Zweitname")) << vorher.toStdString();
+}
+
+// Areas, counts, shares and amounts of the tenant dialog are never negative: each of the nine fields
+// refuses "-1" typed into it, the save stays undone and the stored value stays.
+TEST_F(TastenTest, EveryGuardedTenantFieldRefusesMinusOne) {
+    // "Anzahl Personen + Räume:" shows when key 8 allots a cost account with costs.
+    exec("update KONTEN set KUSCHLNR1 = 8 where ONR = 997 and KNR = 40000");
+    const struct {
+        const char* feld;
+        const char* tabelle;
+    } felder[] = {{"DBEditS3", "ANTEILE"},  {"DBEditS4", "ANTEILE"},  {"DBEditS8", "ANTEILE"},
+                  {"DBEditS5", "ANTEILE"},  {"DBEditS6", "ANTEILE"},  {"DBEditS30", "ANTEILE"},
+                  {"DBEditZ3", "BEWOHNER"}, {"DBEditZ4", "BEWOHNER"}, {"DBEditS9", "ANTEILE"}};
+    for (const auto& f : felder) {
+        SCOPED_TRACE(f.feld);
+        const QString spalte = QString::fromLatin1(f.feld).mid(6);
+        const QString sql =
+            QStringLiteral("select coalesce(cast(%1 as varchar(30)), 'NULL') from %2 where ONR = "
+                           "997 and KNR = 100100")
+                .arg(spalte, QString::fromLatin1(f.tabelle));
+        const QString vorher = scalar(sql).toString();
+        const Lauf l =
+            drive({"command", "Mieter", "choose", "cxGridDBTableViewMieter", "1", "command",
+                   "Mieter/Bearbeiten", "type", f.feld, "-1", "click", "OKCloseBtn", "show", f.feld});
+        ASSERT_EQ(l.rc, 0) << text(l);
+        ASSERT_EQ(meldungen(l).size(), 1) << text(l);
+        EXPECT_TRUE(meldungen(l)[0].contains("„-1“ ist negativ")) << text(l);
+        EXPECT_TRUE(l.out.contains(QStringLiteral("SHOW: %1: -1").arg(f.feld))) << text(l);
+        EXPECT_EQ(scalar(sql).toString(), vorher);
+    }
+}
+
 } // namespace
