@@ -99,6 +99,24 @@ public:
     }
 };
 
+// "Stand alt" and "Stand neu": an emptied cell is the reading 0; a negative reading is refused with a
+// message and the cell keeps what it held.
+class TZaehlerStandDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* m, const QModelIndex& index) const override {
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        if (!e) return;
+        const QString t = e->text().trimmed();
+        if (t.contains(QLatin1Char('-'))) {
+            Vars->MyMessageDlg(QStringLiteral("„%1“ ist negativ. Ein Zählerstand ist 0 oder größer.").arg(t),
+                               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            return;
+        }
+        m->setData(index, t.isEmpty() ? QStringLiteral("0") : t, Qt::EditRole);
+    }
+};
+
 // The resident's name cut so that name, blank and floor fit the account name.
 QString nameNebenGeschoss(const QString& sName, const QString& sEBez) {
     return sName.left(kKontoBezLaenge - 1 - sEBez.size());
@@ -407,6 +425,8 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
         mZaehlerNamen();
     };
     cxGridZaehler->setItemDelegateForColumn(0, nameDelegate);
+    for (int c : {1, 2})
+        cxGridZaehler->setItemDelegateForColumn(c, new TZaehlerStandDelegate(cxGridZaehler));
     for (TDBGrid* g : {cxGridDirKosten, cxGridZaehler}) {
         g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
@@ -415,8 +435,23 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
             Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         };
     }
-    connect(cxGridZaehler->Model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& a, const QModelIndex&) { mZaehlerGeaendert(a.row()); });
+    connect(cxGridZaehler->Model(), &QAbstractItemModel::dataChanged, this, [this] { mZaehlerSummen(); });
+    // The pair of readings is checked when the row is left: a reader enters "Stand alt" first.
+    connect(cxGridZaehler->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& neu, const QModelIndex& alt) {
+                if (m_zaehlerZurueck || !alt.isValid() || !neu.isValid() || alt.row() == neu.row()) return;
+                if (mZaehlerZeilePruefen(alt.row())) return;
+                // Back to the row left, once the move has ended.
+                const int zeile = alt.row();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, zeile] {
+                        m_zaehlerZurueck = true;
+                        cxGridZaehler->setCurrentIndex(cxGridZaehler->Model()->index(zeile, 1));
+                        m_zaehlerZurueck = false;
+                    },
+                    Qt::QueuedConnection);
+            });
     connect(cxGridDirKosten->Model(), &QAbstractItemModel::dataChanged, this, [this] { mDirKostenSumme(); });
     zl->addWidget(cxGridZaehler);
     auto* zk = new QHBoxLayout;
@@ -670,13 +705,9 @@ void TBewEditDlg::mUStAnzeigen() {
 }
 
 void TBewEditDlg::mZaehlerNamen() {
+    m_zaehlerZurueck = true;
     cxGridZaehler->Model()->Reload();
-    m_staende.clear();
-    TIBDataSet& z = U2_DM->IBDataSetZaehlerstand;
-    for (int r = 0; r < cxGridZaehler->Model()->rowCount(); ++r)
-        m_staende.emplace_back(cxGridZaehler->Model()->ValueAt(r, QStringLiteral("ZANF")).toDouble(),
-                               cxGridZaehler->Model()->ValueAt(r, QStringLiteral("ZENDE")).toDouble());
-    (void)z;
+    m_zaehlerZurueck = false;
     mZaehlerSummen();
 }
 
@@ -692,30 +723,31 @@ void TBewEditDlg::mZaehlerSummen() {
     FooterZaehler->setText(QStringLiteral("Summe: ") + FormatFloat(QStringLiteral(",0.000;-,0.000"), s));
 }
 
-void TBewEditDlg::mZaehlerGeaendert(int iZeile) {
-    TIBDataSet& z = U2_DM->IBDataSetZaehlerstand;
-    if (iZeile < 0 || iZeile >= static_cast<int>(m_staende.size()) || !z.Active()) return;
-    z.SetRecNo(iZeile + 1);
-    const double alt = z.FieldByName(QStringLiteral("ZANF")).AsFloat();
-    const double neu = z.FieldByName(QStringLiteral("ZENDE")).AsFloat();
-    auto& [vorAlt, vorNeu] = m_staende[iZeile];
-    if (alt > neu) {
-        // The value just entered goes back.
-        z.Edit();
-        if (alt != vorAlt)
-            z.FieldByName(QStringLiteral("ZANF")).SetAsFloat(vorAlt);
-        else
-            z.FieldByName(QStringLiteral("ZENDE")).SetAsFloat(vorNeu);
-        z.Post();
-        Vars->MyMessageDlg(QStringLiteral("Stand alt größer als Stand neu"), TMsgDlgType::mtInformation,
-                           {TMsgDlgBtn::mbOK}, 0);
-        QMetaObject::invokeMethod(
-            this, [this] { mZaehlerNamen(); }, Qt::QueuedConnection);
-        return;
-    }
-    vorAlt = alt;
-    vorNeu = neu;
-    mZaehlerSummen();
+bool TBewEditDlg::mZaehlerZeilePruefen(int iZeile) {
+    TDBTableModel* m = cxGridZaehler->Model();
+    const double alt = m->ValueAt(iZeile, QStringLiteral("ZANF")).toDouble();
+    const double neu = m->ValueAt(iZeile, QStringLiteral("ZENDE")).toDouble();
+    if (alt <= neu) return true;
+    const auto f = [](double v) { return FormatFloat(QStringLiteral(",0.000;-,0.000"), v); };
+    Vars->MyMessageDlg(QStringLiteral("Stand alt größer als Stand neu: Zähler „%1“ (Zeile %2), Stand alt %3, "
+                                      "Stand neu %4.")
+                           .arg(m->data(m->index(iZeile, 0), Qt::DisplayRole).toString())
+                           .arg(iZeile + 1)
+                           .arg(f(alt), f(neu)),
+                       TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    return false;
+}
+
+bool TBewEditDlg::mZaehlerPruefen() {
+    for (int r = 0; r < cxGridZaehler->Model()->rowCount(); ++r)
+        if (!mZaehlerZeilePruefen(r)) {
+            m_zaehlerZurueck = true;
+            cxGridZaehler->setCurrentIndex(cxGridZaehler->Model()->index(r, 1));
+            m_zaehlerZurueck = false;
+            cxGridZaehler->setFocus();
+            return false;
+        }
+    return true;
 }
 
 void TBewEditDlg::ZaehlUmszBitBtnClick() {
@@ -938,7 +970,7 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     };
     // The resident being left: the percent shares of the house must not exceed 100.
     sMieterName = DBEditBVNAME->text();
-    if (!mProzentPruefen(false)) {
+    if (!mProzentPruefen(false) || !mZaehlerPruefen()) {
         zurueck();
         bInFocusChange = false;
         return;
@@ -1083,6 +1115,8 @@ bool TBewEditDlg::OKBtnClick() {
     // A number field whose text is not a number keeps the save from running; its box says why.
     for (TNumberEdit* n : findChildren<TNumberEdit*>())
         if (!n->mTextUebernehmen()) return false;
+    // Readings whose "Stand alt" is above "Stand neu" are kept as typed and keep the save from running.
+    if (!mZaehlerPruefen()) return false;
     TabSheetMieter->setFocus();
     if (QWidget* f = BewBinder.Uebernehmen()) {
         f->setFocus();

@@ -146,8 +146,11 @@ private:
     void mKnoepfeSetzen();
     void mUStAnzeigen();
     void mZaehlerNamen();
-    void mZaehlerGeaendert(int iZeile);
     void mZaehlerSummen();
+    // The readings of a grid row: false, with the message, when "Stand alt" is above "Stand neu".
+    bool mZaehlerZeilePruefen(int iZeile);
+    // Every row; the first wrong one gets the focus.
+    bool mZaehlerPruefen();
     void mDirKostenSumme();
     QString mEingabeStand();
     void mIstLeerGeaendert(bool bAn);
@@ -165,8 +168,8 @@ private:
     void mWechselKontoFestschreiben();
     void mMieterwechselZuruecknehmen(int iAktuell, int iFrueher);
 
-    QHash<int, QString> m_ebez;                       // unit floor by resident number, for the list
-    std::vector<std::pair<double, double>> m_staende; // readings shown (old, new), by grid row
+    QHash<int, QString> m_ebez;    // unit floor by resident number, for the list
+    bool m_zaehlerZurueck = false; // the meter grid's cursor is set by the dialog, not left by the user
     bool m_geschlossen = false;
     int m_listeZeile = -1;
 };

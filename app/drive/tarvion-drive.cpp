@@ -19,8 +19,9 @@ const char* const kAufruf =
     "        SCHRITT...\n"
     "Schritte: command \"GRUPPE/BEFEHL\" | set NAME=WERT | click NAME | choose NAME ZEILE... |\n"
     "          shot DATEI.png | close | preview NR | export DATEI | print DATEI.pdf | design NR |\n"
-    "          cell NAME ZEILE SPALTE=WERT | file PFAD | type NAME TEXT | signal DATEI |\n"
-    "          wait DATEI | show NAME | fits\n";
+    "          cell NAME ZEILE SPALTE=WERT | file PFAD | type NAME TEXT | key NAME TASTE... |\n"
+    "          signal DATEI | wait DATEI | show NAME | focus | fits\n"
+    "          (NAME . : das Element, das im Fenster vorn den Fokus hat)\n";
 }
 
 int main(int argc, char** argv) {

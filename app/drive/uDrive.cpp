@@ -193,11 +193,119 @@ void schrittSet(TDrive& d, const QStringList& a) {
     }
 }
 
+// The first column in the order shown.
+int ersteSpalte(QAbstractItemView* v) {
+    QHeaderView* h = nullptr;
+    if (auto* t = qobject_cast<QTableView*>(v)) h = t->horizontalHeader();
+    if (auto* t = qobject_cast<QTreeView*>(v)) h = t->header();
+    if (!h) return 0;
+    for (int vis = 0; vis < h->count(); ++vis)
+        if (!h->isSectionHidden(h->logicalIndex(vis))) return h->logicalIndex(vis);
+    return 0;
+}
+
+// NAME "." in place of a widget's name: the widget that has the focus in the window in front.
+const QString kFokus = QStringLiteral(".");
+
+// The window in front, made the active window as a user's click on it does.
+QWidget* aktivesFenster(TDrive& d) {
+    QWidget* f = fensterVorn(d);
+    if (QApplication::activeWindow() != f) {
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+    }
+    return f;
+}
+
+// The widget that gets the keys in the window `f`: the focus widget, else the window itself.
+QWidget* fokusIn(QWidget* f) {
+    QWidget* w = f->focusWidget();
+    return w && w->isVisible() ? w : f;
+}
+
+// A widget as the `focus` step names it: its object name; a view with its current cell as
+// "[Zeile N, COLUMN]"; a cell's editor as its view's cell followed by "Eingabe"; another widget without
+// a name by the nearest named widget around it, "/" and its class.
+QString fokusName(QWidget* w) {
+    const auto eigenerName = [](const QObject* o) {
+        return o->objectName().startsWith(QLatin1String("qt_")) ? QString() : o->objectName();
+    };
+    const auto zelle = [](QAbstractItemView* v) {
+        const QModelIndex i = v->currentIndex();
+        if (!i.isValid()) return QString();
+        return QStringLiteral(" [Zeile %1, %2]")
+            .arg(i.row() + 1)
+            .arg(v->model()->headerData(i.column(), Qt::Horizontal, Qt::DisplayRole).toString());
+    };
+    if (auto* v = qobject_cast<QAbstractItemView*>(w)) return eigenerName(v) + zelle(v);
+    if (!eigenerName(w).isEmpty()) return w->objectName();
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* v = qobject_cast<QAbstractItemView*>(p); v && v->viewport() == w->parentWidget())
+            return eigenerName(v) + zelle(v) + QStringLiteral(" Eingabe");
+        if (!eigenerName(p).isEmpty())
+            return p->objectName() + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className());
+        if (p->isWindow()) break;
+    }
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+// A view that has the focus takes typed text in its current cell: the cell's editor is opened as the
+// view opens it for a key (any key, or F2), unless it is open already.
+void zelleOeffnen(QAbstractItemView* v, const QString& name) {
+    const QModelIndex i = v->currentIndex();
+    if (i.isValid() && v->indexWidget(i)) return;
+    if (!i.isValid()) fehler(QStringLiteral("In der Liste %1 ist keine Zelle gewählt.").arg(q(name)));
+    if (!(v->model()->flags(i) & Qt::ItemIsEditable))
+        fehler(QStringLiteral("Die Zelle %1 der Liste %2 ist schreibgeschützt.").arg(fokusName(v), q(name)));
+    if (v->editTriggers() & QAbstractItemView::AnyKeyPressed) return; // the first key opens it
+    if (!(v->editTriggers() & QAbstractItemView::EditKeyPressed))
+        fehler(QStringLiteral("Die Liste %1 lässt sich nicht mit Tasten bearbeiten.").arg(q(name)));
+    QTest::keyClick(v, Qt::Key_F2);
+    if (!v->indexWidget(i)) fehler(QStringLiteral("Die Zelle %1 öffnet kein Eingabefeld.").arg(fokusName(v)));
+}
+
+// One typed character to `w` as a key event (Return for a line break).
+void zeichenTippen(QWidget* w, QChar c) {
+    const char16_t u = c.toUpper().unicode();
+    if (c == QLatin1Char('\n'))
+        QTest::keyClick(w, Qt::Key_Return);
+    else
+        QTest::sendKeyEvent(QTest::Click, w, u <= 0xff ? Qt::Key(u) : Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+}
+
+// Typed on whatever has the focus in the window in front, one key event per character, as a user
+// types on after moving there by key: the keys go where the focus is when each is typed; a view with
+// the focus takes them in its current cell's editor.
+void fokusTippen(TDrive& d, const QString& text) {
+    for (const QChar c : text) {
+        QWidget* w = fokusIn(aktivesFenster(d));
+        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && c != QLatin1Char('\n')) {
+            zelleOeffnen(v, fokusName(v));
+            w = fokusIn(w->window());
+        }
+        zeichenTippen(w, c);
+        d.EreignisseVerarbeiten();
+    }
+}
+
 // The text typed into the field as a user does: the field gets the focus as by Tab (its content
-// selected, so the typing replaces it), then one key event per character.
+// selected, so the typing replaces it), then one key event per character. A list or table takes it in
+// its current cell. NAME "." types on the widget that has the focus.
 void schrittType(TDrive& d, const QStringList& a) {
     const QString& name = a.at(0);
+    if (name == kFokus) {
+        fokusTippen(d, a.at(1));
+        return;
+    }
     QWidget* w = bedienbar(d, name, false, QStringLiteral("kein Feld"));
+    if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+        v->window()->activateWindow();
+        v->setFocus(Qt::TabFocusReason);
+        zelleOeffnen(v, name);
+        fokusTippen(d, a.at(1));
+        return;
+    }
     QPointer<QWidget> ziel = w;
     if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->isEditable()) ziel = cb->lineEdit();
     if (auto* le = qobject_cast<QLineEdit*>(ziel.data()); le && le->isReadOnly())
@@ -217,12 +325,7 @@ void schrittType(TDrive& d, const QStringList& a) {
     QPointer<QWidget> fokusVorher = fenster->focusWidget();
     for (const QChar c : a.at(1)) {
         if (!ziel) fehler(QStringLiteral("%1 ist beim Tippen verschwunden.").arg(q(name)));
-        const char16_t u = c.toUpper().unicode();
-        if (c == QLatin1Char('\n'))
-            QTest::keyClick(ziel, Qt::Key_Return);
-        else
-            QTest::sendKeyEvent(QTest::Click, ziel, u <= 0xff ? Qt::Key(u) : Qt::Key_unknown, QString(c),
-                                Qt::NoModifier);
+        zeichenTippen(ziel, c);
         // A field that moved the focus on gets no further keys: the field that has the focus now gets them.
         QWidget* jetzt = fenster ? fenster->focusWidget() : nullptr;
         if (jetzt && jetzt != fokusVorher && jetzt != ziel &&
@@ -237,17 +340,6 @@ void schrittClick(TDrive& d, const QStringList& a) {
     auto* b = qobject_cast<QAbstractButton*>(w);
     if (!b) fehler(QStringLiteral("%1 ist kein Knopf.").arg(q(a.front())));
     b->click();
-}
-
-// The first column in the order shown.
-int ersteSpalte(QAbstractItemView* v) {
-    QHeaderView* h = nullptr;
-    if (auto* t = qobject_cast<QTableView*>(v)) h = t->horizontalHeader();
-    if (auto* t = qobject_cast<QTreeView*>(v)) h = t->header();
-    if (!h) return 0;
-    for (int vis = 0; vis < h->count(); ++vis)
-        if (!h->isSectionHidden(h->logicalIndex(vis))) return h->logicalIndex(vis);
-    return 0;
 }
 
 void schrittChoose(TDrive& d, const QStringList& a) {
@@ -334,7 +426,8 @@ void schrittCell(TDrive& d, const QStringList& a) {
 
 // Key presses as a user makes them: each KEY a Qt key name ("Down", "Return", "F1", "Ctrl+End"), sent as
 // press and release to the widget NAME of the window in front, which has the focus in its active window,
-// so that the window's shortcuts take the keys too.
+// so that the window's shortcuts take the keys too. NAME "." sends each key to whatever has the focus
+// in the window in front when it is pressed (Tab moves on, Escape may close the window).
 void schrittKey(TDrive& d, const QStringList& a) {
     const QString name = a.front();
     QList<QKeyCombination> tasten;
@@ -343,6 +436,14 @@ void schrittKey(TDrive& d, const QStringList& a) {
         if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown)
             fehler(QStringLiteral("%1 ist kein Tastenname (etwa Down, Return, F1, Ctrl+End).").arg(q(t)));
         tasten << seq[0];
+    }
+    if (name == kFokus) {
+        // Each key's work (a cell's editor taken over, the focus moved) is done before the next key.
+        for (const QKeyCombination& k : tasten) {
+            QTest::keyClick(fokusIn(aktivesFenster(d)), k.key(), k.keyboardModifiers());
+            d.EreignisseVerarbeiten();
+        }
+        return;
     }
     QPointer<QWidget> w = bedienbar(d, name, false, QStringLiteral("kein Element"));
     for (const QKeyCombination& k : tasten) {
@@ -357,6 +458,13 @@ void schrittKey(TDrive& d, const QStringList& a) {
         w->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(w.data(), k.key(), k.keyboardModifiers());
     }
+}
+
+// Which widget has the focus in the window in front, as "FOCUS: NAME" (fokusName).
+void schrittFocus(TDrive& d, const QStringList&) {
+    QWidget* f = fensterVorn(d);
+    QWidget* w = f->focusWidget();
+    TDrive::Ausgabe(QStringLiteral("FOCUS: ") + (w ? fokusName(w) : QStringLiteral("-")));
 }
 
 void schrittShot(TDrive& d, const QStringList& a) {
@@ -636,7 +744,8 @@ void schrittWait(TDrive& d, const QStringList& a) {
 // row shown, its shown columns joined by " | ".
 void schrittShow(TDrive& d, const QStringList& a) {
     const QString& name = a.front();
-    QWidget* w = bedienbar(d, name, false, QStringLiteral("kein Feld"));
+    QWidget* w =
+        name == kFokus ? fokusIn(fensterVorn(d)) : bedienbar(d, name, false, QStringLiteral("kein Feld"));
     const auto zeile = [&name](QString text) {
         text.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
         TDrive::Ausgabe(QStringLiteral("SHOW: ") + name + QStringLiteral(": ") + text);
@@ -680,7 +789,7 @@ const std::vector<TSchrittArt>& SchrittArten() {
         {QStringLiteral("cell"), 3, 3, schrittCell},       {QStringLiteral("key"), 2, -1, schrittKey},
         {QStringLiteral("file"), 1, 1, schrittFile},       {QStringLiteral("type"), 2, 2, schrittType},
         {QStringLiteral("signal"), 1, 1, schrittSignal},   {QStringLiteral("wait"), 1, 1, schrittWait},
-        {QStringLiteral("show"), 1, 1, schrittShow},
+        {QStringLiteral("show"), 1, 1, schrittShow},       {QStringLiteral("focus"), 0, 0, schrittFocus},
         {QStringLiteral("fits"), 0, 0, schrittFits},
     };
     return arten;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
@@ -73,16 +74,24 @@ struct Formular : QDialog {
 class FelderTest : public ::testing::Test {
 protected:
     // Runs the step inside the form's modal loop; the driver's error text, empty on success.
-    QString schritt(const QString& art, const QStringList& args) {
+    QString schritt(const QString& art, const QStringList& args) { return schritte({{art, args}}); }
+    // The steps one after another inside one modal run of the form; the first error's text.
+    QString schritte(const std::vector<std::pair<QString, QStringList>>& liste,
+                     const std::function<void()>& danach = {}) {
         QString fehler = "nicht gelaufen";
         QTimer::singleShot(0, &form, [&] {
             fehler.clear();
             try {
-                for (const TSchrittArt& a : SchrittArten())
-                    if (a.Name == art) a.Ausfuehren(drive, args);
+                // As the driver runs them: the events of one step are handled before the next.
+                for (const auto& [art, args] : liste) {
+                    for (const TSchrittArt& a : SchrittArten())
+                        if (a.Name == art) a.Ausfuehren(drive, args);
+                    QCoreApplication::processEvents();
+                }
             } catch (const EDriveFehler& e) {
                 fehler = e.Text;
             }
+            if (danach) danach();
             form.reject();
         });
         form.exec();
@@ -155,6 +164,47 @@ TEST_F(FelderTest, TypedTextArrivesKeyByKey) {
     EXPECT_EQ(form.notiz->toPlainText(), "Zeile");
     EXPECT_TRUE(schritt("type", {"edGesperrt", "1"}).contains("gesperrt"));
     EXPECT_TRUE(schritt("type", {"cbAktiv", "1"}).contains("nimmt keine Eingabe an"));
+}
+
+// "." in place of a name: the keys and the text go to whatever has the focus, as a user goes on
+// typing after moving by key; a table takes typed text in its current cell.
+TEST_F(FelderTest, KeysAndTextWithoutANameGoWhereTheFocusIs) {
+    QWidget* nachTab = nullptr;
+    QWidget* nachBacktab = nullptr;
+    EXPECT_EQ(schritte({{"type", {"edName", "Süß"}},
+                        {"key", {".", "Tab"}},
+                        {"key", {".", "Space"}},
+                        {"key", {".", "Backtab"}},
+                        {"type", {".", "Öl"}}},
+                       [&] { nachBacktab = form.focusWidget(); }),
+              "");
+    // Back by Shift+Tab the name's text is selected, so the typing replaces it.
+    EXPECT_EQ(nachBacktab, form.name);
+    EXPECT_EQ(form.name->text(), "Öl");
+    EXPECT_TRUE(form.aktiv->isChecked());
+    EXPECT_EQ(schritte({{"type", {"edName", "x"}}, {"key", {".", "Tab", "Tab"}}},
+                       [&] { nachTab = form.focusWidget(); }),
+              "");
+    EXPECT_EQ(nachTab, form.art);
+
+    // A table cell: chosen, typed, taken over by Return; the named form types into the current cell.
+    EXPECT_EQ(schritte({{"choose", {"Tabelle", "1-0"}}, {"type", {".", "412,5"}}, {"key", {".", "Return"}}}),
+              "");
+    EXPECT_EQ(form.tabelle->item(1, 0)->text(), "412,5");
+    EXPECT_EQ(schritte({{"choose", {"Tabelle", "0-0"}},
+                        {"key", {".", "Right"}},
+                        {"type", {"Tabelle", "7"}},
+                        {"key", {".", "Return"}}}),
+              "");
+    EXPECT_EQ(form.tabelle->item(0, 1)->text(), "7");
+    EXPECT_EQ(form.tabelle->item(0, 0)->text(), "0-0");
+
+    // A list whose rows are not editable takes no text; a key name must be one.
+    form.liste->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    EXPECT_TRUE(
+        schritte({{"choose", {"Liste", "Wagner"}}, {"type", {".", "x"}}}).contains("schreibgeschützt"));
+    EXPECT_EQ(form.liste->item(1)->text(), "Wagner");
+    EXPECT_TRUE(schritt("key", {".", "Tabb"}).contains("kein Tastenname"));
 }
 
 TEST_F(FelderTest, RowsAreChosenByTheirFirstColumn) {

@@ -364,4 +364,168 @@ TEST_F(TastenTest, ClosingKeepsTheHouseChosenByKeyAndLeavesTheSettingsRow) {
     EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 997);
 }
 
+// Meter readings typed as a landlord reads a meter sheet, left to right: "Stand alt", Return, one to the
+// right, "Stand neu", Return. The pair is checked when the row is left or the dialog saves; what was
+// typed stays, and the message says which meter is wrong. Negative readings are refused, an emptied
+// reading is 0.
+TEST_F(TastenTest, MeterReadingsTypedLeftToRightAreKept) {
+    const auto zaehler = [this](int knr, const QString& name) {
+        return scalar(
+                   QStringLiteral("select z.ZANF || '/' || z.ZENDE from ZAEHLERSTAND z join ZAEHLERSTAMM s "
+                                  "on s.ID = z.ID_ZAEHLER where z.ONR = 997 and z.KNR = %1 and "
+                                  "s.ZAEHLNAM = '%2'")
+                       .arg(knr)
+                       .arg(name))
+            .toString();
+    };
+    // The dialog on the tenant of flat 1 (Mieter Nr. 1), its meter "Kaltwasser" (412 / 530) in front.
+    const QStringList kaltwasser = {"command",
+                                    "Mieter",
+                                    "choose",
+                                    "cxGridDBTableViewMieter",
+                                    "1",
+                                    "command",
+                                    "Mieter/Bearbeiten",
+                                    "choose",
+                                    "cxGridZaehler",
+                                    "Kaltwasser"};
+    // clang-format off
+    // A new tenant (unit 6 after units 1 to 5), its first meter's readings 3 and 8, saved.
+    const Lauf neu = drive({"command", "Mieter/Neu",
+                            "set", "DBEditBVNAME=Neumann",
+                            "set", "DBEditBBRIEFANREDE_BK=Hallo",
+                            "set", "DBEditEBEZ=DG",
+                            "choose", "cxGridZaehler", "Freier Zähler",
+                            "key", ".", "Right",
+                            "type", ".", "3",
+                            "key", ".", "Return", "Right",
+                            "type", ".", "8",
+                            "key", ".", "Return",
+                            "show", "cxGridZaehler",
+                            "click", "OKCloseBtn"});
+    // clang-format on
+    ASSERT_EQ(neu.rc, 0) << text(neu);
+    EXPECT_TRUE(neu.out.contains("SHOW: cxGridZaehler: Freier Zähler | 3,000 | 8,000 | 5,000")) << text(neu);
+    EXPECT_EQ(meldungen(neu), QStringList()) << text(neu);
+    EXPECT_EQ(scalar("select count(*) from ZAEHLERSTAND where ONR = 997 and KNR = 100600 and ZANF = 3 and "
+                     "ZENDE = 8")
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar("select count(*) from ZAEHLERSTAND where ONR = 997 and KNR = 100600").toInt(), 10);
+
+    // A year on "Stand alt" 600 is typed, then the dialog is saved: it says why not and stores nothing;
+    // "Stand alt" stays as typed and has the focus.
+    // clang-format off
+    const Lauf alt = drive(kaltwasser + QStringList{
+                            "key", ".", "Right",
+                            "type", ".", "600",
+                            "key", ".", "Return",
+                            "click", "OKCloseBtn",
+                            "focus",
+                            "show", "cxGridZaehler"});
+    // clang-format on
+    ASSERT_EQ(alt.rc, 0) << text(alt);
+    ASSERT_EQ(meldungen(alt).size(), 1) << text(alt);
+    EXPECT_TRUE(meldungen(alt)[0].contains("Stand alt größer als Stand neu: Zähler „Kaltwasser“ (Zeile 1), "
+                                           "Stand alt 600,000, Stand neu 530,000."))
+        << text(alt);
+    EXPECT_TRUE(alt.out.contains("FOCUS: cxGridZaehler [Zeile 1, Stand alt]")) << text(alt);
+    EXPECT_TRUE(alt.out.contains("SHOW: cxGridZaehler: Kaltwasser | 600,000 | 530,000 | -70,000"))
+        << text(alt);
+    EXPECT_EQ(zaehler(100100, "Kaltwasser"), "412.0000/530.0000");
+
+    // Leaving the row with the pair wrong says so and brings the cursor back; typed on to the right, both
+    // are kept and saved.
+    // clang-format off
+    const Lauf weiter = drive(kaltwasser + QStringList{
+                               "key", ".", "Right",
+                               "type", ".", "600",
+                               "key", ".", "Return", "Down",
+                               "focus",
+                               "key", ".", "Right",
+                               "type", ".", "700",
+                               "key", ".", "Return", "Down",
+                               "click", "OKCloseBtn"});
+    // clang-format on
+    ASSERT_EQ(weiter.rc, 0) << text(weiter);
+    ASSERT_EQ(meldungen(weiter).size(), 1) << text(weiter);
+    EXPECT_TRUE(meldungen(weiter)[0].contains("Stand alt größer als Stand neu")) << text(weiter);
+    EXPECT_TRUE(weiter.out.contains("FOCUS: cxGridZaehler [Zeile 1, Stand alt]")) << text(weiter);
+    EXPECT_EQ(zaehler(100100, "Kaltwasser"), "600.0000/700.0000");
+
+    // "-5" is refused with a message and the reading stays; an emptied "Stand neu" and "Stand alt" are
+    // stored as 0.
+    // clang-format off
+    const Lauf minus = drive(kaltwasser + QStringList{
+                              "key", ".", "Right",
+                              "type", ".", "-5",
+                              "key", ".", "Return",
+                              "show", "cxGridZaehler",
+                              "key", ".", "Right", "F2", "Backspace", "Return",
+                              "Left", "F2", "Backspace", "Return",
+                              "click", "OKCloseBtn"});
+    // clang-format on
+    ASSERT_EQ(minus.rc, 0) << text(minus);
+    ASSERT_EQ(meldungen(minus).size(), 1) << text(minus);
+    EXPECT_TRUE(meldungen(minus)[0].contains("„-5“ ist negativ")) << text(minus);
+    EXPECT_TRUE(minus.out.contains("SHOW: cxGridZaehler: Kaltwasser | 600,000 | 700,000 | 100,000"))
+        << text(minus);
+    EXPECT_EQ(zaehler(100100, "Kaltwasser"), "0.0000/0.0000");
+}
+
+// A number the tenant dialog refuses keeps the save from running: with a second field changed too, the
+// dialog stays open with "-5" shown and nothing of the two is stored.
+TEST_F(TastenTest, RefusedNumberStopsTheTenantSave) {
+    const QString stand = "select a.BNAME || '|' || b.Z3 from BEWOHNER b join BEWADR a on a.BEWNR = b.BEWNR "
+                          "where b.ONR = 997 and b.KNR = 100100";
+    const QString vorher = scalar(stand).toString();
+    // clang-format off
+    const Lauf l = drive({"command", "Mieter",
+                          "choose", "cxGridDBTableViewMieter", "1",
+                          "command", "Mieter/Bearbeiten",
+                          "type", "DBEditBNAME", "Zweitname",
+                          "type", "DBEditZ3", "-5",
+                          "click", "OKCloseBtn",
+                          "show", "DBEditZ3",
+                          "show", "DBEditBNAME"});
+    // clang-format on
+    ASSERT_EQ(l.rc, 0) << text(l);
+    ASSERT_EQ(meldungen(l).size(), 1) << text(l);
+    EXPECT_TRUE(meldungen(l)[0].contains("„-5“ ist negativ")) << text(l);
+    EXPECT_TRUE(l.out.contains("SHOW: DBEditZ3: -5")) << text(l);
+    EXPECT_TRUE(l.out.contains("SHOW: DBEditBNAME: Zweitname")) << text(l);
+    EXPECT_EQ(scalar(stand).toString(), vorher);
+    EXPECT_FALSE(vorher.startsWith("Zweitname")) << vorher.toStdString();
+}
+
+// Areas, counts, shares and amounts of the tenant dialog are never negative: each of the nine fields
+// refuses "-1" typed into it, the save stays undone and the stored value stays.
+TEST_F(TastenTest, EveryGuardedTenantFieldRefusesMinusOne) {
+    // "Anzahl Personen + Räume:" shows when key 8 allots a cost account with costs.
+    exec("update KONTEN set KUSCHLNR1 = 8 where ONR = 997 and KNR = 40000");
+    const struct {
+        const char* feld;
+        const char* tabelle;
+    } felder[] = {{"DBEditS3", "ANTEILE"},  {"DBEditS4", "ANTEILE"},  {"DBEditS8", "ANTEILE"},
+                  {"DBEditS5", "ANTEILE"},  {"DBEditS6", "ANTEILE"},  {"DBEditS30", "ANTEILE"},
+                  {"DBEditZ3", "BEWOHNER"}, {"DBEditZ4", "BEWOHNER"}, {"DBEditS9", "ANTEILE"}};
+    for (const auto& f : felder) {
+        SCOPED_TRACE(f.feld);
+        const QString spalte = QString::fromLatin1(f.feld).mid(6);
+        const QString sql =
+            QStringLiteral("select coalesce(cast(%1 as varchar(30)), 'NULL') from %2 where ONR = "
+                           "997 and KNR = 100100")
+                .arg(spalte, QString::fromLatin1(f.tabelle));
+        const QString vorher = scalar(sql).toString();
+        const Lauf l =
+            drive({"command", "Mieter", "choose", "cxGridDBTableViewMieter", "1", "command",
+                   "Mieter/Bearbeiten", "type", f.feld, "-1", "click", "OKCloseBtn", "show", f.feld});
+        ASSERT_EQ(l.rc, 0) << text(l);
+        ASSERT_EQ(meldungen(l).size(), 1) << text(l);
+        EXPECT_TRUE(meldungen(l)[0].contains("„-1“ ist negativ")) << text(l);
+        EXPECT_TRUE(l.out.contains(QStringLiteral("SHOW: %1: -1").arg(f.feld))) << text(l);
+        EXPECT_EQ(scalar(sql).toString(), vorher);
+    }
+}
+
 } // namespace

@@ -642,13 +642,20 @@ TEST_F(Bewohner, MeterReadingsKeepOldBelowNew) {
             if (m->ValueAt(i, QStringLiteral("ZENDE")).toDouble() == 530) zeile = i;
         ASSERT_GE(zeile, 0);
         EXPECT_EQ(m->data(m->index(zeile, 3), Qt::DisplayRole).toString(), "118,000"); // 530 − 412
-        // "Stand alt" above "Stand neu" goes back with a notice; equal values are accepted.
+        // "Stand alt" above "Stand neu" stays as typed; the save says so and stores nothing. Equal
+        // values are accepted.
+        const qsizetype vorher = boxen.count();
         m->setData(m->index(zeile, 1), QStringLiteral("600"), Qt::EditRole);
-        EXPECT_EQ(boxen.last().Text, "Stand alt größer als Stand neu");
-        QApplication::processEvents();
-        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZANF")).toDouble(), 412);
+        EXPECT_EQ(boxen.count(), vorher);
+        Klick(d, "OKBtn");
+        ASSERT_EQ(boxen.count(), vorher + 1);
+        EXPECT_TRUE(boxen.last().Text.startsWith("Stand alt größer als Stand neu: Zähler „Kaltwasser“"))
+            << boxen.last().Text.toStdString();
+        EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZANF")).toDouble(), 600);
+        m->setData(m->index(zeile, 1), QStringLiteral("412"), Qt::EditRole);
         m->setData(m->index(zeile, 2), QStringLiteral("412"), Qt::EditRole);
-        EXPECT_EQ(boxen.count(), 1);
+        Klick(d, "OKBtn");
+        EXPECT_EQ(boxen.count(), vorher + 1);
         EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZENDE")).toDouble(), 412);
         m->setData(m->index(zeile, 2), QStringLiteral("540"), Qt::EditRole);
         Klick(d, "ZaehlUmszBitBtn");
