@@ -172,6 +172,15 @@ bool TVars::BrowseForFolder(const QString& aCaption, const QString& sInit, QStri
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setNameFilters({QStringLiteral("Datensicherungen (*.zip)"), QStringLiteral("Alle Dateien (*)")});
         dlg.selectFile(start.isFile() ? start.fileName() : QString());
+        // An archive's date and time lie in the middle of its name: the name column takes the whole
+        // names (wider than the dialog: the list scrolls), and a name that is still cut loses its start.
+        dlg.setViewMode(QFileDialog::Detail);
+        if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+            tree->setTextElideMode(Qt::ElideLeft);
+        }
+        if (auto* list = dlg.findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            list->setTextElideMode(Qt::ElideLeft);
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     const QString chosen = dlg.selectedFiles().constFirst();

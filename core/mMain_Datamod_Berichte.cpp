@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <ibase.h>
 #include <memory>
 
 int TVars::mQREPFileNameGetNR(const QString& s) {
@@ -119,7 +120,10 @@ void TMain_DM::mNeueService() {
             const QString line =
                 QStringLiteral("Bericht %1 (%2) wurde nicht übernommen: %3").arg(file, sName, why);
             fehler << line;
-            Vars->mServiceLog(line);
+            const auto* re = dynamic_cast<const EReportError*>(&e);
+            Vars->mServiceLog(re && !re->Detail().isEmpty()
+                                  ? line + QStringLiteral(" (") + re->Detail().simplified() + QLatin1Char(')')
+                                  : line);
         }
         ds.Close();
     }
@@ -176,9 +180,18 @@ public:
         m_leser.Params =
             TConstants::BerichtLeserParams(daten.DatabaseName, daten.Param(QStringLiteral("user_name")),
                                            daten.Param(QStringLiteral("password")));
-        if (daten.Connected()) m_leser.Open();
+        if (daten.Connected()) {
+            try {
+                m_leser.Open();
+            } catch (const std::exception& e) {
+                m_sFehler = mFehlerText(e);
+                return;
+            }
+        }
         dlg.Context.database = &m_leser;
     }
+    // Empty when the reader is attached; else why the reports cannot read, in German.
+    const QString& Fehler() const { return m_sFehler; }
     ~TLeseVerbindung() {
         m_dlg.Context.database = m_vorher;
         try {
@@ -191,9 +204,31 @@ public:
     TLeseVerbindung& operator=(const TLeseVerbindung&) = delete;
 
 private:
+    // The reader's own password (FirebirdReaderPassword) that the server refuses is named as such: the
+    // program's own attachment works with its credentials.
+    QString mFehlerText(const std::exception& e) const {
+        const auto* ib = dynamic_cast<const EIBError*>(&e);
+        const bool bLeser =
+            m_leser.Param(QStringLiteral("user_name")) == QLatin1String(TConstants::BerichtLeser);
+        if (!ib || !bLeser || !ib->HasCode(isc_login)) return mDBFehlerText(e, m_leser.DatabaseName);
+        if (Vars)
+            Vars->mServiceLog(QStringLiteral("Berichtsleser ") + QLatin1String(TConstants::BerichtLeser) +
+                              QStringLiteral(" an ") + m_leser.DatabaseName + QStringLiteral(": Fehler ") +
+                              QString::number(ib->IBErrorCode()) + QStringLiteral(": ") +
+                              ib->Message().simplified());
+        return QStringLiteral("Die Berichte können nicht gedruckt werden: das Kennwort des Berichtslesers ") +
+               QLatin1String(TConstants::BerichtLeser) +
+               QStringLiteral(" (Eintrag \"FirebirdReaderPassword\" in der Datei \"") +
+               QDir::toNativeSeparators(TConstants::DeploymentFile()) +
+               QStringLiteral("\") passt nicht zum Firebird-Server des Server-PCs.\r\rBitte übernehmen Sie "
+                              "den Eintrag \"FirebirdReaderPassword\" aus der Datei deployment.ini des "
+                              "Server-PCs in diese Datei; der nächste Bericht liest ihn.");
+    }
+
     TReportDesignerDialog& m_dlg;
     TIBDatabase* m_vorher;
     TIBDatabase m_leser;
+    QString m_sFehler;
 };
 
 } // namespace
@@ -217,6 +252,10 @@ int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen, int iSt
     if (!dlg.Context.resolveDataset)
         dlg.Context.resolveDataset = [this](const QString& n) { return FindDataSet(n); };
     const TLeseVerbindung leser(dlg, IBDatabase1);
+    if (!leser.Fehler().isEmpty()) {
+        mMeldung(leser.Fehler(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return -1;
+    }
     dlg.Context.params.insert(QStringLiteral("IONR"), QString::number(Vars->iAktObj));
     dlg.UseModalPreview = true;
     Vars->iReportPreviewResult = iStart;
@@ -264,6 +303,15 @@ int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen, int iSt
                 Vars->iReportPreviewResult = 0;
             }
         }
+    } catch (const EReportError& e) {
+        // The engine's own text behind a refused template, for the service log.
+        if (!e.Detail().isEmpty())
+            Vars->mServiceLog(QStringLiteral("Bericht ") + QString::number(nr) + QStringLiteral(": ") +
+                              e.Message() + QStringLiteral(" (") + e.Detail().simplified() +
+                              QLatin1Char(')'));
+        if (ds.State() == TDataSetState::Edit) ds.Cancel();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
+        throw;
     } catch (...) {
         if (ds.State() == TDataSetState::Edit) ds.Cancel();
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();

@@ -753,8 +753,11 @@ void TMain::FormShow() {
         }
         NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
 
-        setWindowTitle(windowTitle() +
-                       (Vars->bServer ? QStringLiteral(" : Netzarbeitsplatz") : QStringLiteral(" : Server")));
+        // A single PC on the embedded engine serves no one: its title has no suffix.
+        if (Vars->bServer)
+            setWindowTitle(windowTitle() + QStringLiteral(" : Netzarbeitsplatz"));
+        else if (bServerPC)
+            setWindowTitle(windowTitle() + QStringLiteral(" : Server"));
         Vars->dtProgrammVersion = dtExeDatei;
         tsys::TCrashReporter::instance().SetTitle(mStatusberichtTitel(Vars->dtProgrammVersion));
 

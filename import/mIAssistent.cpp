@@ -23,8 +23,11 @@ namespace {
 constexpr int kRolleNr = Qt::UserRole; // ONR of an object row, MNR of a unit row
 constexpr int kRolleStatus = Qt::UserRole + 1;
 
+// The empty date (null or day 0, 30.12.1899) shows as an empty cell.
 QString datumText(TField& f) {
-    return f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (f.IsNull()) return QString();
+    const QDate d = f.AsDate();
+    return d == kNullDatum ? QString() : d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // Impstatus 1 and 3 are a green tick, 2 a red X.
@@ -71,7 +74,8 @@ TIAssistentDlg::TIAssistentDlg(QWidget* parent) : QDialog(parent) {
     auto* zeitraum = new QHBoxLayout;
     cbZeitraum = new QCheckBox(QStringLiteral("Nur Abrechnungszeitraum von"), this);
     cbZeitraum->setObjectName(QStringLiteral("cbZeitraum"));
-    VonMEdit = new QLineEdit(kNullDatum.toString(QStringLiteral("dd.MM.yyyy")), this);
+    // Empty: the filter starts at the empty date (30.12.1899), i.e. takes every period from its start.
+    VonMEdit = new QLineEdit(this);
     VonMEdit->setObjectName(QStringLiteral("VonMEdit"));
     BisMEdit = new QLineEdit(QStringLiteral("31.12.2100"), this);
     BisMEdit->setObjectName(QStringLiteral("BisMEdit"));
@@ -199,7 +203,8 @@ void TIAssistentDlg::mSetzeZeitraum() {
     VonMEdit->setEnabled(!an);
     BisMEdit->setEnabled(!an);
     QString obj, mieter;
-    const QDate von = QDate::fromString(VonMEdit->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    const QString sVon = VonMEdit->text().trimmed();
+    const QDate von = sVon.isEmpty() ? kNullDatum : QDate::fromString(sVon, QStringLiteral("dd.MM.yyyy"));
     const QDate bis = QDate::fromString(BisMEdit->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
     if (an && von.isValid() && bis.isValid()) {
         // the dates as parsed, never the typed text

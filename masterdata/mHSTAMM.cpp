@@ -506,8 +506,13 @@ void THStammDlg::mKostenGeaendert(TDBGrid* grid, int row, int) {
     bKostenMod = true;
     const int zeile = grid->currentIndex().row();
     const int spalte = grid->currentIndex().column();
+    // The reload shows every row again before the halves hide theirs: each half keeps the row at its
+    // top, so the next click lands where the user sees it.
+    const int oben1 = cxGrid1->rowAt(0), oben2 = cxGrid2->rowAt(0);
     mHalbenFiltern();
     if (zeile >= 0) grid->setCurrentIndex(grid->Model()->index(zeile, std::max(0, spalte)));
+    for (const auto& [g, oben] : {std::pair{cxGrid1, oben1}, std::pair{cxGrid2, oben2}})
+        if (oben >= 0) g->scrollTo(g->Model()->index(oben, 0), QAbstractItemView::PositionAtTop);
     mSummenBerechnen();
     aktiv = false;
 }

@@ -37,15 +37,21 @@ serverpc_ini() {
   sed -n "s/^$1=//p" "${2:-$SERVERPC_PROG/deployment.ini}" | head -n1
 }
 
-# serverpc_prepare BUILD_DIR: free port, Firebird root with SYSDBA's password file, program folder with
-# the build's databases and the template deployment.ini; the set-up itself is not run.
+# serverpc_prepare BUILD_DIR: free port (TARVION_TEST_FB_PORT when that one is free), Firebird root with
+# SYSDBA's password file, program folder with the build's databases and the template deployment.ini;
+# the set-up itself is not run.
 serverpc_prepare() {
   SERVERPC_BUILD=$(cd "${1:?usage: serverpc_prepare BUILD_DIR}" && pwd) || return 1
   [ "$(id -u)" -eq 0 ] || { serverpc__fail "needs root"; return 1; }
   id firebird >/dev/null 2>&1 || { serverpc__fail "no user firebird (firebird3.0-server)"; return 1; }
   local p
   SERVERPC_PORT=
+  # The test server's port when one is named and free (runs side by side keep to their own ports).
+  if [ -n "${TARVION_TEST_FB_PORT:-}" ] && ! fbserver__port_open "$TARVION_TEST_FB_PORT"; then
+    SERVERPC_PORT=$TARVION_TEST_FB_PORT
+  fi
   for _ in $(seq 1 200); do
+    [ -n "$SERVERPC_PORT" ] && break
     p=$((20000 + RANDOM % 20000))
     fbserver__port_open "$p" || { SERVERPC_PORT=$p; break; }
   done

@@ -21,7 +21,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev
   qt6-base-dev libqt6opengl6-dev qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev
-  libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools xlsx2csv
+  libxcb1-dev libzip-dev zlib1g-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev libxlsxwriter-dev mdbtools-dev mdbtools xlsx2csv
   libktoblzcheck1v5 python3-stdnum
   xvfb xauth openbox fonts-dejavu-core iproute2 fonts-liberation2 qpdf poppler-utils
   zip unzip

@@ -21,6 +21,35 @@ struct DS {
     int savedRecNo = 0;
 };
 
+// Why the engine refused a query, in German; the engine's own text goes with the fault as its detail.
+QString datenbankGrund(const EDatabaseError& e) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib) return e.Message();
+    // The queries read as a user that may only read, in a read-only transaction: a generator moved, a
+    // procedure run or a row locked ("with lock") is refused by the engine.
+    if (ib->HasCode(isc_no_priv) || ib->HasCode(isc_read_only_trans))
+        return QStringLiteral("Ein Bericht darf nur Daten lesen.");
+    if (ib->HasCode(isc_dsql_relation_err))
+        return QStringLiteral("Sie nennt eine Tabelle, die es in der Datenbank nicht gibt.");
+    if (ib->HasCode(isc_dsql_field_err))
+        return QStringLiteral("Sie nennt eine Spalte, die es in der Datenbank nicht gibt.");
+    if (ib->HasCode(isc_dsql_procedure_err))
+        return QStringLiteral("Sie nennt eine Prozedur, die es in der Datenbank nicht gibt.");
+    if (ib->HasCode(isc_login))
+        return QStringLiteral("Benutzername oder Kennwort für die Datenbank passen nicht.");
+    if (ib->HasCode(isc_lock_conflict) || ib->HasCode(isc_deadlock) || ib->HasCode(isc_lock_timeout))
+        return QStringLiteral("Ein anderer Benutzer hält die gelesenen Daten gerade gesperrt.");
+    if (ib->HasCode(isc_network_error) || ib->HasCode(isc_net_read_err) || ib->HasCode(isc_net_write_err) ||
+        ib->HasCode(isc_conn_lost))
+        return QStringLiteral("Die Verbindung zur Datenbank ist abgebrochen.");
+    if (ib->HasCode(isc_arith_except) || ib->HasCode(isc_numeric_out_of_range) ||
+        ib->HasCode(isc_string_truncation) || ib->HasCode(isc_convert_error))
+        return QStringLiteral("Ein Wert passt nicht zu seinem Datentyp.");
+    if (ib->HasCode(isc_dsql_error) || ib->HasCode(isc_sqlerr))
+        return QStringLiteral("Ihr SQL-Text ist fehlerhaft.");
+    return QStringLiteral("Die Datenbank hat sie abgelehnt (Fehler %1).").arg(ib->IBErrorCode());
+}
+
 // A decimal by its digits and scale.
 struct NumberKey {
     __int128 mantissa;
@@ -237,7 +266,8 @@ private:
                 try {
                     if (!x->Active()) x->Open();
                 } catch (const EDatabaseError& e) {
-                    throw m_r.Fault(QStringLiteral("Datenmenge „%1“: %2").arg(def.name, e.Message()));
+                    throw m_r.Fault(QStringLiteral("Datenmenge „%1“: %2").arg(def.name, datenbankGrund(e)),
+                                    e.Message());
                 }
                 d->ds = x;
                 d->savedRecNo = x->RecNo();
@@ -297,12 +327,7 @@ private:
         } catch (const EReportError&) {
             throw;
         } catch (const EDatabaseError& e) {
-            // The queries read as a user that may only read: a generator moved or a procedure run is
-            // refused by the engine.
-            const auto* ib = dynamic_cast<const EIBError*>(&e);
-            if (ib && ib->HasCode(isc_no_priv))
-                throw m_r.Fault(QStringLiteral("Abfrage „%1“: Ein Bericht darf nur Daten lesen.").arg(def.name));
-            throw m_r.Fault(QStringLiteral("Abfrage „%1“: %2").arg(def.name, e.Message()));
+            throw m_r.Fault(QStringLiteral("Abfrage „%1“: %2").arg(def.name, datenbankGrund(e)), e.Message());
         }
         d.ds = d.own.get();
     }

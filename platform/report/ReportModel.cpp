@@ -118,13 +118,32 @@ public:
                 break;
             }
         }
-        if (m_x.hasError())
-            fail(QStringLiteral("XML-Fehler in Zeile %1: %2").arg(m_x.lineNumber()).arg(m_x.errorString()));
+        if (m_x.hasError()) failXml();
         if (!m_seenReport) fail(QStringLiteral("kein <report>-Element"));
     }
 
 private:
     [[noreturn]] void fail(const QString& why) { throw m_r.Fault(why); }
+    // The reader's own text (English) is the detail; the fault names the kind and the place.
+    [[noreturn]] void failXml() {
+        QString was;
+        switch (m_x.error()) {
+        case QXmlStreamReader::PrematureEndOfDocumentError:
+            was = QStringLiteral("der Text endet, bevor alle Elemente geschlossen sind");
+            break;
+        case QXmlStreamReader::UnexpectedElementError:
+            was = QStringLiteral("ein Element steht an einer Stelle, an der keines stehen darf");
+            break;
+        default:
+            was = QStringLiteral("der Text ist kein gültiges XML");
+            break;
+        }
+        throw m_r.Fault(QStringLiteral("XML-Fehler in Zeile %1, Spalte %2: %3")
+                            .arg(m_x.lineNumber())
+                            .arg(m_x.columnNumber())
+                            .arg(was),
+                        m_x.errorString());
+    }
 
     void checkAttributes(const QStringList& allowed) {
         for (const auto& a : m_x.attributes()) {
@@ -402,10 +421,7 @@ private:
             fail(QStringLiteral("Datenfeld „%1“ ohne Datenmenge oder Feld").arg(e->name));
         if (kind == TElementKind::Memo || kind == TElementKind::RichText || kind == TElementKind::Image) {
             const QString text = m_x.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-            if (m_x.hasError())
-                fail(QStringLiteral("XML-Fehler in Zeile %1: %2")
-                         .arg(m_x.lineNumber())
-                         .arg(m_x.errorString()));
+            if (m_x.hasError()) failXml();
             if (kind == TElementKind::Memo) e->lines = text;
             if (kind == TElementKind::RichText) e->html = text;
             if (kind == TElementKind::Image) {
@@ -556,8 +572,8 @@ TReportElement* TReportBand::FindElement(const QString& n) const {
 TReport::TReport() = default;
 TReport::~TReport() = default;
 
-EReportError TReport::Fault(const QString& reason) const {
-    return EReportError(QStringLiteral("Bericht %1 ist fehlerhaft: %2").arg(ident, reason));
+EReportError TReport::Fault(const QString& reason, const QString& detail) const {
+    return EReportError(QStringLiteral("Bericht %1 ist fehlerhaft: %2").arg(ident, reason), detail);
 }
 
 std::unique_ptr<TReport> TReport::FromXml(const QString& xml, const QString& ident,
@@ -573,9 +589,16 @@ std::unique_ptr<TReport> TReport::FromXml(const QString& xml, const QString& ide
 std::unique_ptr<TReport> TReport::FromFile(const QString& path,
                                            const std::function<void(TReport&)>& afterLoad) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden: %2")
-                               .arg(path, f.errorString()));
+    if (!f.open(QIODevice::ReadOnly)) {
+        const QFileInfo fi(path);
+        const QString grund = !fi.exists()       ? QStringLiteral("Die Datei ist nicht vorhanden.")
+                              : fi.isDir()       ? QStringLiteral("Das ist ein Ordner, keine Datei.")
+                              : !fi.isReadable() ? QStringLiteral("Es fehlt das Recht, die Datei zu lesen.")
+                                                 : QStringLiteral("Die Datei lässt sich nicht öffnen.");
+        throw EReportError(
+            QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden: %2").arg(path, grund),
+            f.errorString());
+    }
     return FromXml(QString::fromUtf8(f.readAll()), QFileInfo(path).fileName(), afterLoad);
 }
 

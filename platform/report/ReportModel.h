@@ -176,7 +176,7 @@ public:
     QFont ElementFont(const TReportElement& e) const;
 
     // "Bericht <ident> ist fehlerhaft: <reason>"
-    EReportError Fault(const QString& reason) const;
+    EReportError Fault(const QString& reason, const QString& detail = QString()) const;
 
     // ---- events ----
     // Before a generation run; setting `print` false cancels it.

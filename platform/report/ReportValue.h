@@ -9,14 +9,18 @@
 #include <stdexcept>
 #include <variant>
 
-// A report fault with the German message that is shown to the user.
+// A report fault with the German message that is shown to the user. Detail: the database engine's own
+// text behind it (for the service log, never shown), empty for the report's own faults.
 class EReportError : public std::runtime_error {
 public:
-    explicit EReportError(const QString& msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    explicit EReportError(const QString& msg, const QString& detail = QString())
+        : std::runtime_error(msg.toStdString()), m_msg(msg), m_detail(detail) {}
     const QString& Message() const { return m_msg; }
+    const QString& Detail() const { return m_detail; }
 
 private:
     QString m_msg;
+    QString m_detail;
 };
 
 // Exact decimal number: mantissa × 10^-scale. Results of division keep `DivScale` decimals, products

@@ -1,5 +1,7 @@
 #include "platform/wordproc/OdtPackage.h"
 
+#include "platform/wordproc/Startmeldung.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -153,12 +155,22 @@ namespace {
 
 // Writer speaks German like the program, whatever the desktop's language (LANGUAGE decides its user
 // interface unless the user chose one in Writer).
+// Its window comes to the front: on X11 it starts with a startup id announced to the window manager
+// with the time of the user's request, so the window manager gives it the focus over the program's
+// window (without one, a window manager that prevents focus stealing keeps it behind).
 bool writerStarten(const QString& prog, const QString& datei) {
     QProcess p;
     p.setProgram(prog);
     p.setArguments({QStringLiteral("--writer"), datei});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    const QString id =
+        StartmeldungAnkuendigen(QStringLiteral("soffice"), QStringLiteral("LibreOffice Writer"),
+                                QStringLiteral("libreoffice-writer"));
+    if (!id.isEmpty())
+        env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), id);
+    else
+        env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
     p.setProcessEnvironment(env);
     return p.startDetached();
 }

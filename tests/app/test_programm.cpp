@@ -122,7 +122,8 @@ TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesARepor
     ASSERT_TRUE(waitFor(s1, "Gestartet")) << "the main window did not come up";
     const QJsonObject st = state(s1);
     EXPECT_TRUE(st["Sichtbar"].toBool());
-    EXPECT_TRUE(st["Titel"].toString().endsWith(" : Server"));
+    // a single PC on the embedded engine: no server, no suffix
+    EXPECT_EQ(st["Titel"].toString(), "Tarvion 26");
     const QJsonArray houses = st["Haeuser"].toArray();
     ASSERT_EQ(houses.size(), 1);
     EXPECT_TRUE(houses[0].toString().startsWith("997 - Muster-Mietshaus"))

@@ -290,7 +290,7 @@ TEST_F(DriveTest, AnEarlierVersionIsImportedThroughTheAssistant) {
     EXPECT_EQ(TIniFile(home + "/Tarvion/TARVION.INI").ReadInteger("START", "ObjNum", 0), 1);
 }
 
-// The assistant's period filter worked by key: the start date shows the empty date, a typed period
+// The assistant's period filter worked by key: the start date is empty (not day 0), a typed period
 // that no house's statement period lies in empties the list once the box is ticked with Space, a
 // typed start that fits shows both houses again, and both are imported.
 TEST_F(DriveTest, AssistantPeriodTypedAndTickedByKey) {
@@ -316,8 +316,7 @@ TEST_F(DriveTest, AssistantPeriodTypedAndTickedByKey) {
     const QString garten = "SHOW: cxGridSource: 01.01.2023 | 31.12.2023 | Gartenweg 3 |  |  |  |  | ";
     const QString linden =
         QString::fromUtf8("SHOW: cxGridSource: 01.01.2023 | 31.12.2023 | Lindenstraße 12 |  |  |  |  | ");
-    EXPECT_EQ(starting(l.out, "SHOW: "),
-              QStringList({"SHOW: VonMEdit: 30.12.1899", garten, linden, garten, linden}))
+    EXPECT_EQ(starting(l.out, "SHOW: "), QStringList({"SHOW: VonMEdit: ", garten, linden, garten, linden}))
         << l.out.join('\n').toStdString();
     EXPECT_TRUE(l.out.contains("MSG: Information: Importiert: Objekte 2, Einheiten 7"))
         << l.out.join('\n').toStdString();

@@ -6,9 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QPoint>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -77,6 +80,44 @@ TEST_F(FensterTest, MainWindowAndDialogKeepTheirPositions) {
         EXPECT_EQ(haupt[i], QPoint(200, 150)) << "run " << i + 1;
         EXPECT_EQ(dialog[i], QPoint(300, 180)) << "run " << i + 1;
     }
+}
+
+// The letter opens in Writer in front of the program: Writer starts with a startup id that the window
+// manager was told of before, carrying the X server's time of the request, so the window manager gives
+// Writer's window the focus (a stand-in "soffice" records how it was started).
+TEST_F(FensterTest, WriterStartsWithAStartupIdOfTheRequestsTime) {
+    const QString aufruf = root.path() + "/aufruf.txt";
+    const QString prog = root.path() + "/soffice";
+    {
+        QFile f(prog);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\nprintf '%s|%s' \"$DESKTOP_STARTUP_ID\" \"$1\" > '" + aufruf + ".neu'\nmv '" +
+                 aufruf + ".neu' '" + aufruf + "'\n")
+                    .toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    umgebung.insert("TARVION_SOFFICE", prog);
+    // an id the desktop gave the program itself is not Writer's
+    umgebung.insert("DESKTOP_STARTUP_ID", "desktop-0_TIME1");
+    const testsupport::DriveLauf l = drive(
+        {"command", "Anschreiben/Brief schreiben mit LibreOffice", "click", "IncAllBtn", "click", "OKBtn"});
+    ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
+    // the stand-in runs on its own: its record appears whole, by a rename
+    QFileSystemWatcher w({root.path()});
+    QEventLoop warten;
+    QObject::connect(&w, &QFileSystemWatcher::directoryChanged, &warten, [&] {
+        if (QFileInfo::exists(aufruf)) warten.quit();
+    });
+    if (!QFileInfo::exists(aufruf)) warten.exec();
+    QFile f(aufruf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList teile = QString::fromUtf8(f.readAll()).split('|');
+    ASSERT_EQ(teile.size(), 2);
+    EXPECT_EQ(teile[1], "--writer");
+    const QRegularExpressionMatch m =
+        QRegularExpression("^tarvion-\\d+-\\S+-soffice-\\d+_TIME(\\d+)$").match(teile[0]);
+    ASSERT_TRUE(m.hasMatch()) << teile[0].toStdString();
+    EXPECT_GT(m.captured(1).toULongLong(), 1u);
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST_F(MainTest, StartShowsHousesTenantsAndStatusBarAndClosingStoresTheContext) 
     EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
     EXPECT_TRUE(Main->bStartOK);
     EXPECT_FALSE(Vars->bServer);
-    EXPECT_TRUE(Main->windowTitle().endsWith(" : Server"));
+    // a single PC on the embedded engine serves no workstations
+    EXPECT_EQ(Main->windowTitle(), "Tarvion 26");
     // Local: the embedded engine on the program folder's file.
     EXPECT_EQ(Main_DM->IBDatabase1.DatabaseName, dataFile());
     EXPECT_TRUE(Main_DM->IBDatabaseBerichte.Connected());

@@ -420,7 +420,7 @@ TEST_F(MainTest, MissingLocalDatabaseWithoutServerOffersRestoreOrWorkstation) {
         EXPECT_FALSE(Vars->bServer);
         // a single PC by default: the embedded engine on the file itself
         EXPECT_FALSE(Main->bServerPC);
-        EXPECT_TRUE(Main->windowTitle().endsWith(" : Server"));
+        EXPECT_EQ(Main->windowTitle(), "Tarvion 26");
         EXPECT_EQ(Main_DM->IBDatabase1.DatabaseName, dataFile());
         EXPECT_EQ(QFileInfo(dataFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -253,6 +255,47 @@ TEST_F(MsgDlg, FolderChooserGivesTheFolderWithASeparator) {
     answer(true);
     EXPECT_TRUE(vars->BrowseForFolder("egal", dir.path(), chosen, true, 1));
     EXPECT_EQ(chosen, dir.path() + '/');
+}
+
+// The archive chooser shows each archive's whole name, with the date and time in its middle: the name
+// column is as wide as the longest name and a name that does not fit loses its start, not its middle.
+TEST_F(MsgDlg, ArchiveChooserShowsTheWholeNames) {
+    QTemporaryDir dir;
+    const QStringList namen{"TARVION_Muster-Mietshaus_Veilchenstrasse_10_18.12.2026_00.33.18.123.zip",
+                            "TARVION_17.12.2026_23.59.59.999.zip"};
+    for (const QString& n : namen) {
+        QFile f(dir.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    bool geprueft = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        auto* model = dlg->findChild<QFileSystemModel*>();
+        auto* tree = dlg->findChild<QTreeView*>("treeView");
+        ASSERT_TRUE(model && tree);
+        ASSERT_TRUE(tree->isVisible());
+        // the folder is read by a thread of the model: its rows come as events
+        const QModelIndex wurzel = model->index(dir.path());
+        while (model->rowCount(wurzel) < namen.size())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        EXPECT_NE(tree->textElideMode(), Qt::ElideMiddle);
+        EXPECT_NE(tree->textElideMode(), Qt::ElideRight);
+        for (const QString& n : namen) {
+            SCOPED_TRACE(n.toStdString());
+            const QModelIndex i = model->index(dir.filePath(n));
+            ASSERT_EQ(i.data().toString(), n);
+            // the text beside the icon and the cell's margins
+            EXPECT_GE(tree->columnWidth(0),
+                      tree->fontMetrics().horizontalAdvance(n) + tree->iconSize().width());
+        }
+        geprueft = true;
+        dlg->reject();
+    });
+    QString chosen;
+    EXPECT_FALSE(vars->BrowseForFolder("Sicherungsdatei auswählen", dir.path(), chosen, true, 2));
+    EXPECT_TRUE(geprueft);
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 #include "masterdata/mHSTAMM.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 using mdtest::MDTest;
@@ -321,6 +326,61 @@ TEST_F(HausDialog, CostTypeNamesAreNotCut) {
         });
         Klick(dlg, "KostenHDBtn");
         Klick(dlg, "CancelBtn");
+    });
+    dlg.exec();
+}
+
+// A cost typed into a scrolled half of the grid: the half stays where the user scrolled it, and the
+// cell typed into stays the current one, in both halves, entry after entry.
+TEST_F(HausDialog, CostEntryKeepsTheScrollPositionAndTheCurrentRow) {
+    Vars->iAktObj = 997;
+    THStammDlg dlg;
+    dlg.mBearbeiten();
+    WennOffen([&](QDialog& d) {
+        for (TDBGrid* g : {dlg.cxGrid1, dlg.cxGrid2}) {
+            SCOPED_TRACE(g->objectName().toStdString());
+            // Room for four rows: the thirteen of a half scroll.
+            g->setFixedHeight(g->horizontalHeader()->height() + 4 * g->verticalHeader()->defaultSectionSize() +
+                              2 * g->frameWidth());
+            QApplication::processEvents();
+            ASSERT_GT(g->verticalScrollBar()->maximum(), 0);
+            g->setFocus();
+            g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
+            const int oben = g->rowAt(0);
+            ASSERT_GE(oben, 0);
+            int ersteSichtbare = -1;
+            for (int r = 0; r < g->Model()->rowCount() && ersteSichtbare < 0; ++r)
+                if (!g->isRowHidden(r)) ersteSichtbare = r;
+            ASSERT_NE(oben, ersteSichtbare); // scrolled
+            // Two entries in two rows shown below the top row, each typed as a user types: the first
+            // key opens the cell's editor, Return takes the value over.
+            for (int schritt = 1; schritt <= 2; ++schritt) {
+                int zeile = oben;
+                for (int n = 0; n < schritt; ++n)
+                    do
+                        ++zeile;
+                    while (g->isRowHidden(zeile));
+                const QModelIndex zelle = g->Model()->index(zeile, 1);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(zelle).center());
+                ASSERT_EQ(g->currentIndex().row(), zeile);
+                const QString betrag = QStringLiteral("%1,50").arg(100 * schritt);
+                QTest::keyClick(g, betrag.at(0).toLatin1());
+                QLineEdit* editor = nullptr;
+                for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+                    if (e->isVisible()) editor = e;
+                ASSERT_TRUE(editor);
+                Tasten(editor, betrag.mid(1));
+                EXPECT_EQ(editor->text(), betrag);
+                QTest::keyClick(editor, Qt::Key_Return);
+                // the editor hands its value over once the events of the key are through
+                QApplication::processEvents();
+                EXPECT_EQ(g->Model()->ValueAt(zeile, QStringLiteral("KWBRUTTOALT")).toString(),
+                          QStringLiteral("%1.5").arg(100 * schritt));
+                EXPECT_EQ(g->rowAt(0), oben) << "entry " << schritt;
+                EXPECT_EQ(g->currentIndex().row(), zeile) << "entry " << schritt;
+            }
+        }
+        Klick(d, "CancelBtn");
     });
     dlg.exec();
 }

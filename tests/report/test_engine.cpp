@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace reporttest;
 
@@ -348,7 +349,13 @@ TEST_F(ReportEngineTest, LoadErrorsNameTheTemplateAndTheReason) {
         QString xml;
         const char* reason;
     } cases[] = {
-        {"<report><band", "XML-Fehler in Zeile 1: Premature end of document."},
+        // the reader's own English text stays out of the message
+        {"<report><band",
+         "XML-Fehler in Zeile 1, Spalte 13: der Text endet, bevor alle Elemente geschlossen sind"},
+        {"<report>\n<band kind=\"title\" name=\"T\"></report>",
+         "XML-Fehler in Zeile 2, Spalte 37: der Text ist kein gültiges XML"},
+        {"<report>\n<band kind=\"title\" name=\"T\"><memo name=\"M\">a<b>c</memo></band></report>",
+         "XML-Fehler in Zeile 2, Spalte 47: ein Element steht an einer Stelle, an der keines stehen darf"},
         {"<bericht/>", "das Wurzelelement ist nicht <report>"},
         {head + R"~(<band kind="bogus" name="B"/></report>)~", "unbekannter Wert „bogus“ für kind (Zeile 1)"},
         {head + R"~(<band kind="detail" name="D" dataset="X"/></report>)~",
@@ -413,15 +420,39 @@ TEST_F(ReportEngineTest, RunErrorsNameTheTemplateAndTheReason) {
             EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
         }
     }
-    // A database error names the query.
-    auto r = TReport::FromXml(
-        R"~(<report><dataset name="K"><sql>select NOPE from KOPF</sql></dataset></report>)~", "12");
-    try {
-        Generate(*r, m_db->db());
-        ADD_FAILURE() << "generated";
-    } catch (const EReportError& e) {
-        EXPECT_TRUE(e.Message().startsWith("Bericht 12 ist fehlerhaft: Abfrage „K“: "))
-            << e.Message().toStdString();
+    // The engine's refusals of a query: the query named and the cause in German; the engine's own
+    // (English) text goes with the fault as its detail, never into the message. The connection is the
+    // database owner's, as on a workstation without a reader of its own: only the read-only
+    // transaction stops a row lock.
+    const struct {
+        const char* sql;
+        const char* grund;
+    } refusals[] = {
+        {"select ID from KOPF with lock", "Ein Bericht darf nur Daten lesen."},
+        {"select ID from KOPF where ID = 1 for update with lock", "Ein Bericht darf nur Daten lesen."},
+        {"select NOPE from KOPF", "Sie nennt eine Spalte, die es in der Datenbank nicht gibt."},
+        {"select ID from GIBTSNICHT", "Sie nennt eine Tabelle, die es in der Datenbank nicht gibt."},
+        {"select ID from KOPF where ID = = 1", "Ihr SQL-Text ist fehlerhaft."},
+        {"select cast(NAME as integer) as N from KOPF", "Ein Wert passt nicht zu seinem Datentyp."},
+    };
+    const QRegularExpression english(
+        QStringLiteral("\\b(attempted|update|transaction|read-only|column|unknown|token|table|error|"
+                       "conversion|string|SQL error code)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const auto& f : refusals) {
+        SCOPED_TRACE(f.sql);
+        auto r = TReport::FromXml(QStringLiteral("<report><dataset name=\"K\"><sql>%1</sql></dataset>"
+                                                 "<band kind=\"detail\" name=\"D\" dataset=\"K\"/></report>")
+                                      .arg(QString::fromLatin1(f.sql)),
+                                  "12");
+        try {
+            Generate(*r, m_db->db());
+            ADD_FAILURE() << "generated";
+        } catch (const EReportError& e) {
+            EXPECT_EQ(e.Message(), "Bericht 12 ist fehlerhaft: Abfrage „K“: " + QString::fromUtf8(f.grund));
+            EXPECT_FALSE(english.match(e.Message()).hasMatch()) << e.Message().toStdString();
+            EXPECT_FALSE(e.Detail().isEmpty());
+        }
     }
 }
 

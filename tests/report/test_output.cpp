@@ -736,6 +736,22 @@ TEST_F(ReportToolTest, QueriesThatMoveAGeneratorAreRefused) {
 TEST_F(ReportToolTest, ErrorsInGerman) {
     const QString probe = TARVION_SOURCE_DIR "/reports/probe.xml";
     const QString out = m_dir.filePath("x.pdf");
+    // Templates the XML reader or the engine refuses: the cause in German, no English text of theirs.
+    const auto vorlage = [this](const char* name, const QString& text) {
+        QFile f(m_dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return f.fileName();
+    };
+    const auto abfrage = [](const char* sql) {
+        return QStringLiteral("<report><dataset name=\"Q\"><sql>%1</sql></dataset>"
+                              "<band kind=\"detail\" name=\"D\" dataset=\"Q\"/></report>")
+            .arg(QString::fromLatin1(sql));
+    };
+    const QString kaputt = vorlage("kaputt.xml", "<report><band kind=\"title\" name=\"T\"></report>");
+    const QString sperre = vorlage("sperre.xml", abfrage("select ONR from OBJEKTE with lock"));
+    const QString tabelle = vorlage("tabelle.xml", abfrage("select ONR from GIBTSNICHT"));
+    const QString syntax = vorlage("syntax.xml", abfrage("select ONR from OBJEKTE where ONR = = 1"));
     struct Case {
         QStringList args;
         int code;
@@ -744,13 +760,31 @@ TEST_F(ReportToolTest, ErrorsInGerman) {
         {{"--template", probe, "--db", m_data, "--out", out},
          1,
          "Für den Bericht probe.xml fehlt der Parameter „IONR“."},
+        {{"--template", kaputt, "--db", m_data, "--out", out},
+         1,
+         "Bericht kaputt.xml ist fehlerhaft: XML-Fehler in Zeile 1, Spalte 45: der Text ist kein gültiges XML\n"},
+        {{"--template", sperre, "--db", m_data, "--out", out},
+         1,
+         "Bericht sperre.xml ist fehlerhaft: Abfrage „Q“: Ein Bericht darf nur Daten lesen.\n"},
+        {{"--template", tabelle, "--db", m_data, "--out", out},
+         1,
+         "Bericht tabelle.xml ist fehlerhaft: Abfrage „Q“: Sie nennt eine Tabelle, die es in der Datenbank nicht "
+         "gibt.\n"},
+        {{"--template", syntax, "--db", m_data, "--out", out},
+         1,
+         "Bericht syntax.xml ist fehlerhaft: Abfrage „Q“: Ihr SQL-Text ist fehlerhaft.\n"},
         {{"--template", probe, "--db", m_data, "--param", "IONR=abc", "--out", out},
          1,
          "Parameter „IONR“ des Berichts probe.xml: „abc“ ist keine ganze Zahl."},
         {{"--report", "999", "--db", m_data, "--out", out}, 1, "Bericht 999 ist nicht vorhanden."},
         {{"--template", m_dir.filePath("fehlt.xml"), "--db", m_data, "--out", out},
          1,
-         "Die Berichtsvorlage " + m_dir.filePath("fehlt.xml") + " kann nicht gelesen werden"},
+         "Die Berichtsvorlage " + m_dir.filePath("fehlt.xml") +
+             " kann nicht gelesen werden: Die Datei ist nicht vorhanden."},
+        {{"--template", m_dir.path(), "--db", m_data, "--out", out},
+         1,
+         "Die Berichtsvorlage " + m_dir.path() +
+             " kann nicht gelesen werden: Das ist ein Ordner, keine Datei."},
         {{"--template", probe, "--db", m_dir.filePath("nichts"), "--param", "IONR=997", "--out", out},
          1,
          "Der Datenordner " + m_dir.filePath("nichts") + " ist nicht vorhanden."},
@@ -762,10 +796,18 @@ TEST_F(ReportToolTest, ErrorsInGerman) {
          2,
          "--param erwartet NAME=WERT."},
     };
+    const QRegularExpression englisch(
+        QStringLiteral("\\b(error|mismatch|expected|unexpected|premature|document|token|table|column|unknown|"
+                       "attempted|update|transaction|lock|permission|file|directory)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const Case& c : cases) {
         const ProcResult r = tool(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        // (Qt's own notes on the environment are no refusal)
+        for (const QString& zeile : r.err.split('\n'))
+            if (c.code == 1 && !zeile.startsWith("QStandardPaths:"))
+                EXPECT_FALSE(englisch.match(zeile).hasMatch()) << zeile.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
 }

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <ibase.h>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,27 @@ int usage(const QString& why) {
     return 2;
 }
 
+// The engine's refusal of an attachment in German (its own text is the detail).
+EReportError anmeldungAbgelehnt(const EDatabaseError& e, const QString& file, bool bLeser) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (ib && ib->HasCode(isc_login))
+        return EReportError(
+            bLeser ? QStringLiteral(
+                         "Die Abfragen der Berichte können die Datenbank %1 nicht lesen: das Kennwort "
+                         "des Berichtslesers %2 (FirebirdReaderPassword in der Datei %3) passt nicht "
+                         "zum Firebird-Server.")
+                         .arg(file, QLatin1String(TConstants::BerichtLeser), TConstants::DeploymentFile())
+                   : QStringLiteral(
+                         "Die Datenbank %1 lässt sich nicht öffnen: Benutzername oder Kennwort in der "
+                         "Datei %2 passen nicht zum Firebird-Server.")
+                         .arg(file, TConstants::DeploymentFile()),
+            e.Message());
+    return EReportError(QStringLiteral("Die Datenbank %1 lässt sich nicht öffnen (Firebird-Fehler %2).")
+                            .arg(file)
+                            .arg(ib ? ib->IBErrorCode() : 0),
+                        e.Message());
+}
+
 void openDatabase(TIBDatabase& db, TIBTransaction& tr, const QString& file) {
     if (!QFileInfo::exists(file))
         throw EReportError(QStringLiteral("Die Datenbank %1 ist nicht vorhanden.").arg(file));
@@ -45,7 +67,11 @@ void openDatabase(TIBDatabase& db, TIBTransaction& tr, const QString& file) {
     const QString pw = TConstants::FirebirdPassword();
     if (!pw.isEmpty()) db.Params << QStringLiteral("password=") + pw;
     db.Params << QStringLiteral("lc_ctype=UTF8");
-    db.Open();
+    try {
+        db.Open();
+    } catch (const EDatabaseError& e) {
+        throw anmeldungAbgelehnt(e, file, false);
+    }
 }
 
 } // namespace
@@ -133,7 +159,11 @@ int main(int argc, char** argv) {
         leser.DatabaseName = db.DatabaseName;
         leser.Params = TConstants::BerichtLeserParams(db.DatabaseName, db.Param(QStringLiteral("user_name")),
                                                       db.Param(QStringLiteral("password")));
-        leser.Open();
+        try {
+            leser.Open();
+        } catch (const EDatabaseError& e) {
+            throw anmeldungAbgelehnt(e, leser.DatabaseName, true);
+        }
         TReportContext ctx;
         ctx.database = &leser;
         ctx.params = params;
@@ -169,6 +199,10 @@ int main(int argc, char** argv) {
         }
     } catch (const EReportError& e) {
         QTextStream(stderr) << e.Message() << '\n';
+        return 1;
+    } catch (const EIBError& e) {
+        QTextStream(stderr) << "Die Datenbank hat das Lesen abgelehnt (Firebird-Fehler " << e.IBErrorCode()
+                            << ").\n";
         return 1;
     } catch (const EDatabaseError& e) {
         QTextStream(stderr) << "Datenbankfehler: " << e.Message() << '\n';
