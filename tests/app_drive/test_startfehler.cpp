@@ -6,6 +6,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/DriveOrdner.h"
+#include "tests/support/Warten.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -90,7 +91,7 @@ protected:
     static void gfix(const QStringList& args) {
         QProcess p;
         p.start("gfix", QStringList{"-user", "SYSDBA"} + args);
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
 
