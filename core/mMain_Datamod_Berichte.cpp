@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <ibase.h>
 #include <memory>
 
@@ -383,6 +385,31 @@ int TVars::mActivatePrinter(const QString& sQRDName, TReportDesignerDialog* aRep
 namespace {
 // A PDF export of more pages shows its progress.
 constexpr int kPdfSeitenOhneFortschritt = 3;
+
+// LibreOffice converts to RTF in seconds, on a slow or busy PC in minutes: a modal window says that it
+// works, and its "Abbrechen" ends it. True once LibreOffice has ended by itself.
+bool officeAbwarten(QProcess& office, const QString& datei, QWidget* parent) {
+    QProgressDialog fenster(parent);
+    fenster.setObjectName(QStringLiteral("RtfExportFortschritt"));
+    fenster.setWindowTitle(QStringLiteral("RTF-Export"));
+    fenster.setLabelText(
+        QStringLiteral("LibreOffice wandelt den Bericht für die Datei %1 in das RTF-Format um …")
+            .arg(QDir::toNativeSeparators(datei)));
+    auto* abbrechen = new QPushButton(QStringLiteral("Abbrechen"), &fenster);
+    abbrechen->setObjectName(QStringLiteral("AbbrechenBtn"));
+    fenster.setCancelButton(abbrechen);
+    fenster.setRange(0, 0);
+    fenster.setAutoReset(false);
+    fenster.setAutoClose(false);
+    fenster.setMinimumDuration(0);
+    fenster.setWindowModality(Qt::ApplicationModal);
+    bool abgebrochen = false;
+    QObject::connect(&fenster, &QProgressDialog::canceled, &fenster, [&abgebrochen] { abgebrochen = true; });
+    fenster.show();
+    while (office.state() != QProcess::NotRunning && !abgebrochen)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !abgebrochen;
+}
 } // namespace
 
 QString TVars::mExportDateiname(const QString& sName) {
@@ -474,8 +501,13 @@ QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
     }
+    TOfficeWarten officeWarten;
+    if (kFormats[i] == TExportFormat::Rtf)
+        officeWarten = [&](QProcess& office) { return officeAbwarten(office, res.FileName, parent); };
     try {
-        ExportReportPages(pages, kFormats[i], res.FileName, seiteFertig);
+        // Cancelled by the user: nothing written, nothing to say.
+        if (ExportReportPages(pages, kFormats[i], res.FileName, seiteFertig, officeWarten).isEmpty())
+            return QString();
         fortschritt.reset();
     } catch (const EReportError& e) {
         fortschritt.reset();

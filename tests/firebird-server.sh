@@ -104,8 +104,9 @@ fbserver_start() {
   FIREBIRD=$dir "$FBSERVER_BIN" </dev/null >"$dir/server.log" 2>&1 &
   local pid=$!
   echo "$pid" >"$dir/server.pid" || { kill "$pid"; fbserver__fail "cannot write server.pid"; return 1; }
+  # However long the start takes on a busy machine (ten minutes only keep a hung server from holding on).
   local up=0
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 6000); do
     if ! kill -0 "$pid" 2>/dev/null; then break; fi
     if fbserver__port_open "$port"; then
       up=1
@@ -148,7 +149,7 @@ fbserver_stop() {
     done
     if fbserver__alive "$pid"; then
       kill -KILL "$pid" 2>/dev/null || rc=1
-      for _ in $(seq 1 50); do
+      for _ in $(seq 1 6000); do
         fbserver__alive "$pid" || break
         sleep 0.1
       done

@@ -33,9 +33,10 @@ mkdir -p "$out"
 belegt="wird gerade an einem anderen Arbeitsplatz erstellt"
 englisch='\b(lock|conflict|deadlock|update|concurrent|transaction|violation|constraint|permission|unable|error|failed|database)\b'
 meldungen() { grep -h '^MSG: ' "$@"; }
-# signal_abwarten FILE PID: waits up to two minutes until FILE is there or the program PID has ended.
+# signal_abwarten FILE PID: waits until FILE is there or the program PID has ended (at most ten minutes,
+# which only keeps a hung program from holding the test).
 signal_abwarten() {
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 3000); do
     [ -e "$1" ] && return 0
     kill -0 "$2" 2>/dev/null || return 1
     sleep 0.2
@@ -101,12 +102,15 @@ check "one after the other: the rows equal a single run's" test "$(ergebnis 997)
 for runde in 1 2 3; do
   rm -f "$sig/los"
   abrechnung "$out/s-$runde.pdf"
-  serverpc_drive server key HausCBox Down wait "$sig/los" "${A[@]}" >"$out/s-$runde.out" &
+  serverpc_drive server key HausCBox Down signal "$sig/s-bereit-$runde" wait "$sig/los" "${A[@]}" \
+    >"$out/s-$runde.out" &
   s=$!
   abrechnung "$out/w-$runde.pdf"
-  serverpc_drive ap key HausCBox Down wait "$sig/los" "${A[@]}" >"$out/w-$runde.out" &
+  serverpc_drive ap key HausCBox Down signal "$sig/w-bereit-$runde" wait "$sig/los" "${A[@]}" >"$out/w-$runde.out" &
   w=$!
-  sleep 3
+  # Both wait at the step before the statement; then they go on together.
+  signal_abwarten "$sig/s-bereit-$runde" $s
+  signal_abwarten "$sig/w-bereit-$runde" $w
   touch "$sig/los"
   wait $s
   rs=$?
@@ -176,7 +180,7 @@ halter=$!
 exec 7>"$SERVERPC_WORK/halter.sql"
 echo "update KONTEN set KBEZ = KBEZ where ONR = 997 and KNR = 100200;
 select 'gehalten' from rdb\$database;" >&7
-for _ in $(seq 1 100); do
+for _ in $(seq 1 3000); do
   grep -q gehalten "$out/halter.out" && break
   sleep 0.2
 done
@@ -189,7 +193,7 @@ signal_abwarten "$sig/versucht" $w
 check "the refused save stores nothing" test "$(name)" = "$vorher"
 echo "rollback;
 select 'frei' || 'gegeben' from rdb\$database;" >&7
-for _ in $(seq 1 100); do
+for _ in $(seq 1 3000); do
   grep -q freigegeben "$out/halter.out" && break
   sleep 0.2
 done

@@ -18,9 +18,11 @@
 #include <QTextDocumentWriter>
 #include <QXmlStreamWriter>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -250,7 +252,8 @@ void writeXlsx(const TReportPages& pages, const QString& fileName) {
     moveOver(temp, fileName);
 }
 
-void writeRtf(const TReportPages& pages, const QString& fileName) {
+// False when the conversion was cancelled through `warten`.
+bool writeRtf(const TReportPages& pages, const QString& fileName, const TOfficeWarten& warten) {
     const QString office = ReportOfficeProgram();
     if (office.isEmpty())
         throw EReportError(
@@ -292,9 +295,19 @@ void writeRtf(const TReportPages& pages, const QString& fileName) {
         {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profil")),
          QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("rtf"),
          QStringLiteral("--outdir"), work.path(), odt});
+    // A process group of its own: a cancel ends LibreOffice with the processes it starts itself.
+    proc.setChildProcessModifier([] { ::setpgid(0, 0); });
     proc.start();
-    if (!proc.waitForFinished(120000) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
-        proc.kill();
+    // No time limit: LibreOffice takes what it needs on a slow or busy PC.
+    if (warten && !warten(proc)) {
+        if (proc.state() != QProcess::NotRunning && proc.processId() > 0)
+            ::kill(-static_cast<pid_t>(proc.processId()), SIGKILL);
+        proc.waitForFinished(-1);
+        return false;
+    }
+    proc.waitForFinished(-1);
+    if (proc.error() == QProcess::FailedToStart || proc.exitStatus() != QProcess::NormalExit ||
+        proc.exitCode() != 0) {
         throw EReportError(
             QStringLiteral("LibreOffice konnte den Bericht nicht nach RTF umwandeln. Die Datei %1 wurde "
                            "nicht geschrieben.")
@@ -306,6 +319,7 @@ void writeRtf(const TReportPages& pages, const QString& fileName) {
             QStringLiteral("LibreOffice hat keine RTF-Datei erzeugt. Die Datei %1 wurde nicht geschrieben.")
                 .arg(fileName));
     saveBytes(fileName, rtf.readAll());
+    return true;
 }
 
 } // namespace
@@ -338,13 +352,13 @@ bool ExportFormatOf(const QString& fileName, TExportFormat& format) {
 }
 
 QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, const QString& fileName,
-                              const TSeitenFortschritt& fortschritt) {
+                              const TSeitenFortschritt& fortschritt, const TOfficeWarten& warten) {
     switch (format) {
     case TExportFormat::Pdf:
         WriteReportPdf(pages, fileName, false, fortschritt);
         return {fileName};
     case TExportFormat::Rtf:
-        writeRtf(pages, fileName);
+        if (!writeRtf(pages, fileName, warten)) return {};
         return {fileName};
     case TExportFormat::Html:
     case TExportFormat::Xhtml:

@@ -7,6 +7,9 @@
 #include "platform/report/ReportPdf.h"
 
 #include <QStringList>
+#include <functional>
+
+class QProcess;
 
 enum class TExportFormat { Pdf, Rtf, Html, Xhtml, Text, Xlsx, Jpeg };
 
@@ -14,10 +17,16 @@ enum class TExportFormat { Pdf, Rtf, Html, Xhtml, Text, Xlsx, Jpeg };
 // HTML. False for other names.
 bool ExportFormatOf(const QString& fileName, TExportFormat& format);
 
-// Writes the pages; returns the files written (JPEG: one per page, "x.jpg" → "x-1.jpg", …).
-// Throws EReportError with a German message. The PDF export tells `fortschritt` of each page written.
+// Waits while LibreOffice converts to RTF (the process runs): true once it has ended by itself, false when
+// the user cancelled (the export then ends LibreOffice with every process it started).
+using TOfficeWarten = std::function<bool(QProcess& office)>;
+
+// Writes the pages; returns the files written (JPEG: one per page, "x.jpg" → "x-1.jpg", …), none when
+// the RTF conversion was cancelled. Throws EReportError with a German message. The PDF export tells
+// `fortschritt` of each page written. The RTF export waits for LibreOffice as long as it works: through
+// `warten` when given.
 QStringList ExportReportPages(const TReportPages& pages, TExportFormat format, const QString& fileName,
-                              const TSeitenFortschritt& fortschritt = {});
+                              const TSeitenFortschritt& fortschritt = {}, const TOfficeWarten& warten = {});
 
 // The files an export of `pageCount` pages writes, in that order.
 QStringList ExportFileNames(int pageCount, TExportFormat format, const QString& fileName);

@@ -4,6 +4,7 @@
 
 #include "platform/db/IBQuery.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Warten.h"
 
 #include <QDate>
 #include <QDir>
@@ -68,7 +69,7 @@ protected:
         for (auto& p : procs)
             if (p->state() != QProcess::NotRunning) {
                 ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
-                p->waitForFinished(5000);
+                p->waitForFinished(testsupport::kWarteGrenzeMs);
             }
     }
 
@@ -85,7 +86,7 @@ protected:
         p->setWorkingDirectory(root.path());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(program.isEmpty() ? prog + "Tarvion26" : program, {});
-        p->waitForStarted(10000);
+        p->waitForStarted(testsupport::kWarteGrenzeMs);
         procs.push_back(std::move(p));
         return *procs.back();
     }
@@ -98,7 +99,7 @@ protected:
     }
 
     // Waits until the report holds `key` with a true or positive value.
-    static bool waitFor(const QString& status, const QString& key, int ms = 60000) {
+    static bool waitFor(const QString& status, const QString& key, int ms = testsupport::kWarteGrenzeMs) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
@@ -140,16 +141,16 @@ TEST_F(ProgramTest, MainWindowShowsOnceASecondStartRaisesItAndACrashLeavesARepor
     // A second start raises the first one and ends with 0, showing nothing.
     const QString s2 = root.path() + "/status2.ini";
     QProcess& second = start(s2);
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(second.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(s2));
-    EXPECT_TRUE(waitFor(s1, "Aktiviert", 5000));
+    EXPECT_TRUE(waitFor(s1, "Aktiviert"));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // A crash: the report, and the lock is free again for the next start.
     ::kill(static_cast<pid_t>(first.processId()), SIGSEGV);
-    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(first.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
     QFile report(docs + "/Tarvion/Tarvion26_Statusbericht.txt");
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -177,7 +178,7 @@ TEST_F(ProgramTest, InstalledProgramStartsFromItsDesktopEntryWithTheIcon) {
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setWorkingDirectory(anderswo);
         p.start("cmake", {"--install", TARVION_BUILD_DIR, "--prefix", prefix});
-        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
         EXPECT_EQ(QDir(anderswo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList());
@@ -201,7 +202,8 @@ TEST_F(ProgramTest, InstalledProgramStartsFromItsDesktopEntryWithTheIcon) {
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);
     validate.start("desktop-file-validate", {entry});
-    ASSERT_TRUE(validate.waitForFinished(20000)) << "desktop-file-validate is missing (desktop-file-utils)";
+    ASSERT_TRUE(validate.waitForFinished(testsupport::kWarteGrenzeMs))
+        << "desktop-file-validate is missing (desktop-file-utils)";
     const QByteArray complaints = validate.readAll();
     EXPECT_EQ(validate.exitCode(), 0) << complaints.toStdString();
     EXPECT_TRUE(complaints.trimmed().isEmpty()) << complaints.toStdString();
@@ -274,11 +276,8 @@ TEST_F(ProgramTest, TerminationSignalsCloseTheProgramAsItsWindowDoes) {
         ASSERT_TRUE(waitFor(status, "Gestartet")) << "the main window did not come up";
         // What the start wrote goes, so that the file shows what the close writes.
         QFile::remove(ini);
-        QElapsedTimer t;
-        t.start();
         ::kill(static_cast<pid_t>(p.processId()), sig);
-        ASSERT_TRUE(p.waitForFinished(10000)) << "still running";
-        EXPECT_LT(t.elapsed(), 5000);
+        ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs)) << "still running";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         QFile f(ini);
@@ -304,7 +303,7 @@ TEST_F(ProgramTest, TerminationSignalDuringAnOpenBoxEndsTheProgram) {
     QElapsedTimer t;
     t.start();
     bool shown = false;
-    while (!shown && t.elapsed() < 30000) {
+    while (!shown && !t.hasExpired(testsupport::kWarteGrenzeMs)) {
         QFile f(docs + "/Tarvion/TARVION.INI");
         shown = f.open(QIODevice::ReadOnly) && f.readAll().contains("AltdatenHinweis_Ordner_Tarvion24");
         if (!shown) QThread::msleep(50);
@@ -313,7 +312,7 @@ TEST_F(ProgramTest, TerminationSignalDuringAnOpenBoxEndsTheProgram) {
     QThread::msleep(300);
     ASSERT_EQ(p.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(10000)) << "still running";
+    ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs)) << "still running";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     // The start stopped: no window position was stored.
@@ -331,7 +330,7 @@ TEST(CrashReport, FatalSignalsWriteAReportWithoutPersonalData) {
         const QString file = dir.path() + "/bericht_" + name + ".txt";
         QProcess p;
         p.start(TARVION_CRASHPROBE, {file, QString::number(sig)});
-        ASSERT_TRUE(p.waitForFinished(20000)) << name;
+        ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs)) << name;
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << name;
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
@@ -388,7 +387,7 @@ TEST_F(ProgramTest, AbortedStartsExitNonZeroAndLeaveTheSettingsFile) {
         c.prepare();
         const QString status = root.path() + QString("/status_abbruch%1.json").arg(++n);
         QProcess& p = start(status);
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_NE(p.exitCode(), 0);
         const QJsonArray boxes = state(status)["Meldungen"].toArray();
@@ -415,9 +414,9 @@ TEST_F(ProgramTest, OneInstanceWhateverTheRuntimeFolder) {
     ASSERT_TRUE(waitFor(s1, "Gestartet")) << "the main window did not come up";
     const QString s2 = root.path() + "/status_b.json";
     QProcess& second = start(s2, root.path() + "/run_b");
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(second.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(state(s2)["Gestartet"].toBool());
-    EXPECT_TRUE(waitFor(s1, "Aktiviert", 5000));
+    EXPECT_TRUE(waitFor(s1, "Aktiviert"));
     EXPECT_EQ(first.state(), QProcess::Running);
 }

@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "tests/support/DriveOrdner.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Warten.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,7 +205,7 @@ TEST_F(DriveTest, PreviewOfTheProbeIsExportedToEveryFormatAndPrintedToAPdfFile) 
     auto run = [](const QString& prog, const QStringList& args, QString* out = nullptr) {
         QProcess p;
         p.start(prog, args);
-        p.waitForFinished(60000);
+        p.waitForFinished(testsupport::kWarteGrenzeMs);
         if (out) *out = QString::fromUtf8(p.readAllStandardOutput());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
@@ -497,7 +498,7 @@ TEST_F(DriveTest, LettersToAllResidentsOfTheSampleHouse) {
     ASSERT_EQ(briefe.size(), 1);
     QProcess p;
     p.start("odt2txt", {"--width=-1", tarvion.filePath(briefe[0])});
-    p.waitForFinished(60000);
+    p.waitForFinished(testsupport::kWarteGrenzeMs);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* name : {"Thomas und Anna Becker", "Elisabeth Wagner", "Lea Schulz", "Jonas Hoffmann",
                              "Murat Yilmaz", "Sabine und Peter Neumann", "Am Stadtgarten 5"})
@@ -729,7 +730,7 @@ TEST_F(DriveTest, TypedAndSavedInputIsInTheBackup) {
     isql.start("isql-fb", {"-user", "SYSDBA", "-ch", "UTF8", "-q", fdb});
     isql.write("set list on; select cast(ABRNOTIZ as varchar(200)) as N from OBJEKTE where ONR = 997;\n");
     isql.closeWriteChannel();
-    ASSERT_TRUE(isql.waitForFinished(60000));
+    ASSERT_TRUE(isql.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_TRUE(QString::fromUtf8(isql.readAllStandardOutput()).contains(notiz))
         << isql.readAllStandardError().toStdString();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/DriveOrdner.h"
+#include "tests/support/Warten.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,21 +35,29 @@ protected:
                 display = QString(":%1").arg(n);
         xvfb.start("Xvfb", {display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
         ASSERT_TRUE(xvfb.waitForStarted());
-        for (int i = 0; i < 100 && !QFileInfo::exists("/tmp/.X11-unix/X" + display.mid(1)); ++i)
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists("/tmp/.X11-unix/X" + display.mid(1)) &&
+               !t.hasExpired(testsupport::kWarteGrenzeMs))
             QThread::msleep(50);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
         wm.setProcessEnvironment(env);
-        wm.start("openbox", {});
+        // openbox runs its start command once it manages the screen.
+        const QString bereit = root.path() + "/openbox-bereit";
+        wm.start("openbox", {"--startup", "touch '" + bereit + "'"});
         ASSERT_TRUE(wm.waitForStarted());
-        QThread::msleep(500);
+        while (!QFileInfo::exists(bereit) && wm.state() == QProcess::Running &&
+               !t.hasExpired(testsupport::kWarteGrenzeMs))
+            QThread::msleep(20);
+        ASSERT_TRUE(QFileInfo::exists(bereit)) << "openbox did not start";
         umgebung.insert("DISPLAY", display);
         umgebung.insert("QT_QPA_PLATFORM", "xcb");
     }
     void TearDown() override {
         for (QProcess* p : {&wm, &xvfb}) {
             p->terminate();
-            if (!p->waitForFinished(5000)) p->kill();
+            if (!p->waitForFinished(testsupport::kWarteGrenzeMs)) p->kill();
         }
     }
     QString display;

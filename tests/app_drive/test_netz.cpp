@@ -283,8 +283,8 @@ TEST_F(NetzTest, ServerPcAndWorkstationWorkOnOneDatabaseAtOnce) {
         pa->kill();
         ps->kill();
     }
-    const Lauf la = abwarten(*pa, 400000);
-    const Lauf ls = abwarten(*ps, 400000);
+    const Lauf la = abwarten(*pa);
+    const Lauf ls = abwarten(*ps);
     EXPECT_EQ(la.rc, 0) << text(la);
     ASSERT_EQ(ls.rc, 0) << text(ls);
     ASSERT_EQ(la.rc, 0);

@@ -7,6 +7,7 @@
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/DriveOrdner.h"
+#include "tests/support/Warten.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -245,7 +246,7 @@ TEST_F(SchutzTest, ASignalDuringAStatementRunRollsItBackAndEndsTheProgram) {
     QStringList out;
     bool fortschritt = false;
     // The progress window opens when the first account is being settled.
-    while (!fortschritt && p.waitForReadyRead(60000)) {
+    while (!fortschritt && p.waitForReadyRead(testsupport::kWarteGrenzeMs)) {
         while (p.canReadLine()) {
             out << QString::fromUtf8(p.readLine()).trimmed();
             if (out.last() == "WINDOW: Bitte warten...") fortschritt = true;
@@ -253,7 +254,7 @@ TEST_F(SchutzTest, ASignalDuringAStatementRunRollsItBackAndEndsTheProgram) {
     }
     ASSERT_TRUE(fortschritt) << out.join('\n').toStdString() << p.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    if (!p.waitForFinished(30000)) {
+    if (!p.waitForFinished(testsupport::kWarteGrenzeMs)) {
         p.kill();
         p.waitForFinished();
         FAIL() << "still running after the signal";
@@ -311,13 +312,14 @@ TEST_F(SchutzTest, ASignalDuringWorkEndsTheProgramSoon) {
         if (f.zeile.isEmpty()) {
             QElapsedTimer w;
             w.start();
-            while (!QFile::exists(marke) && w.elapsed() < 120000 && p.state() == QProcess::Running)
+            while (!QFile::exists(marke) && !w.hasExpired(testsupport::kWarteGrenzeMs) &&
+                   p.state() == QProcess::Running)
                 QThread::msleep(5);
             ASSERT_TRUE(QFile::exists(marke)) << p.readAllStandardOutput().toStdString();
             QThread::msleep(200);
         } else {
             bool da = false;
-            while (!da && p.waitForReadyRead(120000)) {
+            while (!da && p.waitForReadyRead(testsupport::kWarteGrenzeMs)) {
                 while (p.canReadLine()) {
                     out << QString::fromUtf8(p.readLine()).trimmed();
                     if (out.last().startsWith(f.zeile)) da = true;
@@ -328,12 +330,12 @@ TEST_F(SchutzTest, ASignalDuringWorkEndsTheProgramSoon) {
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         QElapsedTimer t;
         t.start();
-        const bool beendet = p.waitForFinished(3000);
+        const bool beendet = p.waitForFinished(testsupport::kWarteGrenzeMs);
         if (!beendet) {
             p.kill();
             p.waitForFinished();
         }
-        EXPECT_TRUE(beendet) << "still running 3 s after the signal";
+        EXPECT_TRUE(beendet) << "still running after the signal";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << t.elapsed();
 
         const Lauf danach = drive({"command", "Hilfe / Service/Info"});

@@ -6,6 +6,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/DriveOrdner.h"
+#include "tests/support/Warten.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -90,7 +91,7 @@ protected:
     static void gfix(const QStringList& args) {
         QProcess p;
         p.start("gfix", QStringList{"-user", "SYSDBA"} + args);
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
 
@@ -273,15 +274,16 @@ TEST_F(StartFehlerTest, WorkstationWithItsServerDownNamesAddressAndPort) {
 }
 
 // The server's address typed as users type it, a point after each part, also after a three-digit part
-// that moved the focus on by itself: "Verbinden" tries 192.168.2.183.
+// that moved the focus on by itself: "Verbinden" tries 127.100.2.183 (a loopback address on which
+// nothing listens, as a server PC that is switched off).
 TEST_F(StartFehlerTest, AddressTypedWithPointsGivesThatAddress) {
     QString port;
-    ASSERT_NO_FATAL_FAILURE(arbeitsplatzOhneServer("10.0.0.1", port));
-    const Lauf l = drive({"fits", "type", "edIP1", "192.168.2.183", "click", "OKBtn", "click", "CancelBtn"});
+    ASSERT_NO_FATAL_FAILURE(arbeitsplatzOhneServer("127.0.0.2", port));
+    const Lauf l = drive({"fits", "type", "edIP1", "127.100.2.183", "click", "OKBtn", "click", "CancelBtn"});
     EXPECT_EQ(l.rc, 3) << l.err.toStdString() << l.out.join('\n').toStdString();
     const QStringList m = meldungen(l);
     ASSERT_FALSE(m.isEmpty()) << l.err.toStdString() << l.out.join('\n').toStdString();
-    EXPECT_TRUE(m[0].contains("Der Server-PC 192.168.2.183 ist auf Port " + port + " nicht erreichbar."))
+    EXPECT_TRUE(m[0].contains("Der Server-PC 127.100.2.183 ist auf Port " + port + " nicht erreichbar."))
         << m[0].toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include "core/uZipCrypt.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/CoreEnv.h"
+#include "tests/support/Warten.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -48,7 +49,7 @@ ToolRun run(const QString& program, const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    p.waitForFinished(120000);
+    p.waitForFinished(testsupport::kWarteGrenzeMs);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
 }
 
@@ -394,7 +395,9 @@ TEST_F(BackupTest, ReorganisationRebuildsTheFileOnce) {
     TBRDlg dlg;
     dlg.iArt = 3;
     dlg.show();
-    for (int i = 0; i < 600 && !dlg.OKBtn->isVisible(); ++i)
+    QElapsedTimer t;
+    t.start();
+    while (!dlg.OKBtn->isVisible() && !t.hasExpired(testsupport::kWarteGrenzeMs))
         QTest::qWait(100);
     EXPECT_EQ(dlg.windowTitle(), "Datenbank Reorganisation");
     EXPECT_EQ(dlg.Memo1->toPlainText(),

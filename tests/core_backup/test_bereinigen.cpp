@@ -5,6 +5,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "tests/support/CoreEnv.h"
+#include "tests/support/Warten.h"
 
 #include <QFile>
 #include <QProcess>
@@ -130,8 +131,15 @@ TEST_F(CleanUpTest, ServerListsAnIsqlSessionAndRefusesTheRestore) {
     isql.start("isql-fb", {"-q", "-user", user, "-password", pw, remote});
     ASSERT_TRUE(isql.waitForStarted());
     isql.write("select 'bereit' from rdb$database;\n");
-    for (int i = 0; i < 100 && !isql.readAll().contains("bereit"); ++i)
+    QByteArray antwort;
+    QElapsedTimer t;
+    t.start();
+    while (!antwort.contains("bereit") && isql.state() == QProcess::Running &&
+           !t.hasExpired(testsupport::kWarteGrenzeMs)) {
         isql.waitForReadyRead(100);
+        antwort += isql.readAll();
+    }
+    ASSERT_TRUE(antwort.contains("bereit")) << antwort.toStdString();
 
     const QStringList l = Main_DM->ListeNutzer(false).split('\r', Qt::SkipEmptyParts);
     ASSERT_EQ(l.size(), 2) << l.join('\n').toStdString();
@@ -157,7 +165,7 @@ TEST_F(CleanUpTest, ServerListsAnIsqlSessionAndRefusesTheRestore) {
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
     EXPECT_FALSE(QFile::exists(served + ".neu"));
     isql.closeWriteChannel();
-    isql.waitForFinished(5000);
+    isql.waitForFinished(testsupport::kWarteGrenzeMs);
     Main_DM->IBDatabase1.Close();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/mFWartungDlg.h"
 #include "core/uDialogAufrufe.h"
+#include "tests/support/Warten.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -115,7 +116,9 @@ TEST_F(MainTest, RemoteSupportStartsTheConfiguredProgramWithoutAShell) {
             continue;
         }
         EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
-        for (int i = 0; i < 100 && !QFile::exists(out); ++i)
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(out) && !t.hasExpired(testsupport::kWarteGrenzeMs))
             QThread::msleep(50);
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 
 #include "core/mNetzIniDlg.h"
 #include "tests/core_main/MainEnv.h"
+#include "tests/support/Warten.h"
 
 #include <functional>
 
@@ -113,19 +114,19 @@ class OtherProgram {
 public:
     explicit OtherProgram(const QString& file) {
         isql.start("isql-fb", {"-q", "-user", "SYSDBA", file});
-        isql.waitForStarted(10000);
+        isql.waitForStarted(testsupport::kWarteGrenzeMs);
         isql.write("select 'ANGEMELDET' from rdb$database;\n");
         QElapsedTimer t;
         t.start();
-        while (!out.contains("ANGEMELDET") && t.elapsed() < 20000) {
+        while (!out.contains("ANGEMELDET") && !t.hasExpired(testsupport::kWarteGrenzeMs)) {
             isql.waitForReadyRead(200);
             out += isql.readAll();
         }
     }
     ~OtherProgram() {
         isql.closeWriteChannel();
-        if (!isql.waitForFinished(10000)) isql.kill();
-        isql.waitForFinished(5000);
+        if (!isql.waitForFinished(testsupport::kWarteGrenzeMs)) isql.kill();
+        isql.waitForFinished(testsupport::kWarteGrenzeMs);
     }
     bool attached() const { return out.contains("ANGEMELDET"); }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The main window's program folder (MainEnv) with the online services pointed at a test server on
-// 127.0.0.1, a short time limit, and helpers for the modal windows of the online part of the start.
+// 127.0.0.1, and helpers for the modal windows of the online part of the start. The requests' time limit
+// is the tests' safety cap: a busy test server still answers; a test of the limit itself sets its own.
 
 #include "core/uWeb.h"
 #include "tests/core_main/MainEnv.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/Warten.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,7 +22,7 @@ protected:
     void SetUp() override {
         MainTest::SetUp();
         Web("Basis", server.Url("/"));
-        TWebAdressen::SetZeitLimitMs(400);
+        TWebAdressen::SetZeitLimitMs(testsupport::kWarteGrenzeMs);
     }
     void TearDown() override {
         TWebAdressen::SetZeitLimitMs(10000);
@@ -31,8 +33,8 @@ protected:
         TIniFile(progDir + QStringLiteral("deployment.ini")).WriteString(QStringLiteral("Web"), key, value);
     }
 
-    // Runs the event loop until pred holds or ms passed.
-    static bool WaitFor(const std::function<bool()>& pred, int ms = 3000) {
+    // Runs the event loop until pred holds or ms passed (by default the safety cap: wait for the event).
+    static bool WaitFor(const std::function<bool()>& pred, int ms = testsupport::kWarteGrenzeMs) {
         QElapsedTimer t;
         t.start();
         while (!pred() && t.elapsed() < ms)

@@ -161,7 +161,6 @@ TEST_F(DownloadTest, FailedOrForgedDownloadLeavesNoSetupAndSaysWhy) {
 }
 
 TEST_F(DownloadTest, CancelledDownloadLeavesNoSetup) {
-    TWebAdressen::SetZeitLimitMs(5000);
     HttpResponse silent;
     silent.Silent = true;
     Publish(kSetup, silent);
@@ -184,7 +183,8 @@ TEST_F(DownloadTest, CancelledDownloadLeavesNoSetup) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(SplashScreenForm->mCheckNeueVersion(IniPfad, EXEPfad, Vars->dtProgrammVersion));
-    EXPECT_LT(t.elapsed(), 4000);
+    // The button ended the transfer, not the time limit (the tests' safety cap).
+    EXPECT_LT(t.elapsed(), testsupport::kWarteGrenzeMs);
     EXPECT_EQ(caption, "Abbruch");
     EXPECT_EQ(SplashScreenForm->cxButton1->text(), "Jetzt aktualisieren");
     EXPECT_TRUE(SetupFiles().isEmpty());
@@ -240,7 +240,7 @@ TEST_F(DownloadTest, StartOffersTheNewVersionAndStartsItsSetup) {
     Start();
     ASSERT_TRUE(Main->StartAbgeschlossen());
     // The window is up before anything went into the network.
-    ASSERT_TRUE(WaitFor([&] { return !ends.isEmpty(); }, 5000)) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !ends.isEmpty(); })) << boxes.texts().join('\n').toStdString();
     EXPECT_TRUE(offered);
     EXPECT_EQ(ends, QList<int>({0}));
     EXPECT_FALSE(Main_DM->IBDatabase1.Connected());

@@ -36,6 +36,8 @@ TEST_F(OnlineTest, LinkCheckCountsOnlyA200AndSaysSoOnlyWhenUnreachable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        // The silent server is ended by the time limit; the others answer however long that takes.
+        TWebAdressen::SetZeitLimitMs(c.message ? 400 : testsupport::kWarteGrenzeMs);
         for (const bool withMessage : {false, true}) {
             TMsgDlgRecorder boxes;
             server.ClearRequests();
@@ -112,7 +114,7 @@ TEST_F(OnlineTest, HelpPagesOpenInTheBrowserAfterTheCheck) {
 TEST_F(OnlineTest, HelpOpensTheBrowserThroughXdgOpenOrNamesWhyNot) {
     server.Route("/faq/", HttpResponse::Text(200, "faq"));
     Start();
-    ASSERT_TRUE(WaitFor([] { return Main->StartAbgeschlossen(); }, 20000));
+    ASSERT_TRUE(WaitFor([] { return Main->StartAbgeschlossen(); }));
     QTemporaryDir bin;
     const QString record = bin.filePath("aufruf.txt");
     const QByteArray oldPath = qgetenv("PATH");
@@ -204,7 +206,7 @@ static QString ShownText(QWebEngineView* view) {
     });
     QElapsedTimer t;
     t.start();
-    while (!done && t.elapsed() < 10000)
+    while (!done && !t.hasExpired(testsupport::kWarteGrenzeMs))
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     return text;
 }
@@ -250,7 +252,7 @@ TEST_F(OnlineTest, StartShowsTheNewsPageWithItsLinksInTheBrowserAndTheBoxKeepsIt
         shown = true;
         EXPECT_EQ(f->windowTitle(), "Aktuelle Informationen aus dem Web");
         QObject::connect(f, &TAktuelleInfoAusdemWebForm::navigationBeendet, f, [&](bool ok) { loaded = ok; });
-        WaitFor([&] { return loaded; }, 20000);
+        WaitFor([&] { return loaded; });
         browserVisible = f->EdgeBrowser1->isVisible();
         text = ShownText(f->EdgeBrowser1);
         // A click on the link that opens a new window.
@@ -261,7 +263,7 @@ TEST_F(OnlineTest, StartShowsTheNewsPageWithItsLinksInTheBrowserAndTheBoxKeepsIt
             QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(60, 40));
             WaitFor([] { return false; }, 50);
             QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(60, 40));
-            WaitFor([&] { return !opened.isEmpty(); }, 10000);
+            WaitFor([&] { return !opened.isEmpty(); });
         }
         QTest::mouseClick(f->cbNichtMehrAnzeigen, Qt::LeftButton, {},
                           QPoint(8, f->cbNichtMehrAnzeigen->height() / 2));
@@ -271,7 +273,7 @@ TEST_F(OnlineTest, StartShowsTheNewsPageWithItsLinksInTheBrowserAndTheBoxKeepsIt
     Start();
     ASSERT_TRUE(Main->StartAbgeschlossen());
     ASSERT_TRUE(WaitFor([&] { return shown; }));
-    WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 40000);
+    WaitFor([&] { return QApplication::activeModalWidget() == nullptr; });
     SetUrlOpener({});
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(browserVisible);
@@ -307,7 +309,7 @@ TEST_F(OnlineTest, NewsWindowLeavesTheBrowserHiddenWhenThePageFailsToLoad) {
         ok = success;
     });
     f.show();
-    ASSERT_TRUE(WaitFor([&] { return ended; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
     EXPECT_FALSE(ok);
     EXPECT_FALSE(f.EdgeBrowser1->isVisible());
     EXPECT_TRUE(f.cbNichtMehrAnzeigen->isVisible());

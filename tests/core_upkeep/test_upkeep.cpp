@@ -4,6 +4,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "tests/support/CoreEnv.h"
+#include "tests/support/Warten.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -663,13 +664,13 @@ TEST_F(Upkeep, KilledAtAnyPointTheNextStartCompletesASoundDatabase) {
     auto probe = [&](const QString& d, QProcess& p) {
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(TARVION_UPKEEPPROBE, {d, d + "/user", TARVION_DEPLOYMENT});
-        return p.waitForStarted(10000);
+        return p.waitForStarted(testsupport::kWarteGrenzeMs);
     };
     auto validation = [](const QString& file) {
         QProcess g;
         g.setProcessChannelMode(QProcess::MergedChannels);
         g.start("gfix", {"-v", "-full", "-user", "SYSDBA", file});
-        g.waitForFinished(60000);
+        g.waitForFinished(testsupport::kWarteGrenzeMs);
         // Errors only: pages left over by a killed process (orphans) are warnings of a sound database.
         QStringList fehler;
         for (const QString& l : QString::fromUtf8(g.readAll()).split('\n'))
@@ -685,8 +686,8 @@ TEST_F(Upkeep, KilledAtAnyPointTheNextStartCompletesASoundDatabase) {
     QProcess ganz;
     ASSERT_TRUE(probe(d0, ganz));
     t.start();
-    ASSERT_TRUE(ganz.waitForReadyRead(30000));
-    ASSERT_TRUE(ganz.waitForFinished(60000));
+    ASSERT_TRUE(ganz.waitForReadyRead(testsupport::kWarteGrenzeMs));
+    ASSERT_TRUE(ganz.waitForFinished(testsupport::kWarteGrenzeMs));
     const qint64 dauer = t.elapsed();
     ASSERT_EQ(ganz.exitCode(), 0) << ganz.readAll().toStdString();
 
@@ -702,12 +703,12 @@ TEST_F(Upkeep, KilledAtAnyPointTheNextStartCompletesASoundDatabase) {
         QProcess p;
         ASSERT_TRUE(probe(d, p));
         // From the connect on.
-        p.waitForReadyRead(30000);
+        p.waitForReadyRead(testsupport::kWarteGrenzeMs);
         const qint64 warten =
             i <= kAbbrueche ? dauer * i / (kAbbrueche + 1) : dauer / ((kAbbrueche + 1) << (i - kAbbrueche));
         QThread::msleep(static_cast<unsigned long>(warten));
         ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-        p.waitForFinished(10000);
+        p.waitForFinished(testsupport::kWarteGrenzeMs);
         if (QFileInfo::exists(d + "/TARVION_vor_Aktualisierung.FDB")) ++mitKopie;
         const QString v = validation(d + "/TARVION.FDB");
         const bool kopie = QFileInfo::exists(d + "/TARVION_vor_Aktualisierung.FDB");
@@ -717,7 +718,7 @@ TEST_F(Upkeep, KilledAtAnyPointTheNextStartCompletesASoundDatabase) {
         // The next start: done, with a sound and complete database and no copy left.
         QProcess weiter;
         ASSERT_TRUE(probe(d, weiter));
-        ASSERT_TRUE(weiter.waitForFinished(60000));
+        ASSERT_TRUE(weiter.waitForFinished(testsupport::kWarteGrenzeMs));
         EXPECT_EQ(weiter.exitCode(), 0) << weiter.readAll().toStdString();
         const QString nachher = validation(d + "/TARVION.FDB");
         EXPECT_TRUE(nachher.isEmpty()) << nachher.toStdString();

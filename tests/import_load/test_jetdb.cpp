@@ -4,6 +4,7 @@
 #include "platform/db/Value.h"
 #include "platform/jetdb/JetDb.h"
 #include "tests/support/JetWriter.h"
+#include "tests/support/Warten.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -78,7 +79,7 @@ QStringList mdbExport(const QString& file, const QString& table) {
     QProcess p;
     p.start("mdb-export", {"-H", "-Q", "-d", "\x1f", "-R", "\x1e", "-0", "\x01", "-T", "%Y-%m-%d %H:%M:%S",
                            "-D", "%Y-%m-%d %H:%M:%S", file, table});
-    EXPECT_TRUE(p.waitForFinished());
+    EXPECT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput()).split(QChar(0x1e), Qt::SkipEmptyParts);
 }
@@ -213,12 +214,12 @@ TEST(JetDb, ExampleFileAcceptedByMdbTools) {
     ASSERT_EQ(QProcess::execute(TARVION_BUILD_DIR "/mkjet4", {file}), 0);
     QProcess p;
     p.start(tables, {"-1", file});
-    ASSERT_TRUE(p.waitForFinished());
+    ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               (QStringList{"Kostenarten", "KostenartenHausnahe", "Mieter-Stammdaten",
                            "Mieter-StammdatenHausnahe"}));
     p.start(json, {file, "Kostenarten"});
-    ASSERT_TRUE(p.waitForFinished());
+    ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
     const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
     ASSERT_GE(lines.size(), 2);
     const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();

@@ -3,6 +3,7 @@
 #include "tests/support/ImportEnv.h"
 
 #include "platform/ini/IniFile.h"
+#include "tests/support/Warten.h"
 
 #include <QDir>
 #include <QProcess>
@@ -248,12 +249,12 @@ TEST(ImpCli, LoadsTheExampleFile) {
     QFile::setPermissions(fdb, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QProcess p;
     p.start(TARVION_BUILD_DIR "/impcli", {"load", mdb, fdb});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString()
                                << p.readAllStandardError().toStdString();
     EXPECT_TRUE(p.readAllStandardOutput().contains("Geladen: 2 Objekte, 7 Mieterzeilen"));
     p.start(TARVION_BUILD_DIR "/impcli", {"load", dir.path() + "/fehlt.mdb", fdb});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_EQ(p.exitCode(), 1);
 }
 

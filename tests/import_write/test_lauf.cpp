@@ -5,6 +5,7 @@
 #include "import/mImpAllg_Datamod.h"
 #include "import/mImpEx_datamod.h"
 #include "tests/support/ImportEnv.h"
+#include "tests/support/Warten.h"
 #include "tools/mkjet4_beispiel.h"
 
 #include <QApplication>
@@ -197,7 +198,7 @@ TEST_F(Lauf, HintListDialogSavesASpreadsheetAndDecidesTheRun) {
         EXPECT_EQ(gespeichert, dir.path() + "/Hinweisliste_14.12.2025_09.05.07.250.xlsx");
         QProcess p;
         p.start("xlsx2csv", {gespeichert});
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
         const QString csv = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(csv.startsWith("Art,Bezeichnung,Hinweis")) << csv.toStdString();
         EXPECT_TRUE(csv.contains("Gartenweg 3")) << csv.toStdString();

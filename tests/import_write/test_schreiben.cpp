@@ -13,6 +13,7 @@
 #include "statement/uAbrechnung.h"
 #include "tests/support/CoreEnv.h"
 #include "tests/support/ImportEnv.h"
+#include "tests/support/Warten.h"
 #include "tools/mkjet4_beispiel.h"
 
 #include <QProcess>
@@ -351,7 +352,7 @@ TEST(ImpCliSchreiben, LoadMatchAndWriteTheExample) {
     auto run = [&](const QStringList& args) {
         QProcess p;
         p.start(TARVION_BUILD_DIR "/impcli", args);
-        p.waitForFinished(60000);
+        p.waitForFinished(testsupport::kWarteGrenzeMs);
         return std::pair{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput())};
     };
     EXPECT_EQ(run({"load", mdb, fdb}).first, 0);

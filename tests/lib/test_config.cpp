@@ -7,6 +7,7 @@
 #include "Lib/Utils.h"
 #include "LibTest.h"
 #include "platform/sys/Paths.h"
+#include "tests/support/Warten.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -227,7 +228,7 @@ TEST_F(ConfigTest, MemoryMonitor) {
         ++calls;
         total = t;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, testsupport::kWarteGrenzeMs));
     EXPECT_GT(total, 0);
     s.ThreadMemoryMonitorStart(nullptr);
     EXPECT_FALSE(s.ThreadMemoryMonitorRunning());

@@ -6,6 +6,7 @@
 #include "platform/db/IBQuery.h"
 #include "tests/lib/LibTest.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Warten.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -228,13 +229,20 @@ TEST(FireDACServerTest, PostedEventReachesTheCallback) {
     c->EventAlertAddOrSet("TARVION_OTHER", [&] { others++; });
     EXPECT_EQ(c->EventAlertCount(), 2);
     c->EventAlertActive(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // registration reaches the server
 
+    // The registration reaches the server in its own time: the event is posted again until it is
+    // delivered.
     auto poster = s.open();
-    poster->StartTransaction();
-    poster->Exec("execute block as begin post_event 'TARVION_EV'; end");
-    poster->Commit();
-    EXPECT_EQ(fired.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    auto zugestellt = fired.get_future();
+    QElapsedTimer t;
+    t.start();
+    do {
+        poster->StartTransaction();
+        poster->Exec("execute block as begin post_event 'TARVION_EV'; end");
+        poster->Commit();
+    } while (zugestellt.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready &&
+             !t.hasExpired(testsupport::kWarteGrenzeMs));
+    EXPECT_EQ(zugestellt.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(others.load(), 0);
     c->EventAlertRemove("TARVION_OTHER");
     EXPECT_EQ(c->EventAlertCount(), 1);

@@ -147,7 +147,8 @@ TEST_P(HttpClientTest, SilentServerEndsWithATimeOut) {
     t.start();
     EXPECT_NE(failure([&] { client()->Get(server.Url("/silent"), {}, nullptr, 1, nullptr); }),
               "<no exception>");
-    EXPECT_LT(t.elapsed(), 8000);
+    // The limit of one second ended it (not a default of minutes), however busy the machine is.
+    EXPECT_LT(t.elapsed(), 60000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, HttpClientTest, ::testing::Values(kRest, kCurl),

@@ -3,6 +3,7 @@
 #include "Lib/Logging.h"
 #include "LibTest.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/Warten.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,7 +178,7 @@ TEST_F(LoggingTest, ToolkitHooksWriteOnlyWhileTheReferenceIsSet) {
     for (QWidget* w : {bar, static_cast<QWidget*>(tabs), static_cast<QWidget*>(ribbon)})
         l->addWidget(w);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, testsupport::kWarteGrenzeMs));
     auto clickAll = [&](int page, int tab) {
         QTest::mouseClick(neu, Qt::LeftButton);
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());

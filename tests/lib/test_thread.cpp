@@ -2,6 +2,7 @@
 
 #include "Lib/Utils.h"
 #include "LibTest.h"
+#include "tests/support/Warten.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -29,7 +30,7 @@ struct Log {
 
 // Runs the event loop until the thread has ended and freed itself.
 void waitFor(QPointer<TThreadCustom>& t) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.isNull(); }, testsupport::kWarteGrenzeMs));
 }
 
 TEST(ThreadTest, CallbackOrderOnSuccess) {
@@ -126,7 +127,7 @@ TEST(ThreadTest, CancelWhileProcessing) {
         },
         [&] { log.add("complete"); }, [&](bool term) { log.add(QString("finally ") + (term ? "1" : "0")); },
         [&](const std::exception&) { log.add("error"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, testsupport::kWarteGrenzeMs));
     ASSERT_FALSE(t.isNull());
     EXPECT_FALSE(TUtils::ThreadIsTerminated(t.data()));
     t->Terminate();
@@ -147,7 +148,7 @@ TEST(ThreadTest, DestroyedOwnerSilencesTheCallbacks) {
                                  },
                                  [&] { log.add("complete"); }, [&](bool) { log.add("finally"); }, nullptr,
                                  false, owner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.get().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.get().isEmpty(); }, testsupport::kWarteGrenzeMs));
     delete owner;
     release = true;
     waitFor(t);

@@ -3,6 +3,7 @@
 #include "Lib/View/Utils.h"
 #include "LibTest.h"
 #include "platform/ui/MsgDlg.h"
+#include "tests/support/Warten.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -81,7 +82,7 @@ TEST(LoadingBarTest, FollowsProgressMessagesOfItsReference) {
     EXPECT_EQ(bar->Value(), 3);
 
     std::thread([bar] { VU::LoadingBarValue(bar, "vom Hintergrund", 8); }).detach();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->Value() == 8; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->Value() == 8; }, testsupport::kWarteGrenzeMs));
     EXPECT_EQ(bar->TextMessage(), "vom Hintergrund");
 
     // A message on its way when the bar goes is dropped.

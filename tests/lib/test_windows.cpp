@@ -5,6 +5,7 @@
 #include "Lib/Windows/Utils.h"
 #include "LibTest.h"
 #include "platform/memdata/MemData.h"
+#include "tests/support/Warten.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -338,10 +339,10 @@ TEST_F(FakeTools, KillsOnlyItsOwnProbe) {
     QProcess p;
     p.start(exe, {"30"});
     ASSERT_TRUE(p.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WU::IsTaskRunning(name); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WU::IsTaskRunning(name); }, testsupport::kWarteGrenzeMs));
     EXPECT_EQ(WU::TaskRunningCount(name), 1);
     EXPECT_EQ(WU::KillTask(name, false), 1);
-    EXPECT_TRUE(p.waitForFinished(3000));
+    EXPECT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_FALSE(WU::IsTaskRunning(name));
     EXPECT_EQ(WU::KillTask(name, false), 0);
 }

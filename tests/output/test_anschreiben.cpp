@@ -12,6 +12,7 @@
 #include "platform/wordproc/OdtPackage.h"
 #include "tests/support/AbrFixture.h"
 #include "tests/support/CoreEnv.h"
+#include "tests/support/Warten.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -39,7 +40,7 @@ QByteArray lesen(const QString& path) {
 QString odtText(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("odt2txt"), {QStringLiteral("--width=-1"), path});
-    p.waitForFinished(60000);
+    p.waitForFinished(testsupport::kWarteGrenzeMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -112,7 +113,9 @@ TEST_F(Anschreiben, TheLetterOpensInAGermanWriter) {
     const QString rec = dir.filePath("aufruf.txt");
     QFile prog(dir.filePath("soffice"));
     ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
-    prog.write(("#!/bin/sh\nprintf '%s|%s' \"$LANGUAGE\" \"$*\" > '" + rec + "'\n").toUtf8());
+    prog.write(("#!/bin/sh\nprintf '%s|%s' \"$LANGUAGE\" \"$*\" > '" + rec + ".neu' && mv '" + rec +
+                ".neu' '" + rec + "'\n")
+                   .toUtf8());
     prog.close();
     prog.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TARVION_SOFFICE", QFile::encodeName(prog.fileName()));
@@ -127,9 +130,10 @@ TEST_F(Anschreiben, TheLetterOpensInAGermanWriter) {
     else
         qputenv("LANGUAGE", language);
     ASSERT_TRUE(started);
-    for (int i = 0; i < 200 && !QFile::exists(rec); ++i)
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(rec) && !t.hasExpired(testsupport::kWarteGrenzeMs))
         QThread::msleep(25);
-    QThread::msleep(50);
     EXPECT_EQ(QString::fromUtf8(lesen(rec)), "de|--writer " + brief);
 }
 
@@ -264,10 +268,10 @@ TEST_F(Anschreiben, MergeThreeLettersWithAmpersandBreakAndMissingField) {
     QProcess p;
     p.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("lo"), "--headless", "--convert-to",
                       "pdf", "--outdir", dir.path(), brief});
-    ASSERT_TRUE(p.waitForFinished(180000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
     QProcess info;
     info.start("pdfinfo", {dir.filePath("Brief.pdf")});
-    info.waitForFinished(60000);
+    info.waitForFinished(testsupport::kWarteGrenzeMs);
     const auto m =
         QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.readAllStandardOutput()));
     ASSERT_TRUE(m.hasMatch());

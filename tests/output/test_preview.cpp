@@ -8,22 +8,26 @@
 #include "platform/ui/FileDlg.h"
 #include "platform/ui/MsgDlg.h"
 #include "tests/support/CoreEnv.h"
+#include "tests/support/Warten.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,7 +39,7 @@ namespace {
 int pdfPages(const QString& file) {
     QProcess p;
     p.start("pdfinfo", {file});
-    p.waitForFinished(60000);
+    p.waitForFinished(testsupport::kWarteGrenzeMs);
     const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
@@ -77,11 +81,12 @@ protected:
     int previewLoop(const QString& typ, const std::function<void(TPreviewForm2&)>& inPreview) {
         // Waits for the modal window (the loop lets pending events run before it opens it).
         QTimer timer;
-        int tries = 0;
+        QElapsedTimer seit;
+        seit.start();
         QObject::connect(&timer, &QTimer::timeout, [&] {
             auto* w = qobject_cast<TPreviewForm2*>(QApplication::activeModalWidget());
             if (!w) {
-                if (++tries > 500) {
+                if (seit.hasExpired(testsupport::kWarteGrenzeMs)) {
                     timer.stop();
                     ADD_FAILURE() << "no preview window";
                 }
@@ -253,7 +258,7 @@ TEST_F(Preview, PageRangeAndAFileInUse) {
         EXPECT_EQ(dlg.Printer().copyCount(), 1); // back to one copy after printing
         QProcess p;
         p.start("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
-        p.waitForFinished(60000);
+        p.waitForFinished(testsupport::kWarteGrenzeMs);
         seite1 = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_EQ(pdfPages(pdf), 2);
         QFile::remove(pdf);
@@ -280,6 +285,112 @@ TEST_F(Preview, PageRangeAndAFileInUse) {
     QFile f(gesperrt);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), "vom Betrachter geöffnet");
+}
+
+// A process that still runs (a process that has ended but was not yet collected does not).
+bool laeuft(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype ende = stat.lastIndexOf(')');
+    return ende > 0 && stat.size() > ende + 2 && stat[ende + 2] != 'Z';
+}
+
+// LibreOffice's stand-in: its conversion runs in a process of its own and writes the RTF file once the
+// file RTF_WEITER exists (at most five minutes); the stand-in writes its own and that process's number.
+constexpr char kOfficeSkript[] = R"(#!/bin/sh
+for a; do odt=$a; done
+(i=0; while [ ! -e "$RTF_WEITER" ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i+1)); done
+ [ -e "$RTF_WEITER" ] && printf '{\\rtf1 Bericht}' > "${odt%.odt}.rtf") &
+printf '%s %s' $$ $! > "$RTF_LAEUFT.neu" && mv "$RTF_LAEUFT.neu" "$RTF_LAEUFT"
+wait
+)";
+
+// The RTF export waits for LibreOffice as long as it works, in a modal window with "Abbrechen"; the
+// button ends LibreOffice with the processes it started, and nothing is written or reported.
+TEST_F(Preview, RtfExportWaitsForLibreOfficeAndItsCancelEndsIt) {
+    const QString office = dir.filePath("soffice");
+    {
+        QFile f(office);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOfficeSkript);
+    }
+    QFile::setPermissions(office, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString laeuftDatei = dir.filePath("laeuft"), weiter = dir.filePath("weiter");
+    qputenv("TARVION_SOFFICE", QFile::encodeName(office));
+    qputenv("RTF_LAEUFT", QFile::encodeName(laeuftDatei));
+    qputenv("RTF_WEITER", QFile::encodeName(weiter));
+    QString target;
+    SetSaveDialogResponder([&](const TSaveDialogRequest&) {
+        TSaveDialogResult r;
+        r.Accepted = true;
+        r.FileName = target;
+        r.FilterIndex = 2;
+        return r;
+    });
+    struct Fall {
+        const char* name;
+        bool abbrechen;
+    } faelle[] = {{"LibreOffice ends", false}, {"cancelled", true}};
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        QFile::remove(laeuftDatei);
+        QFile::remove(weiter);
+        target = dir.filePath(QString::fromLatin1(fall.name).replace(' ', '_') + ".rtf");
+        TMsgDlgRecorder rec;
+        QString titel, knopf, text;
+        bool modal = false;
+        qint64 office1 = 0, office2 = 0;
+        // Once LibreOffice runs and the window shows it: it ends or the button is pressed.
+        QTimer blick;
+        QObject::connect(&blick, &QTimer::timeout, [&] {
+            auto* fenster = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!fenster || !fenster->isVisible() || !QFile::exists(laeuftDatei)) return;
+            blick.stop();
+            QFile l(laeuftDatei);
+            if (l.open(QIODevice::ReadOnly)) {
+                const QList<QByteArray> pids = l.readAll().split(' ');
+                office1 = pids.value(0).toLongLong();
+                office2 = pids.value(1).toLongLong();
+            }
+            titel = fenster->windowTitle();
+            text = fenster->labelText();
+            modal = fenster->windowModality() == Qt::ApplicationModal;
+            auto* b = fenster->findChild<QPushButton*>("AbbrechenBtn");
+            if (b) knopf = b->text();
+            if (!fall.abbrechen)
+                QFile(weiter).open(QIODevice::WriteOnly);
+            else if (b)
+                b->click();
+        });
+        previewLoop("TProbe", [&](TPreviewForm2& w) {
+            blick.start(20);
+            w.BtnExport->click();
+        });
+        EXPECT_EQ(titel, "RTF-Export");
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(knopf, "Abbrechen");
+        EXPECT_TRUE(text.contains(target)) << text.toStdString();
+        EXPECT_EQ(rec.texts(), QStringList()) << rec.texts().join('\n').toStdString();
+        QFile rtf(target);
+        if (fall.abbrechen) {
+            EXPECT_FALSE(rtf.exists());
+            // The stand-in and its conversion are ended (the latter is collected by the system).
+            ASSERT_GT(office2, 0);
+            EXPECT_FALSE(laeuft(office1));
+            QElapsedTimer t;
+            t.start();
+            while (laeuft(office2) && !t.hasExpired(testsupport::kWarteGrenzeMs))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_FALSE(laeuft(office2));
+        } else {
+            ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+            EXPECT_EQ(rtf.readAll(), "{\\rtf1 Bericht}");
+        }
+    }
+    qunsetenv("TARVION_SOFFICE");
+    qunsetenv("RTF_LAEUFT");
+    qunsetenv("RTF_WEITER");
 }
 
 TEST(ExportFileName, Proposal) {

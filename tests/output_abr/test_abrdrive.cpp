@@ -6,6 +6,7 @@
 #include "platform/db/IBQuery.h"
 #include "tests/support/DriveOrdner.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Warten.h"
 
 #include <QDate>
 #include <QDir>
@@ -31,14 +32,14 @@ protected:
     static int pdfa(const QString& pdf) {
         QProcess p;
         p.start("bash", {TARVION_SOURCE_DIR "/tools/check-pdfa1b.sh", pdf});
-        p.waitForFinished(60000);
+        p.waitForFinished(testsupport::kWarteGrenzeMs);
         return p.exitCode();
     }
     // The text of a PDF, blanks and line breaks folded to one blank.
     static QString text(const QString& pdf) {
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
-        p.waitForFinished(60000);
+        p.waitForFinished(testsupport::kWarteGrenzeMs);
         return QString::fromUtf8(p.readAllStandardOutput()).simplified();
     }
 };

@@ -8,6 +8,7 @@
 #include "BerichtEnv.h"
 
 #include "platform/report/ReportOutput.h"
+#include "tests/support/Warten.h"
 
 #include <QProcess>
 
@@ -333,7 +334,7 @@ TEST_F(BerichtTest, ZweiseitigeAbrechnungenAlsPdf) {
     WriteReportPdf(*p, pdf);
     QProcess pr;
     pr.start(QStringLiteral("bash"), {QStringLiteral(TARVION_SOURCE_DIR "/tools/check-pdfa1b.sh"), pdf});
-    ASSERT_TRUE(pr.waitForFinished(120000));
+    ASSERT_TRUE(pr.waitForFinished(testsupport::kWarteGrenzeMs));
     EXPECT_EQ(pr.exitCode(), 0) << pr.readAll().toStdString();
 }
 

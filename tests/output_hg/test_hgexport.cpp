@@ -9,6 +9,7 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/MsgDlg.h"
 #include "statement/uAbrZeilen_Eigentuemer.h"
+#include "tests/support/Warten.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -67,7 +68,7 @@ protected:
         WriteReportPdf(pages, pdf);
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
         QString s = QString::fromUtf8(p.readAllStandardOutput());
         s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         return s;

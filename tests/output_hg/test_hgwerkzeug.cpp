@@ -3,6 +3,7 @@
 // program's adaptation every band prints as the template lays it out.
 
 #include "tests/support/DriveOrdner.h"
+#include "tests/support/Warten.h"
 
 #include <QRegularExpression>
 
@@ -11,7 +12,7 @@ namespace {
 QString pdfText(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(testsupport::kWarteGrenzeMs);
     QString s = QString::fromUtf8(p.readAllStandardOutput());
     s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
     return s;
@@ -39,7 +40,7 @@ TEST(HgWerkzeug, OwnersTemplatesReadTheStatementRowsOfTheHouse) {
         if (bWipl) args << "--wipl";
         QProcess p;
         p.start(TARVION_BUILD_DIR "/tarvion-report", args);
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         const QString kopie = qEnvironmentVariable("HG_PDF_DIR"); // to look at
         if (!kopie.isEmpty()) QFile::copy(out, kopie + QStringLiteral("/tool-%1.pdf").arg(nr));

@@ -7,6 +7,7 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportPdf.h"
 #include "tests/report/ReportTestSupport.h"
+#include "tests/support/Warten.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,7 +32,7 @@ ProcResult run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     ProcResult r;
-    if (!p.waitForFinished(120000)) return r;
+    if (!p.waitForFinished(testsupport::kWarteGrenzeMs)) return r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -289,7 +290,7 @@ TEST(ReportOutput, CheckScriptRefusesEachBrokenRule) {
             QProcess fix;
             fix.setStandardOutputFile(kopie, QIODevice::Truncate);
             fix.start(QStringLiteral("fix-qdf"), {roh});
-            ASSERT_TRUE(fix.waitForFinished(60000));
+            ASSERT_TRUE(fix.waitForFinished(testsupport::kWarteGrenzeMs));
             ASSERT_EQ(fix.exitCode(), 0);
             const ProcResult check = checkPdfA(kopie);
             if (*f.meldung) {

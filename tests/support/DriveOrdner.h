@@ -5,6 +5,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Warten.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ struct DriveLauf {
 inline QString PdfZeilen(const QString& pdf) {
     QProcess p;
     p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(60000);
+    p.waitForFinished(kWarteGrenzeMs);
     QStringList zeilen;
     for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
         zeilen << z.simplified();
@@ -87,8 +88,8 @@ public:
         return p;
     }
 
-    // The end of a driver from starten().
-    static DriveLauf abwarten(QProcess& p, int ms = 180000) {
+    // The end of a driver from starten(); ms only keeps a hung driver from holding the test for ever.
+    static DriveLauf abwarten(QProcess& p, int ms = kWarteGrenzeMs) {
         DriveLauf l;
         if (!p.waitForFinished(ms)) {
             p.kill();
