@@ -462,13 +462,22 @@ void neueDatenbankEinsetzen(QPlainTextEdit* memo, const QString& sNeu) {
     };
     if (QFileInfo::exists(vor) && !QFile::remove(vor))
         fail(QStringLiteral("Die ältere Datei \"%1\" kann nicht entfernt werden.").arg(vor));
-    if (!QFile::rename(live, vor))
+    // The previous file gets its second name by a hard link, so that the live name never goes
+    // missing: the new file takes it over in one step (a kill in between leaves the previous data in
+    // place). Where the file system has no hard links, the previous file is renamed first.
+    const QByteArray liveN = QFile::encodeName(live), vorN = QFile::encodeName(vor);
+    const bool verlinkt = ::link(liveN.constData(), vorN.constData()) == 0;
+    if (!verlinkt && !QFile::rename(live, vor))
         fail(QStringLiteral(
                  "Sie haben keine Schreibrechte für den Ordner \"%1\". Bitte starten Sie Tarvion als "
                  "Administrator oder lassen Sie die Rechte anpassen.")
                  .arg(ordner));
-    if (!QFile::rename(sNeu, live)) {
-        QFile::rename(vor, live);
+    if (backup::VorDemEinsetzen) backup::VorDemEinsetzen();
+    if (::rename(QFile::encodeName(sNeu).constData(), liveN.constData()) != 0) {
+        if (verlinkt)
+            ::unlink(vorN.constData());
+        else
+            QFile::rename(vor, live);
         fail(QStringLiteral("Die Datenbankdatei konnte nicht ersetzt werden."));
     }
     try {
@@ -619,6 +628,7 @@ QString Schritt(const QString& sLine) {
 }
 
 std::function<void()> VorDemOeffnen;
+std::function<void()> VorDemEinsetzen;
 std::function<bool(const QString&)> RestoreZeileVerwerfen;
 
 void HalbeArchiveEntfernen(const QString& sOrdner) {

@@ -47,6 +47,9 @@ QString VorWiederherstellungDatei(const QString& sLive);
 bool IstFehlerZeile(const QString& sLine);
 // Called right before the restored database is opened under the live name (a test makes it fail).
 extern std::function<void()> VorDemOeffnen;
+// Called when the previous database is kept under its second name, right before the restored file
+// takes the live name.
+extern std::function<void()> VorDemEinsetzen;
 // Asked for each output line of the server's restore; true drops the line (a test cuts off the end).
 extern std::function<bool(const QString&)> RestoreZeileVerwerfen;
 // The step in German that a line of the server's output begins ("" for the lines within a step).

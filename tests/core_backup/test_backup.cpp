@@ -575,6 +575,51 @@ TEST_F(BackupTest, RestoredFileThatDoesNotOpenGivesWayToThePreviousOne) {
     EXPECT_EQ(q.Fields(0).AsInteger(), buchungen);
 }
 
+// While the restored file takes over, the live name always holds a whole database: a restore ended
+// right before the exchange leaves the previous data under the live name, not only under the kept one.
+TEST_F(BackupTest, LiveNameHoldsThePreviousDataUntilTheRestoredFileTakesOver) {
+    const QString archive = DsPfad + "a.zip";
+    ZipSchreiben(archive, kPw, {{"TARVION26.bak", serverBackup()}});
+    exec("delete from BUCHUNG where BNR = (select max(BNR) from BUCHUNG)");
+    const int buchungen = count("BUCHUNG");
+    const QString vor = QFileInfo(live()).path() + "/TARVION_vor_Wiederherstellung.FDB";
+    int imAugenblick = -1;
+    bool vorDa = false;
+    backup::VorDemEinsetzen = [&] {
+        vorDa = QFileInfo::exists(vor);
+        // What a program started after a kill here would open.
+        TIBDatabase db;
+        TIBTransaction tr(&db);
+        db.DefaultTransaction = &tr;
+        db.DatabaseName = live();
+        db.Params << "user_name=SYSDBA";
+        try {
+            db.Open();
+            TIBQuery q(&db, &tr);
+            q.SetSQL("select count(*) from BUCHUNG");
+            q.Open();
+            imAugenblick = q.Fields(0).AsInteger();
+            q.Close();
+            db.Close();
+        } catch (const std::exception&) {
+            imAugenblick = -2;
+        }
+    };
+    QPlainTextEdit memo;
+    QString error;
+    try {
+        Vars->RDataEx(&memo, 2, archive);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    backup::VorDemEinsetzen = {};
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(vorDa);
+    EXPECT_EQ(imAugenblick, buchungen);
+    ASSERT_TRUE(Main_DM->IBDatabase1.Connected());
+    EXPECT_EQ(count("BUCHUNG"), buchungen + 1);
+}
+
 // The dialog's bar follows the server's work and names its step: while the backup writes the tables
 // and while the restore reads the backup, the bar only grows and ends full.
 TEST_F(BackupTest, ProgressBarNamesTheStepAndGrows) {
