@@ -557,11 +557,13 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
                              QStringLiteral(" wirklich löschen?"),
                          TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
             return false;
-        TTransaktion loeschen(tr);
+        // A step of the tenant dialog's edit: a failure takes back only the delete.
+        TTransaktion loeschen(tr, TTransaktion::Schritt);
         try {
             mDelBewohnerData();
             deleteAddressUnlessUsed(adr);
             loeschen.Commit();
+            Main_DM->mSpeichern();
             return true;
         } catch (const std::exception&) {
             MyMessageDlg(QStringLiteral("Bewohner kann nicht gelöscht werden."), TMsgDlgType::mtError,
@@ -580,8 +582,9 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
             TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
         return false;
     try {
-        // The unit and its address go together or not at all.
-        TTransaktion loeschen(tr);
+        // The unit and its address go together or not at all; a failure leaves what the tenant dialog
+        // has pending in place.
+        TTransaktion loeschen(tr, TTransaktion::Schritt);
         if (iAnzEinh > 0) {
             TIBSQL& sql = Main_DM->TempIBSQL;
             for (const char* text : {"delete from zaehlerstamm where ONR=:IONR and ENR=:IENR",
@@ -595,6 +598,7 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
         }
         deleteAddressUnlessUsed(adr);
         loeschen.Commit();
+        Main_DM->mSpeichern();
         return true;
     } catch (const std::exception& e) {
         // The unit's rollback has taken back every row of the delete; the engine's text goes to the

@@ -1608,9 +1608,11 @@ void TBewEditDlg::RueckgangBtnClick() {
     const int iAktuell = 100000 + Vars->iAktEinh * 100;
     mAlleVerwerfen();
     {
-        TTransaktion rueckgang(Main_DM->IBTransaction1);
+        // A failure takes back only the undo, not what the dialog has pending.
+        TTransaktion rueckgang(Main_DM->IBTransaction1, TTransaktion::Schritt);
         mMieterwechselZuruecknehmen(iAktuell, iFrueher);
         rueckgang.Commit();
+        Main_DM->mSpeichern();
     }
     const int iBewNr = Vars->iBewNr;
     Vars->iAktKNR = Vars->mGetAktKNR(Vars->iAktObj, iBewNr);

@@ -269,6 +269,10 @@ TEST_F(Deletes, AFailedUnitDeleteSaysWhyAndDeletesNothing) {
         ASSERT_TRUE(Main_DM->BewAdrIBDataSet.Locate("BEWNR", wagner));
         Vars->iAktEinh = 2;
         Vars->iAktKNR = 100200;
+        // An edit the tenant dialog has pending: the failed delete leaves it for the dialog's save.
+        Main_DM->TempIBSQL.Close();
+        Main_DM->TempIBSQL.SetSQL("update KONTEN set KBEZ = 'Offen' where ONR=997 and KNR=40001");
+        Main_DM->TempIBSQL.ExecQuery();
         TMsgDlgRecorder rec({mrYes});
         EXPECT_FALSE(Vars->mMieterLoeschenEx(false));
         ASSERT_EQ(rec.count(), 2);
@@ -280,6 +284,8 @@ TEST_F(Deletes, AFailedUnitDeleteSaysWhyAndDeletesNothing) {
         // Nothing of the delete is pending either.
         Main_DM->mSpeichern();
         EXPECT_EQ(scalar(zaehler).toInt(), iZaehler);
+        EXPECT_EQ(scalar("select KBEZ from KONTEN where ONR=997 and KNR=40001").toString(),
+                  QStringLiteral("Offen"));
         EXPECT_EQ(scalar("select count(*) from WOHNUNG where ONR=997 and ENR=2").toInt(), 1);
         EXPECT_EQ(scalar("select count(*) from KONTEN where ONR=997 and KNR=100200").toInt(), 1);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from BEWADR where BEWNR=%1").arg(wagner)).toInt(),

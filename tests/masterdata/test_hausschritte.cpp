@@ -59,8 +59,9 @@ protected:
 TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
     struct Fall {
         const char* name;
-        QString regel;   // trigger; empty: the booking account number is taken
-        QString meldung; // the message box shows exactly this
+        QString regel;         // trigger; empty: the booking account number is taken
+        QString meldung;       // the message box shows exactly this
+        bool bAnderer = false; // the account row is written by another PC and not yet committed
     };
     const QString grund =
         QStringLiteral("Das Konto %1 der Bankverbindung konnte nicht angelegt werden.\r\n\r\n"
@@ -70,6 +71,9 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
          QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben.")},
         {"KONTEN", Sperre("KONTEN"), grund},
         {"OBJBANKEN", Sperre("OBJBANKEN"), grund},
+        // The engine reports the key of the other PC's pending row as taken.
+        {"anderer PC", QString(),
+         QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben."), true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -80,10 +84,18 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
         const int giro = NeueBank();
         const int knr = Vars->mGetNewObjBankKNR(997, 0);
         ASSERT_GE(knr, 1200);
-        if (f.regel.isEmpty()) // a booking account of that number without a bank link
-            env->data().exec(QStringLiteral("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KKSTNR, EA) values "
-                                            "(997, %1, 'Belegt', 20, 3, 4)")
-                                 .arg(knr));
+        // A booking account of that number without a bank link.
+        const QString belegt =
+            QStringLiteral("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KKSTNR, EA) values "
+                           "(997, %1, 'Belegt', 20, 3, 4)")
+                .arg(knr);
+        testsupport::TestDatabase::Conn anderer;
+        if (f.bAnderer) {
+            anderer = env->data().connectAgain();
+            anderer.db->ExecuteImmediate(belegt, anderer.tr.get());
+        } else if (f.regel.isEmpty()) {
+            env->data().exec(belegt);
+        }
         const QVariant vorher = Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001");
         ASSERT_NE(vorher.toDouble(), 777.0);
         THStammDlg dlg;
@@ -108,6 +120,7 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
             EXPECT_FALSE(dlg.isVisible());
         });
         dlg.exec();
+        if (anderer.tr) anderer.tr->Rollback();
         EXPECT_TRUE(Vars->bOk);
         EXPECT_EQ(Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001").toDouble(), 777.0);
         EXPECT_EQ(Wert(QStringLiteral("select count(*) from OBJBANKEN where BANKNR = %1").arg(giro)).toInt(),
@@ -115,7 +128,7 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
         EXPECT_EQ(Wert(QStringLiteral("select count(*) from KONTEN where BANKNR = %1").arg(giro)).toInt(), 0);
         EXPECT_EQ(
             Wert(QStringLiteral("select count(*) from KONTEN where ONR = 997 and KNR = %1").arg(knr)).toInt(),
-            f.regel.isEmpty() ? 1 : 0);
+            f.regel.isEmpty() && !f.bAnderer ? 1 : 0);
         EXPECT_EQ(Wert(QStringLiteral("select LEVBANKNR from OBJEKTE where ONR = 997")).toInt(), sparkasse);
         EXPECT_EQ(Vars->iAktBank, sparkasse);
     }
