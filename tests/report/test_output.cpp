@@ -762,13 +762,15 @@ TEST_F(ReportToolTest, ErrorsInGerman) {
          "Für den Bericht probe.xml fehlt der Parameter „IONR“."},
         {{"--template", kaputt, "--db", m_data, "--out", out},
          1,
-         "Bericht kaputt.xml ist fehlerhaft: XML-Fehler in Zeile 1, Spalte 45: der Text ist kein gültiges XML\n"},
+         "Bericht kaputt.xml ist fehlerhaft: XML-Fehler in Zeile 1, Spalte 45: der Text ist kein gültiges "
+         "XML\n"},
         {{"--template", sperre, "--db", m_data, "--out", out},
          1,
          "Bericht sperre.xml ist fehlerhaft: Abfrage „Q“: Ein Bericht darf nur Daten lesen.\n"},
         {{"--template", tabelle, "--db", m_data, "--out", out},
          1,
-         "Bericht tabelle.xml ist fehlerhaft: Abfrage „Q“: Sie nennt eine Tabelle, die es in der Datenbank nicht "
+         "Bericht tabelle.xml ist fehlerhaft: Abfrage „Q“: Sie nennt eine Tabelle, die es in der Datenbank "
+         "nicht "
          "gibt.\n"},
         {{"--template", syntax, "--db", m_data, "--out", out},
          1,
