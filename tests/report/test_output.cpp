@@ -772,6 +772,14 @@ TEST_F(ReportToolTest, ErrorsInGerman) {
          "Bericht tabelle.xml ist fehlerhaft: Abfrage „Q“: Sie nennt eine Tabelle, die es in der Datenbank "
          "nicht "
          "gibt.\n"},
+        {{"--template", probe, "--db", m_data, "--param", "IONR=997", "--out", m_dir.filePath("fehlt/x.pdf")},
+         1,
+         "Die Datei " + m_dir.filePath("fehlt/x.pdf") +
+             " kann nicht geschrieben werden: Der Ordner ist nicht vorhanden.\n"},
+        {{"--template", probe, "--db", m_data, "--param", "IONR=997", "--out", m_dir.filePath("fehlt/x.txt")},
+         1,
+         "Die Datei " + m_dir.filePath("fehlt/x.txt") +
+             " kann nicht geschrieben werden: Der Ordner ist nicht vorhanden.\n"},
         {{"--template", syntax, "--db", m_data, "--out", out},
          1,
          "Bericht syntax.xml ist fehlerhaft: Abfrage „Q“: Ihr SQL-Text ist fehlerhaft.\n"},
