@@ -37,7 +37,7 @@ serverpc_ini() {
   sed -n "s/^$1=//p" "${2:-$SERVERPC_PROG/deployment.ini}" | head -n1
 }
 
-# serverpc_prepare BUILD_DIR: free port (TARVION_TEST_FB_PORT when that one is free), Firebird root with
+# serverpc_prepare BUILD_DIR: free port (TARVION_SERVERPC_PORT when that one is free), Firebird root with
 # SYSDBA's password file, program folder with the build's databases and the template deployment.ini;
 # the set-up itself is not run.
 serverpc_prepare() {
@@ -46,9 +46,9 @@ serverpc_prepare() {
   id firebird >/dev/null 2>&1 || { serverpc__fail "no user firebird (firebird3.0-server)"; return 1; }
   local p
   SERVERPC_PORT=
-  # The test server's port when one is named and free (runs side by side keep to their own ports).
-  if [ -n "${TARVION_TEST_FB_PORT:-}" ] && ! fbserver__port_open "$TARVION_TEST_FB_PORT"; then
-    SERVERPC_PORT=$TARVION_TEST_FB_PORT
+  # A port named for the run (one person's runs beside others' keep to their own port), when free.
+  if [ -n "${TARVION_SERVERPC_PORT:-}" ] && ! fbserver__port_open "$TARVION_SERVERPC_PORT"; then
+    SERVERPC_PORT=$TARVION_SERVERPC_PORT
   fi
   for _ in $(seq 1 200); do
     [ -n "$SERVERPC_PORT" ] && break

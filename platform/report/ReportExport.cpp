@@ -33,9 +33,9 @@ EReportError writeError(const QString& fileName, const QString& why) {
 
 void saveBytes(const QString& fileName, const QByteArray& data) {
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) throw writeError(fileName, f.errorString());
-    if (f.write(data) != data.size()) throw writeError(fileName, f.errorString());
-    if (!f.commit()) throw writeError(fileName, f.errorString());
+    if (!f.open(QIODevice::WriteOnly)) throw DateiNichtGeschrieben(fileName, f.errorString());
+    if (f.write(data) != data.size()) throw DateiNichtGeschrieben(fileName, f.errorString());
+    if (!f.commit()) throw DateiNichtGeschrieben(fileName, f.errorString());
 }
 
 // A temporary name beside the target; renamed over it on success.
@@ -50,7 +50,7 @@ QString tempBeside(const QString& fileName) {
 void moveOver(const QString& temp, const QString& fileName) {
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
         QFile::remove(temp);
-        throw writeError(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        throw DateiNichtGeschrieben(fileName, QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
 
@@ -247,7 +247,7 @@ void writeXlsx(const TReportPages& pages, const QString& fileName) {
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {
         QFile::remove(temp);
-        throw writeError(fileName, QString::fromUtf8(lxw_strerror(err)));
+        throw DateiNichtGeschrieben(fileName, QString::fromUtf8(lxw_strerror(err)));
     }
     moveOver(temp, fileName);
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-EReportError writeError(const QString& fileName, const QString& why) {
-    return EReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, why));
-}
-
 // QPdfWriter compresses every page through two buffers of 10 MB. By default glibc takes such blocks
 // from the system and gives them back at once, so each page pays for fresh pages and a TLB flush of
 // every thread. Blocks up to 32 MB stay in the heap (as glibc's own adjustment ends up doing), and
@@ -84,11 +80,11 @@ void PaintReportPages(const TReportPages& pages, QPagedPaintDevice& device, int 
 void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMitMaler,
                     const TSeitenFortschritt& fortschritt) {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) throw writeError(fileName, file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) throw DateiNichtGeschrieben(fileName, file.errorString());
     if (!bMitMaler) {
         if (const std::optional<QByteArray> pdf = ReportPdfDirekt(pages, fortschritt)) {
             if (file.write(*pdf) != pdf->size() || !file.commit())
-                throw writeError(fileName, file.errorString());
+                throw DateiNichtGeschrieben(fileName, file.errorString());
             return;
         }
     }
@@ -109,7 +105,7 @@ void WriteReportPdf(const TReportPages& pages, const QString& fileName, bool bMi
             PaintReportPages(pages, w, 1, pages.PageCount(), fortschritt);
         }
     }
-    if (!file.commit()) throw writeError(fileName, file.errorString());
+    if (!file.commit()) throw DateiNichtGeschrieben(fileName, file.errorString());
 }
 
 QImage RenderReportPage(const TReportPages& pages, int pageIndex, double dpi) {
@@ -133,9 +129,10 @@ QStringList WriteReportPng(const TReportPages& pages, const QString& fileName, d
     for (int i = 0; i < pages.PageCount(); ++i) {
         const QString name = QStringLiteral("%1-%2.png").arg(base).arg(i + 1);
         QSaveFile f(name);
-        if (!f.open(QIODevice::WriteOnly)) throw writeError(name, f.errorString());
-        if (!RenderReportPage(pages, i, dpi).save(&f, "PNG")) throw writeError(name, f.errorString());
-        if (!f.commit()) throw writeError(name, f.errorString());
+        if (!f.open(QIODevice::WriteOnly)) throw DateiNichtGeschrieben(name, f.errorString());
+        if (!RenderReportPage(pages, i, dpi).save(&f, "PNG"))
+            throw DateiNichtGeschrieben(name, f.errorString());
+        if (!f.commit()) throw DateiNichtGeschrieben(name, f.errorString());
         files << name;
     }
     return files;

@@ -1,5 +1,6 @@
 #include "platform/report/ReportValue.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QStringList>
@@ -676,4 +677,19 @@ QString FormatValue(const QString& mask, const TReportValue& v) {
     if (v.type() == TReportValue::Type::Number) return FormatNumberMask(mask, v.num());
     if (v.type() == TReportValue::Type::DateTime) return FormatDateMask(mask, v.dateTime());
     return v.ToDisplayString();
+}
+
+EReportError DateiNichtGeschrieben(const QString& fileName, const QString& systemText) {
+    const QFileInfo fi(fileName);
+    const QFileInfo ordner(fi.absolutePath());
+    const QString grund =
+        fi.isDir()             ? QStringLiteral("Das ist ein Ordner, keine Datei.")
+        : !ordner.isDir()      ? QStringLiteral("Der Ordner ist nicht vorhanden.")
+        : !ordner.isWritable() ? QStringLiteral("Es fehlt das Recht, in den Ordner zu schreiben.")
+        : fi.exists() && !fi.isWritable()
+            ? QStringLiteral("Es fehlt das Recht, die Datei zu ändern.")
+            : QStringLiteral("Das Schreiben ist fehlgeschlagen (der Datenträger ist voll oder "
+                             "nicht erreichbar).");
+    return EReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, grund),
+                        systemText);
 }

@@ -23,6 +23,10 @@ private:
     QString m_detail;
 };
 
+// "Die Datei … kann nicht geschrieben werden: " and why, in German, found from the file and its folder;
+// the system's own text is the fault's detail.
+EReportError DateiNichtGeschrieben(const QString& fileName, const QString& systemText);
+
 // Exact decimal number: mantissa × 10^-scale. Results of division keep `DivScale` decimals, products
 // `MaxScale`; a value from a double and sums keep up to `FromDoubleScale`.
 class TDecimal {

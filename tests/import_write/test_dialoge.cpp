@@ -73,6 +73,42 @@ protected:
     }
 };
 
+// The earlier version writes an empty date as day 0 (30.12.1899): the assistant shows it empty, as it
+// shows its own start date empty.
+TEST_F(Dialoge, AssistantShowsTheEmptyDateEmpty) {
+    using namespace jet4;
+    std::vector<JetTable> t = EinHaus();
+    JetTable& mi = t[2];
+    AddRow(mi, {{"Objektnummer", "Haus A"},
+                {"Mieternummer", "2"},
+                {"Nachname1", "Kurz"},
+                {"Geschoss", "OG"},
+                {"Wohnfläche", 40.0},
+                {"Zeitraumvon", QDate(2023, 1, 1)},
+                {"Zeitraumbis", QDate(1899, 12, 30)}});
+    ASSERT_TRUE(load(t));
+    ASSERT_TRUE(ex->ProcessData(2));
+    ImpVars->ieAlleObjekteZeigen = 1;
+    allg->GetAnzObj();
+    ex->OnFehlerListe = [](const QStringList&, const QStringList&) {};
+    TIAssistentDlg a;
+    a.show();
+    QApplication::processEvents();
+    EXPECT_EQ(a.VonMEdit->text(), QString());
+    QTreeWidgetItem* kurz = zeile(a, "Kurz");
+    ASSERT_TRUE(kurz);
+    EXPECT_EQ(kurz->text(0), "01.01.2023");
+    EXPECT_EQ(kurz->text(1), QString());
+    QTreeWidgetItem* meier = zeile(a, "Meier");
+    ASSERT_TRUE(meier);
+    EXPECT_EQ(meier->text(1), "31.12.2023");
+    // the filter with the empty start takes every period from its beginning up to its end date
+    a.BisMEdit->setText("31.12.2023");
+    a.cbZeitraum->setChecked(true);
+    EXPECT_EQ(a.cxGridSource->topLevelItemCount(), 1);
+    a.close();
+}
+
 TEST_F(Dialoge, AssistantCountsRefusesOpenProposalsAndRunsTheSelectedHouses) {
     laden(2);
     const int objekte = count("OBJEKTE");

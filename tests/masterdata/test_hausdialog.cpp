@@ -340,8 +340,8 @@ TEST_F(HausDialog, CostEntryKeepsTheScrollPositionAndTheCurrentRow) {
         for (TDBGrid* g : {dlg.cxGrid1, dlg.cxGrid2}) {
             SCOPED_TRACE(g->objectName().toStdString());
             // Room for four rows: the thirteen of a half scroll.
-            g->setFixedHeight(g->horizontalHeader()->height() + 4 * g->verticalHeader()->defaultSectionSize() +
-                              2 * g->frameWidth());
+            g->setFixedHeight(g->horizontalHeader()->height() +
+                              4 * g->verticalHeader()->defaultSectionSize() + 2 * g->frameWidth());
             QApplication::processEvents();
             ASSERT_GT(g->verticalScrollBar()->maximum(), 0);
             g->setFocus();

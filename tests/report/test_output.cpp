@@ -763,14 +763,24 @@ TEST_F(ReportToolTest, ErrorsInGerman) {
          "Für den Bericht probe.xml fehlt der Parameter „IONR“."},
         {{"--template", kaputt, "--db", m_data, "--out", out},
          1,
-         "Bericht kaputt.xml ist fehlerhaft: XML-Fehler in Zeile 1, Spalte 45: der Text ist kein gültiges XML\n"},
+         "Bericht kaputt.xml ist fehlerhaft: XML-Fehler in Zeile 1, Spalte 45: der Text ist kein gültiges "
+         "XML\n"},
         {{"--template", sperre, "--db", m_data, "--out", out},
          1,
          "Bericht sperre.xml ist fehlerhaft: Abfrage „Q“: Ein Bericht darf nur Daten lesen.\n"},
         {{"--template", tabelle, "--db", m_data, "--out", out},
          1,
-         "Bericht tabelle.xml ist fehlerhaft: Abfrage „Q“: Sie nennt eine Tabelle, die es in der Datenbank nicht "
+         "Bericht tabelle.xml ist fehlerhaft: Abfrage „Q“: Sie nennt eine Tabelle, die es in der Datenbank "
+         "nicht "
          "gibt.\n"},
+        {{"--template", probe, "--db", m_data, "--param", "IONR=997", "--out", m_dir.filePath("fehlt/x.pdf")},
+         1,
+         "Die Datei " + m_dir.filePath("fehlt/x.pdf") +
+             " kann nicht geschrieben werden: Der Ordner ist nicht vorhanden.\n"},
+        {{"--template", probe, "--db", m_data, "--param", "IONR=997", "--out", m_dir.filePath("fehlt/x.txt")},
+         1,
+         "Die Datei " + m_dir.filePath("fehlt/x.txt") +
+             " kann nicht geschrieben werden: Der Ordner ist nicht vorhanden.\n"},
         {{"--template", syntax, "--db", m_data, "--out", out},
          1,
          "Bericht syntax.xml ist fehlerhaft: Abfrage „Q“: Ihr SQL-Text ist fehlerhaft.\n"},
