@@ -158,7 +158,6 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     setObjectName(QStringLiteral("BewEditDlg"));
     setWindowTitle(QStringLiteral("Stammdaten Mieter"));
     sIniName = QStringLiteral("Bew");
-    bEscAbbruch = false;
     OKBtn = mBarKnopf("OKBtn", QStringLiteral("&Speichern"), {}, [this] { OKBtnClick(); });
     OKCloseBtn =
         mBarKnopf("OKCloseBtn", QStringLiteral("Speichern und Schließen"), {}, [this] { OKCloseBtnClick(); });
@@ -199,9 +198,10 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     cxScrollBox1 = new QScrollArea(teiler);
     cxScrollBox1->setObjectName(QStringLiteral("cxScrollBox1"));
     cxScrollBox1->setWidgetResizable(true);
+    cxScrollBox1->setFocusPolicy(Qt::NoFocus); // it scrolls to the field Tab moves to
     TabSheetMieter = new QWidget;
     TabSheetMieter->setObjectName(QStringLiteral("TabSheetMieter"));
-    TabSheetMieter->setFocusPolicy(Qt::StrongFocus);
+    TabSheetMieter->setFocusPolicy(Qt::ClickFocus); // takes the focus from an editor, no Tab stop
     cxScrollBox1->setWidget(TabSheetMieter);
     cxScrollBox1->viewport()->installEventFilter(this);
     teiler->addWidget(cxScrollBox1);
@@ -299,8 +299,10 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     });
     BewBinder.Bind(DBMemoFLIESSTEXT, QStringLiteral("FLIESSTEXT"));
     BewBinder.Bind(DBMemoNOTIZ, QStringLiteral("NOTIZ"));
-    for (QPlainTextEdit* m : {DBMemoFLIESSTEXT, DBMemoNOTIZ})
+    for (QPlainTextEdit* m : {DBMemoFLIESSTEXT, DBMemoNOTIZ}) {
         m->setMaximumHeight(80);
+        m->setTabChangesFocus(true);
+    }
     seite->addWidget(gText, 2, 0);
     seite->addWidget(gNotiz, 2, 1);
 
@@ -317,6 +319,7 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     auto* pers = new QHBoxLayout;
     DBEditANZ = zeile(gWhg, "DBEditANZ");
     DBEditANZ->setReadOnly(true);
+    DBEditANZ->setFocusPolicy(Qt::ClickFocus); // changed through "ändern"
     PZahlBtn = new QToolButton(gWhg);
     PZahlBtn->setObjectName(QStringLiteral("PZahlBtn"));
     PZahlBtn->setText(QStringLiteral("ändern"));
@@ -911,6 +914,9 @@ void TBewEditDlg::FormShow() {
     if (bIsNeu) {
         if (!adr().IsEmpty()) adr().Edit();
         DBEditMIETERNR->setFocus();
+    } else {
+        // The first field of the resident shown; Tab goes on through the page, then the list.
+        IstLeerCBox->setFocus(Qt::TabFocusReason);
     }
     mKnoepfeSetzen();
     const bool b8 = Vars->CheckAnteil(Vars->iAktObj, 8) != -1;

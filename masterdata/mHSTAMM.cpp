@@ -115,7 +115,6 @@ THStammDlg::THStammDlg(QWidget* parent)
     m_objSql = Main_DM->ObjekteIBDataset.SelectSQL();
     setWindowTitle(QStringLiteral("Objektdaten"));
     sIniName = QStringLiteral("Haus");
-    bEscAbbruch = false;
     OKBtn = mBarKnopf("OKBtn", QStringLiteral("&Speichern"), {}, [this] { OKBtnClick(); });
     OKCloseBtn =
         mBarKnopf("OKCloseBtn", QStringLiteral("Speichern und Schließen"), {}, [this] { OKCloseBtnClick(); });
@@ -126,6 +125,7 @@ THStammDlg::THStammDlg(QWidget* parent)
     ScrollBox = new QScrollArea(PageControl1);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setWidgetResizable(true);
+    ScrollBox->setFocusPolicy(Qt::NoFocus); // it scrolls to the field Tab moves to
     TabSheetHaus = new QWidget;
     TabSheetHaus->setObjectName(QStringLiteral("TabSheetHaus"));
     ScrollBox->setWidget(TabSheetHaus);
@@ -295,6 +295,7 @@ THStammDlg::THStammDlg(QWidget* parent)
     DBMemoABRNOTIZ->setObjectName(QStringLiteral("DBMemoABRNOTIZ"));
     tl->addWidget(DBMemoABRNOTIZ);
     for (QPlainTextEdit* m : {DBMemoWIPLABSCHLTEXT, DBMemoABRNOTIZ}) {
+        m->setTabChangesFocus(true);
         // At most 500 characters; longer input is cut before it reaches the field.
         connect(m, &QPlainTextEdit::textChanged, this, [m] {
             if (m->toPlainText().size() > 500) m->setPlainText(m->toPlainText().left(500));

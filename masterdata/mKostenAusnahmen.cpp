@@ -13,7 +13,6 @@
 TAusnahmenDlg::TAusnahmenDlg(QWidget* parent) : TStammDlg(parent) {
     setObjectName(QStringLiteral("AusnahmenDlg"));
     setWindowTitle(QStringLiteral("Ausnahmen"));
-    bEscAbbruch = false;
     ZurueckBtn = mBarKnopf("ZurueckBtn", QStringLiteral("&Zurück"), {}, [this] { mSchliessen(mrOk); });
     HinzufuegenBtn = mBarKnopf("HinzufuegenBtn", QStringLiteral("&Hinzufügen"),
                                QKeySequence(Qt::CTRL | Qt::Key_N), [this] { HinzufuegenBtnClick(); });

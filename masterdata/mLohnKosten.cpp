@@ -16,13 +16,9 @@ QString mEuro(TDataSet& d, const char* f) {
 TLohnkostenDlg::TLohnkostenDlg(QWidget* parent) : TStammDlg(parent) {
     setObjectName(QStringLiteral("LohnkostenDlg"));
     setWindowTitle(QStringLiteral("Lohnkosten"));
-    bEscAbbruch = false;
     ZurueckBtn = mBarKnopf("ZurueckBtn", QStringLiteral("&Zurück"), {}, [this] { mSchliessen(mrOk); });
-    AbbruchBtn =
-        mBarKnopf("AbbruchBtn", QStringLiteral("&Abbruch"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
-            bAbbruch = true;
-            mSchliessen(mrCancel);
-        });
+    AbbruchBtn = mBarKnopf("AbbruchBtn", QStringLiteral("&Abbruch"), QKeySequence(Qt::CTRL | Qt::Key_L),
+                           [this] { CancelBtnClick(); });
     BtnHelp = mBarKnopf("BtnHelp", QStringLiteral("&Hilfe"), QKeySequence(Qt::Key_F1), [] {});
     BtnHelp->hide();
     cxGrid1 = new TDBGrid(this);

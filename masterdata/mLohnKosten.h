@@ -22,6 +22,11 @@ public:
     QLabel* FooterSumme = nullptr;
 
 protected:
+    // "&Abbruch", also by Esc.
+    void CancelBtnClick() override {
+        bAbbruch = true;
+        mSchliessen(mrCancel);
+    }
     void FormShow() override;
     void done(int r) override;
 

@@ -29,7 +29,6 @@ const TFeld kTelefon[] = {{"VERWTEL", "Telefon:"},
 TVerwDatenDlg::TVerwDatenDlg(QWidget* parent) : TStammDlg(parent), Binder(&Main_DM->VerwalterIBDataSet) {
     setObjectName(QStringLiteral("VerwDatenDlg"));
     setWindowTitle(QStringLiteral("Stammdaten Vermieter"));
-    bEscAbbruch = false;
     OKBtn = mBarKnopf("OKBtn", QStringLiteral("&Speichern"), {}, [this] { OKBtnClick(); });
     BtnCancel = mBarKnopf("BtnCancel", QStringLiteral("&Abbruch"), {}, [this] { BtnCancelClick(); });
     BtnHelp = mBarKnopf("BtnHelp", QStringLiteral("&Hilfe"), QKeySequence(Qt::Key_F1), [] {});

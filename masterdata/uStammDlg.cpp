@@ -48,6 +48,8 @@ QToolButton* TStammDlg::mBarKnopf(const char* name, const QString& sCaption, con
     b->setObjectName(QString::fromLatin1(name));
     b->setText(sCaption);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // The bar is worked by mouse and shortcut; Tab walks the fields of the record shown.
+    b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumSize(72, 52);
     b->setAutoRaise(true);
     const QString c = QString(sCaption).remove(QLatin1Char('&')).trimmed();

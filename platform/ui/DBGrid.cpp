@@ -144,6 +144,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBTableMode
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next field (the arrow keys move between cells): Tab through the cells
+    // of a list of records would move on to the next record at the end of a row.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -197,6 +200,11 @@ bool TDBGrid::Locate(const QString& field, const QVariant& value) {
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* e) {
+    // A Tab that found no other field to go to opens no cell editor (as any other key would).
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && !tabKeyNavigation()) {
+        e->ignore();
+        return;
+    }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
         state() != QAbstractItemView::EditingState) {
         if (FocusedRow() >= 0) {

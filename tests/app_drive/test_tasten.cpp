@@ -528,4 +528,172 @@ TEST_F(TastenTest, EveryGuardedTenantFieldRefusesMinusOne) {
     }
 }
 
+// Tab walks the fields of the record a master-data dialog shows, in reading order, and comes round to
+// the first again: never onto the bar, never through the cells of a list onto another record. Escape is
+// the dialog's cancel, with its question where it has one.
+TEST_F(TastenTest, TabWalksTheRecordShownAndEscapeCancels) {
+    const QStringList mieter = {"command", "Mieter",  "choose",           "cxGridDBTableViewMieter",
+                                "1",       "command", "Mieter/Bearbeiten"};
+    const QStringList haus = {"command", "Objektdaten/Bearbeiten"};
+    // The resident's page from "leer" on, group by group; the list of residents last.
+    const QStringList seite = {"IstLeerCBox",
+                               "cxDBTextEdit14",
+                               "DBEditBVNAME",
+                               "DBEditBNAME",
+                               "DBEditBSTR",
+                               "DBEditBPLZORT",
+                               "DBEditBBRIEFANREDE_BK",
+                               "DBEditVBEGINN",
+                               "DBEditVENDE",
+                               "cxButtonZeitraumAusObjekt",
+                               "UStEdit",
+                               "DBEditRECHNRSTR",
+                               "DBMemoFLIESSTEXT",
+                               "DBMemoNOTIZ",
+                               "DBEditEBEZ",
+                               "DBEditS3",
+                               "PZahlBtn",
+                               "DBEditS4",
+                               "DBEditS5",
+                               "DBEditS6",
+                               "DBEditS30",
+                               "DBEditZ3",
+                               "DBEditZ4",
+                               "DBEditS9",
+                               "cxGridDirKosten [Zeile 1, Bezeichnung]",
+                               "cxGridZaehler [Zeile 1, Zähler]",
+                               "ZaehlUmszBitBtn",
+                               "ZaehlDelBitBtn"};
+    const struct {
+        const char* dialog;
+        QStringList oeffnen;
+        QString start;     // the focus once the dialog is open
+        QStringList runde; // the focus after each Tab, once round to where it began
+        QStringList antworten;
+        QString danach; // the focus after Escape, in the window under the dialog
+    } faelle[] = {
+        {"Stammdaten Mieter",
+         mieter,
+         "IstLeerCBox",
+         seite.mid(1) + QStringList{"cxGridKtoAuswDBTableView2 [Zeile 1, Mieter Nr.]", "IstLeerCBox"},
+         {},
+         "cxGridDBTableViewMieter [Zeile 1, Mieter Nr.]"},
+        // A new resident (the seventh row of the list) asks before Escape drops him.
+        {"Stammdaten Mieter, neu",
+         {"command", "Mieter/Neu"},
+         "DBEditMIETERNR",
+         seite + QStringList{"cxGridKtoAuswDBTableView2 [Zeile 7, Mieter Nr.]", "IstLeerCBox"},
+         {"Abbruch"},
+         "HausCBox"},
+        {"Objektdaten",
+         haus + QStringList{"type", "DBEditOBEZ", "Lindenhof"},
+         "DBEditOBEZ",
+         {"DBEditOSTRASSE",
+          "DBEditOPLZORT",
+          "DBEditBKVON",
+          "DBEditBKBIS",
+          "InklGewCBox",
+          "DBEditVerwVERWNAME",
+          "DBEditVerwVERWSTR",
+          "DBEditVerwVERWORT",
+          "DBEditVerwSONSTIGES",
+          "DBEditVerwUSTID",
+          "DBEditVerwFINANZAMT",
+          "DBEditVerwVERWTEL",
+          "DBEditVerwVERWFAX",
+          "DBEditVerwVERWMAIL",
+          "VerwAuswahlBitBtn",
+          "cxButtonVerwNeuZuordnen",
+          "DBEditINHABER",
+          "DBEditIBAN",
+          "DBEditBEZEICHNUNG",
+          "cxButton1",
+          "cxGrid1 [Zeile 1, Kostenart]",
+          "cxGrid2 [Zeile 14, Kostenart]",
+          "EditSummeKosten",
+          "cxButton3",
+          "KostenHDBtn",
+          "PageControl1/QTabBar",
+          "DBEditOBEZ"},
+         {},
+         "HausCBox"},
+        {"Stammdaten Vermieter",
+         haus + QStringList{"click", "VerwAuswahlBitBtn"},
+         "DBEditVERWNAME",
+         {"DBEditVERWFIRMA", "DBEditVERWSTR", "DBEditVERWORT", "DBEditSONSTIGES", "DBEditUSTID",
+          "DBEditFINANZAMT", "DBEditVERWTEL", "DBEditVERWFAX", "DBEditVERWMOB", "DBEditVERWMAIL",
+          "DBEditVERWWWW", "PageControl1/QTabBar", "DBEditVERWNAME"},
+         {},
+         "DBEditOBEZ"},
+        {"Bestandskonten",
+         haus + QStringList{"click", "cxButton1"},
+         "cxGridBankList [Zeile 1, B-Konto]",
+         {"cxGridBankList [Zeile 1, B-Konto]", "cxGridBankList [Zeile 1, B-Konto]"},
+         {},
+         "DBEditOBEZ"},
+        // The account's fields in reading order from the account number on, where the dialog starts.
+        {"Bestandskonto",
+         haus + QStringList{"click", "cxButton1", "click", "EditBitBtn"},
+         "DBEditKNR",
+         {"DBEditBIC", "DBEditIBAN", "DBEditINHABER", "DBEditKURZBEZ", "DBEditBEZEICHNUNG", "DBEditBLZ",
+          "DBEditKNR"},
+         {},
+         "cxGridBankList [Zeile 1, B-Konto]"},
+        {"Kosten HD",
+         haus + QStringList{"click", "KostenHDBtn", "key", "cxGrid1", "Home"},
+         "cxGrid1 [Zeile 1, Kostenart]",
+         {"cxGrid2 [Zeile 14, Kostenart]", "EditSummeKosten", "cxGrid1 [Zeile 1, Kostenart]"},
+         {},
+         "DBEditOBEZ"},
+        {"Personenzahl Bewohner",
+         mieter + QStringList{"click", "PersZahlBtn"},
+         "-",
+         {"cxGrid1 [Zeile 1, Anzahl]", "PageControl1/QTabBar", "cxGrid1 [Zeile 1, Anzahl]"},
+         {},
+         "IstLeerCBox"},
+        {"Anzahl Personen",
+         mieter + QStringList{"click", "PersZahlBtn", "click", "NeuBtn"},
+         "DBEditANZ",
+         {"DBDateEditAB", "HeuteBtn", "DBEditANZ"},
+         {},
+         "PageControl1/QTabBar"},
+        {"Ausnahmen",
+         mieter + QStringList{"click", "AusnahmenBtn"},
+         "-",
+         {"cxGrid1", "cxGrid1"},
+         {},
+         "IstLeerCBox"},
+        {"Lohnkosten",
+         mieter + QStringList{"click", "dxBarLargeButton1"},
+         "-",
+         {"cxGrid1 [Zeile 1, Bezeichnung]", "cxGrid1 [Zeile 1, Bezeichnung]"},
+         {},
+         "IstLeerCBox"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.dialog);
+        QStringList schritte = f.oeffnen + QStringList{"focus"};
+        for (qsizetype i = 0; i < f.runde.size(); ++i)
+            schritte << "key"
+                     << "."
+                     << "Tab"
+                     << "focus";
+        schritte << "key"
+                 << "."
+                 << "Escape"
+                 << "focus";
+        const Lauf l = drive(schritte, f.antworten);
+        ASSERT_EQ(l.rc, 0) << text(l);
+        QStringList fokus;
+        for (const QString& z : l.out)
+            if (z.startsWith("FOCUS: ")) fokus << z.mid(7);
+        const QStringList erwartet = QStringList{f.start} + f.runde + QStringList{f.danach};
+        EXPECT_EQ(fokus.join(" > ").toStdString(), erwartet.join(" > ").toStdString()) << text(l);
+        EXPECT_EQ(meldungen(l).size(), f.antworten.size()) << text(l);
+    }
+    // Escape dropped the new resident and the house's new name.
+    EXPECT_EQ(einheiten(997), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(scalar("select OBEZ from OBJEKTE where ONR = 997").toString(), "Muster-Mietshaus");
+}
+
 } // namespace
