@@ -208,13 +208,8 @@ void endeSchritt() {
         return;
     }
     const bool gestartet = Main && Main->StartAbgeschlossen();
-    if (g_ende.bSchliessen && Main) {
-        if (gestartet) {
-            if (Main->isVisible()) Main->close();
-        } else {
-            Main->StartBeenden();
-            mSchlussEinstellungenSchreiben(mSchlussEinstellungen(Main, false));
-        }
+    if (g_ende.bSchliessen && gestartet) {
+        if (Main->isVisible()) Main->close();
         g_einstellungenGeschrieben = true;
     }
     QCoreApplication::exit(g_ende.bSchliessen && !gestartet ? 1 : g_ende.iCode);
@@ -229,12 +224,15 @@ bool ProgrammEndet() {
 void ProgrammBeenden(int iCode, bool bSchliessen) {
     if (g_ende.bLaeuft) return;
     g_ende = TEnde{true, iCode, bSchliessen};
-    // A start in progress stops at its next step, also once the dialog it shows is cancelled.
-    if (bSchliessen && Main && !Main->StartAbgeschlossen()) Main->StartBeenden();
+    // A start in progress stops at its next step (also once the dialog it shows is cancelled, which may
+    // end the loop at once); the window's place is stored now.
+    if (bSchliessen && Main && !Main->StartAbgeschlossen()) {
+        Main->StartBeenden();
+        mSchlussEinstellungenSchreiben(mSchlussEinstellungen(Main, false));
+        g_einstellungenGeschrieben = true;
+    }
     endeSchritt();
 }
-
-namespace {} // namespace
 
 int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     // The system's font configuration is read beside the application object's set-up; the main window's

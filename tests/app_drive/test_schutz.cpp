@@ -271,6 +271,47 @@ TEST_F(SchutzTest, ACutOffDatabaseEndsTheStart) {
     }
 }
 
+// A header page whose on-disk-structure version is damaged (another major version, the Firebird flag
+// lost, single bits flipped, a minor version the engine does not know) ends the start with its cause
+// in German, without a crash or a report; with the header mended the data open again.
+TEST_F(SchutzTest, ADamagedOdsVersionInTheHeaderEndsTheStart) {
+    const QString datei = daten + "/TARVION.FDB";
+    // Little-endian 16-bit fields of the header page: the major version (with the flag 0x8000) at 18,
+    // the minor version at 64.
+    const auto lesen = [&datei](int off) {
+        QFile f(datei);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(off)) return -1;
+        const QByteArray b = f.read(2);
+        return b.size() == 2 ? (static_cast<quint8>(b[0]) | static_cast<quint8>(b[1]) << 8) : -1;
+    };
+    const auto schreiben = [&datei](int off, int wert) {
+        QFile f(datei);
+        const char b[2] = {static_cast<char>(wert & 0xFF), static_cast<char>(wert >> 8)};
+        return f.open(QIODevice::ReadWrite) && f.seek(off) && f.write(b, 2) == 2;
+    };
+    ASSERT_EQ(lesen(18), 0x800C);
+    ASSERT_EQ(lesen(64), 0);
+    const struct {
+        int off, wert;
+    } faelle[] = {{18, 0x0000}, {18, 0xFFFF}, {18, 0x000C}, {18, 0x800B}, {18, 0x800D}, {18, 0x0C80},
+                  {18, 0x840C}, {18, 0x800E}, {64, 0x0001}, {64, 0x8000}, {64, 0xFFFF}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(QString("%1: %2").arg(f.off).arg(f.wert, 4, 16).toStdString());
+        ASSERT_TRUE(schreiben(f.off, f.wert));
+        const Lauf l = drive({"command", "Hilfe / Service/Info"});
+        EXPECT_EQ(l.rc, 3) << l.err.toStdString() << l.out.join('\n').toStdString();
+        EXPECT_EQ(absturz(l).toStdString(), "") << l.err.toStdString();
+        const QStringList m = meldungen(l);
+        ASSERT_EQ(m.size(), 1) << l.out.join('\n').toStdString();
+        EXPECT_TRUE(m[0].contains("ist beschädigt oder leer")) << m[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home + "/Tarvion/Tarvion26_Statusbericht.txt"));
+        EXPECT_EQ(lesen(f.off), f.wert);
+        ASSERT_TRUE(schreiben(f.off, f.off == 18 ? 0x800C : 0));
+    }
+    const Lauf danach = drive({"command", "Hilfe / Service/Info"});
+    EXPECT_EQ(danach.rc, 0) << danach.err.toStdString();
+}
+
 // A termination signal while the statement of a house of 120 flats is being written: the run stops at
 // its next account and is rolled back, the program closes as on a signal, and the results of the
 // earlier run are there as they were.
