@@ -19,6 +19,7 @@
 #include "output/prevform2.h"
 #include "output/uAbrBericht.h"
 #include "output/uAusgabe.h"
+#include "platform/ini/IniFile.h"
 #include "platform/sys/CrashReport.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/ProcessFormats.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/FileDlg.h"
 #include "platform/ui/MsgDlg.h"
 
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonArray>
@@ -37,7 +39,11 @@
 #include <QSaveFile>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <fontconfig/fontconfig.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -99,36 +105,134 @@ private:
     QJsonObject m_state;
 };
 
-// A termination signal ends the program as the close of its window does: open dialogs are cancelled,
-// the main window stores the context and posts the settings row, the database is closed after the loop.
-// During the start, the start stops and the program ends with the exit code of an aborted start. A run
-// in progress stops at its next progress point and rolls back first.
-void endOnSignal() {
-    static bool wartet = false;
+// The loop level of a modal window's own loop, noted when it is shown: its exec runs one level above
+// the code that showed it.
+const char* const kSchleifenEbene = "tarvionSchleifenEbene";
+
+// What the close of the main window would store, kept for an end by the signal watch while the
+// user-interface thread is busy: taken whenever the main window moves or changes and whenever that
+// thread has done its work and waits for events.
+class TSchlussStand {
+public:
+    void Aktualisieren() {
+        if (!Main || !Vars) return;
+        TSchlussEinstellungen neu = mSchlussEinstellungen(Main, Main->StartAbgeschlossen());
+        const std::lock_guard sperre(m_sperre);
+        m_stand = std::move(neu);
+        m_da = true;
+    }
+    // On the watch's thread.
+    void Schreiben() {
+        TSchlussEinstellungen stand;
+        {
+            const std::lock_guard sperre(m_sperre);
+            if (!m_da) return;
+            stand = m_stand;
+        }
+        mSchlussEinstellungenSchreiben(stand);
+    }
+
+private:
+    std::mutex m_sperre;
+    TSchlussEinstellungen m_stand;
+    bool m_da = false;
+};
+TSchlussStand g_schlussStand;
+// Set once the user-interface thread has stored the settings of the end itself.
+std::atomic<bool> g_einstellungenGeschrieben{false};
+
+class TFensterBeobachter : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Show:
+            if (o->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(o);
+                if (w->isWindow() && w->isModal())
+                    w->setProperty(kSchleifenEbene, QThread::currentThread()->loopLevel() + 1);
+            }
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::Hide:
+            if (Main && o == Main) g_schlussStand.Aktualisieren();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+struct TEnde {
+    bool bLaeuft = false;
+    int iCode = 0;
+    bool bSchliessen = true;
+    int iAbgebrochen = 0; // dialogs cancelled
+    int iGewartet = 0;    // steps that waited for a cancelled dialog's caller
+};
+TEnde g_ende;
+
+void endeSchritt();
+
+void endeSpaeter(int ms) {
+    QTimer::singleShot(ms, qApp, [] { endeSchritt(); });
+}
+
+// One step of ProgrammBeenden: the dialog in front is cancelled once the callers of those cancelled
+// before it have returned to its loop; with none left, the main window closes and the loop ends.
+void endeSchritt() {
     if (tsys::TAbbrechbarerLauf::Aktiv()) {
-        if (!wartet)
-            tsys::TAbbrechbarerLauf::Danach([] {
-                wartet = false;
-                endOnSignal();
-            });
-        wartet = true;
+        tsys::TAbbrechbarerLauf::Danach([] { endeSchritt(); });
         return;
     }
-    const bool gestartet = Main && Main->StartAbgeschlossen();
-    if (Main && !gestartet) Main->StartBeenden();
-    for (int i = 0; i < 16; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) break;
+    // Bounds for dialogs that open further dialogs when cancelled, and for a caller that does not return.
+    constexpr int kDialogeHoechstens = 32;
+    constexpr int kWartenHoechstens = 400;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && g_ende.iAbgebrochen < kDialogeHoechstens) {
+        const int ebene = modal->property(kSchleifenEbene).toInt();
+        if (ebene > 0 && QThread::currentThread()->loopLevel() > ebene &&
+            g_ende.iGewartet < kWartenHoechstens) {
+            ++g_ende.iGewartet;
+            endeSpaeter(5);
+            return;
+        }
+        ++g_ende.iAbgebrochen;
         if (auto* dlg = qobject_cast<QDialog*>(modal))
             dlg->reject();
         else
             modal->close();
+        endeSpaeter(0);
+        return;
     }
-    if (gestartet) Main->close();
-    QCoreApplication::exit(gestartet ? 0 : 1);
+    const bool gestartet = Main && Main->StartAbgeschlossen();
+    if (g_ende.bSchliessen && gestartet) {
+        if (Main->isVisible()) Main->close();
+        g_einstellungenGeschrieben = true;
+    }
+    QCoreApplication::exit(g_ende.bSchliessen && !gestartet ? 1 : g_ende.iCode);
 }
 
 } // namespace
+
+bool ProgrammEndet() {
+    return g_ende.bLaeuft;
+}
+
+void ProgrammBeenden(int iCode, bool bSchliessen) {
+    if (g_ende.bLaeuft) return;
+    g_ende = TEnde{true, iCode, bSchliessen};
+    // A start in progress stops at its next step (also once the dialog it shows is cancelled, which may
+    // end the loop at once); the window's place is stored now.
+    if (bSchliessen && Main && !Main->StartAbgeschlossen()) {
+        Main->StartBeenden();
+        mSchlussEinstellungenSchreiben(mSchlussEinstellungen(Main, false));
+        g_einstellungenGeschrieben = true;
+    }
+    endeSchritt();
+}
 
 int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     // The system's font configuration is read beside the application object's set-up; the main window's
@@ -141,6 +245,8 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     QCoreApplication::setApplicationName(QStringLiteral("Tarvion26"));
     tsys::TCrashReporter::instance().InstallSignalHandlers();
     InstallToolkitLogHooks();
+    TFensterBeobachter fensterBeobachter;
+    app.installEventFilter(&fensterBeobachter);
     // Every window shows the program's icon; the desktop entry of the same name belongs to it.
     QApplication::setWindowIcon(ProgrammSymbol());
     QGuiApplication::setDesktopFileName(QStringLiteral("Tarvion26"));
@@ -175,8 +281,15 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
     }
 
     tsys::SetProcessFormatSettings();
+    // A termination signal ends the program as the close of its window does (during the start: the
+    // start stops, the exit code is that of an aborted start).
     tsys::TShutdownSignals shutdownSignals;
-    QObject::connect(&shutdownSignals, &tsys::TShutdownSignals::received, [] { endOnSignal(); });
+    QObject::connect(&shutdownSignals, &tsys::TShutdownSignals::received, [] { ProgrammBeenden(0); });
+    tsys::SetNotausgangVorher([] {
+        // Held until the process has ended: no later change of the file by the busy thread.
+        TIniFile::Schreibsperre().lock();
+        if (!g_einstellungenGeschrieben) g_schlussStand.Schreiben();
+    });
 
     int rc = 0;
     try {
@@ -204,7 +317,12 @@ int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
         QMetaObject::invokeMethod(
             Main, [] { Main->show(); }, Qt::QueuedConnection);
         if (opt.ObjekteErzeugt) opt.ObjekteErzeugt();
+        QObject::connect(Main, &TMain::startAbgeschlossen, [] { g_schlussStand.Aktualisieren(); });
+        const QMetaObject::Connection wartet =
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                             [] { g_schlussStand.Aktualisieren(); });
         rc = app.exec();
+        QObject::disconnect(wartet);
     } catch (...) {
         tsys::TCrashReporter::instance().HandleCurrentException();
         rc = 1;

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -495,6 +496,24 @@ void SetBewKontoBezIn(TIBSQL& sql, int pAktObj, int pAktKNR, const QString& pEBe
 // without a form; an error while writing keeps the old values and goes to the service log).
 void ReadFormPositionFrom(const QString& IniDatei, const QString& IniName, QWidget* AForm);
 void WriteFormPositionTo(const QString& IniDatei, const QString& IniName, QWidget* AForm);
+
+// What the main window's close stores in TARVION.INI, taken on the user-interface thread and written on
+// any thread (the end of the program while that thread is busy).
+struct TSchlussEinstellungen {
+    QString sIniDatei;
+    // The window's place (section "Main"); only once the window is shown.
+    bool bFenster = false;
+    bool bMaximiert = false;
+    QRect rPlatz;
+    int iPixelsPerInch = 96;
+    // The context of a complete start: "ObjNum", "Skin" (empty: not written) and "ExeIniDate".
+    bool bGestartet = false;
+    int iObjNum = 0;
+    QString sSkin;
+    QDateTime dtExeIniDate;
+};
+TSchlussEinstellungen mSchlussEinstellungen(const QWidget* AMain, bool bGestartet);
+void mSchlussEinstellungenSchreiben(const TSchlussEinstellungen& s);
 // Pixels per inch of the first monitor (iPixelsPerInch, else the screen's; 96 without a screen).
 int PixelsPerInch();
 

@@ -71,31 +71,84 @@ void TVars::ReadFormPosition(const QString& IniName, QWidget* AForm) {
     }
 }
 
+namespace {
+
+// The section IniName with a window's place; the file is written whole per key, so the section is
+// complete once the last key is written.
+void platzSchreiben(TIniFile& ini, const QString& IniName, bool bMaximiert, const QRect& r, int iPpi) {
+    ini.EraseSection(IniName);
+    if (!bMaximiert) {
+        ini.WriteBool(IniName, QStringLiteral("wsMaximized"), false);
+        ini.WriteInteger(IniName, QStringLiteral("Width"), r.width());
+        ini.WriteInteger(IniName, QStringLiteral("Height"), r.height());
+        ini.WriteInteger(IniName, QStringLiteral("Left"), r.x());
+        ini.WriteInteger(IniName, QStringLiteral("Top"), r.y());
+    } else if (iPpi <= 96) {
+        ini.WriteBool(IniName, QStringLiteral("wsMaximized"), true);
+    } else {
+        // Comes back as a normal window filling the screen.
+        ini.WriteBool(IniName, QStringLiteral("wsMaximized"), false);
+        ini.WriteInteger(IniName, QStringLiteral("Width"), r.width() - 1);
+        ini.WriteInteger(IniName, QStringLiteral("Height"), r.height() - 1);
+        ini.WriteInteger(IniName, QStringLiteral("Left"), 0);
+        ini.WriteInteger(IniName, QStringLiteral("Top"), 0);
+    }
+}
+
+} // namespace
+
 void WriteFormPositionTo(const QString& IniDatei, const QString& IniName, QWidget* AForm) {
     if (!AForm) return;
     try {
         TIniFile ini(IniDatei);
-        ini.EraseSection(IniName);
-        const bool maximized = AForm->windowState() & Qt::WindowMaximized;
-        if (!maximized) {
-            ini.WriteBool(IniName, QStringLiteral("wsMaximized"), false);
-            ini.WriteInteger(IniName, QStringLiteral("Width"), AForm->width());
-            ini.WriteInteger(IniName, QStringLiteral("Height"), AForm->height());
-            ini.WriteInteger(IniName, QStringLiteral("Left"), AForm->geometry().x());
-            ini.WriteInteger(IniName, QStringLiteral("Top"), AForm->geometry().y());
-        } else if (PixelsPerInch() <= 96) {
-            ini.WriteBool(IniName, QStringLiteral("wsMaximized"), true);
-        } else {
-            // Comes back as a normal window filling the screen.
-            ini.WriteBool(IniName, QStringLiteral("wsMaximized"), false);
-            ini.WriteInteger(IniName, QStringLiteral("Width"), AForm->width() - 1);
-            ini.WriteInteger(IniName, QStringLiteral("Height"), AForm->height() - 1);
-            ini.WriteInteger(IniName, QStringLiteral("Left"), 0);
-            ini.WriteInteger(IniName, QStringLiteral("Top"), 0);
-        }
+        platzSchreiben(ini, IniName, AForm->windowState() & Qt::WindowMaximized, AForm->geometry(),
+                       PixelsPerInch());
     } catch (...) {
         // A settings file that cannot be written keeps its old positions.
         mServiceLogAusnahme(QStringLiteral("Fensterposition \"%1\" nicht gespeichert").arg(IniName));
+    }
+}
+
+TSchlussEinstellungen mSchlussEinstellungen(const QWidget* AMain, bool bGestartet) {
+    TSchlussEinstellungen s;
+    s.sIniDatei = TarvionIniDatei();
+    if (AMain && AMain->isVisible()) {
+        s.bFenster = true;
+        s.bMaximiert = AMain->windowState() & Qt::WindowMaximized;
+        s.rPlatz = AMain->geometry();
+        s.iPixelsPerInch = PixelsPerInch();
+    }
+    if (bGestartet && Vars) {
+        s.bGestartet = true;
+        s.iObjNum = Vars->iAktObj;
+        // The styles on hand are looked up once per name.
+        static bool bGeprueft = false;
+        static QString sGeprueft;
+        static bool bVorhanden = false;
+        if (!bGeprueft || sGeprueft != sSkinName) {
+            bGeprueft = true;
+            sGeprueft = sSkinName;
+            bVorhanden = SkinNamen().contains(sSkinName);
+        }
+        if (bVorhanden) s.sSkin = sSkinName;
+        s.dtExeIniDate = Vars->dtProgrammVersion;
+    }
+    return s;
+}
+
+void mSchlussEinstellungenSchreiben(const TSchlussEinstellungen& s) {
+    if (s.sIniDatei.isEmpty()) return;
+    try {
+        TIniFile ini(s.sIniDatei);
+        if (s.bGestartet) ini.WriteInteger(kStart, QStringLiteral("ObjNum"), s.iObjNum);
+        if (s.bFenster) platzSchreiben(ini, QStringLiteral("Main"), s.bMaximiert, s.rPlatz, s.iPixelsPerInch);
+        if (s.bGestartet) {
+            if (!s.sSkin.isEmpty()) ini.WriteString(kStart, QStringLiteral("Skin"), s.sSkin);
+            ini.WriteDateTime(kStart, QStringLiteral("ExeIniDate"), s.dtExeIniDate);
+        }
+    } catch (const std::exception& e) {
+        // Also on the signal watch's thread: no service log there, the console only.
+        qWarning("TARVION.INI nicht geschrieben: %s", e.what());
     }
 }
 

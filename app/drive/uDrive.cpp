@@ -1,5 +1,6 @@
 #include "app/drive/uDrive.h"
 
+#include "app/ProgrammBlock.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mcamain.h"
@@ -974,8 +975,8 @@ void TDrive::weiter(int ms) {
 
 void TDrive::tick() {
     if (m_ende) return;
-    // Once the main window has closed the program is ending: no further step runs.
-    if (m_gestartet && (!Main || !Main->isVisible())) return;
+    // Once the main window has closed, or the program has begun to end, no further step runs.
+    if (ProgrammEndet() || (m_gestartet && (!Main || !Main->isVisible()))) return;
     if (!m_laufend.isEmpty()) {
         // A step is still running: go on only inside a modal dialog that it opened.
         QWidget* modal = QApplication::activeModalWidget();
@@ -1026,9 +1027,9 @@ void TDrive::beenden(int code, const QString& text) {
     m_ende = true;
     m_code = code;
     if (!text.isEmpty()) std::fprintf(stderr, "tarvion-drive: %s\n", text.toUtf8().constData());
-    // After the last step the program ends as its window's close does.
-    if (code == 0 && !QApplication::activeModalWidget() && Main && Main->isVisible()) Main->close();
-    QCoreApplication::exit(code);
+    // The dialogs still open are cancelled one after the other; after the last step the program ends as
+    // its window's close does.
+    ProgrammBeenden(code, code == 0);
 }
 
 int TDrive::Ergebnis(int programmErgebnis) {

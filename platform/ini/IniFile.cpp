@@ -192,7 +192,13 @@ QString TIniFile::ReadStringFromData(const QByteArray& Data, const QString& Sect
     return k < 0 ? Default : doc.lines[k].value;
 }
 
+std::recursive_mutex& TIniFile::Schreibsperre() {
+    static std::recursive_mutex m;
+    return m;
+}
+
 void TIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
+    const std::lock_guard sperre(Schreibsperre());
     Document doc = Document::load(m_fileName, true);
     if (doc.setValue(oneLine(Section).trimmed(), oneLine(Ident).trimmed(), oneLine(Value)))
         doc.save(m_fileName);
@@ -270,6 +276,7 @@ QStringList TIniFile::ReadSections() const {
 }
 
 void TIniFile::EraseSection(const QString& Section) {
+    const std::lock_guard sperre(Schreibsperre());
     Document doc = Document::load(m_fileName, true);
     const QString name = Section.trimmed();
     bool changed = false;
@@ -281,6 +288,7 @@ void TIniFile::EraseSection(const QString& Section) {
 }
 
 void TIniFile::DeleteKey(const QString& Section, const QString& Ident) {
+    const std::lock_guard sperre(Schreibsperre());
     Document doc = Document::load(m_fileName, true);
     const qsizetype header = doc.findSection(Section.trimmed());
     bool changed = false;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
 #include <stdexcept>
 
 // Raised when the INI file cannot be written (or, before a write, cannot be read).
@@ -71,6 +72,10 @@ public:
     static bool StrToFloat(const QString& Text, double& Value);
     static QString DateTimeToStr(const QDateTime& Value);
     static bool StrToDateTime(const QString& Text, QDateTime& Value);
+
+    // Held by every change (read, change, write back), so that no thread's change is lost between
+    // another's read and write; recursive, so that its holder may change files itself.
+    static std::recursive_mutex& Schreibsperre();
 
 private:
     QString m_fileName;

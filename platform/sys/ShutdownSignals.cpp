@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <semaphore.h>
 #include <thread>
 #include <unistd.h>
@@ -28,8 +29,11 @@ std::vector<std::function<void()>> g_danach;
 sem_t g_wecker;
 std::atomic<bool> g_ende{false};
 std::atomic<int> g_notCode{1};
-// How long the program may take from a termination signal to its end before the watch ends it.
-constexpr auto kFrist = std::chrono::milliseconds(1700);
+std::mutex g_vorherSperre;
+std::function<void()> g_vorher;
+// How long the program may take from a termination signal to its end before the watch ends it: the
+// close of the window and of the database take a fraction of it on an idle machine.
+constexpr auto kFrist = std::chrono::milliseconds(1000);
 
 // Async-signal-safe: a flag, one write of one byte (a full pipe already holds a pending signal) and a
 // post of the semaphore.
@@ -86,6 +90,12 @@ TShutdownSignals::TShutdownSignals(QObject* parent) : QObject(parent) {
             while (!g_ende && std::chrono::steady_clock::now() < bis)
                 warten(50);
             if (g_ende) break;
+            std::function<void()> vorher;
+            {
+                const std::lock_guard sperre(g_vorherSperre);
+                vorher = g_vorher;
+            }
+            if (vorher) vorher();
             std::fflush(stdout);
             std::fflush(stderr);
             ::_exit(g_notCode);
@@ -114,6 +124,11 @@ TShutdownSignals::~TShutdownSignals() {
 
 void SetNotausgangCode(int iCode) {
     g_notCode = iCode;
+}
+
+void SetNotausgangVorher(std::function<void()> f) {
+    const std::lock_guard sperre(g_vorherSperre);
+    g_vorher = std::move(f);
 }
 
 void TShutdownSignals::Ensure() {

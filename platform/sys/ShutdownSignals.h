@@ -4,7 +4,8 @@
 // end emits `received`. The database client installs its own handlers for SIGINT and SIGTERM when it
 // starts (they shut its engine down and leave the process running without a database); ours are put
 // back whenever another handler replaced them. A program still busy some time after the signal (a
-// start, a dialog reading its data, a run, a backup) is ended by a watch thread.
+// start, a dialog reading its data, a run, a backup) is ended by a watch thread, which first runs what
+// SetNotausgangVorher gave it.
 
 #include <QObject>
 
@@ -43,6 +44,9 @@ private:
 
 // The exit code with which the watch ends the program (1, an aborted start, until it is set).
 void SetNotausgangCode(int iCode);
+// Runs on the watch thread right before it ends the program (so it must not touch the user-interface
+// thread's objects): the last settings are written there. Empty: nothing runs.
+void SetNotausgangVorher(std::function<void()> f);
 
 // True once a termination signal has arrived (set by the signal handler itself, before the event loop
 // has seen it).

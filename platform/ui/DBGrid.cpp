@@ -44,11 +44,13 @@ void TDBTableModel::Reload() {
         if (!m_ds->IsEmpty()) {
             const int keep = m_ds->RecNo();
             m_ds->DisableControls();
+            // First() posts a record still in edit, which may add a row: the rows are counted as read.
             int row = 0;
-            m_texts.resize(m_ds->RecordCount());
-            m_values.resize(m_ds->RecordCount());
-            for (m_ds->First(); !m_ds->Eof(); m_ds->Next())
+            for (m_ds->First(); !m_ds->Eof(); m_ds->Next()) {
+                m_texts.emplace_back();
+                m_values.emplace_back();
                 readRow(row++);
+            }
             m_ds->SetRecNo(keep);
             m_ds->EnableControls();
         }

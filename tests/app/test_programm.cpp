@@ -315,10 +315,14 @@ TEST_F(ProgramTest, TerminationSignalDuringAnOpenBoxEndsTheProgram) {
     ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs)) << "still running";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
-    // The start stopped: no window position was stored.
+    // The start stopped. The window's place is stored as at every end by a signal; no house was
+    // chosen yet, so none is stored.
     QFile f(docs + "/Tarvion/TARVION.INI");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(f.readAll().contains("[Main]"));
+    const QByteArray ini = f.readAll();
+    EXPECT_TRUE(ini.contains("[Main]")) << ini.toStdString();
+    EXPECT_FALSE(ini.contains("ObjNum")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("AltdatenHinweis_Ordner_Tarvion24")) << ini.toStdString();
 }
 
 // Every fatal signal writes its report, naming neither this computer nor the user, and the process

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +51,55 @@ protected:
     }
 
     int bnrGenerator() const { return scalar("select gen_id(BUCHUNG_BNR_GEN, 0) from rdb$database").toInt(); }
+
+    // What the close stores: the window's place and the house shown last.
+    QString einstellungen() const {
+        TIniFile ini(home + "/Tarvion/TARVION.INI");
+        return QString("ObjNum=%1 Main=%2")
+            .arg(ini.ReadString("START", "ObjNum", "-"))
+            .arg(ini.SectionExists("Main") ? "ja" : "nein");
+    }
+
+    // The database file as the engine's own check sees it: empty when nothing is wrong.
+    QString pruefung() const {
+        QProcess p;
+        p.start("gfix", {"-v", "-full", "-user", "SYSDBA", daten + "/TARVION.FDB"});
+        if (!p.waitForFinished(120000)) return "gfix did not end";
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed() +
+               (p.exitCode() != 0 ? QString(" (gfix %1)").arg(p.exitCode()) : QString());
+    }
+
+    // The balance accounts and the house's links to them, all columns of every row.
+    QString konten() const {
+        return scalar("select count(*) || ':' || coalesce(list(NR || '/' || coalesce(KURZBEZ, '') || '/' || "
+                      "coalesce(IBAN, '') || '/' || coalesce(INHABER, ''), ';'), '') from BANKEN")
+                   .toString() +
+               ' ' +
+               scalar(
+                   "select count(*) || ':' || coalesce(list(ONR || '/' || BANKNR, ';'), '') from OBJBANKEN")
+                   .toString();
+    }
+
+    // A crash or sanitizer report of the run.
+    static QString absturz(const Lauf& l) {
+        for (const char* m : {"AddressSanitizer", "runtime error:", "Ausnahmefall", "Segmentation"})
+            if (l.err.contains(m) || l.out.join('\n').contains(m)) return m;
+        return {};
+    }
+
+    // The house dialog, its balance-account list, a new account in the bank dialog and the box that asks
+    // whether to correct its IBAN, left by the field: the steps up to that box.
+    static QStringList bisZumIbanKasten() {
+        return {"command",       "Objektdaten/Bearbeiten",
+                "click",         "cxButton1",
+                "click",         "NeuBitBtn",
+                "type",          "DBEditKURZBEZ",
+                "Giro",          "type",
+                "DBEditINHABER", "Jana Birke",
+                "type",          "DBEditIBAN",
+                "DE00 1234",     "key",
+                "DBEditINHABER", "Tab"};
+    }
 
     // House 600 with the given number of flats and its earlier statement, written as the program's run
     // writes it, in place of the data folder's database; the program starts on that house.
@@ -222,6 +272,47 @@ TEST_F(SchutzTest, ACutOffDatabaseEndsTheStart) {
     }
 }
 
+// A header page whose on-disk-structure version is damaged (another major version, the Firebird flag
+// lost, single bits flipped, a minor version the engine does not know) ends the start with its cause
+// in German, without a crash or a report; with the header mended the data open again.
+TEST_F(SchutzTest, ADamagedOdsVersionInTheHeaderEndsTheStart) {
+    const QString datei = daten + "/TARVION.FDB";
+    // Little-endian 16-bit fields of the header page: the major version (with the flag 0x8000) at 18,
+    // the minor version at 64.
+    const auto lesen = [&datei](int off) {
+        QFile f(datei);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(off)) return -1;
+        const QByteArray b = f.read(2);
+        return b.size() == 2 ? (static_cast<quint8>(b[0]) | static_cast<quint8>(b[1]) << 8) : -1;
+    };
+    const auto schreiben = [&datei](int off, int wert) {
+        QFile f(datei);
+        const char b[2] = {static_cast<char>(wert & 0xFF), static_cast<char>(wert >> 8)};
+        return f.open(QIODevice::ReadWrite) && f.seek(off) && f.write(b, 2) == 2;
+    };
+    ASSERT_EQ(lesen(18), 0x800C);
+    ASSERT_EQ(lesen(64), 0);
+    const struct {
+        int off, wert;
+    } faelle[] = {{18, 0x0000}, {18, 0xFFFF}, {18, 0x000C}, {18, 0x800B}, {18, 0x800D}, {18, 0x0C80},
+                  {18, 0x840C}, {18, 0x800E}, {64, 0x0001}, {64, 0x8000}, {64, 0xFFFF}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(QString("%1: %2").arg(f.off).arg(f.wert, 4, 16).toStdString());
+        ASSERT_TRUE(schreiben(f.off, f.wert));
+        const Lauf l = drive({"command", "Hilfe / Service/Info"});
+        EXPECT_EQ(l.rc, 3) << l.err.toStdString() << l.out.join('\n').toStdString();
+        EXPECT_EQ(absturz(l).toStdString(), "") << l.err.toStdString();
+        const QStringList m = meldungen(l);
+        ASSERT_EQ(m.size(), 1) << l.out.join('\n').toStdString();
+        EXPECT_TRUE(m[0].contains("ist beschädigt oder leer")) << m[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home + "/Tarvion/Tarvion26_Statusbericht.txt"));
+        EXPECT_EQ(lesen(f.off), f.wert);
+        ASSERT_TRUE(schreiben(f.off, f.off == 18 ? 0x800C : 0));
+    }
+    const Lauf danach = drive({"command", "Hilfe / Service/Info"});
+    EXPECT_EQ(danach.rc, 0) << danach.err.toStdString();
+}
+
 // A termination signal while the statement of a house of 120 flats is being written: the run stops at
 // its next account and is rolled back, the program closes as on a signal, and the results of the
 // earlier run are there as they were.
@@ -344,6 +435,139 @@ TEST_F(SchutzTest, ASignalDuringWorkEndsTheProgramSoon) {
         ASSERT_EQ(m.size(), 1) << m.join('\n').toStdString();
         EXPECT_TRUE(m[0].startsWith("MSG: Information: Tarvion Version 26.0")) << m[0].toStdString();
         EXPECT_EQ(ergebnisse().toStdString(), vorher.toStdString());
+    }
+}
+
+// The program ends while the house dialog, its balance-account list, the bank dialog and the box about
+// the IBAN are open, after the driver's last step inside that box and by a signal: the dialogs are
+// cancelled one after the other, the program ends normally and stores its settings, the half-made
+// account is not stored and the database is sound.
+TEST_F(SchutzTest, TheEndWithNestedDialogsAndABoxOpenIsClean) {
+    const QString vorher = konten();
+    const QString imKasten = root.path() + "/imKasten";
+    optionen = {"--show-boxes"};
+    for (const bool perSignal : {false, true}) {
+        SCOPED_TRACE(perSignal ? "Signal" : "letzter Schritt");
+        QFile::remove(imKasten);
+        QFile::remove(home + "/Tarvion/TARVION.INI");
+        ASSERT_TRUE(QDir().mkpath(home + "/Tarvion"));
+        TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 997);
+        QStringList schritte = bisZumIbanKasten() << "signal" << imKasten;
+        if (perSignal) schritte << "wait" << root.path() + "/nie";
+        const auto p = starten(schritte);
+        ASSERT_TRUE(p->waitForStarted());
+        if (perSignal) {
+            QElapsedTimer w;
+            w.start();
+            while (!QFile::exists(imKasten) && p->state() == QProcess::Running && w.elapsed() < 120000)
+                p->waitForFinished(20);
+            ASSERT_TRUE(QFile::exists(imKasten)) << p->readAllStandardOutput().toStdString();
+            ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+        }
+        const Lauf l = abwarten(*p);
+        ASSERT_TRUE(QFile::exists(imKasten)) << l.out.join('\n').toStdString();
+        EXPECT_TRUE(perSignal ? (l.rc == 0 || l.rc == 4) : l.rc == 0)
+            << l.rc << l.err.toStdString() << l.out.join('\n').toStdString();
+        EXPECT_EQ(absturz(l).toStdString(), "") << l.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home + "/Tarvion/Tarvion26_Statusbericht.txt"));
+        const QStringList m = meldungen(l);
+        ASSERT_EQ(m.size(), 1) << m.join('\n').toStdString();
+        EXPECT_TRUE(m[0].contains("Eingabe berichtigen?")) << m[0].toStdString();
+        EXPECT_EQ(einstellungen().toStdString(), "ObjNum=997 Main=ja");
+        EXPECT_EQ(konten().toStdString(), vorher.toStdString());
+        EXPECT_EQ(pruefung().toStdString(), "");
+    }
+    optionen.clear();
+    const Lauf danach = drive({"command", "Hilfe / Service/Info"});
+    EXPECT_EQ(danach.rc, 0) << danach.err.toStdString();
+    EXPECT_EQ(meldungen(danach).size(), 1) << danach.out.join('\n').toStdString();
+}
+
+// A termination signal in every state stores the settings as the close of the window does and leaves
+// the data sound: during the start (its box open, or at work), while the statement dialog of a house
+// of 999 flats reads its data, and inside nested dialogs with a box open. The time from the signal to
+// the end is written out, not checked.
+TEST_F(SchutzTest, ASignalInEveryStateStoresTheSettingsAndLeavesTheDataSound) {
+    ASSERT_NO_FATAL_FAILURE(hausMitAbrechnung(999));
+    const auto ergebnisse = [this] {
+        return scalar("select count(*) || '/' || coalesce(sum(NR), 0) from NKDETAIL where ONR = 600")
+                   .toString() +
+               ' ' + scalar("select count(*) from NKMASTER where ONR = 600").toString();
+    };
+    const QString vorher = ergebnisse() + ' ' + konten();
+    const QString marke = root.path() + "/marke";
+    const QString nie = root.path() + "/nie";
+    const struct {
+        const char* name;
+        bool kaesten;   // boxes as windows (--show-boxes)
+        bool altOrdner; // the previous edition's folder: the start shows a box
+        QStringList schritte;
+        QString zeile; // the signal once this line was written, else once `marke` exists
+        QString einstellungen;
+    } faelle[] = {
+        {"Kasten beim Start", true, true, {"signal", marke, "wait", nie}, "", "ObjNum=600 Main=ja"},
+        {"Start",
+         false,
+         false,
+         {"command", "Hilfe / Service/Info"},
+         "WINDOW: Tarvion 26",
+         "ObjNum=600 Main=ja"},
+        {"Abrechnungsdialog",
+         false,
+         false,
+         {"signal", marke, "command", "Abrechnung/Abrechnung erstellen"},
+         "",
+         "ObjNum=600 Main=ja"},
+        {"Verschachtelt", true, false, bisZumIbanKasten() << "signal" << marke << "wait" << nie, "",
+         "ObjNum=600 Main=ja"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QFile::remove(marke);
+        QDir(home + "/Tarvion24").removeRecursively();
+        if (f.altOrdner) ASSERT_TRUE(QDir().mkpath(home + "/Tarvion24"));
+        QFile::remove(home + "/Tarvion/TARVION.INI");
+        TIniFile(home + "/Tarvion/TARVION.INI").WriteInteger("START", "ObjNum", 600);
+        optionen = f.kaesten ? QStringList{"--show-boxes"} : QStringList{};
+        const auto lauf = starten(f.schritte);
+        QProcess& p = *lauf;
+        ASSERT_TRUE(p.waitForStarted());
+        QStringList out;
+        if (f.zeile.isEmpty()) {
+            QElapsedTimer w;
+            w.start();
+            while (!QFile::exists(marke) && w.elapsed() < 120000 && p.state() == QProcess::Running)
+                p.waitForFinished(5);
+            ASSERT_TRUE(QFile::exists(marke)) << p.readAllStandardOutput().toStdString();
+        } else {
+            bool da = false;
+            while (!da && p.waitForReadyRead(120000)) {
+                while (p.canReadLine()) {
+                    out << QString::fromUtf8(p.readLine()).trimmed();
+                    if (out.last().startsWith(f.zeile)) da = true;
+                }
+            }
+            ASSERT_TRUE(da) << out.join('\n').toStdString() << p.readAllStandardError().toStdString();
+        }
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        Lauf l = abwarten(p);
+        std::printf("[ Ende    ] %s: %lld ms nach dem Signal\n", f.name, static_cast<long long>(t.elapsed()));
+        EXPECT_NE(l.rc, -1) << "no normal end " << l.err.toStdString();
+        EXPECT_EQ(absturz(l).toStdString(), "") << l.err.toStdString();
+        EXPECT_EQ(einstellungen().toStdString(), f.einstellungen.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(home + "/Tarvion/Tarvion26_Statusbericht.txt"));
+        EXPECT_EQ(pruefung().toStdString(), "");
+
+        optionen.clear();
+        QDir(home + "/Tarvion24").removeRecursively();
+        const Lauf danach = drive({"command", "Hilfe / Service/Info"});
+        EXPECT_EQ(danach.rc, 0) << danach.err.toStdString();
+        const QStringList m = meldungen(danach);
+        ASSERT_EQ(m.size(), 1) << m.join('\n').toStdString();
+        EXPECT_TRUE(m[0].startsWith("MSG: Information: Tarvion Version 26.0")) << m[0].toStdString();
+        EXPECT_EQ((ergebnisse() + ' ' + konten()).toStdString(), vorher.toStdString());
     }
 }
 
