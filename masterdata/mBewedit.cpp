@@ -891,6 +891,13 @@ QString TBewEditDlg::mEingabeStand() {
         }
         if (!m->IsEmpty()) m->SetRecNo(keep);
     }
+    // The meter readings: a row left is posted at once, so only its values show that it changed.
+    if (cxGridZaehler && U2_DM->IBDataSetZaehlerstand.Active()) {
+        const TDBTableModel* z = cxGridZaehler->Model();
+        for (int r = 0; r < z->rowCount(); ++r)
+            for (const char* f : {"ID_ZAEHLER", "ZANF", "ZENDE"})
+                s += z->ValueAt(r, QString::fromLatin1(f)).toString() + QLatin1Char('\t');
+    }
     return s;
 }
 

@@ -433,6 +433,18 @@ TEST_F(TastenTest, MeterReadingsTypedLeftToRightAreKept) {
     EXPECT_TRUE(alt.out.contains("SHOW: cxGridZaehler: Kaltwasser | 600,000 | 530,000 | -70,000"))
         << text(alt);
     EXPECT_EQ(zaehler(100100, "Kaltwasser"), "412.0000/530.0000");
+    // Cancelled after the refusal, the typed reading is dropped, not stored by the program's end.
+    // clang-format off
+    const Lauf abbruch = drive(kaltwasser + QStringList{
+                            "key", ".", "Right",
+                            "type", ".", "600",
+                            "key", ".", "Return",
+                            "click", "OKCloseBtn",
+                            "click", "CancelBtn",
+                            "close"});
+    // clang-format on
+    ASSERT_EQ(abbruch.rc, 0) << text(abbruch);
+    EXPECT_EQ(zaehler(100100, "Kaltwasser"), "412.0000/530.0000");
 
     // Leaving the row with the pair wrong says so and brings the cursor back; typed on to the right, both
     // are kept and saved.
