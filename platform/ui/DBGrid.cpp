@@ -11,31 +11,49 @@ void TDBTableModel::SetDataSet(TDataSet* ds, std::vector<Column> columns) {
     m_ds = ds;
     m_columns = std::move(columns);
     m_texts.clear();
+    m_edits.clear();
     m_values.clear();
     m_fields.clear();
     endResetModel();
 }
 
+namespace {
+
+// An amount's editor starts from the number alone ("12,50", not the shown "12,50 €"), so that taking it
+// over unchanged reads it back; cents as two decimals, finer values whole.
+QString betragEingabe(const TField& f) {
+    if (f.IsNull()) return {};
+    const Currency c = f.AsCurrency();
+    return c.Raw() % 100 == 0 ? c.ToString(2) : f.AsString();
+}
+
+} // namespace
+
 void TDBTableModel::readRow(int row) {
-    QStringList texts;
+    QStringList texts, edits;
     for (const Column& c : m_columns) {
+        TField* f = m_ds->FindField(c.FieldName);
         if (c.Text)
             texts << c.Text(*m_ds);
-        else if (TField* f = m_ds->FindField(c.FieldName))
+        else if (f)
             texts << f->AsString();
         else
             texts << QString();
+        edits << (c.Editable && c.Text && f && f->DataType() == TFieldType::Numeric ? betragEingabe(*f)
+                                                                                    : texts.back());
     }
     QVariantList values;
     for (int i = 0; i < m_ds->FieldCount(); ++i)
         values << m_ds->Fields(i).Value();
     m_texts[row] = texts;
+    m_edits[row] = edits;
     m_values[row] = values;
 }
 
 void TDBTableModel::Reload() {
     beginResetModel();
     m_texts.clear();
+    m_edits.clear();
     m_values.clear();
     m_fields.clear();
     if (m_ds && m_ds->Active()) {
@@ -48,6 +66,7 @@ void TDBTableModel::Reload() {
             int row = 0;
             for (m_ds->First(); !m_ds->Eof(); m_ds->Next()) {
                 m_texts.emplace_back();
+                m_edits.emplace_back();
                 m_values.emplace_back();
                 readRow(row++);
             }
@@ -81,7 +100,9 @@ int TDBTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TDBTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    if (!index.isValid()) return {};
+    if (role == Qt::EditRole) return m_edits[index.row()][index.column()];
+    if (role != Qt::DisplayRole) return {};
     return m_texts[index.row()][index.column()];
 }
 

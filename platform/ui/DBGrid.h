@@ -53,6 +53,7 @@ private:
     std::vector<Column> m_columns;
     QStringList m_fields; // every field of the dataset, for lookups
     std::vector<QStringList> m_texts;
+    std::vector<QStringList> m_edits; // a cell editor's starting text
     std::vector<QVariantList> m_values;
 };
 

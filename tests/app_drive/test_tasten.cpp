@@ -540,6 +540,43 @@ TEST_F(TastenTest, EveryGuardedTenantFieldRefusesMinusOne) {
     }
 }
 
+// An amount cell of the tenant's direct costs and wage costs opened by F2 and taken over unchanged keeps
+// its amount without a message; "12,5" typed into another is stored as 12,50, and that cell too keeps it
+// when opened and taken over again.
+TEST_F(TastenTest, AmountCellTakenOverUnchangedKeepsItsAmount) {
+    // Flat 1's first direct cost (account 40027): 35,70 gross (its net column is not shown for a
+    // private tenant).
+    // Its first wage cost: 120,50.
+    exec("update ANTEILE set S20 = 30, S10 = 35.70, S31 = 120.50 where ONR = 997 and KNR = 100100");
+    const QString sql = "select S10 || '/' || S11 || '/' || S20 || '/' || S31 from ANTEILE where ONR = 997 "
+                        "and KNR = 100100";
+    // clang-format off
+    const Lauf l = drive({"command", "Mieter",
+                          "choose", "cxGridDBTableViewMieter", "1",
+                          "command", "Mieter/Bearbeiten",
+                          "key", "cxGridDirKosten", "Right",
+                          "key", ".", "F2", "Return",
+                          "focus",
+                          "key", ".", "Down",
+                          "type", ".", "12,5",
+                          "key", ".", "Return", "F2", "Return",
+                          "show", "cxGridDirKosten",
+                          "click", "dxBarLargeButton1",
+                          "key", "cxGrid1", "Right",
+                          "key", ".", "F2", "Return",
+                          "show", "cxGrid1",
+                          "click", "ZurueckBtn",
+                          "click", "OKCloseBtn"});
+    // clang-format on
+    ASSERT_EQ(l.rc, 0) << text(l);
+    EXPECT_EQ(meldungen(l), QStringList()) << text(l);
+    EXPECT_TRUE(l.out.contains("FOCUS: cxGridDirKosten [Zeile 1, Brutto]")) << text(l);
+    EXPECT_TRUE(l.out.contains("SHOW: cxGridDirKosten: Sonstige Kosten1 | 35,70 €")) << text(l);
+    EXPECT_TRUE(l.out.contains("SHOW: cxGridDirKosten: Sonstige Kosten2 | 12,50 €")) << text(l);
+    EXPECT_TRUE(l.out.contains("SHOW: cxGrid1: Lohnkosten1 | 120,50 €")) << text(l);
+    EXPECT_EQ(scalar(sql).toString(), "35.7000/12.5000/30.0000/120.5000");
+}
+
 // Tab walks the fields of the record a master-data dialog shows, in reading order, and comes round to
 // the first again: never onto the bar, never through the cells of a list onto another record. Escape is
 // the dialog's cancel, with its question where it has one.
