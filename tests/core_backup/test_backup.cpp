@@ -539,6 +539,20 @@ TEST_F(BackupTest, DamagedBackupBesideAGoodOne) {
     }
 }
 
+// The bookings of a database file, read by a connection of its own.
+int buchungenIn(const QString& file) {
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.DefaultTransaction = &tr;
+    db.DatabaseName = file;
+    db.Params << "user_name=SYSDBA";
+    db.Open();
+    TIBQuery q(&db, &tr);
+    q.SetSQL("select count(*) from BUCHUNG");
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
 // A restored file that fails to open under the live name: the previous file is back under that name and
 // in use, and the message says so.
 TEST_F(BackupTest, RestoredFileThatDoesNotOpenGivesWayToThePreviousOne) {
@@ -563,16 +577,7 @@ TEST_F(BackupTest, RestoredFileThatDoesNotOpenGivesWayToThePreviousOne) {
     EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
     // The file under the live name is the previous one: it opens on its own with the same rows.
     Main_DM->IBDatabase1.Close();
-    TIBDatabase db;
-    TIBTransaction tr(&db);
-    db.DefaultTransaction = &tr;
-    db.DatabaseName = live();
-    db.Params << "user_name=SYSDBA";
-    db.Open();
-    TIBQuery q(&db, &tr);
-    q.SetSQL("select count(*) from BUCHUNG");
-    q.Open();
-    EXPECT_EQ(q.Fields(0).AsInteger(), buchungen);
+    EXPECT_EQ(buchungenIn(live()), buchungen);
 }
 
 // While the restored file takes over, the live name always holds a whole database: a restore ended
@@ -588,19 +593,8 @@ TEST_F(BackupTest, LiveNameHoldsThePreviousDataUntilTheRestoredFileTakesOver) {
     backup::VorDemEinsetzen = [&] {
         vorDa = QFileInfo::exists(vor);
         // What a program started after a kill here would open.
-        TIBDatabase db;
-        TIBTransaction tr(&db);
-        db.DefaultTransaction = &tr;
-        db.DatabaseName = live();
-        db.Params << "user_name=SYSDBA";
         try {
-            db.Open();
-            TIBQuery q(&db, &tr);
-            q.SetSQL("select count(*) from BUCHUNG");
-            q.Open();
-            imAugenblick = q.Fields(0).AsInteger();
-            q.Close();
-            db.Close();
+            imAugenblick = buchungenIn(live());
         } catch (const std::exception&) {
             imAugenblick = -2;
         }
