@@ -8,6 +8,8 @@
 # actions, no embedded files, no optional content. Exits non-zero and names the rule that failed.
 #   tools/check-pdfa1b.sh FILE.pdf
 set -uo pipefail
+# A grep at the end of a pipe reads its whole input (no -q): with pipefail, a producer ended early by
+# SIGPIPE would turn a match into a failure of the pipe.
 
 if [ $# -ne 1 ]; then
   echo "Aufruf: $0 DATEI.pdf" >&2
@@ -27,11 +29,11 @@ done
 if ! out=$(qpdf --check "$pdf" 2>&1); then
   fail "qpdf --check meldet Fehler: $(echo "$out" | grep -v '^checking' | head -3)"
 fi
-echo "$out" | grep -qi "warning" && fail "qpdf --check meldet Warnungen: $(echo "$out" | grep -i warning | head -3)"
+echo "$out" | grep -i "warning" >/dev/null && fail "qpdf --check meldet Warnungen: $(echo "$out" | grep -i warning | head -3)"
 
 # 2. Version 1.4 (header and pdfinfo).
-head -c 8 "$pdf" | grep -q '^%PDF-1\.4' || fail "Kopfzeile ist nicht %PDF-1.4"
-pdfinfo "$pdf" | grep -Eq '^PDF version:[[:space:]]+1\.4$' || fail "PDF-Version ist nicht 1.4"
+head -c 8 "$pdf" | grep '^%PDF-1\.4' >/dev/null || fail "Kopfzeile ist nicht %PDF-1.4"
+pdfinfo "$pdf" | grep -E '^PDF version:[[:space:]]+1\.4$' >/dev/null || fail "PDF-Version ist nicht 1.4"
 
 # The objects uncompressed, for the dictionary checks below.
 tmp=$(mktemp -d)
@@ -47,7 +49,7 @@ show() { qpdf --show-object="$(echo "$1" | tr ' ' ,)" "$pdf" 2>/dev/null; }
 data() { qpdf --show-object="$(echo "$1" | tr ' ' ,)" --filtered-stream-data "$pdf" 2>/dev/null; }
 
 # 3. The file identifier in the trailer.
-qpdf --show-object=trailer "$pdf" 2>/dev/null | grep -aq '/ID \[' || fail "Trailer ohne /ID"
+qpdf --show-object=trailer "$pdf" 2>/dev/null | grep -a '/ID \[' >/dev/null || fail "Trailer ohne /ID"
 
 # 4. XMP metadata with the PDF/A identification, in an uncompressed stream of the catalog.
 grep -aq '/Type /Metadata' "$q" || fail "keine XMP-Metadaten"
@@ -57,7 +59,7 @@ root=$(ref trailer Root)
 [ -n "$root" ] || fail "Trailer ohne /Root"
 meta=$(ref "$(echo "$root" | tr ' ' ,)" Metadata)
 [ -n "$meta" ] || fail "Katalog ohne /Metadata"
-show "$meta" | grep -aq '/Filter' && fail "Metadaten-Stream ist komprimiert (/Filter)"
+show "$meta" | grep -a '/Filter' >/dev/null && fail "Metadaten-Stream ist komprimiert (/Filter)"
 xmp=$(data "$meta")
 
 # 5. The title of the document info as in the XMP (dc:title).
@@ -145,7 +147,7 @@ cid_fds=$(echo "$facts" | awk '$1 == "CIDFONT" { print $3 }')
 while read -r tag objnr name cs chs file; do
   [ "$tag" = FD ] || continue
   [[ $name =~ ^/[A-Z]{6}\+ ]] || continue
-  if echo "$cid_fds" | grep -qx "$objnr"; then
+  if echo "$cid_fds" | grep -x "$objnr" >/dev/null; then
     [ "$cs" = cidset ] || fail "Schrift-Teilmenge ohne CIDSet: ${name#/}"
   elif [ "$file" = /FontFile ]; then
     [ "$chs" = charset ] || fail "Schrift-Teilmenge ohne CharSet: ${name#/}"
@@ -177,18 +179,18 @@ space=$(printf '%b' "$(echo "${head:32:8}" | sed 's/../\\x&/g')")
 if [ "$space" = "RGB " ]; then
   grep -aq '/DeviceCMYK' "$q" && fail "CMYK-Farbraum bei RGB-OutputIntent (/DeviceCMYK)"
   awk '/^stream$/ { s = 1; next } /^endstream$/ { s = 0 } s' "$q" |
-    grep -aEq '(^|[[:space:]])([-+]?[0-9.]+[[:space:]]+){4}[kK]([[:space:]]|$)' &&
+    grep -aE '(^|[[:space:]])([-+]?[0-9.]+[[:space:]]+){4}[kK]([[:space:]]|$)' >/dev/null &&
     fail "CMYK-Farbe bei RGB-OutputIntent (Operator k/K)"
 elif [ "$space" = "CMYK" ]; then
   grep -aq '/DeviceRGB' "$q" && fail "RGB-Farbraum bei CMYK-OutputIntent (/DeviceRGB)"
 fi
 
 # 10. No transparency.
-grep -aE '/SMask' "$q" | grep -avq '/SMask /None' && fail "Transparenz: Soft-Mask (/SMask)"
+grep -aE '/SMask' "$q" | grep -av '/SMask /None' >/dev/null && fail "Transparenz: Soft-Mask (/SMask)"
 grep -aEq '/S /Transparency' "$q" && fail "Transparenz: Transparenzgruppe"
 grep -aEo '/(CA|ca) [0-9.]+' "$q" | awk '{ if ($2 + 0 != 1) bad=1 } END { exit !bad }' &&
   fail "Transparenz: Deckkraft unter 1 (/CA, /ca)"
-grep -aEo '/BM /[A-Za-z]+' "$q" | grep -Evq '/BM /(Normal|Compatible)' && fail "Transparenz: Füllmethode (/BM)"
+grep -aEo '/BM /[A-Za-z]+' "$q" | grep -Ev '/BM /(Normal|Compatible)' >/dev/null && fail "Transparenz: Füllmethode (/BM)"
 
 # 11. No encryption.
 grep -aq '/Encrypt' "$q" && fail "verschlüsselt"
