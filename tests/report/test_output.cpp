@@ -231,6 +231,16 @@ TEST(ReportOutput, CheckScriptRefusesEachBrokenRule) {
              return true;
          },
          "CMYK-Farbe bei RGB-OutputIntent"},
+        // The same colour followed by much more of the page: the check reads past the first match.
+        {"CMYK unter RGB vor viel Inhalt",
+         [](QByteArray& q) {
+             const qsizetype c = q.indexOf("%% Contents for page 1");
+             const qsizetype e = q.indexOf("\nendstream", c);
+             if (c < 0 || e < 0) return false;
+             q.insert(e, "\n0 0 0 1 k 10 10 50 50 re f" + QByteArray("\n10 10 m").repeated(100000));
+             return true;
+         },
+         "CMYK-Farbe bei RGB-OutputIntent"},
         {"Link ohne Druck-Flag", link(""), "Annotation Link ohne Druck-Flag (/F fehlt)"},
         {"Link verborgen", link("    /F 6\n"), "Annotation Link unsichtbar oder verborgen (/F 6)"},
         {"Link gedruckt", link("    /F 4\n"), ""},
