@@ -409,7 +409,7 @@ void pruefeNeueDatenbank(const QString& sNeu) {
         db.Params = loginParams();
         db.Params << QStringLiteral("lc_ctype=UTF8");
         db.Open();
-        const QString fremd = mKeineTarvionDatenbank(db, sNeu, {"OBJEKTE", "BEWOHNER", "KONTEN", "STATUS"});
+        const QString fremd = mKeineTarvionDatenbank(db, sNeu);
         if (!fremd.isEmpty()) {
             Vars->mServiceLog(QStringLiteral("Wiederherstellung: ") + fremd.section(QLatin1Char('\r'), 0, 0));
             db.Close();

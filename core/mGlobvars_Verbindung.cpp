@@ -98,7 +98,7 @@ int TVars::mConnectToDataBase(bool pServer, const QString& sDataBaseName, const 
         datei = sDatabaseName;
         openWith(daten, datei, params);
         // Another program's database (or an empty one) is not touched: nothing runs on it.
-        QString fremd = mKeineTarvionDatenbank(daten, datei, {"OBJEKTE", "BEWOHNER", "KONTEN", "STATUS"});
+        QString fremd = mKeineTarvionDatenbank(daten, datei);
         if (fremd.isEmpty()) mDarfArbeiten(daten);
         datei = folder + QStringLiteral("BERICHTE.FDB");
         if (fremd.isEmpty()) {

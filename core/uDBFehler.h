@@ -52,6 +52,8 @@ bool mDBKonflikt(const std::exception& e);
 QString mDBKonfliktText(const std::exception& e);
 
 // Empty when the open database db has the tables named; else the German refusal "… ist keine
-// Tarvion-Datenbank" naming sDatei and the missing tables (nothing has been written to it).
+// Tarvion-Datenbank" naming sDatei and the missing tables (nothing has been written to it). By default the
+// tables every database of the program holds.
 QString mKeineTarvionDatenbank(TIBDatabase& db, const QString& sDatei,
-                               std::initializer_list<const char*> tabellen);
+                               std::initializer_list<const char*> tabellen = {"OBJEKTE", "BEWOHNER", "KONTEN",
+                                                                              "STATUS"});
