@@ -305,16 +305,17 @@ int TMain_DM::mBerichtSchleife(TReportDesignerDialog& dlg, bool bListen, int iSt
                 Vars->iReportPreviewResult = 0;
             }
         }
-    } catch (const EReportError& e) {
-        // The engine's own text behind a refused template, for the service log.
-        if (!e.Detail().isEmpty())
-            Vars->mServiceLog(QStringLiteral("Bericht ") + QString::number(nr) + QStringLiteral(": ") +
-                              e.Message() + QStringLiteral(" (") + e.Detail().simplified() +
-                              QLatin1Char(')'));
-        if (ds.State() == TDataSetState::Edit) ds.Cancel();
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
-        throw;
     } catch (...) {
+        // The engine's own text behind a refused template, for the service log.
+        try {
+            throw;
+        } catch (const EReportError& e) {
+            if (!e.Detail().isEmpty())
+                Vars->mServiceLog(QStringLiteral("Bericht ") + QString::number(nr) + QStringLiteral(": ") +
+                                  e.Message() + QStringLiteral(" (") + e.Detail().simplified() +
+                                  QLatin1Char(')'));
+        } catch (...) {
+        }
         if (ds.State() == TDataSetState::Edit) ds.Cancel();
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
         throw;
