@@ -447,13 +447,7 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
                 // Back to the row left, once the move has ended.
                 const int zeile = alt.row();
                 QMetaObject::invokeMethod(
-                    this,
-                    [this, zeile] {
-                        m_zaehlerZurueck = true;
-                        cxGridZaehler->setCurrentIndex(cxGridZaehler->Model()->index(zeile, 1));
-                        m_zaehlerZurueck = false;
-                    },
-                    Qt::QueuedConnection);
+                    this, [this, zeile] { mZaehlerZeileSetzen(zeile); }, Qt::QueuedConnection);
             });
     connect(cxGridDirKosten->Model(), &QAbstractItemModel::dataChanged, this, [this] { mDirKostenSumme(); });
     zl->addWidget(cxGridZaehler);
@@ -741,12 +735,16 @@ bool TBewEditDlg::mZaehlerZeilePruefen(int iZeile) {
     return false;
 }
 
+void TBewEditDlg::mZaehlerZeileSetzen(int iZeile) {
+    m_zaehlerZurueck = true;
+    cxGridZaehler->setCurrentIndex(cxGridZaehler->Model()->index(iZeile, 1));
+    m_zaehlerZurueck = false;
+}
+
 bool TBewEditDlg::mZaehlerPruefen() {
     for (int r = 0; r < cxGridZaehler->Model()->rowCount(); ++r)
         if (!mZaehlerZeilePruefen(r)) {
-            m_zaehlerZurueck = true;
-            cxGridZaehler->setCurrentIndex(cxGridZaehler->Model()->index(r, 1));
-            m_zaehlerZurueck = false;
+            mZaehlerZeileSetzen(r);
             cxGridZaehler->setFocus();
             return false;
         }

@@ -151,6 +151,8 @@ private:
     bool mZaehlerZeilePruefen(int iZeile);
     // Every row; the first wrong one gets the focus.
     bool mZaehlerPruefen();
+    // The meter grid's cursor to "Stand alt" of that row, set by the dialog (no check of the row left).
+    void mZaehlerZeileSetzen(int iZeile);
     void mDirKostenSumme();
     QString mEingabeStand();
     void mIstLeerGeaendert(bool bAn);
