@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "core/mDM_2.h"
@@ -184,7 +185,7 @@ int TVars::mGetObjNum() {
     return r;
 }
 
-int TVars::mGetObjNumEx(bool bHaus) {
+int TVars::mGetObjNumEx(bool bHaus, const QList<int>& auchBelegt) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     if (bHaus) {
         q.SetSQL(QStringLiteral("select ONR from objekte where ONR > 0 order by ONR"));
@@ -197,6 +198,8 @@ int TVars::mGetObjNumEx(bool bHaus) {
     for (q.First(); !q.Eof(); q.Next())
         numbers.push_back(q.Fields(0).AsInteger());
     q.Close();
+    numbers.insert(numbers.end(), auchBelegt.begin(), auchBelegt.end());
+    std::sort(numbers.begin(), numbers.end());
     return firstFreeNumber(numbers, bHaus ? 996 : 999);
 }
 
