@@ -313,6 +313,10 @@ public:
     // 0 when every number is taken. auchBelegt: numbers taken besides those stored (a house that
     // another PC is making and has not committed yet).
     int mGetObjNumEx(bool bHaus, const QList<int>& auchBelegt = {});
+    // In the handler of a failed insert of house iONr: when another PC holds or has just stored that
+    // number, iONr joins belegt and the next free number is the result (an EDatabaseError when none is
+    // left); any other failure is thrown on.
+    int mObjNumNachKonflikt(const std::exception& e, QList<int>& belegt, int iONr);
     // Number of a new unit of house iONR: one above every unit number taken (see mGetObjNumEx).
     int mGetNeueEinhNr(int iONR);
     int mGetAktKNR(int iONR, int iBewNR);
@@ -349,6 +353,8 @@ public:
     // Deletes house iONr with its rows (delete rule of OBJEKTE) and the addresses of its residents that
     // no other house uses, inside the caller's unit of work.
     void mHausMitAdressenLoeschen(int iONr);
+    // House iONr is being made by the connection iVerbindung.
+    bool mHausInAnlage(int iONr, int iVerbindung);
     // Removes every house whose making connection has ended, each whole or not at all; the numbers
     // removed.
     QList<int> mUnfertigeHaeuserEntfernen();

@@ -203,6 +203,17 @@ int TVars::mGetObjNumEx(bool bHaus, const QList<int>& auchBelegt) {
     return firstFreeNumber(numbers, bHaus ? 996 : 999);
 }
 
+int TVars::mObjNumNachKonflikt(const std::exception& e, QList<int>& belegt, int iONr) {
+    const TDBUrsache u = mDBUrsache(e);
+    if (u != TDBUrsache::Doppelt && u != TDBUrsache::Gesperrt) throw;
+    belegt.append(iONr);
+    const int nr = mGetObjNumEx(true, belegt);
+    if (nr == 0)
+        throw EDatabaseError(QStringLiteral("Alle Hausnummern von 1 bis 996 sind vergeben oder werden gerade "
+                                            "an einem anderen Arbeitsplatz angelegt."));
+    return nr;
+}
+
 int TVars::mGetNeueEinhNr(int iONR) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select max(ENR) from (") + belegteEinheitenSQL() +

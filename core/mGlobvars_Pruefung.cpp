@@ -459,6 +459,17 @@ void TVars::mHausMitAdressenLoeschen(int iONr) {
     mLoeschenBewNrFuerOnr(adressen, iONr);
 }
 
+bool TVars::mHausInAnlage(int iONr, int iVerbindung) {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select count(*) from OBJEKTE where ONR = :ONR and IN_ANLAGE = :ID"));
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(iVerbindung);
+    q.Open();
+    const bool ja = q.Fields(0).AsInteger() > 0;
+    q.Close();
+    return ja;
+}
+
 QList<int> TVars::mUnfertigeHaeuserEntfernen() {
     // Read in a transaction of its own: the engine's list of connections is a picture taken at the first
     // look of a transaction and would miss connections made since.
@@ -482,14 +493,8 @@ QList<int> TVars::mUnfertigeHaeuserEntfernen() {
     for (const auto& [onr, verbindung] : haeuser) {
         try {
             TTransaktion entfernen(Main_DM->IBTransaction1);
-            TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-            q.SetSQL(QStringLiteral("select count(*) from OBJEKTE where ONR = :ONR and IN_ANLAGE = :ID"));
-            q.ParamByName(QStringLiteral("ONR")).SetAsInteger(onr);
-            q.ParamByName(QStringLiteral("ID")).SetAsInteger(verbindung);
-            q.Open();
-            const bool nochDa = q.Fields(0).AsInteger() > 0;
-            q.Close();
-            if (!nochDa) continue;
+            // Still as read (another PC's start may have removed it meanwhile).
+            if (!mHausInAnlage(onr, verbindung)) continue;
             mHausMitAdressenLoeschen(onr);
             entfernen.Commit();
             entfernt.append(onr);

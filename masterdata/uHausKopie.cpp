@@ -2,7 +2,6 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
-#include "core/uDBFehler.h"
 #include "platform/db/TTransaktion.h"
 
 #include <QApplication>
@@ -288,16 +287,9 @@ bool mHausKopieren(int iAltOnr, int& iNeuNr) {
             } catch (const EDatabaseError& e) {
                 // Another PC is making a house of this number at this moment (its row is not committed
                 // yet, mGetObjNumEx did not see it): the copy takes the next free number.
-                const TDBUrsache u = mDBUrsache(e);
-                if (k.HausZeileGeschrieben() || (u != TDBUrsache::Doppelt && u != TDBUrsache::Gesperrt))
-                    throw;
+                if (k.HausZeileGeschrieben()) throw;
+                n = Vars->mObjNumNachKonflikt(e, belegt, n);
                 kopie.Rollback();
-                belegt.append(n);
-                n = Vars->mGetObjNumEx(true, belegt);
-                if (n == 0)
-                    throw EDatabaseError(QStringLiteral("Alle Hausnummern von 1 bis 996 sind vergeben oder "
-                                                        "werden gerade an einem anderen Arbeitsplatz "
-                                                        "angelegt."));
                 continue;
             }
             mKopierKennung(false);

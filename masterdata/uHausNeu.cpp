@@ -3,7 +3,6 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
-#include "core/uDBFehler.h"
 #include "platform/db/TTransaktion.h"
 
 #include <QDate>
@@ -246,15 +245,7 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
                 o.Post();
                 break;
             } catch (const EDatabaseError& e) {
-                const TDBUrsache u = mDBUrsache(e);
-                if (u != TDBUrsache::Doppelt && u != TDBUrsache::Gesperrt) throw;
-                belegt.append(nr);
-                const int naechste = Vars->mGetObjNumEx(true, belegt);
-                if (naechste == 0)
-                    throw EDatabaseError(QStringLiteral("Alle Hausnummern von 1 bis 996 sind vergeben oder "
-                                                        "werden gerade an einem anderen Arbeitsplatz "
-                                                        "angelegt."));
-                nr = naechste;
+                nr = Vars->mObjNumNachKonflikt(e, belegt, nr);
                 iNeuNr = nr;
                 Vars->iAktObj = nr;
                 setzeZahl(o, "ONR", nr);
@@ -274,14 +265,7 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
             // when it is this program's own (the number may be another PC's house).
             Main_DM->mVerwerfen();
             TTransaktion entfernen(Main_DM->IBTransaction1);
-            TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-            q.SetSQL(QStringLiteral("select count(*) from OBJEKTE where ONR = :ONR and IN_ANLAGE = :ID"));
-            q.ParamByName(QStringLiteral("ONR")).SetAsInteger(nr);
-            q.ParamByName(QStringLiteral("ID")).SetAsInteger(Vars->mEigeneVerbindung());
-            q.Open();
-            const bool eigenes = q.Fields(0).AsInteger() > 0;
-            q.Close();
-            if (eigenes) Vars->mHausMitAdressenLoeschen(nr);
+            if (Vars->mHausInAnlage(nr, Vars->mEigeneVerbindung())) Vars->mHausMitAdressenLoeschen(nr);
             entfernen.Commit();
         } catch (const EDatabaseError& e2) {
             sReste = QStringLiteral("\r\n\r\nDie angefangenen Daten des Hauses %1 konnten nicht entfernt "

@@ -60,7 +60,9 @@ TEST_F(HausAnlageTest, AHouseNeverSavedIsGoneAfterAKillTheSavedOneStays) {
     const QStringList eingaben = {
         "type",          "DBEditOBEZ",    "Birkenhof", "type",    "DBEditOSTRASSE", "Birkenweg 4",   "type",
         "DBEditOPLZORT", "04109 Leipzig", "cell",      "cxGrid1", "Gartenarbeiten", "Kosten=1234,56"};
-    // Saved without a bank: the question is answered "Ja".
+    // The bank's booking account and link are committed at once as well.
+    const QStringList bank = {"click",     "cxButton1", "choose", "cxGridBankList",
+                              "Sparkasse", "click",     "OKBtn"};
     const QStringList speichern = {"click", "OKBtn"};
     struct Fall {
         const char* name;
@@ -70,8 +72,9 @@ TEST_F(HausAnlageTest, AHouseNeverSavedIsGoneAfterAKillTheSavedOneStays) {
     } faelle[] = {
         {"nach Neu", neu, false, false},
         {"nach dem Speichern des Vermieters", neu + vermieter, false, true},
-        {"nach Name, Straße, Ort und Kosten", neu + vermieter + eingaben, false, true},
-        {"nach dem Speichern des Hauses", neu + vermieter + eingaben + speichern, true, true},
+        {"nach der Wahl der Bankverbindung", neu + vermieter + bank, false, true},
+        {"nach Name, Straße, Ort und Kosten", neu + vermieter + bank + eingaben, false, true},
+        {"nach dem Speichern des Hauses", neu + vermieter + bank + eingaben + speichern, true, true},
     };
     const QString haus = QStringLiteral("select count(*) from %1 where onr = 1");
     for (const Fall& f : faelle) {
@@ -82,7 +85,7 @@ TEST_F(HausAnlageTest, AHouseNeverSavedIsGoneAfterAKillTheSavedOneStays) {
 
         const Lauf l = drive({"command", "Hilfe / Service/Info"});
         EXPECT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
-        for (const char* t : {"OBJEKTE", "KONTEN", "BUSCHLU", "EUSCHLU", "VORAUSZ"})
+        for (const char* t : {"OBJEKTE", "KONTEN", "BUSCHLU", "EUSCHLU", "VORAUSZ", "OBJBANKEN"})
             if (f.gespeichert)
                 EXPECT_GT(Zahl(haus.arg(QString::fromLatin1(t))), 0) << t;
             else
