@@ -287,7 +287,8 @@ TEST(Vorauszahlungsbuchungen, TheHouseBankStepReadsItsContext) {
 //   C (7 %):  only Z4 540.05 -> 540.05 x 1.07 = 577.8535 -> 577.85 (single booking, no split); the
 //             payment of 577.85 itself carries 7 %.
 //   A, B (no VAT): as typed, 1200.00 / 600.00 and 240.00 / 120.00, MWST 0.
-// Without the switch, and in Austria, every resident is booked as typed with MWST 0.
+// Switzerland books the same; without the switch, and in Austria, every resident is booked as typed with
+// MWST 0.
 TEST(Vorauszahlungsbuchungen, AdvancesOfAVatResidentCarryHisVatWhereTheHouseKeepsVat) {
     struct Bild {
         QStringList teile;       // KSOLL|KHABEN|BETRAG|MWST of the debit positions
@@ -314,8 +315,10 @@ TEST(Vorauszahlungsbuchungen, AdvancesOfAVatResidentCarryHisVatWhereTheHouseKeep
         const char* name;
         int iInklGew, iLand;
         const Bild& bild;
-    } faelle[] = {
-        {"switch ticked", 1, 1, mitUst}, {"switch not ticked", 0, 1, ohneUst}, {"Austria", 1, 2, ohneUst}};
+    } faelle[] = {{"switch ticked", 1, 1, mitUst},
+                  {"switch not ticked", 0, 1, ohneUst},
+                  {"Austria", 1, 2, ohneUst},
+                  {"Switzerland", 1, 3, mitUst}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         PrepEnv e([&f](TestDatabase& db) {
