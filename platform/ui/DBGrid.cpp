@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 
 void TDBTableModel::SetDataSet(TDataSet* ds, std::vector<Column> columns) {
     beginResetModel();
@@ -253,11 +254,27 @@ bool TDBGrid::Locate(const QString& field, const QVariant& value) {
     return row >= 0;
 }
 
+namespace {
+QString editorText(const QWidget* editor) {
+    return editor->metaObject()->userProperty().read(editor).toString();
+}
+} // namespace
+
 void TDBGrid::commitData(QWidget* editor) {
+    // The refused text left unchanged (the focus leaving the editor, then the cursor moving on) is not
+    // refused a second time.
+    if (editor && editor == m_gehaltenerEditor && editorText(editor) == m_abgelehnterText) {
+        m_abgelehnterEditor = editor;
+        return;
+    }
     m_abgelehnterEditor = nullptr;
+    m_gehaltenerEditor = nullptr;
     QTableView::commitData(editor);
     const QModelIndex i = m_model->Abgelehnt();
-    if (i.isValid() && indexWidget(i) == editor) m_abgelehnterEditor = editor;
+    if (editor && i.isValid() && indexWidget(i) == editor) {
+        m_abgelehnterEditor = m_gehaltenerEditor = editor;
+        m_abgelehnterText = editorText(editor);
+    }
 }
 
 void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

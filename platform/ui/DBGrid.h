@@ -91,5 +91,7 @@ protected:
 
 private:
     TDBTableModel* m_model;
-    QPointer<QWidget> m_abgelehnterEditor;
+    QPointer<QWidget> m_abgelehnterEditor; // refused by the commit just made: stays open
+    QPointer<QWidget> m_gehaltenerEditor;  // kept open with its refused text m_abgelehnterText
+    QString m_abgelehnterText;
 };

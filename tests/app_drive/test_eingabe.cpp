@@ -39,14 +39,9 @@ protected:
                           .arg(QString::fromUtf8(kbez)))
             .toDouble();
     }
-    // The shipped templates and the probe template, taken in by a first start.
+    // The shipped templates, taken in by a first start.
     void vorlagen() {
         ASSERT_EQ(QProcess::execute("cp", {"-r", TARVION_BUILD_DIR "/Daten/SKRIPTE", daten}), 0);
-        ASSERT_TRUE(QFile::copy(TARVION_BUILD_DIR "/Probe/SKRIPTE/900.qr2", daten + "/SKRIPTE/900.qr2"));
-        QFile probe(TARVION_BUILD_DIR "/Probe/SKRIPTE/QRREPORT.INI"), index(daten + "/SKRIPTE/QRREPORT.INI");
-        ASSERT_TRUE(probe.open(QIODevice::ReadOnly) && index.open(QIODevice::Append));
-        index.write("\n" + probe.readAll());
-        index.close();
         const Lauf l = drive({"close"});
         ASSERT_EQ(l.rc, 0) << text(l);
     }
@@ -64,7 +59,8 @@ protected:
 };
 
 // Costs typed into the house's cost grid as the grid shows them, with the euro sign: they are taken. A
-// text that is no amount is named and stays in the cell for correction; the corrected amount is stored.
+// text that is no amount is named once and stays in the cell for correction, also when another row is
+// clicked; the corrected amount is stored.
 TEST_F(EingabeTest, AmountsTypedWithTheEuroSignAreTakenAndARefusedTextStaysForCorrection) {
     const Lauf l = drive({"command",
                           "Objektdaten/Bearbeiten",
@@ -95,6 +91,11 @@ TEST_F(EingabeTest, AmountsTypedWithTheEuroSignAreTakenAndARefusedTextStaysForCo
                           "focus",
                           "show",
                           ".",
+                          "choose",
+                          "cxGrid1",
+                          "Gartenarbeiten",
+                          "show",
+                          ".",
                           "type",
                           ".",
                           "48,50 €",
@@ -115,7 +116,9 @@ TEST_F(EingabeTest, AmountsTypedWithTheEuroSignAreTakenAndARefusedTextStaysForCo
                   .size(),
               1)
         << text(l);
-    EXPECT_TRUE(l.out.contains("SHOW: .: 48,5O €")) << text(l);
+    // A click on another row keeps it there as well, named once.
+    EXPECT_EQ(l.out.filter("SHOW: .: ").size(), 2) << text(l);
+    EXPECT_EQ(l.out.filter("SHOW: .: 48,5O €").size(), 2) << text(l);
     EXPECT_FALSE(beginnend(l, "SHOW: cxGrid1: Gartenarbeiten | 312,50 €").isEmpty()) << text(l);
     EXPECT_FALSE(beginnend(l, "SHOW: cxGrid1: Hausreinigung | 48,50 €").isEmpty()) << text(l);
     EXPECT_DOUBLE_EQ(kosten("Gartenarbeiten"), 312.50);
