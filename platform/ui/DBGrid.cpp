@@ -93,9 +93,11 @@ void TDBTableModel::Reload() {
         for (const QString& f : m_ds->FieldNames())
             m_fields << f.toUpper();
         if (!m_ds->IsEmpty()) {
+            // A record still in edit is posted first (which may add a row): the cursor stays on it, and
+            // the rows are counted as read.
+            m_ds->CheckBrowseMode();
             const int keep = m_ds->RecNo();
             m_ds->DisableControls();
-            // First() posts a record still in edit, which may add a row: the rows are counted as read.
             int row = 0;
             for (m_ds->First(); !m_ds->Eof(); m_ds->Next()) {
                 m_texts.emplace_back();
