@@ -786,10 +786,16 @@ QByteArray zeile(const QString& eintrag) {
 bool listeOeffnen() {
     if (g_liste.fd >= 0) return true;
     if (IniPfad.isEmpty()) return false;
-    const QString datei = IniPfad + kListenAnfang + QString::number(QCoreApplication::applicationPid()) +
-                          QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch()) +
-                          kListenEnde;
-    const int fd = ::open(QFile::encodeName(datei).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A name of its own, also where a list of an ended process of the same number is left.
+    const QString basis = IniPfad + kListenAnfang + QString::number(QCoreApplication::applicationPid()) +
+                          QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QString datei;
+    int fd = -1;
+    for (int i = 0; fd < 0 && i < 100; ++i) {
+        datei = basis + (i ? QLatin1Char('_') + QString::number(i) : QString()) + kListenEnde;
+        fd = ::open(QFile::encodeName(datei).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
     // A clean-up that opened the new list before the lock sees no head and leaves it.
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
