@@ -441,7 +441,7 @@ QString rechteVon(const QString& sDatei) {
 }
 
 // Copies the database file sQuelle into the new file sZiel with the rights of the live database sLive:
-// its group and the owner's and group's read and write rights, through which a server's user reaches
+// its group and its read and write rights (the owner's always), through which a server's user reaches
 // it (the server PC's set-up gives the data folder the group of the server's user, with read and
 // write). "" when done, else the cause.
 QString datenbankKopieren(const QString& sQuelle, const QString& sZiel, const QString& sLive, bool bServer) {
@@ -483,7 +483,7 @@ QString datenbankKopieren(const QString& sQuelle, const QString& sZiel, const QS
         if (::fstat(out, &jetzt) == 0 && jetzt.st_gid != vorbild.st_gid &&
             ::fchown(out, uid_t(-1), vorbild.st_gid) != 0)
             bGruppe = false;
-        ::fchmod(out, (vorbild.st_mode & 0660) | S_IRUSR | S_IWUSR);
+        ::fchmod(out, (vorbild.st_mode & 0666) | S_IRUSR | S_IWUSR);
     }
     if (::close(out) != 0 && fehler.isEmpty())
         fehler = QStringLiteral("Die Datenbankdatei \"%1\" kann nicht geschrieben werden.")
