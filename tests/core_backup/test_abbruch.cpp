@@ -47,12 +47,12 @@ int alteVersionen(const QString& file) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// The files a backup leaves while it runs, below the user's folder.
+// The files a backup leaves while it runs, below the user's folder: its work files and its list of them.
 QStringList arbeitsdateien(const QString& user) {
     QStringList l;
-    for (const QString& f : {QStringLiteral("TARVION26.bak"), QStringLiteral("TARVION26.bak.neu"),
-                             QStringLiteral("TARVION26_Archiv.laeuft")})
+    for (const QString& f : {QStringLiteral("TARVION26.bak"), QStringLiteral("TARVION26.bak.neu")})
         if (QFileInfo::exists(user + '/' + f)) l << f;
+    l << QDir(user).entryList({"TARVION26_Arbeit_*"}, QDir::Files);
     for (const QString& f : QDir(user + "/Datensicherungen").entryList(QDir::Files))
         if (!f.endsWith(".zip")) l << "Datensicherungen/" + f;
     return l;
