@@ -179,15 +179,20 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     EXPECT_EQ(verbose.out.count(QRegularExpression(R"(compression method:\s+deflated)")), 2);
 
     QTemporaryDir out;
-    // A wrong password opens neither entry: unzip names the password for both and ends with its code
-    // for "bad password only" (82), not for a damaged or unreadable archive.
-    const ToolRun falsch = run("unzip", {"-P", "falsch", "-d", out.path(), archive});
-    EXPECT_EQ(falsch.code, 82) << falsch.out.toStdString();
-    EXPECT_EQ(falsch.out.count("incorrect password"), 2) << falsch.out.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(out.path() + "/TARVION.INI"));
     const ToolRun unzip = run("unzip", {"-o", "-P", kPw, "-d", out.path(), archive});
     ASSERT_EQ(unzip.code, 0) << unzip.out.toStdString();
     EXPECT_EQ(sha256(out.path() + "/TARVION.INI"), iniHash);
+    // A wrong password opens neither entry. The traditional encryption checks a password by one byte,
+    // so unzip may get past that check for an entry by chance (1 in 256); it then fails on the
+    // decrypted data. Either way nothing it writes is an entry's content.
+    QTemporaryDir wrongOut;
+    const ToolRun falsch = run("unzip", {"-P", "falsch", "-d", wrongOut.path(), archive});
+    EXPECT_NE(falsch.code, 0) << falsch.out.toStdString();
+    for (const QString name : {QStringLiteral("TARVION.INI"), QStringLiteral("TARVION26.bak")}) {
+        const QString wrong = wrongOut.path() + "/" + name;
+        if (QFileInfo::exists(wrong))
+            EXPECT_NE(sha256(wrong), sha256(out.path() + "/" + name)) << name.toStdString();
+    }
     const QString copy = out.path() + "/kopie.fdb";
     const ToolRun gbak = run("gbak", {"-c", out.path() + "/TARVION26.bak", copy, "-user", "SYSDBA"});
     ASSERT_EQ(gbak.code, 0) << gbak.out.toStdString();
