@@ -115,8 +115,12 @@ void ZipEintragLesen(const QString& sArchiv, const QString& sPasswort, const QSt
     if (!f) {
         zip_error_t* e = zip_get_error(za.get());
         if (zip_error_code_zip(e) == ZIP_ER_WRONGPASSWD || zip_error_code_zip(e) == ZIP_ER_NOPASSWD)
-            throw EZipFehler(EZipFehler::TArt::Passwort,
-                             QStringLiteral("Falsches Passwort oder beschädigte Datei"));
+            throw EZipFehler(
+                EZipFehler::TArt::Passwort,
+                QStringLiteral("Falsches Passwort oder beschädigte Datei: Das Archiv ist nicht mit dem "
+                               "Sicherungspasswort aus den Einstellungen verschlüsselt. Bitte "
+                               "stellen Sie dort das Passwort ein, mit dem diese Sicherung "
+                               "erstellt wurde."));
         throw EZipFehler(EZipFehler::TArt::Lesen, zipMessage(e));
     }
     QFile out(sZiel);

@@ -350,6 +350,10 @@ TEST_F(BackupTest, WrongPasswordThroughTheDialogIsAFailureInGerman) {
     EXPECT_TRUE(boxes.texts()[0].startsWith("Die Datensicherung\r" + archive + "\rvom "));
     EXPECT_TRUE(boxes.texts()[1].startsWith("Die Wiederherstellung ist fehlgeschlagen:\r\rFalsches Passwort"))
         << boxes.texts()[1].toStdString();
+    // which password: the one of the archive, set in the settings
+    EXPECT_TRUE(
+        boxes.texts()[1].contains("Das Archiv ist nicht mit dem Sicherungspasswort aus den Einstellungen"))
+        << boxes.texts()[1].toStdString();
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
 }
 
