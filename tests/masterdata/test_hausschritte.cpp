@@ -71,9 +71,13 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
          QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben.")},
         {"KONTEN", Sperre("KONTEN"), grund},
         {"OBJBANKEN", Sperre("OBJBANKEN"), grund},
-        // The engine reports the key of the other PC's pending row as taken.
+        // The engine reports the key of the other PC's pending row as taken; the number is the program's
+        // choice, the dialog has no field for it.
         {"anderer PC", QString(),
-         QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben."), true},
+         QStringLiteral("Das Konto %1 für eine Bankverbindung dieses Hauses legt gerade ein anderer "
+                        "Arbeitsplatz an. Bitte warten Sie, bis dort gespeichert ist, und klicken Sie dann "
+                        "erneut auf „Auswählen“; Tarvion nimmt dann die nächste freie Kontonummer."),
+         true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
