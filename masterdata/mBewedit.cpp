@@ -1011,7 +1011,7 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     } catch (const std::exception& e) {
         // What fails after the save's own handling is shown as every failed save is.
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                               QString::fromUtf8(e.what()),
+                               mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     bInFocusChange = false;
