@@ -169,7 +169,7 @@ bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int
         if (OnDBError)
             OnDBError(e);
         else if (OnError)
-            OnError(e.Message());
+            OnError(DBFehlertext(e));
         return false;
     }
     try {
