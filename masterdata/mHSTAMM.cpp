@@ -859,11 +859,11 @@ void THStammDlg::cxButton1Click() {
                             k.Close();
                             Vars->MyMessageDlg(
                                 bAnderer
-                                    ? QStringLiteral("Das Konto %1 für eine Bankverbindung dieses Hauses "
-                                                     "legt gerade ein anderer Arbeitsplatz an. Bitte "
-                                                     "warten Sie, bis dort gespeichert ist, und klicken "
-                                                     "Sie dann erneut auf „Auswählen“; Tarvion nimmt "
-                                                     "dann die nächste freie Kontonummer.")
+                                    ? QStringLiteral(
+                                          "Die Kontonummer %1, die Tarvion für diese Bankverbindung "
+                                          "vorsieht, belegt gerade ein anderer Arbeitsplatz mit einem noch "
+                                          "nicht gespeicherten Konto. Bitte warten Sie, bis dort gespeichert "
+                                          "ist, und klicken Sie dann erneut auf „Auswählen“.")
                                           .arg(knr)
                                     : QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine "
                                                      "andere Kontonummer eingeben.")
