@@ -40,6 +40,14 @@ ZipPtr openForReading(const QString& sArchiv) {
     return ZipPtr(za);
 }
 
+// A wrong password: the one the archive was encrypted with is not the one set.
+QString falschesPasswort() {
+    return QStringLiteral(
+        "Falsches Passwort oder beschädigte Datei: Das Archiv ist nicht mit dem "
+        "Sicherungspasswort aus den Einstellungen verschlüsselt. Bitte stellen Sie dort das "
+        "Passwort ein, mit dem diese Sicherung erstellt wurde.");
+}
+
 } // namespace
 
 QByteArray ZipPasswortBytes(const QString& sPasswort) {
@@ -115,12 +123,7 @@ void ZipEintragLesen(const QString& sArchiv, const QString& sPasswort, const QSt
     if (!f) {
         zip_error_t* e = zip_get_error(za.get());
         if (zip_error_code_zip(e) == ZIP_ER_WRONGPASSWD || zip_error_code_zip(e) == ZIP_ER_NOPASSWD)
-            throw EZipFehler(
-                EZipFehler::TArt::Passwort,
-                QStringLiteral("Falsches Passwort oder beschädigte Datei: Das Archiv ist nicht mit dem "
-                               "Sicherungspasswort aus den Einstellungen verschlüsselt. Bitte "
-                               "stellen Sie dort das Passwort ein, mit dem diese Sicherung "
-                               "erstellt wurde."));
+            throw EZipFehler(EZipFehler::TArt::Passwort, falschesPasswort());
         throw EZipFehler(EZipFehler::TArt::Lesen, zipMessage(e));
     }
     QFile out(sZiel);
@@ -135,9 +138,8 @@ void ZipEintragLesen(const QString& sArchiv, const QString& sPasswort, const QSt
         const zip_int64_t n = zip_fread(f, buf.data(), static_cast<zip_uint64_t>(buf.size()));
         if (n < 0) {
             // A password that passes the one-byte header check still gives garbage: a decompression or
-            // checksum error here.
-            fehler = QStringLiteral("Falsches Passwort oder beschädigte Datei (%1)")
-                         .arg(zipMessage(zip_file_get_error(f)));
+            // checksum error here (libzip's English text of it is not shown).
+            fehler = falschesPasswort();
             art = EZipFehler::TArt::Passwort;
             break;
         }

@@ -720,12 +720,20 @@ TEST(ZipCrypt, PasswordBytesAreWindows1252AndOtherToolsReadTheArchive) {
     ASSERT_EQ(run("zip", {"-j", "-P", "pw", d.path() + "/z.zip", f.fileName()}).code, 0);
     ZipEintragLesen(d.path() + "/z.zip", "pw", "daten.txt", d.path() + "/zurueck.txt");
     EXPECT_EQ(sha256(d.path() + "/zurueck.txt"), sha256(f.fileName()));
-    try {
-        ZipEintragLesen(d.path() + "/z.zip", "falsch", "daten.txt", d.path() + "/x.txt");
-        ADD_FAILURE() << "read with a wrong password";
-    } catch (const EZipFehler& e) {
-        EXPECT_EQ(e.Art(), EZipFehler::TArt::Passwort);
-        EXPECT_TRUE(e.Message().startsWith("Falsches Passwort oder beschädigte Datei"));
+    // Wrong passwords, also those that pass the one-byte check of the header and fail only when read, all
+    // say which password it must be.
+    const QString falsch = "Falsches Passwort oder beschädigte Datei: Das Archiv ist nicht mit dem "
+                           "Sicherungspasswort aus den Einstellungen verschlüsselt. Bitte stellen Sie dort "
+                           "das Passwort ein, mit dem diese Sicherung erstellt wurde.";
+    for (int i = 0; i < 1500; ++i) {
+        try {
+            ZipEintragLesen(d.path() + "/z.zip", QStringLiteral("falsch%1").arg(i), "daten.txt",
+                            d.path() + "/x.txt");
+            ADD_FAILURE() << "read with a wrong password";
+        } catch (const EZipFehler& e) {
+            EXPECT_EQ(e.Art(), EZipFehler::TArt::Passwort);
+            ASSERT_EQ(e.Message().toStdString(), falsch.toStdString()) << i;
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(d.path() + "/x.txt"));
 }
