@@ -5,6 +5,7 @@
 
 #include "MDEnv.h"
 #include "core/mDM_2.h"
+#include "core/uBLZDatei.h"
 #include "masterdata/mBANKED.h"
 #include "masterdata/mBANKLIST.h"
 #include "masterdata/mBANKORT.h"
@@ -15,6 +16,7 @@
 #include "masterdata/mverwlist.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -127,6 +129,7 @@ public:
     using MDTest::Bearbeiten;
     using MDTest::boxen;
     using MDTest::env;
+    using MDTest::iniDir;
     using MDTest::K;
     using MDTest::Klick;
     using MDTest::Tippen;
@@ -625,6 +628,28 @@ const std::vector<Stelle>& Schreibfehler::Stellen() {
                      "insert into BEWOHNER (ONR, KNR, ENR, ID, BEWNR) values (997, 100099, 0, 90001, 0)"));
              },
              [](Schreibfehler&) { Main_DM->mDBBereinigen(); }});
+        // The Bundesbank's file read again by the structure update, which shows the returned text.
+        v.push_back({"BankleitzahlenEinlesen",
+                     "ONLBBLZ",
+                     "insert",
+                     QStringLiteral("Das Bankleitzahlenverzeichnis konnte nicht eingelesen werden:\r\n"),
+                     {},
+                     QStringLiteral("select count(*) from onlbblz where land = '1'"),
+                     {},
+                     [](Schreibfehler& t) {
+                         QFile voll(QStringLiteral(TARVION_BLZ_FILE));
+                         ASSERT_TRUE(voll.open(QIODevice::ReadOnly));
+                         QFile datei(t.iniDir.filePath(QStringLiteral("blz.txt")));
+                         ASSERT_TRUE(datei.open(QIODevice::WriteOnly));
+                         for (int i = 0; i < 3; ++i)
+                             datei.write(voll.readLine());
+                         datei.close();
+                         QString fehler;
+                         EXPECT_EQ(mBLZDateiImportieren(Main_DM->IBDatabase1, Main_DM->IBTransaction1,
+                                                        datei.fileName(), fehler),
+                                   -1);
+                         Vars->MyMessageDlg(fehler, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+                     }});
         return v;
     }();
     return alle;
