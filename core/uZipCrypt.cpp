@@ -129,6 +129,14 @@ ZipPtr openForReading(const QString& sArchiv) {
     return ZipPtr(za);
 }
 
+// A wrong password: the one the archive was encrypted with is not the one set.
+QString falschesPasswort() {
+    return QStringLiteral(
+        "Falsches Passwort oder beschädigte Datei: Das Archiv ist nicht mit dem "
+        "Sicherungspasswort aus den Einstellungen verschlüsselt. Bitte stellen Sie dort das "
+        "Passwort ein, mit dem diese Sicherung erstellt wurde.");
+}
+
 } // namespace
 
 QByteArray ZipPasswortBytes(const QString& sPasswort) {
@@ -317,8 +325,7 @@ void ZipEintragLesen(const QString& sArchiv, const QString& sPasswort, const QSt
     if (!f) {
         zip_error_t* e = zip_get_error(za.get());
         if (zip_error_code_zip(e) == ZIP_ER_WRONGPASSWD || zip_error_code_zip(e) == ZIP_ER_NOPASSWD)
-            throw EZipFehler(EZipFehler::TArt::Passwort,
-                             QStringLiteral("Falsches Passwort oder beschädigte Datei"));
+            throw EZipFehler(EZipFehler::TArt::Passwort, falschesPasswort());
         throw zipFehler(EZipFehler::TArt::Lesen,
                         QStringLiteral("Das Archiv \"%1\" kann nicht gelesen werden: ").arg(sArchiv), e);
     }
@@ -334,10 +341,15 @@ void ZipEintragLesen(const QString& sArchiv, const QString& sPasswort, const QSt
         const zip_int64_t n = zip_fread(f, buf.data(), static_cast<zip_uint64_t>(buf.size()));
         if (n < 0) {
             // A password that passes the one-byte header check still gives garbage: a decompression or
-            // checksum error here.
-            fehler = zipFehler(EZipFehler::TArt::Passwort,
-                               QStringLiteral("Falsches Passwort oder beschädigte Datei: "),
-                               zip_file_get_error(f));
+            // checksum error here, as with damaged data.
+            zip_error_t* ze = zip_file_get_error(f);
+            fehler =
+                EZipFehler(EZipFehler::TArt::Passwort,
+                           QStringLiteral("Falsches Passwort oder beschädigte Datei: ") + zipUrsache(ze) +
+                               QStringLiteral(", oder das Archiv ist nicht mit dem Sicherungspasswort aus "
+                                              "den Einstellungen verschlüsselt. Ist es mit einem anderen "
+                                              "Passwort erstellt, stellen Sie dieses dort ein."),
+                           zipText(ze));
             break;
         }
         if (n == 0) break;

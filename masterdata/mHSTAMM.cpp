@@ -642,7 +642,7 @@ bool THStammDlg::mEingabenUebernehmen() {
                 o.FieldByName(spalte).SetAsString(e->text());
         } catch (const EDatabaseError& err) {
             PageControl1->setCurrentWidget(ScrollBox);
-            mHinweis(err.Message(), e);
+            mHinweis(mDBFehlerText(err), e);
             return false;
         }
     }
@@ -890,10 +890,26 @@ void THStammDlg::cxButton1Click() {
                     } catch (const EDatabaseError& e) {
                         if (mDBUrsache(e) == TDBUrsache::Doppelt) {
                             mServiceLogAusnahme(QStringLiteral("Bankverbindung zuordnen"));
-                            Vars->MyMessageDlg(QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine "
-                                                              "andere Kontonummer eingeben.")
-                                                   .arg(knr),
-                                               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+                            // Not visible here: another PC's account of that number is not yet stored.
+                            TIBQuery k(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+                            k.SetSQL(QStringLiteral("select 1 from KONTEN where ONR = :ONR and KNR = :KNR"));
+                            k.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+                            k.ParamByName(QStringLiteral("KNR")).SetAsInteger(knr);
+                            k.Open();
+                            const bool bAnderer = k.Eof();
+                            k.Close();
+                            Vars->MyMessageDlg(
+                                bAnderer
+                                    ? QStringLiteral(
+                                          "Die Kontonummer %1, die Tarvion für diese Bankverbindung "
+                                          "vorsieht, belegt gerade ein anderer Arbeitsplatz mit einem noch "
+                                          "nicht gespeicherten Konto. Bitte warten Sie, bis dort gespeichert "
+                                          "ist, und klicken Sie dann erneut auf „Auswählen“.")
+                                          .arg(knr)
+                                    : QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine "
+                                                     "andere Kontonummer eingeben.")
+                                          .arg(knr),
+                                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
                         } else {
                             Vars->MyMessageDlg(
                                 QStringLiteral("Das Konto %1 der Bankverbindung konnte nicht angelegt "
@@ -921,7 +937,7 @@ void THStammDlg::cxButton1Click() {
                                mDBKonflikt(e) ? TMsgDlgType::mtWarning : TMsgDlgType::mtError,
                                {TMsgDlgBtn::mbOK}, 0);
         else
-            Vars->MyMessageDlg(e.Message(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+            Vars->MyMessageDlg(mDBFehlerText(e), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     mHausBankOeffnen();
 }
@@ -1045,7 +1061,8 @@ void THStammDlg::mFormClose() {
             }
         }
     } catch (const EDatabaseError& e) {
-        Vars->MyMessageDlg(QStringLiteral("Das Haus konnte nicht verworfen werden.\r\n\r\n") + e.Message(),
+        Vars->MyMessageDlg(QStringLiteral("Das Haus konnte nicht verworfen werden.\r\n\r\n") +
+                               mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     Main_DM->VerwalterIBDataSet.Close();

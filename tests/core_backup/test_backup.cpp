@@ -377,7 +377,9 @@ TEST_F(BackupTest, ArchiveFaultsAreNamedInGerman) {
     } faelle[] = {
         {keins, "Die Datei \"" + keins + "\" ist keine lesbare Datensicherung: sie ist kein ZIP-Archiv"},
         {kurz, "Die Datei \"" + kurz + "\" ist keine lesbare Datensicherung: sie ist kein ZIP-Archiv"},
-        {kaputt, "Falsches Passwort oder beschädigte Datei: die gepackten Daten sind beschädigt"},
+        {kaputt, "Falsches Passwort oder beschädigte Datei: die gepackten Daten sind beschädigt, oder das "
+                 "Archiv ist nicht mit dem Sicherungspasswort aus den Einstellungen verschlüsselt. Ist es "
+                 "mit einem anderen Passwort erstellt, stellen Sie dieses dort ein."},
     };
     const int buchungen = count("BUCHUNG");
     for (const auto& f : faelle) {
@@ -412,6 +414,10 @@ TEST_F(BackupTest, WrongPasswordThroughTheDialogIsAFailureInGerman) {
     ASSERT_EQ(boxes.count(), 2);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Die Datensicherung\r" + archive + "\rvom "));
     EXPECT_TRUE(boxes.texts()[1].startsWith("Die Wiederherstellung ist fehlgeschlagen:\r\rFalsches Passwort"))
+        << boxes.texts()[1].toStdString();
+    // which password: the one of the archive, set in the settings
+    EXPECT_TRUE(
+        boxes.texts()[1].contains("Das Archiv ist nicht mit dem Sicherungspasswort aus den Einstellungen"))
         << boxes.texts()[1].toStdString();
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
 }
@@ -779,12 +785,26 @@ TEST(ZipCrypt, PasswordBytesAreWindows1252AndOtherToolsReadTheArchive) {
     ASSERT_EQ(run("zip", {"-j", "-P", "pw", d.path() + "/z.zip", f.fileName()}).code, 0);
     ZipEintragLesen(d.path() + "/z.zip", "pw", "daten.txt", d.path() + "/zurueck.txt");
     EXPECT_EQ(sha256(d.path() + "/zurueck.txt"), sha256(f.fileName()));
-    try {
-        ZipEintragLesen(d.path() + "/z.zip", "falsch", "daten.txt", d.path() + "/x.txt");
-        ADD_FAILURE() << "read with a wrong password";
-    } catch (const EZipFehler& e) {
-        EXPECT_EQ(e.Art(), EZipFehler::TArt::Passwort);
-        EXPECT_TRUE(e.Message().startsWith("Falsches Passwort oder beschädigte Datei"));
+    // Wrong passwords, also those that pass the one-byte check of the header and fail only when read, all
+    // say which password it must be.
+    const QString falsch = "Falsches Passwort oder beschädigte Datei: Das Archiv ist nicht mit dem "
+                           "Sicherungspasswort aus den Einstellungen verschlüsselt. Bitte stellen Sie dort "
+                           "das Passwort ein, mit dem diese Sicherung erstellt wurde.";
+    const QString garbage =
+        "Falsches Passwort oder beschädigte Datei: die gepackten Daten sind beschädigt, "
+        "oder das Archiv ist nicht mit dem Sicherungspasswort aus den Einstellungen "
+        "verschlüsselt. Ist es mit einem anderen Passwort erstellt, stellen Sie dieses dort "
+        "ein.";
+    for (int i = 0; i < 1500; ++i) {
+        try {
+            ZipEintragLesen(d.path() + "/z.zip", QStringLiteral("falsch%1").arg(i), "daten.txt",
+                            d.path() + "/x.txt");
+            ADD_FAILURE() << "read with a wrong password";
+        } catch (const EZipFehler& e) {
+            EXPECT_EQ(e.Art(), EZipFehler::TArt::Passwort);
+            // Past the header check the data cannot be told from damaged data; the text names both.
+            if (e.Message() != falsch) ASSERT_EQ(e.Message().toStdString(), garbage.toStdString()) << i;
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(d.path() + "/x.txt"));
 }

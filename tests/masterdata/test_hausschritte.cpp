@@ -58,6 +58,11 @@ protected:
             liste->OKBtn->click();
         });
     }
+    // "Auswählen" of the house dialog, the balance account `bank` chosen in the list.
+    static void Auswaehlen(THStammDlg& dlg, int bank) {
+        BankWaehlen(bank);
+        dlg.cxButton1->click();
+    }
     int verw = 0;
     int sparkasse = 0;
 };
@@ -80,9 +85,13 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
          QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben.")},
         {"KONTEN", Sperre("KONTEN"), grund},
         {"OBJBANKEN", Sperre("OBJBANKEN"), grund},
-        // The engine reports the key of the other PC's pending row as taken.
+        // The engine reports the key of the other PC's pending row as taken; the number is the program's
+        // choice, the dialog has no field for it.
         {"anderer PC", QString(),
-         QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben."), true},
+         QStringLiteral("Die Kontonummer %1, die Tarvion für diese Bankverbindung vorsieht, belegt gerade "
+                        "ein anderer Arbeitsplatz mit einem noch nicht gespeicherten Konto. Bitte warten "
+                        "Sie, bis dort gespeichert ist, und klicken Sie dann erneut auf „Auswählen“."),
+         true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -114,8 +123,7 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
             const int r = m->FindRow(QStringLiteral("KNR"), 40001);
             ASSERT_GE(r, 0);
             ASSERT_TRUE(m->setData(m->index(r, 1), QStringLiteral("777,00"), Qt::EditRole));
-            BankWaehlen(giro);
-            dlg.cxButton1->click();
+            Auswaehlen(dlg, giro);
             ASSERT_EQ(boxen.count(), 1);
             EXPECT_EQ(boxen.last().Text, f.meldung.arg(knr));
             // Not stored yet: the edit is the dialog's until it is saved.
@@ -136,6 +144,45 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
         EXPECT_EQ(Wert(QStringLiteral("select LEVBANKNR from OBJEKTE where ONR = 997")).toInt(), sparkasse);
         EXPECT_EQ(Vars->iAktBank, sparkasse);
     }
+}
+
+// Another PC assigns a bank to the same house and has not saved yet: the box asks to wait and to click
+// "Auswählen" again; once the other PC has saved, that click links the bank under the next free number.
+TEST_F(HausSchritte, AnotherPCsPendingBankAccountWaitAndChooseAgain) {
+    const int giro = NeueBank();
+    const int fremd = NeueBank();
+    const int knr = Vars->mGetNewObjBankKNR(997, 0);
+    auto anderer = env->data().connectAgain();
+    anderer.db->ExecuteImmediate(
+        QStringLiteral("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KKSTNR, EA, BANKNR) values "
+                       "(997, %1, 'Fremd', 20, 3, 4, %2)")
+            .arg(knr)
+            .arg(fremd),
+        anderer.tr.get());
+    anderer.db->ExecuteImmediate(
+        QStringLiteral("insert into OBJBANKEN (ONR, BANKNR, KNR) values (997, %1, %2)").arg(fremd).arg(knr),
+        anderer.tr.get());
+    THStammDlg dlg;
+    dlg.mBearbeiten();
+    WennOffen([&](QDialog&) {
+        Auswaehlen(dlg, giro);
+        ASSERT_EQ(boxen.count(), 1);
+        EXPECT_TRUE(
+            boxen.last().Text.contains(QStringLiteral("Bitte warten Sie, bis dort gespeichert ist, "
+                                                      "und klicken Sie dann erneut auf „Auswählen“.")))
+            << boxen.last().Text.toStdString();
+        anderer.tr->Commit();
+        Auswaehlen(dlg, giro);
+        EXPECT_EQ(boxen.count(), 1) << boxen.texts().join("\n").toStdString();
+        Klick(dlg, "OKCloseBtn");
+    });
+    dlg.exec();
+    const int neu =
+        Wert(QStringLiteral("select KNR from OBJBANKEN where ONR = 997 and BANKNR = %1").arg(giro)).toInt();
+    EXPECT_GT(neu, knr);
+    EXPECT_LT(neu, 1400);
+    EXPECT_EQ(Wert(QStringLiteral("select BANKNR from KONTEN where ONR = 997 and KNR = %1").arg(neu)).toInt(),
+              giro);
 }
 
 // A new house saved without a bank whose empty bank cannot be written: nothing is stored, the dialog
