@@ -2,6 +2,7 @@
 
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
+#include "core/uDBFehler.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QGridLayout>
@@ -134,7 +135,7 @@ void TKostenHdDlg::OKBtnClick() {
         m_punkt.Setzen();
     } catch (const EDatabaseError& e) {
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\n\r\n") +
-                               e.Message(),
+                               mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
 }
