@@ -313,9 +313,9 @@ public:
     // 0 when every number is taken. auchBelegt: numbers taken besides those stored (a house that
     // another PC is making and has not committed yet).
     int mGetObjNumEx(bool bHaus, const QList<int>& auchBelegt = {});
-    // In the handler of a failed insert of house iONr: when another PC holds or has just stored that
-    // number, iONr joins belegt and the next free number is the result (an EDatabaseError when none is
-    // left); any other failure is thrown on.
+    // In the handler of a failed insert of house iONr: when the house key refused it (another PC holds
+    // or has just stored that number), iONr joins belegt and the next free number is the result (an
+    // EDatabaseError when none is left); any other failure is thrown on.
     int mObjNumNachKonflikt(const std::exception& e, QList<int>& belegt, int iONr);
     // Number of a new unit of house iONR: one above every unit number taken (see mGetObjNumEx).
     int mGetNeueEinhNr(int iONR);

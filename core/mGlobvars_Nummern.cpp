@@ -204,8 +204,11 @@ int TVars::mGetObjNumEx(bool bHaus, const QList<int>& auchBelegt) {
 }
 
 int TVars::mObjNumNachKonflikt(const std::exception& e, QList<int>& belegt, int iONr) {
-    const TDBUrsache u = mDBUrsache(e);
-    if (u != TDBUrsache::Doppelt && u != TDBUrsache::Gesperrt) throw;
+    // Only the key of the house row itself: a rule of the insert that fails on another table's key or
+    // on a row another user holds is the true cause and is thrown on.
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib || mDBUrsache(e) != TDBUrsache::Doppelt || !ib->Message().contains(QLatin1String("\"OBJEKTE\"")))
+        throw;
     belegt.append(iONr);
     const int nr = mGetObjNumEx(true, belegt);
     if (nr == 0)
