@@ -125,6 +125,7 @@ bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!index.isValid() || role != Qt::EditRole || !m_ds) return false;
     const Column& c = m_columns[index.column()];
     if (!c.Editable || c.FieldName.isEmpty()) return false;
+    bool bPosten = false;
     try {
         m_ds->SetRecNo(index.row() + 1);
         m_ds->Edit();
@@ -143,10 +144,12 @@ bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int
             f.SetAsFloat(GermanStrToFloat(text));
         else
             f.SetAsString(text);
+        bPosten = bPostOnEdit;
         if (bPostOnEdit) m_ds->Post();
     } catch (const EDatabaseError& e) {
-        const bool bHalten = OnDBError && dynamic_cast<const ESatzKonflikt*>(&e) &&
-                             m_ds->State() == TDataSetState::Edit && m_ds->RecNo() == index.row() + 1;
+        // The database refused the typed value: the record keeps it, marked for the next save.
+        const bool bHalten =
+            bPosten && m_ds->State() == TDataSetState::Edit && m_ds->RecNo() == index.row() + 1;
         if (bHalten)
             m_ds->Vormerken();
         else if (m_ds->State() == TDataSetState::Edit || m_ds->State() == TDataSetState::Insert)
