@@ -1026,8 +1026,10 @@ void TBewEditDlg::cxGridKtoAuswDBTableView2MIETERNRHeaderClick() {
     if (Mwechsel) return;
     if (Main_DM->IBTransaction1.InTransaction() && bew().Active()) {
         bInFocusChange = true;
-        OKBtnClick();
+        const bool ok = OKBtnClick();
         bInFocusChange = false;
+        // A refused save keeps the resident and what was typed; the list stays as it is.
+        if (!ok) return;
     }
     Vars->SetMieterOrder();
     Vars->UpdateBewListe(2, iMieterSortierung);

@@ -257,15 +257,22 @@ TEST_F(Bewohner, FailedLaterStepCommitsNothingAndKeepsTheDialogOpen) {
     EXPECT_EQ(Wert(QStringLiteral("select s3 from anteile where onr = 997 and knr = 100200")).toDouble(), 78);
 }
 
-// A save that a rule of the database refuses once (on the tenancy or on the shares) keeps the
-// advance, the area and a meter reading as typed; the next save stores all three.
+// A save that a rule of the database refuses once (on the tenancy or on the shares; by "Speichern" or
+// by the click on "Mieter Nr." that saves before it sorts the list) keeps the advance, the area and a
+// meter reading and the second name as typed; the next save stores all four.
 TEST_F(Bewohner, SaveRefusedOnceKeepsTheTypedValuesForTheNextSave) {
     const QString gespeichert = QStringLiteral(
-        "select b.z3 || '|' || a.s3 || '|' || z.zende from bewohner b join anteile a on a.onr = b.onr and "
-        "a.knr = b.knr join zaehlerstand z on z.onr = b.onr and z.knr = b.knr and z.id_zaehler = 11 "
-        "where b.onr = 997 and b.knr = 100200");
-    for (const char* tabelle : {"BEWOHNER", "ANTEILE"}) {
+        "select b.z3 || '|' || a.s3 || '|' || z.zende || '|' || coalesce(r.bname, '') from bewohner b join "
+        "anteile a on a.onr = b.onr and a.knr = b.knr join zaehlerstand z on z.onr = b.onr and z.knr = "
+        "b.knr and z.id_zaehler = 11 join bewadr r on r.bewnr = b.bewnr where b.onr = 997 and b.knr = "
+        "100200");
+    const struct {
+        const char* tabelle;
+        bool bKopf; // saved by the header click
+    } faelle[] = {{"BEWOHNER", false}, {"ANTEILE", false}, {"BEWOHNER", true}};
+    for (const auto& [tabelle, bKopf] : faelle) {
         SCOPED_TRACE(tabelle);
+        SCOPED_TRACE(bKopf);
         TearDown();
         SetUp();
         boxen.clear();
@@ -275,15 +282,19 @@ TEST_F(Bewohner, SaveRefusedOnceKeepsTheTypedValuesForTheNextSave) {
                                         "100200 and gen_id(G_EINMAL, 1) = 1) then exception E_EINMAL; end")
                              .arg(QString::fromLatin1(tabelle)));
         const QString vorher = Wert(gespeichert).toString();
-        ASSERT_EQ(vorher, "1320.00|54.2000|226.5000");
+        ASSERT_FALSE(vorher.endsWith("|Zweitname")) << vorher.toStdString();
         Bearbeiten(100200, [&](QDialog& d) {
+            Tippen(d, "DBEditBNAME", QStringLiteral("Zweitname"));
             Zahl(d, "DBEditZ3", QStringLiteral("1500"));
             Zahl(d, "DBEditS3", QStringLiteral("60,5"));
             TDBTableModel* m = K<TDBGrid>(d, "cxGridZaehler")->Model();
             const int zeile = m->FindRow(QStringLiteral("ID_ZAEHLER"), 11); // Kaltwasser 188,5 / 226,5
             ASSERT_GE(zeile, 0);
             ASSERT_TRUE(m->setData(m->index(zeile, 2), QStringLiteral("240,25"), Qt::EditRole));
-            Klick(d, "OKBtn");
+            if (bKopf)
+                static_cast<TBewEditDlg&>(d).cxGridKtoAuswDBTableView2MIETERNRHeaderClick();
+            else
+                Klick(d, "OKBtn");
             ASSERT_EQ(boxen.count(), 1);
             EXPECT_TRUE(boxen.last().Text.startsWith("Die Daten konnten nicht gespeichert werden.\r\r"));
             EXPECT_TRUE(boxen.last().Text.contains("Einmal gesperrt")) << boxen.last().Text.toStdString();
@@ -291,11 +302,12 @@ TEST_F(Bewohner, SaveRefusedOnceKeepsTheTypedValuesForTheNextSave) {
             EXPECT_EQ(K<TNumberEdit>(d, "DBEditZ3")->text(), "1.500,00");
             EXPECT_EQ(K<TNumberEdit>(d, "DBEditS3")->text(), "60,50");
             EXPECT_EQ(m->data(m->index(zeile, 2), Qt::DisplayRole).toString(), "240,250");
+            EXPECT_EQ(K<QLineEdit>(d, "DBEditBNAME")->text(), "Zweitname");
             Klick(d, "OKCloseBtn");
             EXPECT_FALSE(d.isVisible());
         });
         EXPECT_EQ(boxen.count(), 1) << boxen.texts().join('\n').toStdString();
-        EXPECT_EQ(Wert(gespeichert).toString(), "1500.00|60.5000|240.2500");
+        EXPECT_EQ(Wert(gespeichert).toString(), "1500.00|60.5000|240.2500|Zweitname");
     }
 }
 
@@ -314,16 +326,8 @@ TEST_F(Bewohner, ReadingRefusedByAHeldRowStaysTypedAndIsStoredLater) {
         TDBTableModel* m = K<TDBGrid>(d, "cxGridZaehler")->Model();
         const int zeile = m->FindRow(QStringLiteral("ID_ZAEHLER"), 11);
         ASSERT_GE(zeile, 0);
-        m->setData(m->index(zeile, 2), QStringLiteral("240,25"), Qt::EditRole);
-        ASSERT_EQ(boxen.count(), 1);
-        EXPECT_TRUE(boxen.last().Text.contains("bleiben erhalten")) << boxen.last().Text.toStdString();
-        EXPECT_EQ(m->data(m->index(zeile, 2), Qt::DisplayRole).toString(), "240,250");
-        Klick(d, "OKBtn");
-        ASSERT_EQ(boxen.count(), 2);
-        EXPECT_TRUE(boxen.last().Text.startsWith("Die Daten konnten nicht gespeichert werden."));
-        EXPECT_TRUE(boxen.last().Text.contains("bleiben erhalten")) << boxen.last().Text.toStdString();
-        EXPECT_EQ(m->data(m->index(zeile, 2), Qt::DisplayRole).toString(), "240,250");
-        anderer.tr->Rollback();
+        ZelleGegenGehalteneZeile(d, m, m->index(zeile, 2), QStringLiteral("240,25"),
+                                 QStringLiteral("240,250"), "OKBtn", anderer);
         EXPECT_EQ(Wert(stand).toDouble(), 226.5);
         Klick(d, "OKCloseBtn");
         EXPECT_FALSE(d.isVisible());
