@@ -328,6 +328,8 @@ TEST_F(Bewohner, ReadingRefusedByAHeldRowStaysTypedAndIsStoredLater) {
         ASSERT_GE(zeile, 0);
         ZelleGegenGehalteneZeile(d, m, m->index(zeile, 2), QStringLiteral("240,25"),
                                  QStringLiteral("240,250"), "OKBtn", anderer);
+        // the consumption of the reading kept: 240,25 − 188,5 = 51,75
+        EXPECT_EQ(m->data(m->index(zeile, 3), Qt::DisplayRole).toString(), "51,750");
         EXPECT_EQ(Wert(stand).toDouble(), 226.5);
         Klick(d, "OKCloseBtn");
         EXPECT_FALSE(d.isVisible());
