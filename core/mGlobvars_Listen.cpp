@@ -18,17 +18,29 @@ void listeDrucken(int listArt) {
     if (const auto& f = DialogAufrufe().ListeDrucken) f(-1, listArt, false);
 }
 
-// Sum of GESERG of the house's rows on one side of zero; 0 over no rows.
-Currency ergebnisSumme(int iONR, bool bGuthaben) {
+// The column BETRAG of a sum over the rows of house :onr; 0 over no rows.
+Currency betragSumme(const QString& sql, int iONR) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
-    q.SetSQL(bGuthaben
-                 ? QStringLiteral("select sum(geserg) as betrag from nkgutna where onr=:onr and geserg>0")
-                 : QStringLiteral("select sum(geserg) as betrag from nkgutna where onr=:onr and geserg<=0"));
+    q.SetSQL(sql);
     q.ParamByName(QStringLiteral("onr")).SetAsInteger(iONR);
     q.Open();
     const Currency c = q.FieldByName(QStringLiteral("BETRAG")).AsCurrency();
     q.Close();
     return c;
+}
+
+// Sum of GESERG of the house's rows on one side of zero.
+Currency ergebnisSumme(int iONR, bool bGuthaben) {
+    return betragSumme(
+        bGuthaben ? QStringLiteral("select sum(geserg) as betrag from nkgutna where onr=:onr and geserg>0")
+                  : QStringLiteral("select sum(geserg) as betrag from nkgutna where onr=:onr and geserg<=0"),
+        iONR);
+}
+
+// Sum of the costs the house's last statement run charged to nobody.
+Currency nichtVerteilt(int iONR) {
+    return betragSumme(QStringLiteral("select sum(BETRAG) as betrag from NKNICHTVERTEILT where ONR = :onr"),
+                       iONR);
 }
 
 // All result rows of a house; the name with the unit whole from the account (the result row holds
@@ -79,6 +91,11 @@ void TVars::mDruckListeGN(int pOnr, const QDate& pAbrVon, const QDate& pAbrBis) 
     };
     sListeErg2 = betrag(ergebnisSumme(pOnr, false));
     sListeErg1 = betrag(ergebnisSumme(pOnr, true));
+    // What the last run charged to nobody (costs on a key whose house total was 0).
+    if (const Currency rRest = nichtVerteilt(pOnr); rRest != Currency())
+        sListeErg3 = QStringLiteral("Nicht verteilte Kosten (Umlageschlüssel ohne Anteile): ") +
+                     FormatNumberMask(QStringLiteral("#,##0.00"), TDecimal::FromCurrency(rRest)) +
+                     QLatin1Char(' ') + sGeldSymbol;
 
     // All result rows of the house, then the dataset as it was.
     const QString sql = nachz.SelectSQL();

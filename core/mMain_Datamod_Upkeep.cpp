@@ -137,6 +137,10 @@ const TStagingTabelle kIMieter{"IMIETER", "ALTER TABLE IMIETER ADD CONSTRAINT PK
 const TStagingTabelle kITermine{"ITERMINE", "ALTER TABLE ITERMINE ADD CONSTRAINT PK_TNR PRIMARY KEY (TNR)"};
 // Not a staging table: the rows that keep two PCs from making the statement of one house at once.
 const TStagingTabelle kAbrLauf{"ABRLAUF", "ALTER TABLE ABRLAUF ADD CONSTRAINT PK_ABRLAUF PRIMARY KEY (ONR)"};
+// Not a staging table: the costs the last statement run of a house charged to nobody.
+const TStagingTabelle kNichtVerteilt{
+    "NKNICHTVERTEILT",
+    "ALTER TABLE NKNICHTVERTEILT ADD CONSTRAINT PK_NKNICHTVERTEILT PRIMARY KEY (ONR, KNR, NR)"};
 
 const char* const kSchemaDateiTabellen = ":/schema/60_sonstige.sql";
 const char* const kSchemaDateiKollation = ":/schema/01_conventions.sql";
@@ -145,7 +149,7 @@ const char* const kSchemaDateiProzeduren = ":/schema/75_prozeduren.sql";
 const char* const kSchemaDateiLeserechte = ":/schema/96_leserechte.sql";
 
 // Triggers whose shipped form changed since earlier builds: an older form is replaced by the shipped one.
-const char* const kGeaenderteTrigger[] = {"KONTEN_AD",   "OBJEKTE_AI",     "WOHNUNG_BI",
+const char* const kGeaenderteTrigger[] = {"KONTEN_AD",   "OBJEKTE_AI",     "OBJEKTE_AD", "WOHNUNG_BI",
                                           "BEWOHNER_AI", "EIGENTUEMER_AI", "RUECKBKT_BI"};
 // Procedures whose shipped form changed since earlier builds (same parameters, another body).
 const char* const kGeaenderteProzeduren[] = {"ABR_VZ_BE"};
@@ -239,7 +243,7 @@ public:
             std::any_of(std::begin(kSpalten2), std::end(kSpalten2), fehlt) ||
             std::any_of(std::begin(kSpaltenIMieter), std::end(kSpaltenIMieter), fehlt))
             return true;
-        for (const TStagingTabelle* t : {&kIObjekte, &kIMieter, &kITermine, &kAbrLauf})
+        for (const TStagingTabelle* t : {&kIObjekte, &kIMieter, &kITermine, &kAbrLauf, &kNichtVerteilt})
             if (!mFindTableInDataBaseIn(m_q, QString::fromLatin1(t->Tabelle))) return true;
         if (!mFindCollationInDataBaseIn(m_q, QStringLiteral("MIETERLIST"))) return true;
         const QString bew = QStringLiteral("BEWOHNER");
@@ -292,6 +296,7 @@ public:
                 mNeueSpalte(sp);
         mStagingTabelle(kITermine);
         mStagingTabelle(kAbrLauf);
+        mStagingTabelle(kNichtVerteilt);
         // 14. Collation of the resident lists.
         mSchritt(QStringLiteral("Sortierfolge MIETERLIST"), {}, {}, [&] { mKollation(); });
         // 15. Triggers in their shipped form.

@@ -29,6 +29,15 @@ bool mOhneBankdaten(const QString& sIBAN) {
     const int wert = sIBAN.trimmed().toInt(&ganz);
     return ganz && wert == 0;
 }
+// Asked when the user leaves the IBAN field, perhaps typing on into the next one: those keys do not
+// answer the question.
+bool mIbanBerichtigen(const QString& sFehler) {
+    TMsgDlgRequest frage =
+        TMsgDlgRequest::Make(sFehler + QStringLiteral(" Eingabe berichtigen?"), TMsgDlgType::mtConfirmation,
+                             {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
+    frage.OhneVorlauf = true;
+    return ShowMsgDlg(frage) == mrYes;
+}
 QString artText(int iArt) {
     return iArt == 1   ? QStringLiteral("Kasse")
            : iArt == 2 ? QStringLiteral("Anlagekonto")
@@ -253,14 +262,19 @@ void TBankEdDlg::DBEditIBANExit() {
         const QString fehler = TU1_DM::mIBANFehler(iban);
         if (fehler.isEmpty()) {
             setze("IBAN", TU1_DM::mFormatIBAN_mit_Blanks(iban));
-        } else if (Vars->MyMessageDlg(fehler + QStringLiteral(" Eingabe berichtigen?"),
-                                      TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
-                                      0) == mrYes) {
-            if (!feld("BLZ").isEmpty() && !feld("KONTO").isEmpty())
+        } else if (mIbanBerichtigen(fehler)) {
+            // An IBAN built from bank code and account number in place of the typed one is named.
+            if (!feld("BLZ").isEmpty() && !feld("KONTO").isEmpty() &&
                 U1_DM->mGetFillIBAN(
                     b.FieldByName(QStringLiteral("BLZ")), b.FieldByName(QStringLiteral("BIC")),
-                    b.FieldByName(QStringLiteral("KONTO")), b.FieldByName(QStringLiteral("IBAN")));
-            else
+                    b.FieldByName(QStringLiteral("KONTO")), b.FieldByName(QStringLiteral("IBAN")))) {
+                Binder.Load();
+                Vars->MyMessageDlg(
+                    QStringLiteral("Die IBAN ") + iban +
+                        QStringLiteral(" wurde durch die aus BLZ und Konto-Nr. gebildete IBAN ") +
+                        feld("IBAN") + QStringLiteral(" ersetzt."),
+                    TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            } else
                 DBEditIBAN->setFocus();
         } else {
             b.FieldByName(QStringLiteral("IBAN")).Clear();

@@ -439,7 +439,7 @@ void TAbrAuswDlg::FormShow() {
             ini.ReadString(QStringLiteral("ABRAUSW"), QStringLiteral("ORT"), QStringLiteral("München")));
 
         QStringList einl, guth, nachz;
-        mLadeAbrTexte(Vars->iAktObj, einl, guth, nachz);
+        mLadeAbrTexte(Vars->iAktObj, einl, guth, nachz, &m_texteStand);
         BEinlMemo->setPlainText(einl.join(QLatin1Char('\n')));
         BGuthMemo->setPlainText(guth.join(QLatin1Char('\n')));
         BNachzMemo->setPlainText(nachz.join(QLatin1Char('\n')));
@@ -687,8 +687,9 @@ void TAbrAuswDlg::done(int r) {
 }
 
 void TAbrAuswDlg::FormClose() {
-    mSpeichereAbrTexte(Vars->iAktObj, BEinlMemo->toPlainText(), BGuthMemo->toPlainText(),
-                       BNachzMemo->toPlainText());
+    // Only what the user changed is written; a text left alone keeps its line breaks as stored.
+    mSpeichereAbrTexteGeaendert(m_texteStand, BEinlMemo->toPlainText(), BGuthMemo->toPlainText(),
+                                BNachzMemo->toPlainText());
     TIniFile(TarvionIniDatei())
         .WriteInteger(QStringLiteral("ABRAUSW"), QStringLiteral("EMAILFAXDRUCK"), SendenCBox->currentIndex());
     Vars->WriteFormPosition(QStringLiteral("Abr"), this);

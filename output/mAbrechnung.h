@@ -5,6 +5,7 @@
 
 #include "core/uKennungen.h"
 #include "platform/report/ReportDesigner.h"
+#include "statement/uAbrechnung.h"
 
 #include <QDate>
 #include <QDialog>
@@ -219,6 +220,8 @@ private:
     bool m_imOeffnen = false;
     bool m_geschlossen = false;
     std::exception_ptr m_fehlerBeimOeffnen;
+    // The letter texts and options as the opening loaded them.
+    TAbrTexteStand m_texteStand;
 };
 
 // The dialog of the current run (nullptr outside a run).

@@ -365,6 +365,15 @@ void TAbrAuswDlg::mAbrechnungAusfuehren() {
             tsys::TAbbrechbarerLauf::Pruefen();
             mAbrStatus(s);
         };
+        aAusw.NichtVerteiltWeiter = [](const QString& sFrage) {
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            const bool bWeiter =
+                Vars->MyMessageDlg(sFrage, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0,
+                                   {}, mrYes) == mrYes;
+            QApplication::restoreOverrideCursor();
+            tsys::TAbbrechbarerLauf::Pruefen();
+            return bWeiter;
+        };
         QString sFehler;
         bool bOk = false;
         {

@@ -162,17 +162,19 @@ QString mVorauszahlungUstText(TIBQuery& q, int iONR, int iKNR, int iPos, const Q
                 << "group by buchzahl.mwstop)"
                 << "group by mwstop order by 2";
         } else {
-            // The amounts owed: the open items (debit positions) of the position in the period.
+            // The amounts owed: the open items (debit positions) of the position in the period, the
+            // position being the kind of the advance-payment account on the other side (a debit position
+            // carries no ARTOP), as the statement row counts them.
             sql << "select sum(ust) as ust, mwst as mwstop from"
                 << "(SELECT (SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
-                << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR"
-                << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
+                << "WHERE ONRSOLL=:IONR and KSOLL=:IKNR and ONRHABEN=:IONR"
+                << "AND ARTHABEN=:ZPOS and OPNR is not null and OPBETRAG is not null"
                 << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
                 << "group by mwst"
                 << "union all"
                 << "SELECT -(SUM(BETRAG) - SUM((BETRAG*100) / (100+MWST))) as UST, MWST from buchung"
-                << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR"
-                << "AND ARTOP=:ZPOS and OPNR is not null and OPBETRAG is not null"
+                << "WHERE ONRHABEN=:IONR and KHABEN=:IKNR and ONRSOLL=:IONR"
+                << "AND ARTSOLL=:ZPOS and OPNR is not null and OPBETRAG is not null"
                 << "AND ((WDatum >= :DTVONWDATUM and WDatum <= :DTBISWDATUM))"
                 << "group by mwst)"
                 << "group by mwst order by 2";
@@ -600,7 +602,9 @@ void TAbrBerichtAnpassung::NKBAND5BeforePrint(TReportBand&, bool& bPrint) {
                     geld(rVZ - rNetto) + QStringLiteral("):");
             sTextAlt = sText;
         } else {
-            sText = QStringLiteral("Ihre Netto-") + sArt +
+            // Advance payments that carry VAT are the gross figure beside the label: no "Netto-" then.
+            const bool bMitUst = !zahl(m, a.ustFeld).IsZero();
+            sText = QStringLiteral("Ihre ") + (bMitUst ? QString() : QStringLiteral("Netto-")) + sArt +
                     QStringLiteral("-Vorauszahlungen für den Abrechnungszeitraum:");
             const TDecimal rNetto = (zahl(m, a.vzFeld) - zahl(m, a.ustFeld)).Round(2);
             if (!m_vzUst)

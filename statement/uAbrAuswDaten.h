@@ -33,6 +33,9 @@ struct TAbrAuswDaten {
     bool bTeilauswahl = false;
     // Status texts of the run's steps (empty text: the step ended); may be empty.
     std::function<void(const QString&)> Status;
+    // Asked with the question of mNichtVerteiltFrage when costs would reach nobody; false stops the run.
+    // Empty: the run goes on without asking.
+    std::function<bool(const QString&)> NichtVerteiltWeiter;
     int iTempAbrTyp = 0;
     QString sHausBericht;             // house text of HAUS_WOHNUNG
     QString sLEVBank;                 // direct-debit bank text of the sender block

@@ -8,6 +8,7 @@
 #include "core/uDBFehler.h"
 #include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
+#include "platform/report/ReportValue.h"
 #include "statement/mAbrEngine.h"
 #include "statement/uAbrAuswDaten.h"
 #include "statement/uAbrFuellen.h"
@@ -71,6 +72,65 @@ QStringList mAbrechnungHinweise(int iONR) {
                              datumText(dtVon));
     }
     return hinweise;
+}
+
+QList<TNichtVerteilt> mNichtVerteilteKosten(const TAbrKontext& K, const AbrOptionen_Typ& o) {
+    QList<TNichtVerteilt> teile;
+    TIBQuery konten(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    mKostenkontenOeffnen(konten, K.iONR, o);
+    for (; !konten.Eof(); konten.Next()) {
+        std::array<TKontoSchluessel, 2> schl;
+        const int n = mKostenkontoSchluessel(K, konten, true, schl);
+        std::optional<Currency> brutto; // read for the first part only
+        for (int i = 0; i < n; ++i) {
+            const TKontoSchluessel& s = schl[size_t(i)];
+            if (!mSchluesselOhneSumme(K, s.iSchl)) continue;
+            if (!brutto) brutto = mKostenkontoBrutto(K, o, konten);
+            const Currency rTeil = Gerundet(TBruch(*brutto) * TBruch::Dezimal(s.rProz) / 100);
+            if (rTeil == Currency()) continue;
+            const int iKNR = konten.FieldByName(QStringLiteral("KNR")).AsInteger();
+            teile.append({iKNR, s.iNr,
+                          konten.FieldByName(QStringLiteral("KNRSTR")).AsString().trimmed() +
+                              QLatin1Char(' ') +
+                              konten.FieldByName(QStringLiteral("KBEZ")).AsString().trimmed(),
+                          (*K.USchlList)[s.iSchl].SBez.trimmed(), rTeil});
+        }
+    }
+    konten.Close();
+    return teile;
+}
+
+QString mNichtVerteiltFrage(const TAbrKontext& K, const QList<TNichtVerteilt>& teile) {
+    const auto betrag = [&K](Currency c) {
+        return FormatNumberMask(QStringLiteral("#,##0.00"), TDecimal::FromCurrency(c)) + QLatin1Char(' ') +
+               K.sGeldSymbol.trimmed();
+    };
+    QString s = QStringLiteral("Die Summe des Umlageschlüssels ist 0 bei diesen Kostenkonten, ihre Kosten "
+                               "werden auf niemanden verteilt:\r\n");
+    Currency rSumme;
+    for (const TNichtVerteilt& t : teile) {
+        s += QStringLiteral("\r\n") + t.sKonto + QStringLiteral(" (") + t.sSchluessel +
+             QStringLiteral("): ") + betrag(t.rBetrag);
+        rSumme += t.rBetrag;
+    }
+    return s + QStringLiteral("\r\n\r\nNicht verteilt: ") + betrag(rSumme) +
+           QStringLiteral("\r\n\r\nBitte prüfen Sie die Anteile der Wohnungen. Möchten Sie die Abrechnung "
+                          "trotzdem erstellen?");
+}
+
+void mNichtVerteiltSchreiben(int iONR, const QList<TNichtVerteilt>& teile) {
+    ausfuehren(QStringLiteral("delete from NKNICHTVERTEILT where ONR = :IONR"), iONR);
+    TIBSQL ins(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    ins.SetSQL(QStringLiteral(
+        "insert into NKNICHTVERTEILT (ONR, KNR, NR, BETRAG) values (:IONR, :IKNR, :INR, :BETRAG)"));
+    for (const TNichtVerteilt& t : teile) {
+        ins.Close();
+        ins.ParamByName(QStringLiteral("IONR")).SetAsInteger(iONR);
+        ins.ParamByName(QStringLiteral("IKNR")).SetAsInteger(t.iKNR);
+        ins.ParamByName(QStringLiteral("INR")).SetAsInteger(t.iNr);
+        ins.ParamByName(QStringLiteral("BETRAG")).SetAsCurrency(t.rBetrag);
+        ins.ExecQuery();
+    }
 }
 
 bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QString& sFehler) {
@@ -163,6 +223,15 @@ bool mAbrechnungErstellen(const AbrOptionen_Typ& o, TAbrAuswDaten& aAusw, QStrin
         status(QStringLiteral("Gesamtanteile Objekt werden berechnet."));
         AbrEngine->mBerechne_Abrechnung_GesamtAnteile(K, o.dtAbrVon, o.dtAbrBis, QDate());
         aAusw.bGesamtAnteileBerechnet = true;
+        // Costs on a key whose total is 0 reach nobody: the user sees them before the run goes on.
+        const QList<TNichtVerteilt> nichtVerteilt = mNichtVerteilteKosten(K, o);
+        if (!nichtVerteilt.isEmpty() && aAusw.NichtVerteiltWeiter &&
+            !aAusw.NichtVerteiltWeiter(mNichtVerteiltFrage(K, nichtVerteilt))) {
+            dm.dxMemDataVZ.Close();
+            lauf.Rollback();
+            return false;
+        }
+        mNichtVerteiltSchreiben(iONR, nichtVerteilt);
         if (!mFestbetraegeVorbereiten(K, kaBewohnerKonten, o.dtAbrVon, o.dtAbrBis)) {
             dm.dxMemDataVZ.Close();
             lauf.Rollback();

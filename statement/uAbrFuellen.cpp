@@ -781,24 +781,63 @@ void mLetztesKBEWMerken(AbrLauf_Typ& aLauf, TDataSet& konten) {
     konten.First();
 }
 
+void mKostenkontenOeffnen(TIBQuery& konten, int iONR, const AbrOptionen_Typ& opt) {
+    const int iVon = opt.iBKHK == 3 ? 1 : opt.iBKHK;
+    const int iBis = opt.iBKHK == 3 ? 2 : opt.iBKHK;
+    konten.Close();
+    konten.SetSQL(QStringLiteral("select * from Konten where ONr=:ONR\n"
+                                 "and KKstNr>=:KNRVON and KKstNr<=:KNRBIS\nand ") +
+                  SqlSachkonto(QStringLiteral("KNr")) + QStringLiteral("\nand (KBEW='J')\norder by KNr"));
+    konten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
+    konten.ParamByName(QStringLiteral("KNRVON")).SetAsInteger(iVon);
+    konten.ParamByName(QStringLiteral("KNRBIS")).SetAsInteger(iBis);
+    konten.Open();
+}
+
+namespace {
+
+// The period amounts of a cost account distributed by share keys alone: gross and net of what is
+// passed on, the account's whole balance gross and net.
+struct TKostenBetraege {
+    Currency brutto, netto, gesamt, gesNetto;
+};
+
+TKostenBetraege kostenBetraege(const TAbrKontext& K, const AbrOptionen_Typ& opt, TDataSet& konten) {
+    const int iONR = K.iONR;
+    const int iKNR = konten.FieldByName(QStringLiteral("KNR")).AsInteger();
+    const bool bKlasse19 = konten.FieldByName(QStringLiteral("KKLASSE")).AsInteger() == 19;
+    TKostenBetraege b;
+    if (MitMieterDurchgang(K.AbrTyp)) {
+        // The whole balance for both amounts; class 19 from the income side.
+        b.brutto = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, b.netto);
+        if (bKlasse19) {
+            b.brutto = -b.brutto;
+            b.netto = -b.netto;
+        }
+        b.gesamt = b.brutto;
+        b.gesNetto = b.netto;
+    } else {
+        b.brutto = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, b.netto);
+        b.gesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, b.gesNetto);
+        if (bKlasse19) b.gesamt = -b.gesamt;
+    }
+    return b;
+}
+
+} // namespace
+
+Currency mKostenkontoBrutto(const TAbrKontext& K, const AbrOptionen_Typ& opt, TDataSet& konten) {
+    if (!mNurAnteilSchluessel(K, konten)) return konten.FieldByName(QStringLiteral("OPBETRAG")).AsCurrency();
+    return Gerundet(kostenBetraege(K, opt, konten).brutto);
+}
+
 void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
     TMain_DM& dm = *Main_DM;
     const TAbrKontext& K = aLauf.K;
     const int iONR = K.iONR;
     const AbrOptionen_Typ& opt = aLauf.Optionen;
-    const int iVon = opt.iBKHK == 3 ? 1 : opt.iBKHK;
-    const int iBis = opt.iBKHK == 3 ? 2 : opt.iBKHK;
 
-    auto oeffnen = [&] {
-        konten.Close();
-        konten.SetSQL(QStringLiteral("select * from Konten where ONr=:ONR\n"
-                                     "and KKstNr>=:KNRVON and KKstNr<=:KNRBIS\nand ") +
-                      SqlSachkonto(QStringLiteral("KNr")) + QStringLiteral("\nand (KBEW='J')\norder by KNr"));
-        konten.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONR);
-        konten.ParamByName(QStringLiteral("KNRVON")).SetAsInteger(iVon);
-        konten.ParamByName(QStringLiteral("KNRBIS")).SetAsInteger(iBis);
-        konten.Open();
-    };
+    auto oeffnen = [&] { mKostenkontenOeffnen(konten, iONR, opt); };
     oeffnen();
 
     TIBSQL updAnteil(&dm.IBDatabase1, &dm.IBTransaction1);
@@ -822,27 +861,13 @@ void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten) {
         aLauf.bAnteilSchluessel = mNurAnteilSchluessel(K, konten);
 
         if (aLauf.bAnteilSchluessel) {
-            const bool bKlasse19 = konten.FieldByName(QStringLiteral("KKLASSE")).AsInteger() == 19;
-            Currency brutto, netto, gesamt, gesNetto, halb;
-            if (bEigTyp) {
-                // The whole balance for both amounts; class 19 from the income side.
-                brutto = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, netto);
-                if (bKlasse19) {
-                    brutto = -brutto;
-                    netto = -netto;
-                }
-                gesamt = brutto;
-                gesNetto = netto;
-            } else {
-                brutto = DM_2->mGetKostenSaldoNurUml(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, netto);
-                gesamt = DM_2->mGetKostenSaldo(iONR, iKNR, opt.dtAbrVon, opt.dtAbrBis, true, gesNetto);
-                if (bKlasse19) gesamt = -gesamt;
-            }
+            const TKostenBetraege b = kostenBetraege(K, opt, konten);
+            Currency halb;
             if (bMitHalbjahr16) DM_2->mGetKostenSaldoNurUml(iONR, iKNR, dtVon16, dtBis16, true, halb);
-            updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(Gerundet(brutto));
-            updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(Gerundet(netto));
-            updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(gesamt);
-            updAnteil.ParamByName(QStringLiteral("KNLNETTO")).SetAsCurrency(gesNetto);
+            updAnteil.ParamByName(QStringLiteral("KW1")).SetAsCurrency(Gerundet(b.brutto));
+            updAnteil.ParamByName(QStringLiteral("KW2")).SetAsCurrency(Gerundet(b.netto));
+            updAnteil.ParamByName(QStringLiteral("KNL")).SetAsCurrency(b.gesamt);
+            updAnteil.ParamByName(QStringLiteral("KNLNETTO")).SetAsCurrency(b.gesNetto);
             updAnteil.ParamByName(QStringLiteral("NBK_16KOSTEN")).SetAsCurrency(Gerundet(halb));
             updAnteil.ParamByName(QStringLiteral("IKNR")).SetAsInteger(iKNR);
             updAnteil.ExecSQL();

@@ -138,12 +138,31 @@ Currency mNeuesHausgeld(const AbrLauf_Typ& aLauf, Currency rAnteil);
 // (ABRECHNUNG_VZ, amounts owed) added to AbrEngine->rEigHGSollGesamt.
 void mBewohnerVZZumHausgeld(const TAbrKontext& K, const AbrOptionen_Typ& Optionen);
 
+// The resident pass's list of cost accounts of house iONR (KBEW 'J', the cost groups of opt.iBKHK), open.
+void mKostenkontenOeffnen(TIBQuery& konten, int iONR, const AbrOptionen_Typ& opt);
+// The gross period amount the resident pass distributes of the cost account at the current row of
+// konten (what it stores in OPBETRAG): for an account of share keys alone its balance of the period,
+// else the amount the account holds.
+Currency mKostenkontoBrutto(const TAbrKontext& K, const AbrOptionen_Typ& opt, TDataSet& konten);
+
 // First half of the resident pass: stores each cost account's period amounts (OPBETRAG, MAW,
 // KGESAMTMITNUML, KGESAMTMITNUMLNETTO, NBK_16KOSTEN) in KONTEN, leaves the cost-account list open
 // in konten (the pass's query) and sums the house totals.
 void mKostenkontenBetraege(AbrLauf_Typ& aLauf, TIBQuery& konten);
 // Remembers KBEW of the last cost account of the freshly opened list and stands on its first row.
 void mLetztesKBEWMerken(AbrLauf_Typ& aLauf, TDataSet& konten);
+
+// One key slot of a cost account: the key, the slot (1 or 2) and its percentage.
+struct TKontoSchluessel {
+    int iSchl = 0, iNr = 0;
+    double rProz = 0;
+};
+// The key slots of the cost account k that a pass over residents (bBewohner) or owners writes cost
+// lines for: a positive percentage and a valid key number; returns how many, in slot order.
+int mKostenkontoSchluessel(const TAbrKontext& K, TDataSet& k, bool bBewohner,
+                           std::array<TKontoSchluessel, 2>& aSchl);
+// The key iSchlNr (0 and -1 count as key 1) has a house total of 0: a cost line on it charges nothing.
+bool mSchluesselOhneSumme(const TAbrKontext& K, int iSchlNr);
 
 // The cost lines of the cost account in hand (aLauf.Kostenkonto) for the statement account in hand
 // (aLauf.Bewohner): one line per key slot with a positive percentage and a valid key number.

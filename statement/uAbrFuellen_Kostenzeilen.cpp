@@ -60,13 +60,28 @@ void mUstSpaltenSchreiben(const AbrLauf_Typ& aLauf, TIBDataSet& d, int iKostenKN
 
 } // namespace
 
+int mKostenkontoSchluessel(const TAbrKontext& K, TDataSet& k, bool bBewohner,
+                           std::array<TKontoSchluessel, 2>& aSchl) {
+    int n = 0;
+    const int iProz1 = kontoFeld(k, "KUSCHLPROZ1").AsInteger();
+    if (iProz1 > 0) {
+        int iSchl = kontoFeld(k, "KUSCHLNR1").AsInteger();
+        const int iSollInNK = kontoFeld(k, "SOLL_IN_NK").AsInteger();
+        if (K.ObjektArt == TObjektArt::Sondereigentum && bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
+        if (AbrEngine->misKUSchlNrValid(iSchl)) aSchl[size_t(n++)] = {iSchl, 1, iProz1 / 100.0};
+    }
+    const int iProz2 = kontoFeld(k, "KUSCHLPROZ2").AsInteger();
+    const int iSchl2 = kontoFeld(k, "KUSCHLNR2").AsInteger();
+    if (iProz2 > 0 && AbrEngine->misKUSchlNrValid(iSchl2)) aSchl[size_t(n++)] = {iSchl2, 2, iProz2 / 100.0};
+    return n;
+}
+
 void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
     const TAbrKontext& K = aLauf.K;
     TDataSet& k = *aLauf.Kostenkonto;
     // Owner pass: a special-levy reserve account is shown in the reserve blocks, not as costs.
     if (!aLauf.bBewohner && aLauf.SonderRLKonten.count(kontoFeld(k, "KNR").AsInteger()) > 0) return;
     const int iProz1 = kontoFeld(k, "KUSCHLPROZ1").AsInteger();
-    const int iProz2 = kontoFeld(k, "KUSCHLPROZ2").AsInteger();
     const int iFestbNetto = kontoFeld(k, "FESTB_NETTO").AsInteger();
 
     aLauf.iFestbNettoKey = -1;
@@ -74,15 +89,15 @@ void mKostenkontoUmlegen(AbrLauf_Typ& aLauf) {
         (*K.USchlList)[iFestbNetto].SArt == TSchlArt::Festbetrag)
         aLauf.iFestbNettoKey = iFestbNetto;
 
-    if (iProz1 > 0) {
-        int iSchl = kontoFeld(k, "KUSCHLNR1").AsInteger();
-        const int iSollInNK = kontoFeld(k, "SOLL_IN_NK").AsInteger();
-        if (K.ObjektArt == TObjektArt::Sondereigentum && aLauf.bBewohner && iSollInNK >= 1) iSchl = iSollInNK;
-        if (AbrEngine->misKUSchlNrValid(iSchl)) mKostenzeileSchreiben(aLauf, iSchl, 1, iProz1 / 100.0);
-    }
-    const int iSchl2 = kontoFeld(k, "KUSCHLNR2").AsInteger();
-    if (iProz2 > 0 && AbrEngine->misKUSchlNrValid(iSchl2))
-        mKostenzeileSchreiben(aLauf, iSchl2, 2, iProz2 / 100.0);
+    std::array<TKontoSchluessel, 2> schl;
+    const int n = mKostenkontoSchluessel(K, k, aLauf.bBewohner, schl);
+    for (int i = 0; i < n; ++i)
+        mKostenzeileSchreiben(aLauf, schl[size_t(i)].iSchl, schl[size_t(i)].iNr, schl[size_t(i)].rProz);
+}
+
+bool mSchluesselOhneSumme(const TAbrKontext& K, int iSchlNr) {
+    const UschlRec_Typ& s = (*K.USchlList)[(iSchlNr == 0 || iSchlNr == -1) ? 1 : iSchlNr];
+    return s.rGesamt == 0 && s.SBez != kVerwalterabr2;
 }
 
 namespace {
@@ -261,7 +276,7 @@ void mAnteilInCent(const AbrLauf_Typ& aLauf, TKostenzeile& z, const TBruch& q) {
 // The resident's share. A house total of 0 charges nothing, also for the special key; a fixed share
 // counts the resident's days of the statement's days.
 void mAnteilBerechnen(const AbrLauf_Typ& aLauf, TKostenzeile& z) {
-    if (z.rGesamt == 0 && !z.bSonder2) {
+    if (mSchluesselOhneSumme(z.K, z.k)) {
         z.rKBruttoGesamt = Currency();
         return;
     }

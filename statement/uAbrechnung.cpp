@@ -109,6 +109,10 @@ bool mHoleObjektBankZeitraum(const TAbrKontext& K, int& iLEVBankNr, int& iLEVBan
 
 namespace {
 
+QStringList optionen() {
+    return {sOptBriefkopf, sOptNullwerte, sOptZaehler, sOptFestbetraege};
+}
+
 // The lines of a memo holding the text s (CR LF, LF or CR separate lines; a final break adds none).
 QStringList memoZeilen(const QString& s) {
     if (s.isEmpty()) return {};
@@ -119,7 +123,8 @@ QStringList memoZeilen(const QString& s) {
 
 } // namespace
 
-void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo) {
+void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo,
+                   TAbrTexteStand* pStand) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(
         QStringLiteral("select ONR, ABRNKEINLTEXT, ABRNKABSCHLTEXTGUTH, ABRNKABSCHLTEXTNACHZ, ABRCBWERTE "
@@ -134,9 +139,12 @@ void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QSt
         return;
     }
     q.First();
-    aEinlMemo = memoZeilen(q.FieldByName(QStringLiteral("ABRNKEINLTEXT")).AsString());
-    aGuthMemo = memoZeilen(q.FieldByName(QStringLiteral("ABRNKABSCHLTEXTGUTH")).AsString());
-    aNachzMemo = memoZeilen(q.FieldByName(QStringLiteral("ABRNKABSCHLTEXTNACHZ")).AsString());
+    const QString sEinl = q.FieldByName(QStringLiteral("ABRNKEINLTEXT")).AsString();
+    const QString sGuth = q.FieldByName(QStringLiteral("ABRNKABSCHLTEXTGUTH")).AsString();
+    const QString sNachz = q.FieldByName(QStringLiteral("ABRNKABSCHLTEXTNACHZ")).AsString();
+    aEinlMemo = memoZeilen(sEinl);
+    aGuthMemo = memoZeilen(sGuth);
+    aNachzMemo = memoZeilen(sNachz);
     const QString sWerte = q.FieldByName(QStringLiteral("ABRCBWERTE")).AsString();
     q.Close();
 
@@ -144,6 +152,33 @@ void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QSt
     QString* opt[4] = {&sOptBriefkopf, &sOptNullwerte, &sOptZaehler, &sOptFestbetraege};
     for (int i = 0; i < 4 && i < l.size(); ++i)
         *opt[i] = l[i];
+    if (pStand) *pStand = {true, iONR, sEinl, sGuth, sNachz, optionen()};
+}
+
+QString mAbrTextZumSpeichern(const QString& sGespeichert, const QString& sMemo) {
+    if (sMemo == memoZeilen(sGespeichert).join(QLatin1Char('\n'))) return sGespeichert;
+    const QString sUmbruch = sGespeichert.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n")
+                             : sGespeichert.contains(QLatin1Char('\n'))    ? QStringLiteral("\n")
+                             : sGespeichert.contains(QLatin1Char('\r'))    ? QStringLiteral("\r")
+                                                                           : QStringLiteral("\r\n");
+    QString s = sMemo.split(QLatin1Char('\n')).join(sUmbruch);
+    if (!s.isEmpty() &&
+        (sGespeichert.endsWith(QLatin1Char('\n')) || sGespeichert.endsWith(QLatin1Char('\r'))))
+        s += sUmbruch;
+    return s;
+}
+
+bool mSpeichereAbrTexteGeaendert(const TAbrTexteStand& stand, const QString& sEinlMemo,
+                                 const QString& sGuthMemo, const QString& sNachzMemo) {
+    if (!stand.bGeladen) return false;
+    const QString sEinl = mAbrTextZumSpeichern(stand.sEinl, sEinlMemo);
+    const QString sGuth = mAbrTextZumSpeichern(stand.sGuth, sGuthMemo);
+    const QString sNachz = mAbrTextZumSpeichern(stand.sNachz, sNachzMemo);
+    if (sEinl == stand.sEinl && sGuth == stand.sGuth && sNachz == stand.sNachz &&
+        optionen() == stand.Optionen)
+        return false;
+    mSpeichereAbrTexte(stand.iONR, sEinl, sGuth, sNachz);
+    return true;
 }
 
 void mSpeichereAbrTexte(int iONR, const QString& sEinl, const QString& sGuth, const QString& sNachz) {
@@ -153,9 +188,7 @@ void mSpeichereAbrTexte(int iONR, const QString& sEinl, const QString& sGuth, co
     sql.ParamByName(QStringLiteral("pEinl")).SetAsMemo(sEinl);
     sql.ParamByName(QStringLiteral("pGuth")).SetAsMemo(sGuth);
     sql.ParamByName(QStringLiteral("pNachz")).SetAsMemo(sNachz);
-    sql.ParamByName(QStringLiteral("pCbWerte"))
-        .SetAsString(
-            QStringList{sOptBriefkopf, sOptNullwerte, sOptZaehler, sOptFestbetraege}.join(QLatin1Char(';')));
+    sql.ParamByName(QStringLiteral("pCbWerte")).SetAsString(optionen().join(QLatin1Char(';')));
     sql.ParamByName(QStringLiteral("iONR")).SetAsInteger(iONR);
     sql.ExecQuery();
     sql.Close();

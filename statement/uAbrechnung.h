@@ -50,12 +50,32 @@ bool mAbrImZeitraum(const QDate& dtAbrVon, const QDate& dtAbrBis, QDate& dtIhrAb
 bool mHoleObjektBankZeitraum(const TAbrKontext& K, int& iLEVBankNr, int& iLEVBankNr2, int& iInklGew,
                              QDate& dtBKVon, QDate& dtBKBis);
 
+// The letter texts of a house as mLadeAbrTexte read them (whole, with their line breaks) and the four
+// options as they stood after the load.
+struct TAbrTexteStand {
+    bool bGeladen = false;
+    int iONR = 0;
+    QString sEinl, sGuth, sNachz;
+    QStringList Optionen;
+};
+
 // The three letter texts of house iONR as memo lines, and the four options from ABRCBWERTE (a missing
-// item leaves its option as it was).
-void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo);
+// item leaves its option as it was); pStand receives what was read.
+void mLadeAbrTexte(int iONR, QStringList& aEinlMemo, QStringList& aGuthMemo, QStringList& aNachzMemo,
+                   TAbrTexteStand* pStand = nullptr);
 
 // Stores the three texts and the four options (joined by ";") into house iONR; commits.
 void mSpeichereAbrTexte(int iONR, const QString& sEinl, const QString& sGuth, const QString& sNachz);
+
+// The text to store for a memo loaded with sGespeichert that now shows sMemo (lines joined by LF): the
+// stored text itself while the memo shows it unchanged; else the memo's lines joined by the stored
+// text's line break (CR LF when it had none), with its final break when it had one.
+QString mAbrTextZumSpeichern(const QString& sGespeichert, const QString& sMemo);
+
+// Stores the memo texts and the options through mSpeichereAbrTexte when any of them differs from what
+// was loaded into `stand`; otherwise (and when nothing was loaded) nothing is written. True when it wrote.
+bool mSpeichereAbrTexteGeaendert(const TAbrTexteStand& stand, const QString& sEinlMemo,
+                                 const QString& sGuthMemo, const QString& sNachzMemo);
 
 // ==== booking primitives (uAbrechnung_Buchungen.cpp) ============================================
 

@@ -11,6 +11,8 @@
 #include "statement/uAbrechnung_intern.h"
 
 #include <QRegularExpression>
+#include <cmath>
+#include <limits>
 
 using namespace abr_intern;
 
@@ -119,11 +121,17 @@ int mSollstellungBuchen(const TAbrKontext& K, int iONR, int iKNR, const QString&
     double r = 0;
     bool bMwst = false;
     if (sMwstKz.startsWith(QLatin1Char('E'))) {
+        // A rate that cannot be read books nothing: counted as 0 % it would book the debit without VAT.
+        const QString sSatz = sMwstKz.mid(1);
         try {
-            r = GermanStrToFloat(sMwstKz.mid(1));
+            r = GermanStrToFloat(sSatz);
         } catch (const EDatabaseError&) {
-            r = 0;
+            r = std::numeric_limits<double>::quiet_NaN();
         }
+        if (!std::isfinite(r))
+            throw EDatabaseError(QStringLiteral("Die Sollstellung auf Konto %1 wurde nicht gebucht: Der "
+                                                "Umsatzsteuersatz \"%2\" ist keine Zahl.")
+                                     .arg(::mGetKontoStr(iKNR), sSatz));
         bMwst = true;
     } else if (sLastschrift.isEmpty() || sMwstKz.isEmpty() || iLastBank == -1) {
         TIBQuery q;

@@ -7,6 +7,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
+#include "statement/uAbrLauf.h"
 #include "statement/uAbrechnung_intern.h"
 
 #include <algorithm>
@@ -164,6 +165,34 @@ QString loeschFehlerText(int iKNR, const QString& sGrund, bool bVorauszahlungen)
            sGrund;
 }
 
+// The advance payments Z3/Z4 of a resident as the debit position books them. In a house whose costs are
+// kept with VAT (INKLGEW 1) a resident who shows VAT outside Austria typed them net: each position is
+// booked gross at his rate (net + VAT, rounded once) with that rate in MWST, so that its payment
+// carries it too. Any other resident's amounts are booked as typed, without VAT.
+struct TVorauszahlung {
+    rPosBetraege_Typ aBetraege{};
+    Currency rGesamt;
+    int iMwstIndex = 0; // the resident's rate number; 0: no VAT
+    double rMwst = 0;   // that rate in percent
+    bool Leer() const { return aBetraege[3] == Currency() && aBetraege[4] == Currency(); }
+};
+
+TVorauszahlung vorauszahlung(const TAbrKontext& K, bool bInklGew, Currency rZ3, Currency rZ4, bool bMwstAusw,
+                             int iMwstSatz) {
+    TVorauszahlung v;
+    const double rSatz = iMwstSatz >= 1 && iMwstSatz <= 8 ? K.Mwst_Saetze[static_cast<size_t>(iMwstSatz)] : 0;
+    if (bInklGew && bMwstAusw && K.Land != TLand::Oesterreich && rSatz != 0) {
+        v.iMwstIndex = iMwstSatz;
+        v.rMwst = rSatz * 100.0;
+        rZ3 = Gerundet(rZ3 * mBruttoFaktor(rSatz));
+        rZ4 = Gerundet(rZ4 * mBruttoFaktor(rSatz));
+    }
+    v.aBetraege[3] = rZ3;
+    v.aBetraege[4] = rZ4;
+    v.rGesamt = rZ3 + rZ4;
+    return v;
+}
+
 // What vorauszahlungenSchreiben leaves for a resident account, told beforehand: the parts of the debit
 // position (mSollstellungBuchen), the payment that settles its open item (mOffenePostenAusgleichen on
 // the row of OFFENE_SOLLSTELLUNGEN_DIREKT, the split's parts as mSplitLesen reads them) and the kinds
@@ -173,7 +202,7 @@ public:
     TVorauszahlungsSoll(const TAbrKontext& K, int iLEVBankNr, const QDate& dtBis)
         : K(K), m_iLEV(iLEVBankNr), m_dtBis(dtBis) {}
     // False when the rows cannot be told beforehand (they are then written anew).
-    bool Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGruppe& g);
+    bool Gruppe(int iKNR, const TVorauszahlung& v, TSollGruppe& g);
 
 private:
     static qint64 schluessel(int iONR, int iKNR) { return (qint64(iONR) << 32) | quint32(iKNR); }
@@ -246,16 +275,14 @@ int TVorauszahlungsSoll::artOP(int iKNR, int iKNROP) {
     return iArt;
 }
 
-bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGruppe& g) {
+bool TVorauszahlungsSoll::Gruppe(int iKNR, const TVorauszahlung& v, TSollGruppe& g) {
     // Without a direct-debit bank the debit position asks the resident's VAT and bank.
     if (m_iLEV == -1) return false;
     laden();
     const VZArten_Typ& a = K.BewVZArten;
     const QString sText = QStringLiteral("Zahlung");
-    rPosBetraege_Typ aBetraege{};
-    aBetraege[3] = rZ3;
-    aBetraege[4] = rZ4;
-    const Currency rGesamt = rZ3 + rZ4;
+    const rPosBetraege_Typ& aBetraege = v.aBetraege;
+    const Currency rGesamt = v.rGesamt;
     int n = 0;
     for (int p = 1; p <= 48; ++p)
         if (aBetraege[p] != Currency()) ++n;
@@ -266,8 +293,8 @@ bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGrup
     std::vector<Currency> offen;
     for (int p = 1; p <= 48; ++p) {
         if (!a.bSoll[p] || aBetraege[p] == Currency()) continue;
-        TSollZeile t = sollstellungsteilZeile(K, K.iONR, iKNR, a.KNR[p], m_dtBis, aBetraege[p], 0.0, sText,
-                                              m_iLEV, QStringLiteral("N"));
+        TSollZeile t = sollstellungsteilZeile(K, K.iONR, iKNR, a.KNR[p], m_dtBis, aBetraege[p], v.rMwst,
+                                              sText, m_iLEV, QStringLiteral("N"));
         triggerArten(t);
         if (bSplit)
             t.Verweis(QStringLiteral("SPLITNR"), 0).Verweis(QStringLiteral("OPNR"), 0);
@@ -294,7 +321,7 @@ bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGrup
         const int iZahlung = static_cast<int>(g.buchungen.size());
         TSollZeile zahlung =
             bSplit ? zahlungsZeile(K, z, m_dtBis, rGesamt, 0, 0, 0, 0, 0, QStringLiteral("N"), -1, sText)
-                   : zahlungsZeile(K, z, m_dtBis, rGesamt, 0, artOP(iKNR, iKNROP), iKNROP, 0, 0,
+                   : zahlungsZeile(K, z, m_dtBis, rGesamt, 0, artOP(iKNR, iKNROP), iKNROP, v.rMwst, 0,
                                    QStringLiteral("N"), -1, sText);
         triggerArten(zahlung);
         zahlung.Verweis(QStringLiteral("OPNR"), 0);
@@ -335,7 +362,7 @@ bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGrup
                 if (t.rBetrag == Currency()) continue;
                 g.zuordnungen.push_back(
                     TSollZeile()(QStringLiteral("KNR"), int64_t{t.iKNR})(QStringLiteral("BETRAG"), t.rBetrag)(
-                        QStringLiteral("ARTOP"), int64_t{t.iArt})(QStringLiteral("MWSTOP"), 0.0)
+                        QStringLiteral("ARTOP"), int64_t{t.iArt})(QStringLiteral("MWSTOP"), v.rMwst)
                         .Verweis(QStringLiteral("BNR"), iZahlung)
                         .Verweis(QStringLiteral("OPNR"), static_cast<int>(t.iTeil)));
                 offen[t.iTeil] = offen[t.iTeil] - t.rBetrag;
@@ -352,10 +379,10 @@ bool TVorauszahlungsSoll::Gruppe(int iKNR, Currency rZ3, Currency rZ4, TSollGrup
     return true;
 }
 
-// The listed residents' advance payments Z3/Z4 and the rows the step leaves for each (none when
-// they cannot be told beforehand).
+// The listed residents' advance payments as they are booked and the rows the step leaves for each
+// (none when they cannot be told beforehand).
 struct TVorauszahlungen {
-    QHash<int, std::pair<Currency, Currency>> vz;
+    QHash<int, TVorauszahlung> vz;
     QHash<int, TSollGruppe> soll;
 };
 
@@ -363,20 +390,25 @@ TVorauszahlungen vorauszahlungenPlanen(const TAbrKontext& K, const QList<int>& i
                                        const QDate& dtBis) {
     TVorauszahlungen plan;
     if (iKNRList.isEmpty()) return plan;
-    // The resident's advance payments Z3/Z4 of every account of the house at once.
+    // The house's VAT switch and the residents' advance payments Z3/Z4 and VAT of every account at once.
     {
         TIBQuery q;
         aufHauptverbindung(q, "VorauszahlungenQuery");
-        q.SetSQL(QStringLiteral("select KNR, Z3, Z4 from BEWOHNER where ONR = :IONR"));
+        q.SetSQL(QStringLiteral(
+            "select b.KNR, b.Z3, b.Z4, b.BMWSTAUSW, b.BMWSTSATZ, o.INKLGEW from BEWOHNER b join OBJEKTE o on "
+            "o.ONR = b.ONR where b.ONR = :IONR"));
         q.ParamByName(QStringLiteral("IONR")).SetAsInteger(K.iONR);
         for (q.Open(); !q.Eof(); q.Next())
-            plan.vz.insert(q.Fields(0).AsInteger(), {q.Fields(1).AsCurrency(), q.Fields(2).AsCurrency()});
+            plan.vz.insert(q.Fields(0).AsInteger(),
+                           vorauszahlung(K, q.Fields(5).AsInteger() == 1, q.Fields(1).AsCurrency(),
+                                         q.Fields(2).AsCurrency(),
+                                         q.Fields(3).AsString() == QLatin1String("J"),
+                                         q.Fields(4).AsInteger()));
     }
     TVorauszahlungsSoll vorhersage(K, iLEVBankNr, dtBis);
     for (const int iKNR : iKNRList) {
-        const auto [rZ3, rZ4] = plan.vz.value(iKNR);
         TSollGruppe g;
-        if (vorhersage.Gruppe(iKNR, rZ3, rZ4, g)) plan.soll.insert(iKNR, std::move(g));
+        if (vorhersage.Gruppe(iKNR, plan.vz.value(iKNR), g)) plan.soll.insert(iKNR, std::move(g));
     }
     return plan;
 }
@@ -414,7 +446,7 @@ bool vorauszahlungenSchreiben(const TAbrKontext& K, const QList<int>& iKNRList, 
     int iBankKNR = 0; // looked up with the first payment
 
     for (const int iKNR : iKNRList) {
-        const auto [rZ3, rZ4] = plan.vz.value(iKNR);
+        const TVorauszahlung v = plan.vz.value(iKNR);
         const auto soll = plan.soll.constFind(iKNR);
         if (soll != plan.soll.cend() && bestand.Gleich(iKNR, *soll)) continue;
         QString sGrund;
@@ -423,21 +455,18 @@ bool vorauszahlungenSchreiben(const TAbrKontext& K, const QList<int>& iKNRList, 
             K.Meldungen.mFehler(loeschFehlerText(iKNR, sGrund, true));
             return false;
         }
-        if (rZ3 == Currency() && rZ4 == Currency()) continue;
+        if (v.Leer()) continue;
 
-        rPosBetraege_Typ aBetraege{};
-        aBetraege[3] = rZ3;
-        aBetraege[4] = rZ4;
-        const int iBNR = mSollstellungBuchen(K, K.iONR, iKNR, QStringLiteral("N"), dtBis, 0, rZ3 + rZ4,
-                                             QStringLiteral("N"), QStringLiteral("Zahlung"), iLEVBankNr,
-                                             K.BewVZArten, aBetraege);
+        const int iBNR = mSollstellungBuchen(
+            K, K.iONR, iKNR, v.iMwstIndex ? QStringLiteral("J") : QStringLiteral("N"), dtBis, v.iMwstIndex,
+            v.rGesamt, QStringLiteral("N"), QStringLiteral("Zahlung"), iLEVBankNr, K.BewVZArten, v.aBetraege);
         if (iBNR != 0) {
             op.Close();
             op.ParamByName(QStringLiteral("IBNR")).SetAsInteger(iBNR);
             op.Open();
             mSplitLesen(iBNR, OPPositionen);
             op.First();
-            mOffenePostenAusgleichen(K, op, iLEVBankNr, iBankKNR, dtBis, rZ3 + rZ4, QStringLiteral("Zahlung"),
+            mOffenePostenAusgleichen(K, op, iLEVBankNr, iBankKNR, dtBis, v.rGesamt, QStringLiteral("Zahlung"),
                                      2);
             op.Close();
         }

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -978,9 +979,10 @@ void TDrive::tick() {
     // Once the main window has closed, or the program has begun to end, no further step runs.
     if (ProgrammEndet() || (m_gestartet && (!Main || !Main->isVisible()))) return;
     if (!m_laufend.isEmpty()) {
-        // A step is still running: go on only inside a modal dialog that it opened.
+        // A step is still running: go on only inside a modal dialog that it opened. A progress window
+        // (an RTF export's "RTF-Export") is the step's work, not a dialog: the next step waits for its end.
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || m_laufend.contains(QPointer<QWidget>(modal))) {
+        if (!modal || m_laufend.contains(QPointer<QWidget>(modal)) || qobject_cast<QProgressDialog*>(modal)) {
             weiter(20);
             return;
         }

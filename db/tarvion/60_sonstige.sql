@@ -837,4 +837,14 @@ CREATE TABLE ABRLAUF (
   CONSTRAINT PK_ABRLAUF PRIMARY KEY (ONR)
 );
 
+-- The costs that the last statement run of a house charged to nobody: a cost account's part (NR: its
+-- first or second key) on a key whose house total was 0, with the part's gross amount.
+CREATE TABLE NKNICHTVERTEILT (
+  ONR INTEGER NOT NULL,
+  KNR INTEGER NOT NULL,
+  NR SMALLINT NOT NULL,
+  BETRAG NUMERIC(18,2),
+  CONSTRAINT PK_NKNICHTVERTEILT PRIMARY KEY (ONR, KNR, NR)
+);
+
 COMMIT;

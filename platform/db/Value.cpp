@@ -131,15 +131,20 @@ int64_t doubleToScaled(double v, int scale) {
 }
 
 // Parses a decimal text exactly into units of 10^-scale, rounding half away from zero.
-// Accepts German ("1.234,56") and C ("1234.56") forms.
+// Accepts German ("1.234,56") and C ("1234.56") forms; blanks (also as thousands separators) and a
+// euro sign before or after the number, as an amount is shown, are no part of the value.
 bool parseDecimal(QString s, int scale, int64_t& out) {
-    s = s.trimmed();
+    s.removeIf([](QChar c) { return c.isSpace(); });
+    const QChar euro(0x20AC);
+    if (s.startsWith(euro)) s.remove(0, 1);
     if (s.isEmpty()) return false;
     bool neg = false;
     if (s.startsWith('-') || s.startsWith('+')) {
         neg = s.startsWith('-');
         s = s.mid(1);
     }
+    if (s.startsWith(euro)) s.remove(0, 1);
+    if (s.endsWith(euro)) s.chop(1);
     const int lastComma = s.lastIndexOf(',');
     const int lastDot = s.lastIndexOf('.');
     QChar dec;

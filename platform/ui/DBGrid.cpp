@@ -5,6 +5,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaProperty>
 
 void TDBTableModel::SetDataSet(TDataSet* ds, std::vector<Column> columns) {
     beginResetModel();
@@ -25,6 +27,37 @@ QString betragEingabe(const TField& f) {
     if (f.IsNull()) return {};
     const Currency c = f.AsCurrency();
     return c.Raw() % 100 == 0 ? c.ToString(2) : f.AsString();
+}
+
+// How a typed text goes into a field of the type; throws EDatabaseError, naming the text, when it is
+// no value of that type. An amount may carry its currency sign and blanks, as the grid shows it.
+std::function<void(TField&)> zellWert(TFieldType typ, const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return [](TField& f) { f.Clear(); };
+    switch (typ) {
+    case TFieldType::Integer: {
+        bool ok = false;
+        const qlonglong v = t.toLongLong(&ok);
+        if (!ok) throw EDatabaseError(QStringLiteral("\"%1\" ist keine ganze Zahl.").arg(t));
+        return [v](TField& f) { f.SetAsInteger(v); };
+    }
+    case TFieldType::Numeric: {
+        Currency v;
+        try {
+            v = Currency::FromString(t);
+        } catch (const EDatabaseError&) {
+            throw EDatabaseError(
+                QStringLiteral("„%1“ ist keine Zahl. Bitte geben Sie eine Zahl wie 1.234,50 ein.").arg(t));
+        }
+        return [v](TField& f) { f.SetAsCurrency(v); };
+    }
+    case TFieldType::Float: {
+        const double v = GermanStrToFloat(t);
+        return [v](TField& f) { f.SetAsFloat(v); };
+    }
+    default:
+        return [text](TField& f) { f.SetAsString(text); };
+    }
 }
 
 } // namespace
@@ -60,9 +93,11 @@ void TDBTableModel::Reload() {
         for (const QString& f : m_ds->FieldNames())
             m_fields << f.toUpper();
         if (!m_ds->IsEmpty()) {
+            // A record still in edit is posted first (which may add a row): the cursor stays on it, and
+            // the rows are counted as read.
+            m_ds->CheckBrowseMode();
             const int keep = m_ds->RecNo();
             m_ds->DisableControls();
-            // First() posts a record still in edit, which may add a row: the rows are counted as read.
             int row = 0;
             for (m_ds->First(); !m_ds->Eof(); m_ds->Next()) {
                 m_texts.emplace_back();
@@ -125,25 +160,24 @@ bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!index.isValid() || role != Qt::EditRole || !m_ds) return false;
     const Column& c = m_columns[index.column()];
     if (!c.Editable || c.FieldName.isEmpty()) return false;
+    m_abgelehnt = QPersistentModelIndex();
+    std::function<void(TField&)> setzen;
+    try {
+        setzen = zellWert(m_ds->FieldByName(c.FieldName).DataType(), value.toString());
+    } catch (const EDatabaseError& e) {
+        // A text that is no value of the column touches no record; the grid keeps it for correction.
+        m_abgelehnt = index;
+        if (OnDBError)
+            OnDBError(e);
+        else if (OnError)
+            OnError(e.Message());
+        return false;
+    }
     bool bPosten = false;
     try {
         m_ds->SetRecNo(index.row() + 1);
         m_ds->Edit();
-        TField& f = m_ds->FieldByName(c.FieldName);
-        const QString text = value.toString();
-        if (text.trimmed().isEmpty())
-            f.Clear();
-        else if (f.DataType() == TFieldType::Integer) {
-            bool ok = false;
-            const qlonglong v = text.trimmed().toLongLong(&ok);
-            if (!ok) throw EDatabaseError(QStringLiteral("\"%1\" ist keine ganze Zahl.").arg(text.trimmed()));
-            f.SetAsInteger(v);
-        } else if (f.DataType() == TFieldType::Numeric)
-            f.SetAsCurrency(Currency::FromString(text.trimmed()));
-        else if (f.DataType() == TFieldType::Float)
-            f.SetAsFloat(GermanStrToFloat(text));
-        else
-            f.SetAsString(text);
+        setzen(m_ds->FieldByName(c.FieldName));
         bPosten = bPostOnEdit;
         if (bPostOnEdit) m_ds->Post();
     } catch (const EDatabaseError& e) {
@@ -223,6 +257,39 @@ bool TDBGrid::Locate(const QString& field, const QVariant& value) {
     const int row = m_model->FindRow(field, value);
     FocusRow(row < 0 ? 0 : row);
     return row >= 0;
+}
+
+namespace {
+QString editorText(const QWidget* editor) {
+    return editor->metaObject()->userProperty().read(editor).toString();
+}
+} // namespace
+
+void TDBGrid::commitData(QWidget* editor) {
+    // The refused text left unchanged (the focus leaving the editor, then the cursor moving on) is not
+    // refused a second time.
+    if (editor && editor == m_gehaltenerEditor && editorText(editor) == m_abgelehnterText) {
+        m_abgelehnterEditor = editor;
+        return;
+    }
+    m_abgelehnterEditor = nullptr;
+    m_gehaltenerEditor = nullptr;
+    QTableView::commitData(editor);
+    const QModelIndex i = m_model->Abgelehnt();
+    if (editor && i.isValid() && indexWidget(i) == editor) {
+        m_abgelehnterEditor = m_gehaltenerEditor = editor;
+        m_abgelehnterText = editorText(editor);
+    }
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (editor && editor == m_abgelehnterEditor) {
+        m_abgelehnterEditor = nullptr;
+        editor->setFocus();
+        if (auto* le = qobject_cast<QLineEdit*>(editor)) le->selectAll();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* e) {

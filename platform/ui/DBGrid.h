@@ -6,6 +6,7 @@
 #include "platform/db/DataSet.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     std::function<void(const QString&)> OnError;
     // Set: called with the error of a failed cell edit in place of OnError.
     std::function<void(const EDatabaseError&)> OnDBError;
+    // The cell whose last edit was refused because its text is no value of the column (reported as a
+    // failed edit); invalid after any other edit.
+    QModelIndex Abgelehnt() const { return m_abgelehnt; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -56,6 +60,7 @@ private:
     std::vector<QStringList> m_texts;
     std::vector<QStringList> m_edits; // a cell editor's starting text
     std::vector<QVariantList> m_values;
+    QPersistentModelIndex m_abgelehnt;
 };
 
 class TDBGrid : public QTableView {
@@ -81,7 +86,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // A cell's text that the column refused stays in its editor, selected for correction.
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     TDBTableModel* m_model;
+    QPointer<QWidget> m_abgelehnterEditor; // refused by the commit just made: stays open
+    QPointer<QWidget> m_gehaltenerEditor;  // kept open with its refused text m_abgelehnterText
+    QString m_abgelehnterText;
 };

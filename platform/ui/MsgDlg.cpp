@@ -49,6 +49,16 @@ QStyle::StandardPixmap iconOf(TMsgDlgType t) {
     }
 }
 
+// A button that gets the focus answers Enter (it becomes the box's default button).
+class TFokusKnopf : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn)
+            if (auto* b = qobject_cast<QPushButton*>(o)) b->setDefault(true);
+        return QObject::eventFilter(o, e);
+    }
+};
+
 } // namespace
 
 QList<TMsgDlgBtn> TMsgDlgButtons::ordered() const {
@@ -181,6 +191,7 @@ void SetMsgDlgResponder(TMsgDlgResponder r) {
 
 int DefaultMsgDlgResponder(const TMsgDlgRequest& req) {
     QDialog dlg;
+    TFokusKnopf vorlauf;
     Qt::WindowFlags flags =
         Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (req.StayOnTop) flags |= Qt::WindowStaysOnTopHint;
@@ -229,15 +240,26 @@ int DefaultMsgDlgResponder(const TMsgDlgRequest& req) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     QPushButton* defaultBtn = nullptr;
+    QList<QPushButton*> knoepfe;
     for (const auto& b : req.Buttons) {
         auto* btn = new QPushButton(b.Caption);
+        knoepfe << btn;
         btn->setObjectName(QStringLiteral("Btn%1").arg(b.ModalResult));
         const int result = b.ModalResult;
         QObject::connect(btn, &QPushButton::clicked, &dlg, [&dlg, result] { dlg.done(result); });
         buttons->addWidget(btn);
         if (!defaultBtn || result == req.DefaultResult) defaultBtn = btn;
     }
-    if (defaultBtn) {
+    if (req.OhneVorlauf) {
+        // The box itself has the focus: typed characters, Space and Enter reach no button. A button
+        // reached by Tab answers Space and Enter.
+        dlg.setFocusPolicy(Qt::StrongFocus);
+        dlg.setFocus();
+        for (QPushButton* btn : knoepfe) {
+            btn->setAutoDefault(false);
+            btn->installEventFilter(&vorlauf);
+        }
+    } else if (defaultBtn) {
         defaultBtn->setDefault(true);
         defaultBtn->setFocus();
     }

@@ -87,6 +87,10 @@ struct TMsgDlgRequest {
     QString Link;               // the address the line opens
     QString CheckBoxText;       // an unchecked check box below the button (empty: none)
     int DefaultResult = mrNone; // the button that has the focus and answers Enter; mrNone: the first
+    // A box that may open while the user types on (on leaving a field): the keys typed on answer
+    // nothing. No button has the focus or answers Enter until the user moves to one with Tab; a click
+    // answers at once.
+    bool OhneVorlauf = false;
 
     // The button list of a set, with the default captions.
     static QList<TMsgDlgButton> MakeButtons(const TMsgDlgButtons& set);

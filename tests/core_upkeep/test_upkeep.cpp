@@ -350,6 +350,29 @@ TEST_F(Upkeep, AccountDeleteOfAnOlderBuildGetsTheRuleThatKeepsBookings) {
     EXPECT_EQ(Werte("select count(*) from ANTEILE where ONR = 997 and KNR = 100300"), QStringList{"0"});
 }
 
+// An older build without the table of undistributed costs: the upkeep creates it with its key, and
+// the house delete of the shipped rule takes its rows along.
+TEST_F(Upkeep, OlderDatabaseGetsTheTableOfUndistributedCosts) {
+    const QString quelle =
+        Werte("select rdb$trigger_source from rdb$triggers where rdb$trigger_name = 'OBJEKTE_AD'").value(0);
+    ASSERT_TRUE(quelle.contains("NKNICHTVERTEILT")) << quelle.toStdString();
+    env->data().exec("CREATE OR ALTER TRIGGER OBJEKTE_AD FOR OBJEKTE ACTIVE AFTER DELETE POSITION 0 " +
+                     QString(quelle).remove(QRegularExpression("\\s*DELETE FROM NKNICHTVERTEILT[^;]*;")));
+    env->data().exec("DROP TABLE NKNICHTVERTEILT");
+    Lauf();
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+    const QStringList d = Unterschiede(geliefert, Katalog(env->data()));
+    EXPECT_TRUE(d.isEmpty()) << d.join('\n').toStdString();
+    // A connection of its own, opened after the upkeep, sees its rule.
+    env->data().db().Close();
+    env->data().db().Open();
+    env->data().exec("INSERT INTO NKNICHTVERTEILT (ONR, KNR, NR, BETRAG) VALUES (997, 40000, 1, 840.00)");
+    EXPECT_ANY_THROW(
+        env->data().exec("INSERT INTO NKNICHTVERTEILT (ONR, KNR, NR, BETRAG) VALUES (997, 40000, 1, 1.00)"));
+    env->data().exec("DELETE FROM OBJEKTE WHERE ONR = 997");
+    EXPECT_EQ(Werte("select count(*) from NKNICHTVERTEILT"), QStringList{"0"});
+}
+
 // A trigger that differs from the shipped one only in blanks and line ends stays as it is.
 TEST_F(Upkeep, TriggerInTheShippedFormIsNotReplaced) {
     const QString quelle =

@@ -145,9 +145,15 @@ TEST_F(Bestandskonten, IbanFieldIsCheckedWhenLeft) {
         });
         EXPECT_FALSE(d.Bearbeiten());
         if (*f.frage) {
-            ASSERT_EQ(boxen.count(), 1);
-            EXPECT_TRUE(boxen.last().Text.startsWith(QString::fromUtf8(f.frage)))
-                << boxen.last().Text.toStdString();
+            // "Ja" with bank code and account number: the notice names the IBAN put in place of the typed.
+            ASSERT_EQ(boxen.count(), f.antwort == mrYes ? 2 : 1);
+            EXPECT_TRUE(boxen.requests().front().Text.startsWith(QString::fromUtf8(f.frage)))
+                << boxen.requests().front().Text.toStdString();
+            EXPECT_TRUE(boxen.requests().front().OhneVorlauf);
+            if (f.antwort == mrYes)
+                EXPECT_EQ(boxen.last().Text, QStringLiteral("Die IBAN ") + QString::fromLatin1(f.iban) +
+                                                 " wurde durch die aus BLZ und Konto-Nr. gebildete IBAN " +
+                                                 QString::fromLatin1(f.danach) + " ersetzt.");
         } else {
             EXPECT_EQ(boxen.count(), 0);
         }

@@ -71,4 +71,34 @@ TEST(Dezimal, ValuesWithTheFieldsDecimalsKeepThem) {
         EXPECT_EQ(ScaledDecimal(c.v, c.scale), c.units) << c.v << " / " << c.scale;
 }
 
+// An amount typed as the program shows it: the euro sign before or after the number and blanks (also
+// between the thousands) are no part of the value; anything else keeps the text from being an amount.
+TEST(Dezimal, TypedAmountsMayCarryTheEuroSignAndBlanks) {
+    const struct {
+        const char* text;
+        bool gilt;
+        int64_t raw; // units of 1/10000
+    } faelle[] = {
+        {"312,50 €", true, 3125000},
+        {"312,50€", true, 3125000},
+        {"€ 312,50", true, 3125000},
+        {" 312,50\u00a0€ ", true, 3125000},
+        {"-312,50 €", true, -3125000},
+        {"- € 312,50", true, -3125000},
+        {"1 234,50 €", true, 12345000},
+        {"1.234,50 €", true, 12345000},
+        {"312,50 EUR", false, 0},
+        {"312,5O €", false, 0},
+        {"€", false, 0},
+        {"312,50 € €", false, 0},
+    };
+    for (const auto& f : faelle) {
+        const QString t = QString::fromUtf8(f.text);
+        if (!f.gilt)
+            EXPECT_THROW(Currency::FromString(t), EDatabaseError) << f.text;
+        else
+            EXPECT_EQ(Currency::FromString(t).Raw(), f.raw) << f.text;
+    }
+}
+
 } // namespace

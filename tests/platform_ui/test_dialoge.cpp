@@ -46,6 +46,41 @@ TEST(StandardDialoge, SpeakGermanAndTheSaveDialogOpensInTheDocumentsFolder) {
     EXPECT_EQ(suchenIn, "Suchen in:");
 }
 
+// The file chosen takes the suffix of the chosen type: a name without one, or with another type's, gets
+// it; a name with a suffix of no type keeps it and gets the type's added.
+TEST(StandardDialoge, TheSavedFileTakesTheSuffixOfTheChosenType) {
+    TSaveDialogRequest req;
+    req.Filters = QStringList{"Adobe PDF Files (*.pdf)", "Rich Text Format (*.rtf)",
+                              "HyperText Markup Language (*.htm)", "Text Dokument (*.txt)"};
+    req.DefaultExt = "pdf";
+    const struct {
+        const char* gewaehlt;
+        int filter;
+        const char* datei;
+    } faelle[] = {
+        {"/tmp/Objektliste", 2, "/tmp/Objektliste.rtf"},
+        {"/tmp/Objektliste", 4, "/tmp/Objektliste.txt"},
+        {"/tmp/Objektliste", 1, "/tmp/Objektliste.pdf"},
+        {"/tmp/Objektliste.pdf", 2, "/tmp/Objektliste.rtf"},
+        {"/tmp/Objektliste.RTF", 2, "/tmp/Objektliste.RTF"},
+        {"/tmp/x.xhtml.htm", 3, "/tmp/x.xhtml.htm"},
+        {"/tmp/Abrechnung 2026.01", 4, "/tmp/Abrechnung 2026.01.txt"},
+    };
+    for (const auto& f : faelle) {
+        SetSaveDialogResponder([&](const TSaveDialogRequest&) {
+            TSaveDialogResult r;
+            r.Accepted = true;
+            r.FileName = f.gewaehlt;
+            r.FilterIndex = f.filter;
+            return r;
+        });
+        const TSaveDialogResult r = ShowSaveDialog(req);
+        EXPECT_EQ(r.FileName, f.datei) << f.gewaehlt << " " << f.filter;
+        EXPECT_EQ(r.FilterIndex, f.filter);
+    }
+    SetSaveDialogResponder({});
+}
+
 // A box keeps well inside the screen: a line longer than that wraps and shows whole, short lines stay as
 // they are.
 TEST(Meldung, LongLinesWrapAndShowWhole) {

@@ -73,6 +73,52 @@ TEST_P(SchluesselOhneGesamtTest, BerechnetNichts) {
             << col;
 }
 
+// 40006 with 60 % on the key without shares and 40 % on key 4 (units): 60 % of 300.00 = 180.00 reach
+// nobody. The run names that part before it goes on; not going on stores nothing of the run, going on
+// keeps the part for the results list. A later run without such a part empties the list.
+TEST_F(FillTest, PartOnAKeyWithoutSharesIsNamedBeforeTheRunGoesOn) {
+    aufbauen([](TestDatabase& db) {
+        schluesselOhneAnteile(db, QStringLiteral("Aufzug"));
+        db.exec(QStringLiteral("update KONTEN set KUSCHLPROZ1 = 6000, KUSCHLNR2 = 4, KUSCHLPROZ2 = 4000 "
+                               "where ONR = 500 and KNR = "
+                               "40006"));
+    });
+    QStringList fragen;
+    bool bWeiter = false;
+    const auto lauf = [&](QString& sFehler) {
+        TAbrAuswDaten dlg;
+        dlg.dtAbrVon = AbrFixture::AbrVon();
+        dlg.dtAbrBis = AbrFixture::AbrBis();
+        dlg.NichtVerteiltWeiter = [&](const QString& s) {
+            fragen << s;
+            return bWeiter;
+        };
+        return mAbrechnungErstellen(optionen(), dlg, sFehler);
+    };
+    QString sFehler;
+    EXPECT_FALSE(lauf(sFehler));
+    EXPECT_TRUE(sFehler.isEmpty()) << sFehler.toStdString();
+    ASSERT_EQ(fragen.size(), 1);
+    EXPECT_TRUE(fragen[0].contains(QString::fromUtf8("\r\n40006 Aufzugskosten (Aufzug): 180,00 €\r\n")))
+        << fragen[0].toStdString();
+    EXPECT_TRUE(fragen[0].contains(QString::fromUtf8("Nicht verteilt: 180,00 €"))) << fragen[0].toStdString();
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKMASTER where ONR = 500")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKNICHTVERTEILT where ONR = 500")), 0);
+
+    bWeiter = true;
+    ASSERT_TRUE(lauf(sFehler)) << sFehler.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select list(KNR || ':' || NR || ':' || BETRAG) from NKNICHTVERTEILT "
+                                    "where ONR = 500"))
+                  .toString(),
+              QStringLiteral("40006:1:180.00"));
+
+    exec(QStringLiteral("update KONTEN set KUSCHLPROZ1 = 0 where ONR = 500 and KNR = 40006"));
+    fragen.clear();
+    ASSERT_TRUE(lauf(sFehler)) << sFehler.toStdString();
+    EXPECT_TRUE(fragen.isEmpty());
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from NKNICHTVERTEILT where ONR = 500")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schluessel, SchluesselOhneGesamtTest, ::testing::Values("Aufzug", "Verwalterabr. 2"),
                          [](const auto& info) {
                              return std::string(info.param[0] == 'A' ? "Normal" : "Verwalter");

@@ -279,3 +279,84 @@ TEST(Vorauszahlungsbuchungen, TheHouseBankStepReadsItsContext) {
     }
     Vars->iAktObj = iAktObj;
 }
+
+// In a house whose costs are kept with VAT (INKLGEW 1) a resident who shows VAT typed his advances
+// net: each position is booked gross at his rate, rounded once, and the payment carries the rate.
+//   D (19 %): Z3 1200.00 -> 1200.00 x 1.19 = 1428.00, Z4 600.00 -> 714.00; payment 2142.00 over
+//             both parts (split), each allocation at 19 %; net 1200.00 and 600.00 again.
+//   C (7 %):  only Z4 540.05 -> 540.05 x 1.07 = 577.8535 -> 577.85 (single booking, no split); the
+//             payment of 577.85 itself carries 7 %.
+//   A, B (no VAT): as typed, 1200.00 / 600.00 and 240.00 / 120.00, MWST 0.
+// Switzerland books the same; without the switch, and in Austria, every resident is booked as typed with
+// MWST 0.
+TEST(Vorauszahlungsbuchungen, AdvancesOfAVatResidentCarryHisVatWhereTheHouseKeepsVat) {
+    struct Bild {
+        QStringList teile;       // KSOLL|KHABEN|BETRAG|MWST of the debit positions
+        QStringList zahlungen;   // KHABEN|BETRAG|ARTOP|MWSTOP of the payments
+        QStringList zuordnungen; // KHABEN of the payment|KNR|BETRAG|MWSTOP of its allocations
+        QStringList vz;          // VZPOS|paid gross|net|owed gross|net of D
+    };
+    // A and B as typed; C's one amount and D's two at the rate given (rows in the order of the accounts).
+    const auto bild = [](const QString& c, const QString& cSatz, const QString& d3, const QString& d4,
+                         const QString& dSumme, const QString& dSatz) {
+        const QString cTeil = "100200|60030|" + c + "|" + cSatz;
+        const QStringList d = {"100300|60020|" + d3 + "|" + dSatz, "100300|60030|" + d4 + "|" + dSatz};
+        const QStringList ab = {"100100|60020|1200|0", "100100|60030|600|0", "100201|60020|240|0",
+                                "100201|60030|120|0"};
+        return Bild{QStringList{ab[0], ab[1], cTeil, ab[2], ab[3]} + d,
+                    {"100100|1800|0|0", "100200|" + c + "|12|" + cSatz, "100201|360|0|0",
+                     "100300|" + dSumme + "|0|0"},
+                    ab + d,
+                    {"11|" + d3 + "|1200|" + d3 + "|1200", "12|" + d4 + "|600|" + d4 + "|600"}};
+    };
+    const Bild mitUst = bild("577,85", "7", "1428", "714", "2142", "19");
+    const Bild ohneUst = bild("540,05", "0", "1200", "600", "1800", "0");
+    const struct Fall {
+        const char* name;
+        int iInklGew, iLand;
+        const Bild& bild;
+    } faelle[] = {{"switch ticked", 1, 1, mitUst},
+                  {"switch not ticked", 0, 1, ohneUst},
+                  {"Austria", 1, 2, ohneUst},
+                  {"Switzerland", 1, 3, mitUst}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        PrepEnv e([&f](TestDatabase& db) {
+            db.exec(QStringLiteral("update OBJEKTE set INKLGEW = %1 where ONR = 500").arg(f.iInklGew));
+            db.exec(QStringLiteral("update STATUS set LAND = %1 where NR = 1").arg(f.iLand));
+            db.exec(QStringLiteral("update BEWOHNER set Z3 = 1200, Z4 = 600, BMWSTAUSW = 'J', BMWSTSATZ = 1 "
+                                   "where ONR = 500 and KNR = 100300"));
+            db.exec(QStringLiteral("update BEWOHNER set Z3 = 0, Z4 = 540.05, BMWSTAUSW = 'J', BMWSTSATZ = 2 "
+                                   "where ONR = 500 and KNR = 100200"));
+        });
+        ASSERT_TRUE(e.vorbereiten());
+        EXPECT_EQ(e.rows(QStringLiteral("select KSOLL, KHABEN, BETRAG, MWST from BUCHUNG where ONRSOLL = 500 "
+                                        "and KSOLL between 100000 and 199999 order by KSOLL, KHABEN")),
+                  f.bild.teile);
+        EXPECT_EQ(
+            e.rows(QStringLiteral("select KHABEN, BETRAG, ARTOP, MWSTOP from BUCHUNG where ONRSOLL = 500 "
+                                  "and KSOLL = 1200 and TEXT = 'Zahlung' order by KHABEN")),
+            f.bild.zahlungen);
+        EXPECT_EQ(e.rows(QStringLiteral("select p.KHABEN, z.KNR, z.BETRAG, z.MWSTOP from BUCHZAHL z join "
+                                        "BUCHUNG p on p.BNR = z.BNR where p.ONRSOLL = 500 and p.TEXT = "
+                                        "'Zahlung' order by p.KHABEN, z.KNR")),
+                  f.bild.zuordnungen);
+        // Nothing stays open.
+        EXPECT_EQ(e.count(QStringLiteral("select count(*) from BUCHUNG where ONRSOLL = 500 and KSOLL between "
+                                         "100000 and 199999 and OPBETRAG <> 0")),
+                  0);
+        // What the statement reads as D's advances: paid and owed, gross and net (GN 0).
+        EXPECT_EQ(
+            e.rows(QStringLiteral("select VZPOS, SUM_VZ, cast(SUM_VZ_NETTO as numeric(18,2)), "
+                                  "SUM_VZ_SOLL, cast(SUM_VZ_NETTO_SOLL as numeric(18,2)) from "
+                                  "ABR_VZ_BE(500, '2023-01-01', '2023-12-31', 100300, 100300, 'N', 'J') "
+                                  "where GN = 0 order by VZPOS")),
+            f.bild.vz);
+        // Shown again, the step finds its rows and writes none.
+        const QString kGenerator = QStringLiteral("select gen_id(BUCHUNG_BNR_GEN, 0) from RDB$DATABASE");
+        const QString vorher = e.scalar(kGenerator).toString();
+        ASSERT_TRUE(e.vorbereiten());
+        EXPECT_EQ(e.scalar(kGenerator).toString(), vorher);
+        EXPECT_EQ(e.msgs.count(), 0) << e.msgs.texts().join(QLatin1Char('\n')).toStdString();
+    }
+}

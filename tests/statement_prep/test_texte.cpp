@@ -178,3 +178,27 @@ TEST(Texte, LetterTextsAndOptionsOfTheHouse) {
     EXPECT_EQ(guth, QStringList{QStringLiteral("Guthaben")});
     EXPECT_TRUE(nachz.isEmpty());
 }
+
+// What a memo stores: its text as stored while it shows that text unchanged, else its lines joined by
+// the stored text's own line break (CR LF for a text without one), its final break kept.
+TEST(Texte, LetterTextToStoreKeepsTheStoredLineBreaks) {
+    const struct {
+        const char *gespeichert, *memo, *ergebnis;
+    } faelle[] = {
+        {"A\r\nB", "A\nB", "A\r\nB"},
+        {"A\r\nB\r\n", "A\nB", "A\r\nB\r\n"},
+        {"A\nB", "A\nB", "A\nB"},
+        {"A\r\nB", "A\nC", "A\r\nC"},
+        {"A\nB", "A\nB\nC", "A\nB\nC"},
+        {"A\rB", "X\nB", "X\rB"},
+        {"A\r\nB\r\n", "X\nB", "X\r\nB\r\n"},
+        {"A", "A\nB", "A\r\nB"},
+        {"A\r\nB", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(mAbrTextZumSpeichern(QString::fromLatin1(f.gespeichert), QString::fromLatin1(f.memo)),
+                  QString::fromLatin1(f.ergebnis))
+            << QString::fromLatin1(f.gespeichert).replace("\r", "<CR>").replace("\n", "<LF>").toStdString()
+            << " / " << QString::fromLatin1(f.memo).replace("\n", "<LF>").toStdString();
+}

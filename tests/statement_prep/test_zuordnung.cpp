@@ -80,6 +80,30 @@ TEST(Sollstellung, PartsSplitAndOpenItemsByPosition) {
     }
 }
 
+// A rate given as text that is no number books nothing and says which rate of which account it is; it
+// is not taken as 0 %.
+TEST(Sollstellung, AnUnreadableRateStopsWithItsCause) {
+    PrepEnv e;
+    rPosBetraege_Typ b{};
+    b[3] = Currency::FromInt(119);
+    const QString kAnzahl = QStringLiteral("select count(*) from BUCHUNG where TEXT = 'Soll unlesbar'");
+    for (const char* kz : {"Eneunzehn", "E", "E19%"}) {
+        SCOPED_TRACE(kz);
+        try {
+            mSollstellungBuchen(mAbrKontextAusVars(), 500, AbrFixture::KNR_A, QString::fromLatin1(kz),
+                                QDate(2023, 2, 1), 0, b[3], QStringLiteral("N"),
+                                QStringLiteral("Soll unlesbar"), e.iBank, Vars->BewVZArten, b);
+            ADD_FAILURE() << "booked";
+        } catch (const EDatabaseError& ex) {
+            EXPECT_EQ(ex.Message(), QStringLiteral("Die Sollstellung auf Konto B.001.00 wurde nicht gebucht: "
+                                                   "Der Umsatzsteuersatz \"%1\" ist keine Zahl.")
+                                        .arg(QString::fromLatin1(kz).mid(1)));
+        }
+        Main_DM->mSpeichern();
+        EXPECT_EQ(e.count(kAnzahl), 0);
+    }
+}
+
 TEST(Zahlungszuordnung, APaymentOverTwoPartsAt19And7PercentKeepsEachPartsRate) {
     PrepEnv e;
     // D owes 119.00 gross at 19 % operating costs (position 3) and 107.00 gross at 7 % heating

@@ -12,7 +12,7 @@ namespace {
 
 using Lauf = testsupport::DriveLauf;
 
-class EingabenTest : public ::testing::Test, protected testsupport::TDriveOrdner {
+class BehaltenTest : public ::testing::Test, protected testsupport::TDriveOrdner {
 protected:
     void SetUp() override { ASSERT_TRUE(Anlegen()); }
 
@@ -34,7 +34,7 @@ protected:
 
 // "Stand alt" of two meters typed first, then the "Stand neu" column: every reading stays where it was
 // typed and the save stores the pairs, on a new and on a saved tenant.
-TEST_F(EingabenTest, MeterReadingsTypedColumnByColumnAreKept) {
+TEST_F(BehaltenTest, MeterReadingsTypedColumnByColumnAreKept) {
     // clang-format off
     const QStringList spalten = {
         "key", ".", "Right",
@@ -80,7 +80,7 @@ TEST_F(EingabenTest, MeterReadingsTypedColumnByColumnAreKept) {
 
 // A pair already wrong in the stored data (as an import writes it) is named when the tenant is saved or
 // left, and the save and the move go on; a pair typed wrong here keeps the dialog on the tenant.
-TEST_F(EingabenTest, AWrongPairStoredBeforeIsNamedAndLocksNothing) {
+TEST_F(BehaltenTest, AWrongPairStoredBeforeIsNamedAndLocksNothing) {
     exec("update ZAEHLERSTAND set ZANF = 9, ZENDE = 5 where ONR = 997 and KNR = 100100 and ID_ZAEHLER = "
          "(select ID from ZAEHLERSTAMM where ONR = 997 and ENR = 1 and SORTIERUNG = 2)");
     const QString vz = "select Z3 from BEWOHNER where ONR = 997 and KNR = 100100";
@@ -133,7 +133,7 @@ TEST_F(EingabenTest, AWrongPairStoredBeforeIsNamedAndLocksNothing) {
 
 // A tenant save that a rule of the database refuses once (on the tenancy or on the shares) keeps the
 // advance, the area and the meter reading as typed, and the next "Speichern und Schließen" stores them.
-TEST_F(EingabenTest, ATenantSaveRefusedOnceKeepsWhatWasTyped) {
+TEST_F(BehaltenTest, ATenantSaveRefusedOnceKeepsWhatWasTyped) {
     const QString gespeichert =
         "select b.Z3 || '|' || a.S3 || '|' || z.ZENDE from BEWOHNER b join ANTEILE a on a.ONR = b.ONR and "
         "a.KNR = b.KNR join ZAEHLERSTAND z on z.ONR = b.ONR and z.KNR = b.KNR join ZAEHLERSTAMM s on s.ID "
@@ -191,7 +191,7 @@ TEST_F(EingabenTest, ATenantSaveRefusedOnceKeepsWhatWasTyped) {
 
 // Escape on a filled-in house or tenant dialog asks before it throws the input away: "Speichern" stores
 // it, "Abbruch" drops it; a dialog without changes closes at once.
-TEST_F(EingabenTest, EscapeAsksBeforeItThrowsTypedInputAway) {
+TEST_F(BehaltenTest, EscapeAsksBeforeItThrowsTypedInputAway) {
     const QStringList haus = {"command",
                               "Objektdaten/Neu",
                               "type",
