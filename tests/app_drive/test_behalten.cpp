@@ -192,33 +192,19 @@ TEST_F(BehaltenTest, ATenantSaveRefusedOnceKeepsWhatWasTyped) {
 // Escape on a filled-in house or tenant dialog asks before it throws the input away: "Speichern" stores
 // it, "Abbruch" drops it; a dialog without changes closes at once.
 TEST_F(BehaltenTest, EscapeAsksBeforeItThrowsTypedInputAway) {
-    const QStringList haus = {"command",
-                              "Objektdaten/Neu",
-                              "type",
-                              "DBEditOBEZ",
-                              "Lindenhof",
-                              "type",
-                              "DBEditOSTRASSE",
-                              "Lindenweg 3",
-                              "type",
-                              "DBEditOPLZORT",
-                              "80331 München",
-                              "click",
-                              "VerwAuswahlBitBtn",
-                              "type",
-                              "DBEditVERWNAME",
-                              "Jana Linde",
-                              "click",
-                              "OKBtn",
-                              "cell",
-                              "cxGrid1",
-                              "Gartenarbeiten",
-                              "Kosten=119,00",
-                              "key",
-                              "DBEditOBEZ",
-                              "Escape"};
+    // clang-format off
+    const QStringList haus = {"command", "Objektdaten/Neu",
+                              "type", "DBEditOBEZ", "Eschenhof",
+                              "type", "DBEditOSTRASSE", "Eschenweg 7",
+                              "type", "DBEditOPLZORT", "80331 München",
+                              "click", "VerwAuswahlBitBtn",
+                              "type", "DBEditVERWNAME", "Jana Esche",
+                              "click", "OKBtn",
+                              "cell", "cxGrid1", "Gartenarbeiten", "Kosten=119,00",
+                              "key", "DBEditOBEZ", "Escape"};
+    // clang-format on
     const QString hausSql = "select count(*) from OBJEKTE o join KONTEN k on k.ONR = o.ONR and k.KBEZ = "
-                            "'Gartenarbeiten' and k.KWBRUTTOALT = 119 where o.OBEZ = 'Lindenhof'";
+                            "'Gartenarbeiten' and k.KWBRUTTOALT = 119 where o.OBEZ = 'Eschenhof'";
     const QStringList mieterNeu =
         mieter("2") + QStringList{"type", "DBEditBNAME", "Zweitname", "key", "DBEditBNAME", "Escape"};
     const QString mieterSql = "select count(*) from BEWADR a join BEWOHNER b on b.BEWNR = a.BEWNR where "
