@@ -1192,39 +1192,37 @@ bool TBewEditDlg::OKBtnClick() {
         eingabenBehalten();
         return false;
     }
-    {
-        try {
-            if (Mwechsel) mWechselKontoFestschreiben();
-            punkt.Vergessen();
-            Main_DM->mSpeichern();
-            if (bIsNeu) {
-                bIsNeu = false;
-                bNeuSaved = true;
-            }
-            if (Mwechsel) {
-                Mwechsel = false;
-                cxGridKtoAuswDBTableView2->setEnabled(true);
-            }
-        } catch (const std::exception& e) {
-            bSpeichernFehlgeschlagen = true;
-            ok = false;
-            if (Mwechsel) {
-                mMieterwechselVerwerfen(true);
-                Vars->MyMessageDlg(
-                    QStringLiteral("Der Mieterwechsel konnte nicht gespeichert werden und wurde "
-                                   "verworfen.\rDer bisherige Mieter ist wieder der aktuelle Mieter.\r\r") +
-                        mDBFehlerText(e),
-                    TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-                sMieterName.clear();
-                return false;
-            }
-            Main_DM->mVerwerfen();
-            // The rollback took the whole transaction: the resident saved is shown as stored.
-            m_listeZeile = adr().IsEmpty() ? -1 : adr().RecNo() - 1;
-            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                                   mDBFehlerText(e),
-                               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    try {
+        if (Mwechsel) mWechselKontoFestschreiben();
+        punkt.Vergessen();
+        Main_DM->mSpeichern();
+        if (bIsNeu) {
+            bIsNeu = false;
+            bNeuSaved = true;
         }
+        if (Mwechsel) {
+            Mwechsel = false;
+            cxGridKtoAuswDBTableView2->setEnabled(true);
+        }
+    } catch (const std::exception& e) {
+        bSpeichernFehlgeschlagen = true;
+        ok = false;
+        if (Mwechsel) {
+            mMieterwechselVerwerfen(true);
+            Vars->MyMessageDlg(
+                QStringLiteral("Der Mieterwechsel konnte nicht gespeichert werden und wurde "
+                               "verworfen.\rDer bisherige Mieter ist wieder der aktuelle Mieter.\r\r") +
+                    mDBFehlerText(e),
+                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            sMieterName.clear();
+            return false;
+        }
+        Main_DM->mVerwerfen();
+        // The rollback took the whole transaction: the resident saved is shown as stored.
+        m_listeZeile = adr().IsEmpty() ? -1 : adr().RecNo() - 1;
+        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
+                               mDBFehlerText(e),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     mNeuLesen();
     return ok;
