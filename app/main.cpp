@@ -235,6 +235,8 @@ void ProgrammBeenden(int iCode, bool bSchliessen) {
 }
 
 int ProgrammBlock(int& argc, char** argv, const TProgrammBlockOptionen& opt) {
+    // A termination signal ends the program from here on, in every state.
+    tsys::TSignalWache signalWache;
     // The system's font configuration is read beside the application object's set-up; the main window's
     // first text waits for it (below).
     std::jthread schriftenLesen([] { FcInit(); });

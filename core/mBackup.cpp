@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -35,7 +36,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 namespace {
 
@@ -44,16 +51,17 @@ const QString kIniName = QStringLiteral("TARVION.INI");
 // Where the last backup went: the next backup and restore start there.
 const QString kIniAbschnitt = QStringLiteral("Datensicherung");
 const QString kIniOrdner = QStringLiteral("Ordner");
-// Beside the settings file while a backup writes its archive: the archive's folder.
-QString laufendDatei() {
-    return IniPfad + QStringLiteral("TARVION26_Archiv.laeuft");
-}
 
 QString messageOf(const std::exception& e) {
     if (dynamic_cast<const EIBError*>(&e)) return mDBFehlerText(e);
     if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
     if (auto* w = dynamic_cast<const EWiederherstellungOhneAenderung*>(&e)) return w->Message();
-    if (auto* z = dynamic_cast<const EZipFehler*>(&e)) return z->Message();
+    if (auto* z = dynamic_cast<const EZipFehler*>(&e)) {
+        if (!z->Detail().isEmpty())
+            Vars->mServiceLog(QStringLiteral("ZIP-Archiv: ") + z->Message() + QStringLiteral(" (") +
+                              z->Detail() + QLatin1Char(')'));
+        return z->Message();
+    }
     return QString::fromUtf8(e.what());
 }
 
@@ -397,6 +405,103 @@ void reconnect() {
     if (!Main_DM->IBDatabase1.Connected()) Main_DM->IBDatabase1.Open();
 }
 
+bool schreibenGanz(int fd, const QByteArray& d) {
+    const char* p = d.constData();
+    qsizetype rest = d.size();
+    while (rest > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(rest));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        rest -= n;
+    }
+    return true;
+}
+
+QString benutzerName(uid_t uid) {
+    const passwd* pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+QString gruppenName(gid_t gid) {
+    const group* gr = ::getgrgid(gid);
+    return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
+}
+
+// Owner, group and their rights of a file, in German ("Eigentümer root, Gruppe firebird, Rechte
+// rw-rw----").
+QString rechteVon(const QString& sDatei) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(sDatei).constData(), &st) != 0) return QStringLiteral("nicht vorhanden");
+    QString r;
+    for (int bit = 8; bit >= 0; --bit)
+        r += (st.st_mode & (1u << bit)) ? QLatin1Char("xwr"[bit % 3]) : QLatin1Char('-');
+    return QStringLiteral("Eigentümer ") + benutzerName(st.st_uid) + QStringLiteral(", Gruppe ") +
+           gruppenName(st.st_gid) + QStringLiteral(", Rechte ") + r;
+}
+
+// Copies the database file sQuelle into the new file sZiel with the rights of the live database sLive:
+// its group and its read and write rights (the owner's always), through which a server's user reaches
+// it (the server PC's set-up gives the data folder the group of the server's user, with read and
+// write). "" when done, else the cause.
+QString datenbankKopieren(const QString& sQuelle, const QString& sZiel, const QString& sLive, bool bServer) {
+    struct stat vorbild {};
+    const bool bVorbild = ::stat(QFile::encodeName(sLive).constData(), &vorbild) == 0;
+    const int in = ::open(QFile::encodeName(sQuelle).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return QStringLiteral("Die Datenbankdatei aus dem Archiv kann nicht gelesen werden.");
+    const int out =
+        ::open(QFile::encodeName(sZiel).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return QStringLiteral(
+                   "Sie haben keine Schreibrechte für den Ordner \"%1\". Bitte starten Sie Tarvion als "
+                   "Administrator oder lassen Sie die Rechte anpassen.")
+            .arg(QDir::toNativeSeparators(QFileInfo(sZiel).absolutePath()));
+    }
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    QString fehler;
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), static_cast<size_t>(buf.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fehler = QStringLiteral("Die Datenbankdatei aus dem Archiv kann nicht gelesen werden.");
+            break;
+        }
+        if (n == 0) break;
+        if (!schreibenGanz(out, QByteArray::fromRawData(buf.constData(), n))) {
+            fehler = errno == ENOSPC
+                         ? platzText(QFileInfo(sZiel).absolutePath())
+                         : QStringLiteral("Die Datenbankdatei \"%1\" kann nicht geschrieben werden.")
+                               .arg(QDir::toNativeSeparators(sZiel));
+            break;
+        }
+    }
+    ::close(in);
+    bool bGruppe = true;
+    if (fehler.isEmpty() && bVorbild) {
+        struct stat jetzt {};
+        if (::fstat(out, &jetzt) == 0 && jetzt.st_gid != vorbild.st_gid &&
+            ::fchown(out, uid_t(-1), vorbild.st_gid) != 0)
+            bGruppe = false;
+        ::fchmod(out, (vorbild.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    }
+    if (::close(out) != 0 && fehler.isEmpty())
+        fehler = QStringLiteral("Die Datenbankdatei \"%1\" kann nicht geschrieben werden.")
+                     .arg(QDir::toNativeSeparators(sZiel));
+    if (fehler.isEmpty() && !bGruppe && bServer) {
+        const QString gruppe = gruppenName(vorbild.st_gid);
+        fehler =
+            QStringLiteral("Die wiederhergestellte Datenbankdatei kann nicht der Gruppe \"") + gruppe +
+            QStringLiteral("\" der Datenbank zugeordnet werden, weil Ihr Benutzer \"") +
+            benutzerName(::getuid()) +
+            QStringLiteral("\" nicht zu dieser Gruppe gehört; der Firebird-Server könnte sie nicht öffnen. "
+                           "Die aktuellen Daten bleiben unverändert.\rBitte nehmen Sie Ihren Benutzer in "
+                           "die Gruppe auf (als Administrator: \"adduser ") +
+            benutzerName(::getuid()) + QLatin1Char(' ') + gruppe + QStringLiteral("\", dann neu anmelden).");
+    }
+    return fehler;
+}
+
 // Opens the restored file and reads from it; a file that fails is removed.
 void pruefeNeueDatenbank(const QString& sNeu) {
     const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
@@ -429,10 +534,23 @@ void pruefeNeueDatenbank(const QString& sNeu) {
     } catch (const ESicherungUnbrauchbar&) {
         throw;
     } catch (const std::exception& e) {
+        const TDBUrsache u = mDBUrsache(e, name);
+        QString text = mDBFehlerText(e, name);
+        // The server may not open the file this program made: its rights are the cause, not the file.
+        if (!ort.sServer.isEmpty() && (u == TDBUrsache::KeinDateirecht || u == TDBUrsache::Fehlt)) {
+            const QString live = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad;
+            text = QStringLiteral("Der Firebird-Server darf die wiederhergestellte Datei nicht lesen und "
+                                  "schreiben (") +
+                   rechteVon(sNeu) + QStringLiteral("; die Datenbank: ") + rechteVon(live) +
+                   QStringLiteral(").\rBitte lassen Sie als Administrator die Rechte des Ordners \"") +
+                   QDir::toNativeSeparators(QFileInfo(live).absolutePath()) +
+                   QStringLiteral("\" einrichten (\"bash tools/tarvion.sh server\"): die Gruppe des "
+                                  "Firebird-Servers mit Lese- und Schreibrecht.");
+        }
         QFile::remove(sNeu);
         EWiederherstellungOhneAenderung::Throw(
-            QStringLiteral("Die wiederhergestellte Datenbank lässt sich nicht öffnen: ") +
-            mDBFehlerText(e, name) + QStringLiteral(" Die aktuellen Daten bleiben unverändert."));
+            QStringLiteral("Die wiederhergestellte Datenbank lässt sich nicht öffnen: ") + text +
+            QStringLiteral(" Die aktuellen Daten bleiben unverändert."));
     }
 }
 
@@ -513,11 +631,24 @@ QString iniStaging() {
     return IniPfad + kIniName + QStringLiteral(".neu");
 }
 // A fresh private work folder for a database file from an archive; "" when none can be made.
+// Its name and the file's are in the work list before the folder is made.
 QString neuerFdbOrdner() {
-    QTemporaryDir d(withSlash(QDir::tempPath()) + QStringLiteral("TarvionWiederherstellung-XXXXXX"));
-    if (!d.isValid()) return QString();
-    d.setAutoRemove(false);
-    return withSlash(d.path());
+    static std::mt19937 zufall{std::random_device{}()};
+    static const char zeichen[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uniform_int_distribution<int> wahl(0, int(sizeof zeichen) - 2);
+    for (int versuch = 0; versuch < 100; ++versuch) {
+        QString ordner = withSlash(QDir::tempPath()) + QStringLiteral("TarvionWiederherstellung-");
+        for (int i = 0; i < 6; ++i)
+            ordner += QLatin1Char(zeichen[wahl(zufall)]);
+        const QByteArray n = QFile::encodeName(ordner);
+        struct stat st {};
+        if (::lstat(n.constData(), &st) == 0) continue;
+        backup::Vormerken(ordner, true);
+        backup::Vormerken(ordner + QStringLiteral("/TARVION.FDB"));
+        if (::mkdir(n.constData(), 0700) == 0) return withSlash(ordner);
+        if (errno != EEXIST) return QString();
+    }
+    return QString();
 }
 
 // Removes a work folder with its content; a link is removed itself, never what it points to.
@@ -631,52 +762,198 @@ std::function<void()> VorDemOeffnen;
 std::function<void()> VorDemEinsetzen;
 std::function<bool(const QString&)> RestoreZeileVerwerfen;
 
-void HalbeArchiveEntfernen(const QString& sOrdner) {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^Tarvion26_\d\d\.\d\d\.\d{4}_\d\d\.\d\d\.\d\d\.\d{3}\.zip\.[A-Za-z0-9]{6}$)"));
-    if (sOrdner.isEmpty()) return;
-    const QDir dir(sOrdner);
-    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!re.match(fi.fileName()).hasMatch() || fi.isSymLink()) continue;
-        if (!QFile::remove(fi.absoluteFilePath()))
-            Vars->mServiceLog(QStringLiteral("Datensicherung, Aufräumen von \"") + fi.absoluteFilePath() +
-                              QStringLiteral("\": nicht möglich"));
+namespace {
+
+const QByteArray kListenKopf = QByteArrayLiteral("Tarvion26-Arbeitsliste");
+const QString kListenAnfang = QStringLiteral("TARVION26_Arbeit_");
+const QString kListenEnde = QStringLiteral(".laeuft");
+
+// The list of this process's work files: its descriptor (locked while it lives), its name and what it
+// names; the number of runs that use it.
+struct TEigeneListe {
+    int fd = -1;
+    QString sDatei;
+    QStringList eintraege; // "F <path>" / "D <path>"
+    int iLaeufe = 0;
+};
+TEigeneListe g_liste;
+
+QByteArray zeile(const QString& eintrag) {
+    return eintrag.left(2).toUtf8() + eintrag.mid(2).toUtf8().toPercentEncoding("/") + '\n';
+}
+
+// The list of this process, made and locked at its first entry.
+bool listeOeffnen() {
+    if (g_liste.fd >= 0) return true;
+    if (IniPfad.isEmpty()) return false;
+    // A name of its own, also where a list of an ended process of the same number is left.
+    const QString basis = IniPfad + kListenAnfang + QString::number(QCoreApplication::applicationPid()) +
+                          QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QString datei;
+    int fd = -1;
+    for (int i = 0; fd < 0 && i < 100; ++i) {
+        datei = basis + (i ? QLatin1Char('_') + QString::number(i) : QString()) + kListenEnde;
+        fd = ::open(QFile::encodeName(datei).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
     }
+    if (fd < 0) return false;
+    // A clean-up that opened the new list before the lock sees no head and leaves it.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!schreibenGanz(fd, kListenKopf + '\n')) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(datei).constData());
+        return false;
+    }
+    g_liste.fd = fd;
+    g_liste.sDatei = datei;
+    return true;
+}
+
+// Closes the list once nothing it names exists any more.
+void listeSchliessen() {
+    if (g_liste.fd < 0) return;
+    for (const QString& e : g_liste.eintraege) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(e.mid(2)).constData(), &st) == 0) return;
+    }
+    ::unlink(QFile::encodeName(g_liste.sDatei).constData());
+    ::close(g_liste.fd);
+    const int laeufe = g_liste.iLaeufe;
+    g_liste = TEigeneListe{};
+    g_liste.iLaeufe = laeufe;
+}
+
+// A list's entries; false when it is no list of this program.
+bool listeLesen(const QString& sDatei, QStringList& eintraege) {
+    QFile f(sDatei);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> zeilen = f.readAll().split('\n');
+    if (zeilen.isEmpty() || zeilen.first() != kListenKopf) return false;
+    for (qsizetype i = 1; i < zeilen.size(); ++i) {
+        const QByteArray& z = zeilen[i];
+        if (z.size() > 2 && (z.startsWith("F ") || z.startsWith("D ")))
+            eintraege << QString::fromLatin1(z.left(2)) +
+                             QString::fromUtf8(QByteArray::fromPercentEncoding(z.mid(2)));
+    }
+    return true;
+}
+
+// True when sDatei is an archive that opens whole.
+bool ganzesArchiv(const QString& sDatei) {
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(sDatei).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) return false;
+    zip_discard(za);
+    return true;
+}
+
+void nichtMoeglich(const QString& pfad, const QString& grund) {
+    Vars->mServiceLog(QStringLiteral("Aufräumen von \"") + pfad + QStringLiteral("\": ") + grund);
+}
+
+// Removes what one list of an ended run names: its plain files (never a link, a folder or a complete
+// archive, and nothing a running run names), then its folders once they are empty.
+void listeAbarbeiten(const QStringList& eintraege, const QSet<QString>& laufend) {
+    const auto ohneVerweis = [](const QString& pfad) {
+        const QString ordner = QFileInfo(pfad).path();
+        return QFileInfo(ordner).canonicalFilePath() == ordner;
+    };
+    for (const QString& e : eintraege) {
+        const QString pfad = e.mid(2);
+        if (!e.startsWith(QLatin1Char('F')) || laufend.contains(pfad)) continue;
+        if (!ohneVerweis(pfad)) {
+            nichtMoeglich(pfad, QStringLiteral("hinter einem Verweis, bleibt"));
+            continue;
+        }
+        struct stat st {};
+        const QByteArray n = QFile::encodeName(pfad);
+        if (::lstat(n.constData(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode)) {
+            nichtMoeglich(pfad, QStringLiteral("keine Datei, bleibt"));
+        } else if (ganzesArchiv(pfad)) {
+            nichtMoeglich(pfad, QStringLiteral("ein vollständiges Archiv, bleibt"));
+        } else if (::unlink(n.constData()) != 0) {
+            nichtMoeglich(pfad, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    for (const QString& e : eintraege) {
+        const QString pfad = e.mid(2);
+        if (!e.startsWith(QLatin1Char('D')) || laufend.contains(pfad) || !ohneVerweis(pfad)) continue;
+        struct stat st {};
+        const QByteArray n = QFile::encodeName(pfad);
+        if (::lstat(n.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (::rmdir(n.constData()) != 0) nichtMoeglich(pfad, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
+
+} // namespace
+
+void Vormerken(const QString& sPfad, bool bOrdner) {
+    // The folder as it is, without links: a link put into the path later leads elsewhere.
+    const QFileInfo fi(sPfad);
+    const QString ordner = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    const QString eintrag = (bOrdner ? QStringLiteral("D ") : QStringLiteral("F ")) +
+                            (ordner.isEmpty() ? fi.absoluteFilePath() : withSlash(ordner) + fi.fileName());
+    if (g_liste.eintraege.contains(eintrag)) return;
+    if (!listeOeffnen() || !schreibenGanz(g_liste.fd, zeile(eintrag))) {
+        if (errno == ENOSPC || errno == EDQUOT) throw EDatabaseError(platzText(IniPfad));
+        throw EDatabaseError(QStringLiteral("Tarvion kann in seinen Ordner \"") +
+                             QDir::toNativeSeparators(IniPfad) +
+                             QStringLiteral("\" nicht schreiben (dort steht, welche Dateien eine Sicherung "
+                                            "anlegt). Bitte prüfen Sie die Rechte des Ordners."));
+    }
+    g_liste.eintraege << eintrag;
+}
+
+TArbeitsLauf::TArbeitsLauf() {
+    ++g_liste.iLaeufe;
+}
+
+TArbeitsLauf::~TArbeitsLauf() {
+    if (--g_liste.iLaeufe == 0) listeSchliessen();
 }
 
 void UnfertigesEntfernen() {
     if (IniPfad.isEmpty()) return;
-    auto weg = [](const QString& f) {
-        if (QFileInfo(f).isFile() && !QFile::remove(f))
-            Vars->mServiceLog(QStringLiteral("Aufräumen von \"") + f + QStringLiteral("\": nicht möglich"));
+    // The marker of earlier versions named only a folder; it is no list of files.
+    const QString alt = IniPfad + QStringLiteral("TARVION26_Archiv.laeuft");
+    if (QFileInfo(alt).isFile() && !QFileInfo(alt).isSymLink()) QFile::remove(alt);
+    struct TListe {
+        QString sDatei;
+        QStringList eintraege;
+        int fd;
     };
-    weg(IniPfad + kBakName);
-    weg(IniPfad + kBakName + QStringLiteral(".neu"));
-    weg(restoreWorkFile());
-    weg(iniStaging());
-    // The new database of a restore beside the live one, when this PC holds the file.
-    if (Main_DM) {
-        const TDbOrt ort = DbOrt(Main_DM->IBDatabase1.DatabaseName);
-        const QString host = ort.sServer.section(QLatin1Char('/'), 0, 0);
-        if (!ort.sPfad.isEmpty() && (ort.sServer.isEmpty() || host == QLatin1String("127.0.0.1") ||
-                                     host == QLatin1String("localhost")))
-            weg(ort.sPfad + QStringLiteral(".neu"));
+    QList<TListe> beendet;
+    QSet<QString> laufend;
+    const QDir dir(IniPfad);
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = fi.fileName();
+        if (!name.startsWith(kListenAnfang) || !name.endsWith(kListenEnde) || fi.isSymLink() ||
+            fi.absoluteFilePath() == g_liste.sDatei)
+            continue;
+        QStringList eintraege;
+        if (!listeLesen(fi.absoluteFilePath(), eintraege)) continue;
+        const int fd = ::open(QFile::encodeName(fi.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Its run still runs: what it names stays, also where another list names it.
+            ::close(fd);
+            for (const QString& e : eintraege)
+                laufend.insert(e.mid(2));
+            continue;
+        }
+        // Read again under the lock: the run may have written further lines before it ended.
+        eintraege.clear();
+        listeLesen(fi.absoluteFilePath(), eintraege);
+        beendet.append({fi.absoluteFilePath(), eintraege, fd});
     }
-    // The folders of extracted database files: only this user's own.
-    const QDir tmp(QDir::tempPath());
-    for (const QFileInfo& fi : tmp.entryInfoList({QStringLiteral("TarvionWiederherstellung-??????")},
-                                                 QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (fi.isSymLink() || fi.ownerId() != ::getuid()) continue;
-        if (!ordnerEntfernen(fi.absoluteFilePath()))
-            Vars->mServiceLog(QStringLiteral("Aufräumen von \"") + fi.absoluteFilePath() +
-                              QStringLiteral("\": nicht möglich"));
-    }
-    QFile laufend(laufendDatei());
-    if (laufend.open(QIODevice::ReadOnly)) {
-        const QString ordner = QString::fromUtf8(laufend.readAll()).trimmed();
-        laufend.close();
-        HalbeArchiveEntfernen(ordner);
-        weg(laufendDatei());
+    for (const QString& e : g_liste.eintraege)
+        laufend.insert(e.mid(2));
+    for (const TListe& l : beendet) {
+        listeAbarbeiten(l.eintraege, laufend);
+        QFile::remove(l.sDatei);
+        ::close(l.fd);
     }
 }
 
@@ -685,9 +962,13 @@ void UnfertigesEntfernen() {
 // ---------------------------------------------------------------------------------- operations
 
 bool TVars::RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDatei) {
+    const backup::TArbeitsLauf lauf;
     Main_DM->mSpeichern();
     pFile = sZielDatei.isEmpty() ? IniPfad + kBakName : sZielDatei;
     const QString tmp = pFile + QStringLiteral(".neu");
+    // The file in the user's folder is work of the run; one the caller named is his.
+    if (sZielDatei.isEmpty()) backup::Vormerken(pFile);
+    backup::Vormerken(tmp);
     QFile::remove(tmp);
     try {
         backupLaufen(tmp, sMemo);
@@ -705,6 +986,7 @@ bool TVars::RGData(QPlainTextEdit* sMemo, QString& pFile, const QString& sZielDa
 }
 
 bool TVars::BData(const QString& sPath, int pVer, const QString& pFile, QString* pArchiv) {
+    const backup::TArbeitsLauf lauf;
     if (pVer == 1) {
         if (!MainDBDisconnect()) return false;
     } else if (pVer != 2) {
@@ -713,7 +995,7 @@ bool TVars::BData(const QString& sPath, int pVer, const QString& pFile, QString*
     auto back = [&] {
         if (pVer == 1) reconnect();
     };
-    const QString folder = withSlash(sPath);
+    const QString folder = withSlash(QFileInfo(sPath).absoluteFilePath());
     const QString archiv = folder + backup::ArchivName(QDateTime::currentDateTime());
     if (sPky.isEmpty()) {
         info(QStringLiteral("Für Datensicherungen ist kein Passwort eingestellt. Bitte legen Sie es unter "
@@ -729,24 +1011,19 @@ bool TVars::BData(const QString& sPath, int pVer, const QString& pFile, QString*
     if (QFileInfo::exists(pFile)) entries.append({QFileInfo(pFile).fileName(), pFile});
     const QString ini = IniPfad + kIniName;
     if (QFileInfo::exists(ini)) entries.append({kIniName, ini});
-    // A run cut off while it writes leaves a half archive; the next backup into the folder, or the
-    // next start, removes it.
-    backup::HalbeArchiveEntfernen(folder);
-    {
-        QFile laufend(laufendDatei());
-        if (laufend.open(QIODevice::WriteOnly | QIODevice::Truncate)) laufend.write(folder.toUtf8());
-    }
-    struct TLaufendEnde {
-        ~TLaufendEnde() { QFile::remove(laufendDatei()); }
-    } laufendEnde;
+    // A run cut off while it writes leaves its work file; the next start removes it.
+    backup::Vormerken(ZipArbeitsdatei(archiv));
     try {
         ZipSchreiben(archiv, sPky, entries);
     } catch (const EZipFehler& e) {
         if (e.Art() != EZipFehler::TArt::Schreiben) throw;
-        Vars->mServiceLog(QStringLiteral("Datensicherung, Archiv schreiben: ") + e.Message());
-        info(keinPlatz(e.Message(), archiv) ? platzText(sPath)
-                                            : QStringLiteral("Die Datei kann nicht geöffnet werden.") +
-                                                  QStringLiteral("\r") + e.Message());
+        Vars->mServiceLog(QStringLiteral("Datensicherung, Archiv schreiben: ") + e.Message() +
+                          QStringLiteral(" (") + e.Detail() + QLatin1Char(')'));
+        const bool voll =
+            e.Systemfehler() == ENOSPC || e.Systemfehler() == EDQUOT || keinPlatz(e.Detail(), archiv);
+        info(voll ? platzText(sPath)
+                  : QStringLiteral("Die Datei kann nicht geöffnet werden.") + QStringLiteral("\r") +
+                        e.Message());
         back();
         return false;
     }
@@ -756,6 +1033,7 @@ bool TVars::BData(const QString& sPath, int pVer, const QString& pFile, QString*
 }
 
 bool TVars::BDataEx(QPlainTextEdit* pMemo, const QString& sPath, QString* pArchiv) {
+    const backup::TArbeitsLauf lauf;
     // The target is checked before the server spends its time on the backup.
     if (!schreibrechtePruefen(sPath)) return false;
     QString f;
@@ -771,6 +1049,7 @@ bool TVars::BDataEx(QPlainTextEdit* pMemo, const QString& sPath, QString* pArchi
 }
 
 bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb, const QString& sBak) {
+    const backup::TArbeitsLauf lauf;
     sSicherungsDatei.clear();
     bFdb = false;
     if (!QFileInfo(sFile).isFile()) {
@@ -805,7 +1084,9 @@ bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb, c
         target = ordner + QStringLiteral("TARVION.FDB");
     } else {
         target = restoreWorkFile();
+        backup::Vormerken(target);
     }
+    backup::Vormerken(iniStaging());
     QFile::remove(iniStaging());
     try {
         ZipEintragLesen(sFile, sPky, bFdb ? fdbName : bakName, target);
@@ -827,12 +1108,14 @@ bool TVars::RData(const QString& sFile, QString& sSicherungsDatei, bool& bFdb, c
 }
 
 bool TVars::RGDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
+    const backup::TArbeitsLauf lauf;
     if (sMemo) sMemo->clear();
     if (pArt == 3) memoAdd(sMemo, QStringLiteral("Das Backup ist erfolgreich."));
     memoAdd(sMemo, QStringLiteral("Wiederherstellung..."));
     keineAnderenNutzer();
     // The server writes the new database beside the live one; the live file stays untouched.
     const QString neu = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad + QStringLiteral(".neu");
+    backup::Vormerken(neu);
     QFile::remove(neu);
     restoreLaufen(pFile, neu, sMemo);
     neueDatenbankEinsetzen(sMemo, neu);
@@ -840,20 +1123,22 @@ bool TVars::RGDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
 }
 
 void TVars::RFdbErsetzen(QPlainTextEdit* sMemo, const QString& sFdbDatei) {
+    const backup::TArbeitsLauf lauf;
     keineAnderenNutzer();
-    const QString live = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName).sPfad;
-    const QString neu = live + QStringLiteral(".neu");
+    const backup::TDbOrt ort = backup::DbOrt(Main_DM->IBDatabase1.DatabaseName);
+    const QString neu = ort.sPfad + QStringLiteral(".neu");
+    backup::Vormerken(neu);
     QFile::remove(neu);
-    QFile src(sFdbDatei);
-    if (!src.copy(neu)) {
+    const QString fehler = datenbankKopieren(sFdbDatei, neu, ort.sPfad, !ort.sServer.isEmpty());
+    if (!fehler.isEmpty()) {
         QFile::remove(neu);
-        EWiederherstellungOhneAenderung::Throw(
-            QStringLiteral("Die Datenbankdatei konnte nicht ersetzt werden: ") + src.errorString());
+        EWiederherstellungOhneAenderung::Throw(fehler);
     }
     neueDatenbankEinsetzen(sMemo, neu);
 }
 
 bool TVars::RDataEx(QPlainTextEdit* sMemo, int pArt, const QString& pFile) {
+    const backup::TArbeitsLauf lauf;
     // An archive with several backups: the program's own first, then the others; one that the server
     // cannot restore (damaged) gives way to the next, as nothing has changed yet.
     QStringList baks;
@@ -1171,6 +1456,7 @@ void TBRDlg::FormActivate() {
     if (iArt != 3 || FReorgGelaufen) return;
     FReorgGelaufen = true;
     BRactiv = true;
+    const backup::TArbeitsLauf lauf;
     QString f;
     bool ok = false;
     try {

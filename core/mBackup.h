@@ -54,13 +54,23 @@ extern std::function<void()> VorDemEinsetzen;
 extern std::function<bool(const QString&)> RestoreZeileVerwerfen;
 // The step in German that a line of the server's output begins ("" for the lines within a step).
 QString Schritt(const QString& sLine);
-// Removes what a backup or restore that did not end left behind: the engine's backup files in IniPfad,
-// the restore's work files (the new database beside the live one, the extracted backup and settings
-// file, the folder of an extracted database file) and the half-written archives in the folder of the
-// unfinished backup. Finished archives and the live database stay. For the start of the program.
+// The files and folders a backup, restore or reorganisation writes are named, before they are made, in
+// a list of the process beside the settings file ("TARVION26_Arbeit_<pid>_<ms>.laeuft"), which the
+// process holds locked while it lives. Vormerken adds one (absolute) path; it raises EDatabaseError
+// when the list cannot be written.
+void Vormerken(const QString& sPfad, bool bOrdner = false);
+// A run of such work: when the outermost one ends and nothing its list names is left, the list goes.
+class TArbeitsLauf {
+public:
+    TArbeitsLauf();
+    ~TArbeitsLauf();
+    TArbeitsLauf(const TArbeitsLauf&) = delete;
+    TArbeitsLauf& operator=(const TArbeitsLauf&) = delete;
+};
+// Removes what the lists of processes that no longer run name, and those lists: plain files that are
+// no complete archive (never a link), then folders once they are empty; nothing a running process's
+// list names. Nothing is looked for by its name. For the start of the program.
 void UnfertigesEntfernen();
-// Removes the half-written archives of a backup in sOrdner (libzip's "<archive>.XXXXXX").
-void HalbeArchiveEntfernen(const QString& sOrdner);
 } // namespace backup
 
 class TBRDlg : public QDialog {

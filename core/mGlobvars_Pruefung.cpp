@@ -552,8 +552,11 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
     }
     TIBTransaction& tr = Main_DM->IBTransaction1;
     if (pAusGez) {
-        if (MyMessageDlg(QStringLiteral("Möchten Sie den Bewohner ") +
-                             adr.FieldByName(QStringLiteral("BNAME")).AsString() +
+        // The resident as the list shows him: his name and, when there is one, his co-resident's.
+        QString sName = adr.FieldByName(QStringLiteral("BVNAME")).AsString().trimmed();
+        const QString sMit = adr.FieldByName(QStringLiteral("BNAME")).AsString().trimmed();
+        if (!sMit.isEmpty()) sName += (sName.isEmpty() ? QString() : QStringLiteral(", ")) + sMit;
+        if (MyMessageDlg(QStringLiteral("Möchten Sie den Bewohner ") + sName +
                              QStringLiteral(" wirklich löschen?"),
                          TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
             return false;
@@ -565,10 +568,13 @@ bool TVars::mMieterLoeschenEx(bool pAusGez) {
             loeschen.Commit();
             Main_DM->mSpeichern();
             return true;
-        } catch (const std::exception&) {
-            MyMessageDlg(QStringLiteral("Bewohner kann nicht gelöscht werden."), TMsgDlgType::mtError,
-                         {TMsgDlgBtn::mbOK}, 0);
+        } catch (const std::exception& e) {
             loeschen.Rollback();
+            MyMessageDlg(
+                QStringLiteral("Bewohner ") + sName +
+                    QStringLiteral(" kann nicht gelöscht werden. Es wurde nichts gelöscht.\r\n\r\n") +
+                    mDBFehlerText(e),
+                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
             return false;
         }
     }

@@ -373,9 +373,15 @@ int TVars::mActivatePrinter(const QString& sQRDName, TReportDesignerDialog* aRep
     int nr = -1;
     try {
         nr = Main_DM->mBerichtSchleife(*aRepDesignerDialog, true);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A template the engine refuses, or a query of it the database refuses: the cause in a box (the
+        // engine's text is in the service log).
         ds.Close();
-        throw;
+        const auto* re = dynamic_cast<const EReportError*>(&e);
+        mMeldung(QStringLiteral("Die Liste kann nicht gedruckt werden.\r\r") +
+                     (re ? re->Message() : mDBFehlerText(e)),
+                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return -1;
     }
     ds.Close();
     return nr;

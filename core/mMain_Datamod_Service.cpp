@@ -3,6 +3,7 @@
 #include "core/mMain_Datamod.h"
 
 #include "core/mGlobvars.h"
+#include "core/uDBFehler.h"
 #include "platform/db/TTransaktion.h"
 
 #include <QCoreApplication>
@@ -108,8 +109,9 @@ void TMain_DM::mDBBereinigen() {
         bereinigen.Commit();
         Vars->MyMessageDlg(QStringLiteral("Die Datenbank wurde erfolgreich bereinigt."),
                            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-    } catch (const std::exception&) {
-        Vars->MyMessageDlg(QStringLiteral("Beim Bereinigung ist ein Fehler aufgetreten."),
+    } catch (const std::exception& e) {
+        Vars->MyMessageDlg(QStringLiteral("Beim Bereinigung ist ein Fehler aufgetreten.\r\r") +
+                               mDBFehlerText(e),
                            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/uWeb.h"
+#include "platform/ui/MsgDlg.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -18,7 +19,9 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QTextStream>
+#include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 TSplashScreenForm* SplashScreenForm = nullptr;
@@ -26,6 +29,12 @@ TSplashScreenForm* SplashScreenForm = nullptr;
 namespace {
 const QString kDatumsFormat = QStringLiteral("dd.MM.yyyy");
 const QString kJetzt = QStringLiteral("Jetzt aktualisieren");
+
+// The setup's file name by the type its address names ("service_datei.run" for ".../setup.run").
+QString setupName(const QString& sAdresse) {
+    const QString typ = QFileInfo(QUrl(sAdresse.trimmed()).path()).suffix();
+    return QStringLiteral("service_datei") + (typ.isEmpty() ? QString() : QLatin1Char('.') + typ.toLower());
+}
 } // namespace
 
 TSplashScreenForm::TSplashScreenForm(QWidget* parent) : QDialog(parent) {
@@ -57,12 +66,17 @@ TSplashScreenForm::TSplashScreenForm(QWidget* parent) : QDialog(parent) {
     QFont bold = cxLabelU1->font();
     bold.setBold(true);
     cxLabelU1->setFont(bold);
+    cxLabelU1->setWordWrap(true);
     cxLabelU1->hide();
     cxLabelU2 = new QLabel(Panel1);
     cxLabelU2->setObjectName(QStringLiteral("cxLabelU2"));
     cxLabelU2->setGeometry(16, 120, 392, 72);
     cxLabelU2->setWordWrap(true);
     cxLabelU2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // An address in the text is a link that the browser opens; the text can be selected and copied.
+    cxLabelU2->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    cxLabelU2->setOpenExternalLinks(false);
+    connect(cxLabelU2, &QLabel::linkActivated, this, [](const QString& url) { OpenUrlInBrowser(url); });
     ProgressBar = new QProgressBar(Panel1);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setGeometry(16, 200, 392, 20);
@@ -77,8 +91,38 @@ TSplashScreenForm::TSplashScreenForm(QWidget* parent) : QDialog(parent) {
     connect(cxButtonNichtJetzt, &QPushButton::clicked, this, [this] { cxButtonNichtJetztClick(); });
 }
 
+void TSplashScreenForm::mEinpassen() {
+    // Every text gets the height it needs at the desktop's font (never less than its place at a small
+    // one); what lies below moves down and the window grows with it.
+    auto hoehe = [](QLabel* l, int mindestens) {
+        const int h = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+        return std::max(mindestens, h);
+    };
+    ensurePolished();
+    const int x = cxLabel1->x(), w = cxLabel1->width();
+    int y = 12;
+    cxLabel1->setGeometry(x, y, w, hoehe(cxLabel1, 40));
+    y += cxLabel1->height();
+    cxLabel2->setGeometry(x, y, w, hoehe(cxLabel2, 20));
+    y += cxLabel2->height() + 20;
+    cxLabelU1->setGeometry(x, y, w, hoehe(cxLabelU1, 24));
+    y += cxLabelU1->height() + 4;
+    cxLabelU2->setGeometry(x, y, w, hoehe(cxLabelU2, 72));
+    y += cxLabelU2->height() + 8;
+    ProgressBar->move(ProgressBar->x(), y);
+    y += ProgressBar->height() + 16;
+    const int hKnopf =
+        std::max({32, cxButton1->sizeHint().height(), cxButtonNichtJetzt->sizeHint().height()});
+    for (QPushButton* b : {cxButton1, cxButtonNichtJetzt})
+        b->setGeometry(b->x(), y, b->width(), hKnopf);
+    y += hKnopf + 17;
+    setFixedSize(width(), std::max(285, y));
+    Panel1->setGeometry(0, 0, width(), height());
+}
+
 void TSplashScreenForm::showEvent(QShowEvent* e) {
     cxLabel1->setText(QStringLiteral("Tarvion 26"));
+    mEinpassen();
     if (auto* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
     QDialog::showEvent(e);
 }
@@ -117,7 +161,7 @@ bool TSplashScreenForm::mCheckNeueVersion(const QString& sNachweisPfad, const QS
                                           const QDateTime& /*dtProgrammversion*/) {
     iStatus = 0;
     FDownloadUrl = TWebAdressen::ServiceDatei();
-    FExeName = QStringLiteral("service_datei") + QStringLiteral(".exe");
+    FExeName = setupName(FDownloadUrl);
     FTxtName = QStringLiteral("service_datei") + QStringLiteral(".txt");
     FDatum = QDate();
     FNachweisPfad = sNachweisPfad;
@@ -152,7 +196,7 @@ bool TSplashScreenForm::mCheckNeueVersion(const QString& sNachweisPfad, const QS
 bool TSplashScreenForm::mCheckFolgeVersion(const QString& sNachweisPfad, const QDate& dtFreigabe) {
     iStatus = 0;
     FNachweisPfad = sNachweisPfad;
-    FExeName = QStringLiteral("service_datei") + QStringLiteral(".exe");
+    FExeName = setupName(TWebAdressen::ServiceDatei());
     FTxtName = QStringLiteral("service_datei") + QStringLiteral(".txt");
     FDatum = dtFreigabe;
     FDownloadUrl.clear();
@@ -181,18 +225,19 @@ void TSplashScreenForm::mNotizOhneSetup(const QString& sNicht) {
     cxLabelU1->setText(QStringLiteral("Es gibt eine neue Programmversion  vom ") +
                        FDatum.toString(QStringLiteral("dd.MM.yy")));
     cxLabelU1->show();
-    cxLabelU2->setText(sNicht +
+    // The address is a link of its own line that never breaks inside.
+    const QString sAdresse = TWebAdressen::Update().toHtmlEscaped();
+    cxLabelU2->setText(sNicht.toHtmlEscaped() +
                        QStringLiteral(" Die neue Programmversion erhalten Sie auf den Internetseiten von "
-                                      "Tarvion: ") +
-                       TWebAdressen::Update());
-    const QRect text = cxLabelU2->geometry();
-    cxLabelU2->setGeometry(text.x(), text.y(), text.width(), cxButton1->y() - 8 - text.y());
+                                      "Tarvion:<br><a href=\"%1\" style=\"color: white; white-space: "
+                                      "nowrap\">%1</a>")
+                           .arg(sAdresse));
     cxButton1->hide();
     cxButtonNichtJetzt->setText(QStringLiteral("OK"));
     exec();
     cxButtonNichtJetzt->setText(QStringLiteral("Nicht jetzt"));
     cxButton1->show();
-    cxLabelU2->setGeometry(text);
+    cxLabelU2->setText(QString());
     iStatus = 0;
 }
 

@@ -48,6 +48,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Sizes the texts and the window to the font in use.
+    void mEinpassen();
     void cxButton1Click();
     void cxButtonNichtJetztClick();
     // 0, 1 or 2 from the state file.

@@ -1275,14 +1275,14 @@ void TMain::HausLoeschenClick() {
         // The delete went back with `loeschen`.
         Main_DM->TempIBSQL.Close();
         Main_DM->ObjekteTmpIBDataset.Close();
-        const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-        const QString sGrund = db ? db->Message() : QString::fromUtf8(e.what());
+        const QString sGrund = mDBFehlerText(e);
         QString sText = QStringLiteral("Das Objekt wurde nicht gelöscht.\r\r");
-        if (sGrund.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive) ||
-            sGrund.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive))
+        if (mDBKonflikt(e))
             sText += QStringLiteral("Ein anderer Benutzer bearbeitet gerade Daten dieses Objekts. Bitte "
-                                    "versuchen Sie es später erneut.\r\r");
-        mMeldung(sText + sGrund, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+                                    "versuchen Sie es später erneut.");
+        else
+            sText += sGrund;
+        mMeldung(sText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return;
     }
 

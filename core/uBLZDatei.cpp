@@ -1,5 +1,6 @@
 #include "core/uBLZDatei.h"
 
+#include "platform/db/DBUrsache.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/TTransaktion.h"
@@ -102,8 +103,8 @@ int mBLZDateiImportieren(TIBDatabase& db, TIBTransaction& tr, const QString& sDa
         q.Close();
         einlesen.Commit();
     } catch (const EDatabaseError& e) {
-        sFehler =
-            QStringLiteral("Das Bankleitzahlenverzeichnis konnte nicht eingelesen werden:\r\n") + e.Message();
+        sFehler = QStringLiteral("Das Bankleitzahlenverzeichnis konnte nicht eingelesen werden:\r\n") +
+                  DBFehlertext(e);
         return -1;
     }
     return static_cast<int>(saetze.size());

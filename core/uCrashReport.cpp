@@ -99,13 +99,14 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
                 "bearbeitet. Sie können warten, bis der andere Benutzer die Bearbeitung abgeschlossen hat "
                 "und dann erneut versuchen, Ihre Änderungen zu speichern. Wenn diese Meldung mehrmals "
                 "erscheint, ist der Datensatz dauerhaft gesperrt. Das Problem lässt sich dadurch lösen, dass "
-                "die anderen Benutzer Domira schließen, damit die Sperrung aufgehoben wird und Sie speichern "
+                "die anderen Benutzer Tarvion schließen, damit die Sperrung aufgehoben wird und Sie "
+                "speichern "
                 "können. Wenn Sie keine oder nur minimale Änderungen vorgenommen haben, beantworten Sie die "
                 "folgende Frage mit \"Nein\", die Bearbeitung wird dann abgebrochen."),
             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         if (mMeldung(
                 QStringLiteral("Möchten Sie warten, bis der andere Benutzer die Bearbeitung abgeschlossen "
-                               "hat oder die anderen Domira Benutzer Domira geschlossen haben?"),
+                               "hat oder die anderen Benutzer Tarvion geschlossen haben?"),
                 TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
             break;
         if (mMeldung(QStringLiteral("Die Bearbeitung wird abgebrochen und mögliche Änderungen werden nicht "
@@ -125,27 +126,25 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
             "Das Programm muss nun beendet werden, starten Sie es anschließend bitte erneut."));
         break;
     case TAusnahmeFall::ProzedurVeraltet:
+        // Every start brings the database's procedures to the program's build.
         mFatalBeenden(
             QStringLiteral("Der Aufruf der internen Prozedur \"") + b.sProzedur +
             QStringLiteral("\" ist fehlgeschlagen und muss aktualisiert werden. Bitte laden Sie sich über ") +
             sTarvionWebSeite +
-            QStringLiteral(" -> Downloads die aktuellste Service-Datei für Domira herunter ") +
-            QStringLiteral("und installieren diese. Anschließend starten Sie Domira und führen über Register "
-                           "VERWALTUNG - Register Objekte && Wohnungen -> Weitere Funktionen den Punkt "
-                           "\"Service-Datei erneut aktualisieren\" aus, wodurch Domira ") +
-            QStringLiteral(
-                "beendet wird. Abschließend starten Sie Domira erneut, in dem weiteren Verlauf sollten "
-                "die internen Prozeduren aktualisiert werden und diese Meldung nicht mehr erscheinen.") +
+            QStringLiteral(" -> Downloads (oder im Bereich \"Hilfe / Service\" über \"Internet Update\") "
+                           "die aktuelle Programmversion von Tarvion herunter und installieren Sie diese auf "
+                           "allen PCs, die mit diesen Daten arbeiten. Anschließend starten Sie Tarvion "
+                           "erneut: beim Start werden die internen Prozeduren der Datenbank aktualisiert, "
+                           "und diese Meldung sollte nicht mehr erscheinen.") +
             QStringLiteral("\r\nDas Programm muss nun beendet werden."));
         break;
     case TAusnahmeFall::Textverarbeitung:
         mMeldung(
-            QStringLiteral("Während der Verarbeitung ist ein Fehler beim Laden von Komponenten der internen "
-                           "Textverarbeitung aufgetreten. Mögliche Ursachen sind, die Datei ist nicht mehr "
-                           "vorhanden oder ist nicht mehr in Ihrem System registriert. Um das Problem zu "
-                           "lösen, gehen Sie unter Register VERWALTUNG - Register Objekte && Wohnungen - "
-                           "Einstellungen - Textverarbeitung, klicken auf die Schaltfläche \"Klasse nicht "
-                           "registriert beheben\" und folgen bitte den Anweisungen."),
+            QStringLiteral("Während der Verarbeitung ist ein Fehler beim Laden von Komponenten der "
+                           "Textverarbeitung aufgetreten. Mögliche Ursache ist, dass die Textverarbeitung "
+                           "LibreOffice Writer nicht oder nicht vollständig installiert ist. Um das Problem "
+                           "zu lösen, installieren Sie LibreOffice Writer (als Administrator: \"apt install "
+                           "libreoffice-writer\") und versuchen Sie es anschließend erneut."),
             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         break;
     case TAusnahmeFall::VerbindungWeg:
@@ -158,11 +157,11 @@ void TMain::MadExceptionHandler1Exception(const tsys::TExceptInfo& exceptIntf, b
                 "Ein Konflikt ist aufgetreten, da ein anderer Benutzer diesen Datensatz zeitgleich "
                 "bearbeitet. Sie können warten, bis der andere Benutzer die Bearbeitung abgeschlossen hat "
                 "und es erneut versuchen. Wenn diese Meldung mehrmals erscheint, ist der Datensatz dauerhaft "
-                "gesperrt. Das Problem lässt sich beheben, indem Domira an allen Arbeitsplätzen geschlossen "
+                "gesperrt. Das Problem lässt sich beheben, indem Tarvion an allen Arbeitsplätzen geschlossen "
                 "und erneut geöffnet wird. Sollte die Meldung noch immer auftreten, scheint eine Verbindung "
-                "fehlerhaft zu sein. In diesem Fall muss Domira an allen Arbeitsplätzen beendet und der "
-                "Firebird-Dienst am Server neu gestartet werden. (Task-Manager - Register Dienste - "
-                "Rechtsklick auf \"Firebird Server – vq73_fb4\" - Neustarten)"),
+                "fehlerhaft zu sein. In diesem Fall muss Tarvion an allen Arbeitsplätzen beendet und der "
+                "Firebird-Dienst auf dem Server-PC neu gestartet werden (dort als Administrator: "
+                "\"systemctl restart firebird3.0\")."),
             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         break;
     case TAusnahmeFall::Datumseingabe:

@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "masterdata/Epersed.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/numedit.h"
@@ -146,7 +147,7 @@ void TEAnzPersDlg::LoeschenBtnClick() {
     try {
         personen().Delete();
     } catch (const EDatabaseError& e) {
-        Vars->MyMessageDlg(QStringLiteral("Der Eintrag konnte nicht gelöscht werden.\r\r") + e.Message(),
+        Vars->MyMessageDlg(QStringLiteral("Der Eintrag konnte nicht gelöscht werden.\r\r") + mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     cxGrid1->Reload();

@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "platform/ui/numedit.h"
 
 #include <QDate>
@@ -123,7 +124,8 @@ bool TEPersEditDlg::OKBtnClick() {
     try {
         p.Post();
     } catch (const EDatabaseError& e) {
-        mHinweis(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") + e.Message(), nullptr);
+        mHinweis(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") + mDBFehlerText(e),
+                 nullptr);
         return false;
     }
     mSchliessen(mrOk);

@@ -4,6 +4,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mU1_DM.h"
+#include "core/uDBFehler.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -205,7 +206,7 @@ bool TBankEdDlg::mSpeichern() {
             punkt.Freigeben();
         if (b.State() == TDataSetState::Browse) b.Edit();
         Vars->MyMessageDlg(QStringLiteral("Das Bestandskonto konnte nicht gespeichert werden:\r\n\r\n") +
-                               e.Message(),
+                               mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         setResult(mrNone);
         return false;

@@ -3,6 +3,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "masterdata/mBANKED.h"
 #include "platform/ui/DBGrid.h"
 
@@ -204,8 +205,11 @@ void TBankListDlg::DelBitBtnClick() {
         Main_DM->mSpeichern();
     } catch (const EDatabaseError& e) {
         punkt.Zurueck();
-        Vars->MyMessageDlg(sNein + QStringLiteral("\r\n\r\n") + e.Message(), TMsgDlgType::mtInformation,
-                           {TMsgDlgBtn::mbOK}, 0);
+        // The fixed text names what still uses the account; a lock or another cause is named as such.
+        Vars->MyMessageDlg(
+            (mDBAbgelehnt(e) ? sNein : QStringLiteral("Das Bestandskonto kann nicht gelöscht werden.")) +
+                QStringLiteral("\r\n\r\n") + mDBFehlerText(e),
+            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     }
     cxGridBankList->Reload();
     mStatusZeile();

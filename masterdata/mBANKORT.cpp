@@ -3,6 +3,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "masterdata/mBANKORTE.h"
 #include "platform/ui/DBGrid.h"
 
@@ -136,7 +137,8 @@ void TBankOrtDlg::DelBitBtnClick() {
     try {
         o.Delete();
     } catch (const EDatabaseError& e) {
-        Vars->MyMessageDlg(QStringLiteral("Der Eintrag kann nicht gelöscht werden:\r\n\r\n") + e.Message(),
+        Vars->MyMessageDlg(QStringLiteral("Der Eintrag kann nicht gelöscht werden:\r\n\r\n") +
+                               mDBFehlerText(e),
                            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
     }
     cxGridBankOrt->Reload();

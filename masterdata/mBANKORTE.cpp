@@ -4,6 +4,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/mU1_DM.h"
+#include "core/uDBFehler.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -125,7 +126,7 @@ bool TBankOrtEDlg::mSpeichern() {
         o.Post();
     } catch (const EDatabaseError& e) {
         Vars->MyMessageDlg(QStringLiteral("Der Eintrag konnte nicht gespeichert werden:\r\n\r\n") +
-                               e.Message(),
+                               mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         setResult(mrNone);
         return false;

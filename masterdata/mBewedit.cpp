@@ -770,11 +770,22 @@ bool TBewEditDlg::mZaehlerPruefen() {
 void TBewEditDlg::ZaehlUmszBitBtnClick() {
     TIBDataSet& z = U2_DM->IBDataSetZaehlerstand;
     if (!z.Active()) return;
-    for (z.First(); !z.Eof(); z.Next()) {
-        z.Edit();
-        z.FieldByName(QStringLiteral("ABLESEART")).SetAsInteger(0);
-        z.FieldByName(QStringLiteral("ZANF")).Assign(z.FieldByName(QStringLiteral("ZENDE")).value());
-        z.Post();
+    try {
+        // All readings or none: a refused row takes back the rows before it.
+        TTransaktion umsetzen(Main_DM->IBTransaction1, TTransaktion::Schritt);
+        for (z.First(); !z.Eof(); z.Next()) {
+            z.Edit();
+            z.FieldByName(QStringLiteral("ABLESEART")).SetAsInteger(0);
+            z.FieldByName(QStringLiteral("ZANF")).Assign(z.FieldByName(QStringLiteral("ZENDE")).value());
+            z.Post();
+        }
+        umsetzen.Commit();
+    } catch (const EDatabaseError& e) {
+        if (bearbeitet(z)) z.Cancel();
+        z.Refresh();
+        Vars->MyMessageDlg(QStringLiteral("Die Zählerstände konnten nicht umgesetzt werden.\r\r") +
+                               mDBFehlerText(e),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     mZaehlerNamen();
 }
@@ -784,11 +795,18 @@ void TBewEditDlg::ZaehlDelBitBtnClick() {
     const int row = cxGridZaehler->FocusedRow();
     if (!z.Active() || z.IsEmpty() || row < 0) return;
     z.SetRecNo(row + 1);
-    z.Edit();
-    z.FieldByName(QStringLiteral("ABLESEART")).SetAsInteger(0);
-    z.FieldByName(QStringLiteral("ZANF")).SetAsInteger(0);
-    z.FieldByName(QStringLiteral("ZENDE")).SetAsInteger(0);
-    z.Post();
+    try {
+        z.Edit();
+        z.FieldByName(QStringLiteral("ABLESEART")).SetAsInteger(0);
+        z.FieldByName(QStringLiteral("ZANF")).SetAsInteger(0);
+        z.FieldByName(QStringLiteral("ZENDE")).SetAsInteger(0);
+        z.Post();
+    } catch (const EDatabaseError& e) {
+        if (bearbeitet(z)) z.Cancel();
+        Vars->MyMessageDlg(QStringLiteral("Die Zählerstände konnten nicht gelöscht werden.\r\r") +
+                               mDBFehlerText(e),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
     mZaehlerNamen();
     cxGridZaehler->FocusRow(row);
 }
@@ -1010,7 +1028,7 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     } catch (const std::exception& e) {
         // What fails after the save's own handling is shown as every failed save is.
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                               QString::fromUtf8(e.what()),
+                               mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     // A save that was refused keeps the resident left, with what was typed.
@@ -1519,9 +1537,15 @@ void TBewEditDlg::MieterNeuBtnClick() {
         mNeu(datumText(dtNeuVon), datumText(dtHausBis));
         mZaehlerstaendeUebertragen(Vars->iAusGezKNR, kWechselKNR, dtVon, dtBis, dtNeuVon);
         mAnteileUebertragen(Vars->iAusGezKNR, kWechselKNR);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // Everything since the commit above goes back; the former resident is shown again.
         mMieterwechselVerwerfen(true);
-        throw;
+        Vars->MyMessageDlg(QStringLiteral("Der Mieterwechsel konnte nicht durchgeführt werden und wurde "
+                                          "verworfen.\rDer bisherige Mieter ist weiterhin der aktuelle "
+                                          "Mieter.\r\r") +
+                               mDBFehlerText(e),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return;
     }
     ende();
 }
@@ -1647,12 +1671,23 @@ void TBewEditDlg::RueckgangBtnClick() {
     const int iFrueher = Vars->iAktKNR;
     const int iAktuell = 100000 + Vars->iAktEinh * 100;
     mAlleVerwerfen();
-    {
+    try {
         // A failure takes back only the undo, not what the dialog has pending.
         TTransaktion rueckgang(Main_DM->IBTransaction1, TTransaktion::Schritt);
         mMieterwechselZuruecknehmen(iAktuell, iFrueher);
         rueckgang.Commit();
         Main_DM->mSpeichern();
+    } catch (const std::exception& e) {
+        mCloseBewEinhData();
+        mOpenBewEinhData();
+        mListeLaden();
+        mKnoepfeSetzen();
+        Vars->MyMessageDlg(
+            QStringLiteral("Der Mieterwechsel konnte nicht rückgängig gemacht werden; es wurde "
+                           "nichts geändert.\r\r") +
+                mDBFehlerText(e),
+            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return;
     }
     const int iBewNr = Vars->iBewNr;
     Vars->iAktKNR = Vars->mGetAktKNR(Vars->iAktObj, iBewNr);

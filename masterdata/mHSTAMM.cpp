@@ -96,6 +96,37 @@ void mKostenPosten(TIBDataSet& k, bool bMarkiert) {
         mKostenFehler(e);
     }
 }
+// What the commit after a new booking account of the house's bank stored: the account and its link,
+// and with them the cost changes posted before (not those another user's work still holds).
+QString mBankKontoGespeichertText(const QString& sKurz, int iKNR, const QString& sKBez, bool bKosten,
+                                  bool bGesperrt) {
+    QString s = QStringLiteral("Das Bestandskonto \"%1\" ist diesem Haus mit dem Buchungskonto %2 \"%3\" "
+                               "zugeordnet; beides ist gespeichert")
+                    .arg(sKurz, QString::number(iKNR), sKBez);
+    if (bKosten)
+        s += bGesperrt ? QStringLiteral(", ebenso die Änderungen an den Kosten, die Sie vorher in diesem "
+                                        "Fenster eingegeben hatten, außer den markierten, die ein anderer "
+                                        "Benutzer gerade sperrt")
+                       : QStringLiteral(", ebenso die Änderungen an den Kosten, die Sie vorher in diesem "
+                                        "Fenster eingegeben hatten");
+    return s + QStringLiteral(".\r\n\r\n");
+}
+
+// The house row refused the bank as its direct-debit bank after that commit.
+QString mBankNichtEingetragenText(const std::exception& e, bool bNeuesHaus) {
+    const bool bKonflikt = mDBKonflikt(e);
+    return QStringLiteral("Als Bankverbindung des Hauses konnte es noch nicht eingetragen werden: ") +
+           (bKonflikt ? QStringLiteral("Ein anderer Benutzer bearbeitet dieses Haus gerade oder hat es "
+                                       "inzwischen geändert.")
+                      : mDBFehlerText(e)) +
+           QStringLiteral("\r\n\r\nDiese Auswahl und Ihre übrigen Eingaben im Haus sind noch nicht "
+                          "gespeichert und bleiben erhalten; sie werden mit dem nächsten Speichern "
+                          "übernommen") +
+           (bKonflikt ? QStringLiteral(", sobald der andere Benutzer fertig ist. ") : QStringLiteral(". ")) +
+           (bNeuesHaus ? QStringLiteral("Mit \"Abbruch\" wird das neue Haus mit allem Gespeicherten "
+                                        "wieder entfernt.")
+                       : QStringLiteral("\"Abbruch\" nimmt das Gespeicherte nicht zurück."));
+}
 } // namespace
 
 Currency mNettoAusBrutto(Currency brutto) {
@@ -609,7 +640,7 @@ bool THStammDlg::mEingabenUebernehmen() {
                 o.FieldByName(spalte).SetAsString(e->text());
         } catch (const EDatabaseError& err) {
             PageControl1->setCurrentWidget(ScrollBox);
-            mHinweis(err.Message(), e);
+            mHinweis(mDBFehlerText(err), e);
             return false;
         }
     }
@@ -781,6 +812,8 @@ void THStammDlg::cxButton1Click() {
     TIBDataSet& v = Main_DM->VerwalterIBDataSet;
     iAltBank = Vars->iAktBank;
     iAltKNR = Vars->iKNR;
+    // What the commit of a new booking account stored, for a later failure to say so.
+    QString sGespeichert;
     {
         TBankListDlg dlg(this);
         BankListDlg = &dlg;
@@ -808,7 +841,8 @@ void THStammDlg::cxButton1Click() {
                     Vars->iKNR = hb.FieldByName(QStringLiteral("KNR")).AsInteger();
                 } else if (const int knr = Vars->mGetNewObjBankKNR(iONr, 0); knr > 0) {
                     try {
-                        // A step of the dialog's edit: a failure takes back only the bank's two rows.
+                        // A failure takes back only the bank's two rows; once they are in, the commit
+                        // below stores them together with everything the dialog posted before.
                         TTransaktion konto(Main_DM->IBTransaction1, TTransaktion::Schritt);
                         TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
                         q.SetSQL(QStringLiteral("select KURZBEZ, IBAN, ART from BANKEN where NR = :NR"));
@@ -842,16 +876,39 @@ void THStammDlg::cxButton1Click() {
                         s.ExecQuery();
                         s.Close();
                         konto.Commit();
+                        const bool bKosten = bKostenMod;
+                        const bool bGesperrt = DM_2->KontenIBDataSet.HatVorgemerkte();
                         Main_DM->mSpeichern();
                         Vars->iAktBank = bankNr;
                         Vars->iKNR = knr;
+                        sGespeichert = mBankKontoGespeichertText(
+                            kurz, knr,
+                            art != 0 ? QStringLiteral("Kasse (%1)").arg(kurz)
+                                     : QStringLiteral("Bank (%1, IBAN: %2)").arg(kurz, iban),
+                            bKosten, bGesperrt);
                     } catch (const EDatabaseError& e) {
                         if (mDBUrsache(e) == TDBUrsache::Doppelt) {
                             mServiceLogAusnahme(QStringLiteral("Bankverbindung zuordnen"));
-                            Vars->MyMessageDlg(QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine "
-                                                              "andere Kontonummer eingeben.")
-                                                   .arg(knr),
-                                               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+                            // Not visible here: another PC's account of that number is not yet stored.
+                            TIBQuery k(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+                            k.SetSQL(QStringLiteral("select 1 from KONTEN where ONR = :ONR and KNR = :KNR"));
+                            k.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+                            k.ParamByName(QStringLiteral("KNR")).SetAsInteger(knr);
+                            k.Open();
+                            const bool bAnderer = k.Eof();
+                            k.Close();
+                            Vars->MyMessageDlg(
+                                bAnderer
+                                    ? QStringLiteral(
+                                          "Die Kontonummer %1, die Tarvion für diese Bankverbindung "
+                                          "vorsieht, belegt gerade ein anderer Arbeitsplatz mit einem noch "
+                                          "nicht gespeicherten Konto. Bitte warten Sie, bis dort gespeichert "
+                                          "ist, und klicken Sie dann erneut auf „Auswählen“.")
+                                          .arg(knr)
+                                    : QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine "
+                                                     "andere Kontonummer eingeben.")
+                                          .arg(knr),
+                                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
                         } else {
                             Vars->MyMessageDlg(
                                 QStringLiteral("Das Konto %1 der Bankverbindung konnte nicht angelegt "
@@ -874,7 +931,12 @@ void THStammDlg::cxButton1Click() {
         o.Edit();
     } catch (const EDatabaseError& e) {
         if (o.State() == TDataSetState::Browse) o.Edit();
-        Vars->MyMessageDlg(e.Message(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        if (!sGespeichert.isEmpty())
+            Vars->MyMessageDlg(sGespeichert + mBankNichtEingetragenText(e, bNeu || bKopieren),
+                               mDBKonflikt(e) ? TMsgDlgType::mtWarning : TMsgDlgType::mtError,
+                               {TMsgDlgBtn::mbOK}, 0);
+        else
+            Vars->MyMessageDlg(mDBFehlerText(e), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     mHausBankOeffnen();
 }
@@ -1022,7 +1084,8 @@ void THStammDlg::mFormClose() {
             }
         }
     } catch (const EDatabaseError& e) {
-        Vars->MyMessageDlg(QStringLiteral("Das Haus konnte nicht verworfen werden.\r\n\r\n") + e.Message(),
+        Vars->MyMessageDlg(QStringLiteral("Das Haus konnte nicht verworfen werden.\r\n\r\n") +
+                               mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
     Main_DM->VerwalterIBDataSet.Close();

@@ -67,7 +67,9 @@ void TAusnahmenDlg::HinzufuegenBtnClick() {
         } catch (const EDatabaseError& e) {
             // Already an exception of the resident (the unique key refuses it): the list stays as it is.
             if (mDBUrsache(e) != TDBUrsache::Doppelt)
-                mServiceLogAusnahme(QStringLiteral("Umlageausnahme nicht gespeichert"));
+                Vars->MyMessageDlg(QStringLiteral("Die Ausnahme konnte nicht gespeichert werden.\r\r") +
+                                       mDBFehlerText(e),
+                                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         }
         sql.Close();
         mLaden();
@@ -88,7 +90,13 @@ void TAusnahmenDlg::EntfernenBtnClick() {
     sql.ParamByName(QStringLiteral("ONR")).SetAsInteger(Vars->iAktObj);
     sql.ParamByName(QStringLiteral("BEKNR")).SetAsInteger(Vars->iAktKNR);
     sql.ParamByName(QStringLiteral("KNR")).SetAsInteger(q.FieldByName(QStringLiteral("KNR")).AsInteger());
-    sql.ExecQuery();
+    try {
+        sql.ExecQuery();
+    } catch (const EDatabaseError& e) {
+        Vars->MyMessageDlg(QStringLiteral("Die Ausnahme konnte nicht entfernt werden.\r\r") +
+                               mDBFehlerText(e),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
     sql.Close();
     mLaden();
 }

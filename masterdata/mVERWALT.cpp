@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -96,7 +97,7 @@ bool TVerwDatenDlg::mVerwalterSpeichern() {
         if (v.Active() && v.State() == TDataSetState::Browse) v.Edit();
         Vars->MyMessageDlg(
             QStringLiteral("Die Daten des Vermieters konnten nicht gespeichert werden:\r\n\r\n") +
-                e.Message(),
+                mDBFehlerText(e),
             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         setResult(mrNone);
         return false;

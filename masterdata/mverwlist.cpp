@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "masterdata/mVERWALT.h"
 #include "platform/ui/DBGrid.h"
 
@@ -153,8 +154,11 @@ void TVerwListDlg::DelBitBtnClick() {
         punkt.Zurueck();
         v.Refresh();
         cxGridVerwList->Reload();
-        Vars->MyMessageDlg(sNein + QStringLiteral("\r\n\r\n") + e.Message(), TMsgDlgType::mtInformation,
-                           {TMsgDlgBtn::mbOK}, 0);
+        // The fixed text names a house; a lock or another cause is named as such.
+        Vars->MyMessageDlg(
+            (mDBAbgelehnt(e) ? sNein : QStringLiteral("Der Vermieter kann nicht gelöscht werden.")) +
+                QStringLiteral("\r\n\r\n") + mDBFehlerText(e),
+            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         return;
     }
     Vars->MyMessageDlg(QStringLiteral("Der aktuelle Vermieter wurde gelöscht."), TMsgDlgType::mtInformation,

@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "platform/db/TTransaktion.h"
 
 #include <QApplication>
@@ -284,7 +285,7 @@ bool mHausKopieren(int iAltOnr, int& iNeuNr) {
         Vars->MyMessageDlg(
             QStringLiteral("Das Haus %1 konnte nicht kopiert werden; es wurde nichts gespeichert.\r\n\r\n")
                     .arg(iAltOnr) +
-                e.Message(),
+                mDBFehlerText(e),
             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "platform/db/TTransaktion.h"
 
 #include <QDate>
@@ -267,11 +268,11 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
             sReste = QStringLiteral("\r\n\r\nDie angefangenen Daten des Hauses %1 konnten nicht entfernt "
                                     "werden:\r\n")
                          .arg(nr) +
-                     e2.Message();
+                     mDBFehlerText(e2);
         }
         Vars->iAktObj = iAltOnr;
         Vars->MyMessageDlg(QStringLiteral("Das neue Haus %1 konnte nicht angelegt werden:\r\n\r\n").arg(nr) +
-                               e.Message() + sReste,
+                               mDBFehlerText(e) + sReste,
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return false;
     }

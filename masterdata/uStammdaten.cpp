@@ -1,6 +1,7 @@
 #include "masterdata/uStammdaten.h"
 
 #include "core/mGlobvars.h"
+#include "core/uDBFehler.h"
 #include "core/uDialogAufrufe.h"
 #include "masterdata/mBewedit.h"
 #include "masterdata/mHSTAMM.h"
@@ -32,7 +33,23 @@ void mStammdatenDialogeAnmelden() {
         TBewEditDlg dlg;
         if (bNeu) {
             dlg.iTempHausTyp = static_cast<int>(iObjektArt);
-            dlg.mNeu(sVon, sBis);
+            const int iEinh = Vars->iAktEinh, iKNR = Vars->iAktKNR, iBewNr = Vars->iBewNr,
+                      iAnzEinh = Vars->iAnzEinh;
+            try {
+                dlg.mNeu(sVon, sBis);
+            } catch (const std::exception& e) {
+                // The dialog's cancel takes back what was written for the new unit; it is not shown.
+                static_cast<QDialog&>(dlg).done(mrCancel);
+                Vars->iAktEinh = iEinh;
+                Vars->iAktKNR = iKNR;
+                Vars->iBewNr = iBewNr;
+                Vars->iAnzEinh = iAnzEinh;
+                Vars->MyMessageDlg(QStringLiteral("Der neue Mieter konnte nicht angelegt werden; es wurde "
+                                                  "nichts gespeichert.\r\r") +
+                                       mDBFehlerText(e),
+                                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+                return;
+            }
         } else {
             dlg.bIsNeu = false;
             dlg.bBearbeiten = true;

@@ -16,8 +16,9 @@ using namespace abr_intern;
 
 TSollZeile abr_intern::hdZeile(const QString& sText, Currency rGesamt, Currency rLohn) {
     TSollZeile z;
-    z(QStringLiteral("BETRAG"), rLohn)(QStringLiteral("TEXT"), sText.left(50))(QStringLiteral("ART"), int64_t{4})(
-        QStringLiteral("BETRAG_GES"), rGesamt)(QStringLiteral("BETRAG_MATERIAL"), rGesamt - rLohn);
+    z(QStringLiteral("BETRAG"), rLohn)(QStringLiteral("TEXT"), sText.left(50))(
+        QStringLiteral("ART"), int64_t{4})(QStringLiteral("BETRAG_GES"),
+                                           rGesamt)(QStringLiteral("BETRAG_MATERIAL"), rGesamt - rLohn);
     return z;
 }
 
@@ -142,14 +143,21 @@ bool mHDDetailZeile(THDLauf& lauf, int iKNR, int iArt, int iKUSchlNr2, int iKUSc
     for (d.First(); !d.Eof(); d.Next()) {
         const QString sVert = d.FieldByName(QStringLiteral("KVERTEILUNG")).AsString();
         if (sVert.isEmpty()) {
-            lauf.K.Meldungen.mHinweis(QStringLiteral(
-                "Leider ist bei der Verarbeitung für die Bescheinigung ein Problem aufgetreten. Bitte "
-                "gehen Sie in das Register \"VERWALTUNG\" - Register \"Objekte & Wohnungen\" - "
-                "Schalter \"Weitere Funktionen\" und führen den Punkt \"Kontostände aktualisieren\" "
-                "aus. Sollte diese Meldung wieder erscheinen, prüfen Sie oben über den Schalter "
-                "\"Buchungsjournal drucken\" ob es §35a-Buchungen gibt, welche gegen sonstige aktive "
-                "oder passive Bestandskonten gebucht sind, und buchen Sie neu. §35a-Buchungen sollten "
-                "nur bei Ausgaben gegen die Bank gebucht sein."));
+            const QString sKonto = d.FieldByName(QStringLiteral("KBEZ")).AsString().trimmed();
+            lauf.K.Meldungen.mHinweis(
+                QStringLiteral("Leider ist bei der Verarbeitung für die Bescheinigung ein Problem "
+                               "aufgetreten: Die §35a-Buchung \"%1\" vom %2 ist auf das Konto %3%4 gebucht, "
+                               "für das keine Verteilung eingetragen ist. Bitte beenden Sie Tarvion und "
+                               "starten Sie es erneut; beim Start erhalten die Kostenarten der Häuser ihre "
+                               "Verteilung. Sollte diese Meldung wieder erscheinen, ist die Buchung nicht "
+                               "auf eine Kostenart des Hauses gebucht (sondern z. B. auf ein Bestandskonto). "
+                               "§35a-Buchungen sollten nur bei Ausgaben gegen die Bank gebucht sein.")
+                    .arg(d.FieldByName(QStringLiteral("BUCHTEXT")).AsString().trimmed(),
+                         d.FieldByName(QStringLiteral("DATUM"))
+                             .AsDate()
+                             .toString(QStringLiteral("dd.MM.yyyy")),
+                         d.FieldByName(QStringLiteral("KSOLL")).AsString(),
+                         sKonto.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(sKonto)));
             return false;
         }
         if (d.FieldByName(QStringLiteral("ART")).AsInteger() != iArt ||

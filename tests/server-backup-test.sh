@@ -2,7 +2,7 @@
 # Backup and restore on a server PC set up by "tools/tarvion.sh server" (Firebird root and port of its
 # own), through the dialogs as a user works them: the archive lands in a folder the server's user may not
 # write, the restore of it brings the data of the backup back, and while a workstation is connected the
-# restore is refused in German and changes nothing.
+# restore is refused in German and changes nothing; an archive that holds a database file restores too.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: server-backup-test.sh BUILD_DIR}
@@ -13,7 +13,7 @@ check() { # description, command...
   shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; fails=$((fails + 1)); fi
 }
-[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root"; exit 0; }
+serverpc_needs_root
 serverpc_start "$build" || exit 1
 trap serverpc_stop EXIT
 work=$SERVERPC_WORK
@@ -77,6 +77,32 @@ check "restore: the reader still reads" test "$(ISC_USER=TARVION_LESER ISC_PASSW
 rm -f "$stick"/Tarvion26_*.zip
 out=$(serverpc_drive server command "Hilfe / Service/Datensicherung" click DirButton file "$stick" click OKBtn close)
 check "second backup: an archive again" test "$(ls "$stick"/Tarvion26_*.zip 2>/dev/null | wc -l)" = 1 || echo "$out" >&2
+
+# An archive that holds a database file (a copy of the served data, as earlier versions wrote), restored
+# under umask 022: the copy gets the group and the rights the server's user needs, the copy's data come
+# back and a workstation works on them.
+umask 022
+serverpc_sql TARVION "insert into NACHWEIS (NR, BETREFF) values (90002, 'in der Kopie'); commit;" >/dev/null
+mkdir -p "$work/fdb"
+ISC_USER=SYSDBA ISC_PASSWORD=$SERVERPC_SYSDBA gbak -b "127.0.0.1/$SERVERPC_PORT:$SERVERPC_PROG/Daten/TARVION.FDB" \
+  "$work/fdb/kopie.fbk" >/dev/null 2>&1 && gbak -c "$work/fdb/kopie.fbk" "$work/fdb/TARVION.FDB" -user SYSDBA >/dev/null 2>&1
+check "fdb: a copy of the served data" test -s "$work/fdb/TARVION.FDB"
+serverpc_sql TARVION "delete from NACHWEIS where NR = 90002; commit;" >/dev/null
+fdbarchive=$stick/Tarvion26_01.01.2026_10.00.00.000.zip
+(cd "$work/fdb" && zip -q -P "$(serverpc_ini PkStr)" "$fdbarchive" TARVION.FDB)
+out=$(serverpc_drive server --answer Ja command "Hilfe / Service/Datenwiederherstellung" click DirButton \
+  file "$fdbarchive" click OKBtn)
+rc=$?
+check "fdb: the driver ran every step" test $rc -eq 0
+check "fdb: the German success message" grep -q "^MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei: $fdbarchive in die Datenbankdatei: $SERVERPC_PROG/Daten/TARVION.FDB$" <<<"$(msgs "$out")"
+[ $rc -eq 0 ] || msgs "$out" >&2
+check "fdb: no work file named" test -z "$(grep '\.neu' <<<"$out")"
+check "fdb: the copy's rows are back" test "$(rows)" = 1,1
+check "fdb: the restored file has the group of the server's user" test "$(stat -c %G "$SERVERPC_PROG/Daten/TARVION.FDB")" = firebird
+check "fdb: which may read and write it" runuser -u firebird -- test -r "$SERVERPC_PROG/Daten/TARVION.FDB" -a -w "$SERVERPC_PROG/Daten/TARVION.FDB"
+check "fdb: no work file is left" test ! -e "$SERVERPC_PROG/Daten/TARVION.FDB.neu"
+out=$(serverpc_drive ap1 close)
+check "fdb: a workstation starts on the restored data" test $? -eq 0 || echo "$out" >&2
 
 [ $fails -eq 0 ] || { echo "$fails check(s) failed" >&2; exit 1; }
 echo "all checks passed"

@@ -10,7 +10,8 @@ check() { # description, command...
   shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; fails=$((fails + 1)); fi
 }
-[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root"; exit 0; }
+# Skipped (77, its SKIP_RETURN_CODE) without root; a failure where a run as root is required (CI).
+[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root"; [ -z "${TARVION_ROOT_TESTS_REQUIRED:-}" ] || exit 1; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvion-pakete.XXXXXXXX")
 trap 'rm -rf "$work"' EXIT

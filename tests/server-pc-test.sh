@@ -21,7 +21,7 @@ check() { # description, command...
     return 1
   fi
 }
-[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root"; exit 0; }
+serverpc_needs_root
 serverpc_start "$build" || exit 1
 trap serverpc_stop EXIT
 serverpc_workstation ap || exit 1

@@ -19,6 +19,18 @@ serverpc__here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/firebird-server.sh
 source "$serverpc__here/firebird-server.sh"
 
+# serverpc_needs_root: ends the test script as skipped (exit 77, its SKIP_RETURN_CODE in CTest) unless
+# it runs as root; with TARVION_ROOT_TESTS_REQUIRED set (CI runs as root) such a run fails instead.
+serverpc_needs_root() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  if [ -n "${TARVION_ROOT_TESTS_REQUIRED:-}" ]; then
+    echo "FAILED: needs root" >&2
+    exit 1
+  fi
+  echo "skipped: needs root"
+  exit 77
+}
+
 serverpc__fail() {
   echo "server-pc.sh: $*" >&2
   return 1

@@ -12,7 +12,7 @@ check() { # description, command...
   shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; fails=$((fails + 1)); fi
 }
-[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root"; exit 0; }
+serverpc_needs_root
 serverpc_prepare "$build" || exit 1
 trap serverpc_stop EXIT
 port=$SERVERPC_PORT root=$SERVERPC_ROOT prog=$SERVERPC_PROG

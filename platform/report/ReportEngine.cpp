@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 
+#include "platform/db/DBUrsache.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/report/ReportExpr.h"
@@ -7,7 +8,6 @@
 #include <QBuffer>
 #include <QHash>
 #include <QPainter>
-#include <ibase.h>
 #include <algorithm>
 #include <cstring>
 
@@ -25,29 +25,37 @@ struct DS {
 QString datenbankGrund(const EDatabaseError& e) {
     const auto* ib = dynamic_cast<const EIBError*>(&e);
     if (!ib) return e.Message();
+    switch (DBUrsache(e, QString())) {
     // The queries read as a user that may only read, in a read-only transaction: a generator moved, a
     // procedure run or a row locked ("with lock") is refused by the engine.
-    if (ib->HasCode(isc_no_priv) || ib->HasCode(isc_read_only_trans))
+    case TDBUrsache::KeinRecht:
+    case TDBUrsache::KeinDateirecht:
+    case TDBUrsache::NurLesen:
         return QStringLiteral("Ein Bericht darf nur Daten lesen.");
-    if (ib->HasCode(isc_dsql_relation_err))
+    case TDBUrsache::TabelleFehlt:
         return QStringLiteral("Sie nennt eine Tabelle, die es in der Datenbank nicht gibt.");
-    if (ib->HasCode(isc_dsql_field_err))
+    case TDBUrsache::SpalteFehlt:
         return QStringLiteral("Sie nennt eine Spalte, die es in der Datenbank nicht gibt.");
-    if (ib->HasCode(isc_dsql_procedure_err))
+    case TDBUrsache::ProzedurFehlt:
         return QStringLiteral("Sie nennt eine Prozedur, die es in der Datenbank nicht gibt.");
-    if (ib->HasCode(isc_login))
+    case TDBUrsache::Anmeldung:
         return QStringLiteral("Benutzername oder Kennwort für die Datenbank passen nicht.");
-    if (ib->HasCode(isc_lock_conflict) || ib->HasCode(isc_deadlock) || ib->HasCode(isc_lock_timeout))
+    case TDBUrsache::Gesperrt:
+    case TDBUrsache::Updatekonflikt:
+    case TDBUrsache::InBenutzung:
         return QStringLiteral("Ein anderer Benutzer hält die gelesenen Daten gerade gesperrt.");
-    if (ib->HasCode(isc_network_error) || ib->HasCode(isc_net_read_err) || ib->HasCode(isc_net_write_err) ||
-        ib->HasCode(isc_conn_lost))
+    case TDBUrsache::ServerAntwortetNicht:
+    case TDBUrsache::VerbindungWeg:
         return QStringLiteral("Die Verbindung zur Datenbank ist abgebrochen.");
-    if (ib->HasCode(isc_arith_except) || ib->HasCode(isc_numeric_out_of_range) ||
-        ib->HasCode(isc_string_truncation) || ib->HasCode(isc_convert_error))
+    case TDBUrsache::ZuGross:
+    case TDBUrsache::ZuLang:
+    case TDBUrsache::Ungueltig:
         return QStringLiteral("Ein Wert passt nicht zu seinem Datentyp.");
-    if (ib->HasCode(isc_dsql_error) || ib->HasCode(isc_sqlerr))
+    case TDBUrsache::SqlFehler:
         return QStringLiteral("Ihr SQL-Text ist fehlerhaft.");
-    return QStringLiteral("Die Datenbank hat sie abgelehnt (Fehler %1).").arg(ib->IBErrorCode());
+    default:
+        return QStringLiteral("Die Datenbank hat sie abgelehnt (Fehler %1).").arg(ib->IBErrorCode());
+    }
 }
 
 // A decimal by its digits and scale.
@@ -58,7 +66,8 @@ struct NumberKey {
 };
 size_t qHash(const NumberKey& k, size_t seed = 0) noexcept {
     const auto m = static_cast<unsigned __int128>(k.mantissa);
-    quint64 x = static_cast<quint64>(m) ^ (static_cast<quint64>(m >> 64) * 31) ^ (static_cast<quint64>(k.scale) << 58);
+    quint64 x = static_cast<quint64>(m) ^ (static_cast<quint64>(m >> 64) * 31) ^
+                (static_cast<quint64>(k.scale) << 58);
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
@@ -617,9 +626,10 @@ private:
         const TReportElement& e = *ce.e;
         const TFontSpec& f = e.font;
         const TFontSpec& c = ce.fontSpec;
-        const bool same = ce.hasFont && sameText(c.family, f.family) && c.size == f.size && c.bold == f.bold &&
-                          c.italic == f.italic && c.underline == f.underline && c.strikeOut == f.strikeOut &&
-                          sameText(ce.fontFamily, m_r.fontFamily) && ce.fontSize == m_r.fontSize;
+        const bool same = ce.hasFont && sameText(c.family, f.family) && c.size == f.size &&
+                          c.bold == f.bold && c.italic == f.italic && c.underline == f.underline &&
+                          c.strikeOut == f.strikeOut && sameText(ce.fontFamily, m_r.fontFamily) &&
+                          ce.fontSize == m_r.fontSize;
         if (!same) {
             ce.font = m_r.ElementFont(e);
             for (const auto& b : m_bands)

@@ -66,23 +66,33 @@ void install(int sig) {
     ::sigaction(sig, &sa, nullptr);
 }
 
+// Puts our handlers back where other code replaced them.
+void handlerPruefen() {
+    for (int sig : kSignals) {
+        struct sigaction cur {};
+        if (::sigaction(sig, nullptr, &cur) != 0) continue;
+        if ((cur.sa_flags & SA_SIGINFO) || cur.sa_handler != onSignal) install(sig);
+    }
+}
+
+TSignalWache* g_wache = nullptr;
+
 } // namespace
 
-TShutdownSignals::TShutdownSignals(QObject* parent) : QObject(parent) {
-    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+TSignalWache::TSignalWache() {
+    if (g_wache || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_wache = this;
     ::sem_init(&g_wecker, 0, 0);
     g_ende = false;
-    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TShutdownSignals::readPipe);
     for (int sig : kSignals)
         install(sig);
     // The watch puts the handlers back while the program works (the event loop may be busy for long),
     // and ends the program when it has not ended within kFrist of a signal: the database engine rolls
     // back what was not committed, as after any end of the process.
-    m_waechter = std::thread([this] {
+    m_waechter = std::thread([] {
         while (!g_ende) {
             if (!warten(50)) {
-                Ensure();
+                handlerPruefen();
                 continue;
             }
             if (g_ende) break;
@@ -103,8 +113,8 @@ TShutdownSignals::TShutdownSignals(QObject* parent) : QObject(parent) {
     });
 }
 
-TShutdownSignals::~TShutdownSignals() {
-    if (!m_notifier) return;
+TSignalWache::~TSignalWache() {
+    if (g_wache != this) return;
     g_ende = true;
     ::sem_post(&g_wecker);
     m_waechter.join();
@@ -114,12 +124,30 @@ TShutdownSignals::~TShutdownSignals() {
             cur.sa_handler == onSignal)
             ::signal(sig, SIG_DFL);
     }
-    delete m_notifier;
-    m_notifier = nullptr;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
     ::sem_destroy(&g_wecker);
+    g_wache = nullptr;
+}
+
+bool TSignalWache::Aktiv() {
+    return g_wache != nullptr;
+}
+
+TShutdownSignals::TShutdownSignals(QObject* parent) : QObject(parent) {
+    if (!g_wache) m_eigeneWache = std::make_unique<TSignalWache>();
+    if (!g_wache) return;
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TShutdownSignals::readPipe);
+    // A signal that came before the event loop existed waits in the pipe.
+    handlerPruefen();
+}
+
+TShutdownSignals::~TShutdownSignals() {
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_eigeneWache.reset();
 }
 
 void SetNotausgangCode(int iCode) {
@@ -132,12 +160,7 @@ void SetNotausgangVorher(std::function<void()> f) {
 }
 
 void TShutdownSignals::Ensure() {
-    if (!m_notifier) return;
-    for (int sig : kSignals) {
-        struct sigaction cur {};
-        if (::sigaction(sig, nullptr, &cur) != 0) continue;
-        if ((cur.sa_flags & SA_SIGINFO) || cur.sa_handler != onSignal) install(sig);
-    }
+    if (m_notifier) handlerPruefen();
 }
 
 void TShutdownSignals::readPipe() {

@@ -3,13 +3,14 @@
 // program through its event loop: the handler only writes the signal's number into a pipe, whose reading
 // end emits `received`. The database client installs its own handlers for SIGINT and SIGTERM when it
 // starts (they shut its engine down and leave the process running without a database); ours are put
-// back whenever another handler replaced them. A program still busy some time after the signal (a
-// start, a dialog reading its data, a run, a backup) is ended by a watch thread, which first runs what
-// SetNotausgangVorher gave it.
+// back whenever another handler replaced them, and are in place before that client is loaded. A program still
+// busy some time after the signal (a start, a dialog reading its data, a run, a backup) is ended by a watch
+// thread, which first runs what SetNotausgangVorher gave it.
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -17,17 +18,34 @@ class QSocketNotifier;
 
 namespace tsys {
 
+// The handlers and the watch thread. Made first thing in the program, before any library or the
+// application object: a signal that comes before the handlers are in place is lost where the shell left
+// it ignored (a program started in the background), or shuts the database client down alone. Until the
+// event loop reads the pipe, the watch ends the program kFrist after a signal. One per process; its end
+// puts the default actions back.
+class TSignalWache {
+public:
+    TSignalWache();
+    ~TSignalWache();
+    TSignalWache(const TSignalWache&) = delete;
+    TSignalWache& operator=(const TSignalWache&) = delete;
+    static bool Aktiv();
+
+private:
+    std::thread m_waechter;
+};
+
 class TShutdownSignals : public QObject {
     Q_OBJECT
 public:
-    // Installs the handlers; one instance per process, created after the application object.
+    // The pipe's notifier for the event loop, created after the application object; makes the watch
+    // itself when none is there yet.
     explicit TShutdownSignals(QObject* parent = nullptr);
-    // Puts the default actions back.
     ~TShutdownSignals() override;
     TShutdownSignals(const TShutdownSignals&) = delete;
     TShutdownSignals& operator=(const TShutdownSignals&) = delete;
 
-    // Re-installs the handlers that other code replaced; the watch thread runs it every 50 ms.
+    // Re-installs the handlers that other code replaced; the watch thread does so every 50 ms.
     void Ensure();
     // True when the handlers are in place (the pipe could be made).
     bool Active() const { return m_notifier != nullptr; }
@@ -39,7 +57,7 @@ signals:
 private:
     void readPipe();
     QSocketNotifier* m_notifier = nullptr;
-    std::thread m_waechter;
+    std::unique_ptr<TSignalWache> m_eigeneWache;
 };
 
 // The exit code with which the watch ends the program (1, an aborted start, until it is set).

@@ -1,5 +1,6 @@
 #include "platform/ui/DBBinder.h"
 
+#include "platform/db/DBUrsache.h"
 #include "platform/ui/numedit.h"
 
 #include <QCheckBox>
@@ -46,7 +47,7 @@ void TDBBinder::write(const QString& field, const std::function<void(TField&)>& 
         if (m_ds->State() != TDataSetState::Edit && m_ds->State() != TDataSetState::Insert) return;
         set(m_ds->FieldByName(field));
     } catch (const EDatabaseError& e) {
-        if (OnError) OnError(e.Message());
+        if (OnError) OnError(DBFehlertext(e));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
+#include "platform/db/DBUrsache.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/Value.h"
 
@@ -170,7 +171,7 @@ bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int
         if (OnDBError)
             OnDBError(e);
         else if (OnError)
-            OnError(e.Message());
+            OnError(DBFehlertext(e));
         return false;
     }
     bool bPosten = false;
@@ -191,7 +192,7 @@ bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int
         if (OnDBError)
             OnDBError(e);
         else if (OnError)
-            OnError(e.Message());
+            OnError(DBFehlertext(e));
         if (!bHalten) return false;
     }
     readRow(index.row());

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -73,10 +75,12 @@ protected:
             }
     }
 
-    // Starts the program; it reports what its window shows in `status`.
+    // Starts the program; it reports what its window shows in `status`. `kind` runs in the new process
+    // before the program is loaded.
     QProcess& start(const QString& status, const QString& runtimeDir = QString(),
-                    const QString& program = QString()) {
+                    const QString& program = QString(), const std::function<void()>& kind = {}) {
         auto p = std::make_unique<QProcess>();
+        if (kind) p->setChildProcessModifier(kind);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", runtimeDir.isEmpty() ? runtime : runtimeDir);
@@ -180,8 +184,9 @@ TEST_F(ProgramTest, InstalledProgramStartsFromItsDesktopEntryWithTheIcon) {
         p.start("cmake", {"--install", TARVION_BUILD_DIR, "--prefix", prefix});
         EXPECT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs));
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-        EXPECT_EQ(QDir(anderswo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList());
+        EXPECT_EQ(
+            QDir(anderswo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
     };
     install();
     const QString dir = prefix + "/lib/tarvion26/";
@@ -423,4 +428,97 @@ TEST_F(ProgramTest, OneInstanceWhateverTheRuntimeFolder) {
     EXPECT_FALSE(state(s2)["Gestartet"].toBool());
     EXPECT_TRUE(waitFor(s1, "Aktiviert"));
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+namespace {
+
+// The standard signals (1 to 31) a process catches and ignores, as /proc shows them once it runs the
+// program `name`; `da` false while it does not (yet, or no more).
+struct TSignale {
+    bool da = false;
+    quint64 gefangen = 0, ignoriert = 0;
+};
+TSignale signaleVon(qint64 pid, const QByteArray& name) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    TSignale s;
+    if (!f.open(QIODevice::ReadOnly)) return s;
+    bool richtig = false;
+    for (const QByteArray& z : f.readAll().split('\n')) {
+        if (z.startsWith("Name:")) richtig = z.mid(5).trimmed() == name;
+        if (z.startsWith("SigCgt:")) s.gefangen = z.mid(7).trimmed().toULongLong(nullptr, 16) & 0x7fffffffULL;
+        if (z.startsWith("SigIgn:"))
+            s.ignoriert = z.mid(7).trimmed().toULongLong(nullptr, 16) & 0x7fffffffULL;
+    }
+    s.da = richtig;
+    return s;
+}
+
+} // namespace
+
+// Started as a shell starts a job in the background (SIGINT ignored): from the first handler the program
+// installs, SIGINT is its own; sent at that moment, it stops the start and the program ends normally
+// with the exit code of an aborted start.
+TEST_F(ProgramTest, SigintEndsTheStartFromItsFirstMoment) {
+    const QString status = root.path() + "/status_frueh.json";
+    QProcess& p = start(status, QString(), QString(), [] { ::signal(SIGINT, SIG_IGN); });
+    const qint64 pid = p.processId();
+    ASSERT_GT(pid, 0);
+    TSignale s;
+    for (;;) {
+        s = signaleVon(pid, "Tarvion26");
+        if (s.gefangen != 0 || ::kill(static_cast<pid_t>(pid), 0) != 0) break;
+    }
+    ASSERT_TRUE(s.da) << "the program ended before it caught a signal";
+    const quint64 sigint = 1ULL << (SIGINT - 1);
+    EXPECT_TRUE(s.gefangen & sigint) << "the first handlers: " << std::hex << s.gefangen;
+    ASSERT_FALSE(s.ignoriert & sigint) << "SIGINT still ignored while the program installs its handlers";
+    ::kill(static_cast<pid_t>(pid), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs)) << "still running";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_FALSE(state(status)["Gestartet"].toBool());
+}
+
+// A workstation whose server takes the connection and never answers: the start waits in the connect,
+// its thread busy. A SIGTERM then ends the program; the window's place is stored and the house the start
+// has not read yet stays as it was.
+TEST_F(ProgramTest, SignalWhileTheStartIsBusyStoresTheWindowAndKeepsTheHouse) {
+    QTcpServer stumm;
+    ASSERT_TRUE(stumm.listen(QHostAddress::LocalHost));
+    for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"})
+        ASSERT_TRUE(QFile::remove(prog + "Daten/" + f));
+    {
+        QFile f(prog + "deployment.ini");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QString text = QString::fromUtf8(f.readAll());
+        text.replace(QRegularExpression("(?m)^Port=.*$"), QString("Port=%1").arg(stumm.serverPort()));
+        f.resize(0);
+        f.write(text.toUtf8());
+    }
+    const QString ini = docs + "/Tarvion/TARVION.INI";
+    ASSERT_TRUE(QDir().mkpath(docs + "/Tarvion"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[START]\r\nDBIP=127.0.0.1\r\nDBPath=/srv/tarvion\r\nObjNum=997\r\n");
+    }
+    const QString status = root.path() + "/status_beschaeftigt.json";
+    QProcess& p = start(status);
+    // The connection of the database client is the first one that sends something.
+    std::unique_ptr<QTcpSocket> verbindung;
+    while (!verbindung) {
+        ASSERT_TRUE(stumm.waitForNewConnection(testsupport::kWarteGrenzeMs)) << "the start did not connect";
+        std::unique_ptr<QTcpSocket> c(stumm.nextPendingConnection());
+        if (c->waitForReadyRead(testsupport::kWarteGrenzeMs)) verbindung = std::move(c);
+    }
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(testsupport::kWarteGrenzeMs)) << "still running";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("[Main]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ObjNum=997")) << text.toStdString();
+    EXPECT_FALSE(state(status)["Gestartet"].toBool());
 }

@@ -6,10 +6,14 @@
 //     the backup of the dialog into <user folder>/Datensicherungen, every line of its window on
 //     standard error ("ZEILE: …"), "FERTIG" at its end;
 //   tarvion_backupprobe start <folder> <user folder> <deployment.ini>
-//     what the program's start does with the database: connect and run the upkeep ("FERTIG").
+//     what the program's start does with the database: connect and run the upkeep ("FERTIG");
+//   tarvion_backupprobe wiederherstellen <folder> <user folder> <deployment.ini> <archive>
+//     the restore of the archive; right before the restored file takes the live name it writes "MITTE"
+//     and waits for a line on standard input.
 
 #include "Lib/Constants.h"
 #include "bench/BenchHaus.h"
+#include "core/mBackup.h"
 #include "core/mGlobConn.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
@@ -68,7 +72,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (argc != 5) return 2;
+    if (argc != 5 && !(argc == 6 && std::strcmp(argv[1], "wiederherstellen") == 0)) return 2;
     const QString art = QString::fromLocal8Bit(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
     TConstants::SetDeploymentFile(QString::fromLocal8Bit(argv[4]));
@@ -101,6 +105,17 @@ int main(int argc, char** argv) {
         }
     } else if (art == QLatin1String("start")) {
         ok = Main_DM->mAktualisiereDatenbankStruktur();
+    } else if (art == QLatin1String("wiederherstellen")) {
+        backup::VorDemEinsetzen = [] {
+            std::fprintf(stderr, "MITTE\n");
+            char weiter[16];
+            if (!std::fgets(weiter, sizeof weiter, stdin)) zeile("FEHLER", QStringLiteral("keine Eingabe"));
+        };
+        try {
+            ok = Vars->RDataEx(nullptr, 2, QString::fromLocal8Bit(argv[5]));
+        } catch (const std::exception& e) {
+            zeile("FEHLER", QString::fromUtf8(e.what()));
+        }
     }
     std::fprintf(stderr, "%s\n", ok ? "FERTIG" : "ABBRUCH");
     mGlobaleObjekteFreigeben();

@@ -1,7 +1,9 @@
 // A backup ended midway by the system (SIGTERM, SIGKILL) in a process of its own, on a house of 999
 // flats whose bookings hold old record versions: the live file stays sound for the engine's full
-// validation, the next start works and removes what the cut-off run left behind.
+// validation, the next start works and removes what the cut-off run left behind. A second start while
+// a restore runs leaves that restore's work alone.
 
+#include "core/uZipCrypt.h"
 #include "platform/db/IBDatabase.h"
 #include "tests/support/TestDb.h"
 
@@ -45,12 +47,12 @@ int alteVersionen(const QString& file) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// The files a backup leaves while it runs, below the user's folder.
+// The files a backup leaves while it runs, below the user's folder: its work files and its list of them.
 QStringList arbeitsdateien(const QString& user) {
     QStringList l;
-    for (const QString& f : {QStringLiteral("TARVION26.bak"), QStringLiteral("TARVION26.bak.neu"),
-                             QStringLiteral("TARVION26_Archiv.laeuft")})
+    for (const QString& f : {QStringLiteral("TARVION26.bak"), QStringLiteral("TARVION26.bak.neu")})
         if (QFileInfo::exists(user + '/' + f)) l << f;
+    l << QDir(user).entryList({"TARVION26_Arbeit_*"}, QDir::Files);
     for (const QString& f : QDir(user + "/Datensicherungen").entryList(QDir::Files))
         if (!f.endsWith(".zip")) l << "Datensicherungen/" + f;
     return l;
@@ -154,6 +156,81 @@ TEST(BackupAbbruch, CutOffBackupLeavesTheLiveFileSoundAndNoWorkFiles) {
         EXPECT_TRUE(QFileInfo(d + "/TARVION.FDB").size() > 0);
         QDir(d).removeRecursively();
     }
+}
+
+// The same user starts the program a second time (on another copy of the data) while his first program
+// restores an archive that holds a database file: the start leaves that restore's work files (the new
+// database beside the live one, the folder of the extracted file, the archive's settings file), the
+// restore ends as it should, and then nothing of it is left.
+TEST(BackupAbbruch, ASecondStartLeavesTheWorkOfARunningRestore) {
+    QTemporaryDir root, tmp;
+    ASSERT_TRUE(root.isValid() && tmp.isValid());
+    const QString d = root.path() + "/erster", d2 = root.path() + "/zweiter";
+    const QString user = root.path() + "/user";
+    ASSERT_TRUE(QDir().mkpath(user) && QDir().mkpath(root.path() + "/quelle"));
+    for (const QString& ordner : {d, d2, root.path() + "/quelle"}) {
+        ASSERT_TRUE(QDir().mkpath(ordner));
+        for (const char* f : {"TARVION.FDB", "BERICHTE.FDB"}) {
+            ASSERT_TRUE(QFile::copy(testsupport::BuiltDatabase(f), ordner + "/" + f));
+            QFile::setPermissions(ordner + "/" + f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    {
+        QFile ini(root.path() + "/quelle/TARVION.INI");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[START]\r\nSkin=Aus dem Archiv\r\n");
+    }
+    const QString archiv = root.path() + "/archiv.zip";
+    ZipSchreiben(archiv, "Sicher-2026!",
+                 {{"TARVION.FDB", root.path() + "/quelle/TARVION.FDB"},
+                  {"TARVION.INI", root.path() + "/quelle/TARVION.INI"}});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    const auto probe = [&](QProcess& p, const QStringList& args) {
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(TARVION_BACKUPPROBE, args);
+        return p.waitForStarted(30000);
+    };
+    const auto ordner = [&] {
+        return QDir(tmp.path())
+            .entryList({"TarvionWiederherstellung*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+
+    QProcess erster;
+    ASSERT_TRUE(probe(erster, {"wiederherstellen", d, user, TARVION_DEPLOYMENT, archiv}));
+    QByteArray out;
+    while (!out.contains("MITTE\n")) {
+        if (!erster.waitForReadyRead(60000) && erster.state() != QProcess::Running) break;
+        out += erster.readAll();
+    }
+    ASSERT_TRUE(out.contains("MITTE\n")) << out.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(d + "/TARVION.FDB.neu"));
+    const QStringList arbeit = ordner();
+    ASSERT_EQ(arbeit.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(tmp.path() + "/" + arbeit.first() + "/TARVION.FDB"));
+    ASSERT_TRUE(QFileInfo::exists(user + "/TARVION.INI.neu"));
+
+    QProcess zweiter;
+    ASSERT_TRUE(probe(zweiter, {"start", d2, user, TARVION_DEPLOYMENT}));
+    ASSERT_TRUE(zweiter.waitForFinished(300000));
+    EXPECT_EQ(zweiter.exitCode(), 0) << zweiter.readAll().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(d + "/TARVION.FDB.neu"));
+    EXPECT_EQ(ordner(), arbeit);
+    EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/" + arbeit.first() + "/TARVION.FDB"));
+    EXPECT_TRUE(QFileInfo::exists(user + "/TARVION.INI.neu"));
+
+    erster.write("weiter\n");
+    ASSERT_TRUE(erster.waitForFinished(300000));
+    out += erster.readAll();
+    EXPECT_EQ(erster.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("FERTIG")) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(d + "/TARVION.FDB.neu"));
+    EXPECT_EQ(ordner(), QStringList());
+    EXPECT_EQ(QDir(user).entryList({"TARVION26_Arbeit_*"}, QDir::Files), QStringList());
+    QFile ini(user + "/TARVION.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("Skin=Aus dem Archiv"));
 }
 
 } // namespace

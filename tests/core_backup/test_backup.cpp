@@ -27,7 +27,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,13 @@ QStringList filesBelow(const QString& folder) {
         l << QDir(folder).relativeFilePath(it.next());
     l.sort();
     return l;
+}
+
+void anlegen(const QString& f, const QByteArray& inhalt = "x") {
+    QDir().mkpath(QFileInfo(f).path());
+    QFile out(f);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(inhalt);
 }
 
 class BackupTest : public ::testing::Test {
@@ -170,15 +179,20 @@ TEST_F(BackupTest, ArchiveHoldsBothEntriesEncryptedAndRestoresTheRows) {
     EXPECT_EQ(verbose.out.count(QRegularExpression(R"(compression method:\s+deflated)")), 2);
 
     QTemporaryDir out;
-    // A wrong password opens neither entry: unzip names the password for both and ends with its code
-    // for "bad password only" (82), not for a damaged or unreadable archive.
-    const ToolRun falsch = run("unzip", {"-P", "falsch", "-d", out.path(), archive});
-    EXPECT_EQ(falsch.code, 82) << falsch.out.toStdString();
-    EXPECT_EQ(falsch.out.count("incorrect password"), 2) << falsch.out.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(out.path() + "/TARVION.INI"));
     const ToolRun unzip = run("unzip", {"-o", "-P", kPw, "-d", out.path(), archive});
     ASSERT_EQ(unzip.code, 0) << unzip.out.toStdString();
     EXPECT_EQ(sha256(out.path() + "/TARVION.INI"), iniHash);
+    // A wrong password opens neither entry. The traditional encryption checks a password by one byte,
+    // so unzip may get past that check for an entry by chance (1 in 256); it then fails on the
+    // decrypted data. Either way nothing it writes is an entry's content.
+    QTemporaryDir wrongOut;
+    const ToolRun falsch = run("unzip", {"-P", "falsch", "-d", wrongOut.path(), archive});
+    EXPECT_NE(falsch.code, 0) << falsch.out.toStdString();
+    for (const QString name : {QStringLiteral("TARVION.INI"), QStringLiteral("TARVION26.bak")}) {
+        const QString wrong = wrongOut.path() + "/" + name;
+        if (QFileInfo::exists(wrong))
+            EXPECT_NE(sha256(wrong), sha256(out.path() + "/" + name)) << name.toStdString();
+    }
     const QString copy = out.path() + "/kopie.fdb";
     const ToolRun gbak = run("gbak", {"-c", out.path() + "/TARVION26.bak", copy, "-user", "SYSDBA"});
     ASSERT_EQ(gbak.code, 0) << gbak.out.toStdString();
@@ -334,6 +348,57 @@ TEST_F(BackupTest, CraftedArchivesChangeNothing) {
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
 }
 
+// A file that is no archive, a cut-off archive and one whose packed data are damaged: the restore is
+// refused with a German cause and nothing changes.
+TEST_F(BackupTest, ArchiveFaultsAreNamedInGerman) {
+    const QString gut = home.path() + "/gut.zip";
+    ZipSchreiben(gut, kPw, {{"TARVION26.bak", serverBackup()}});
+    const qint64 groesse = QFileInfo(gut).size();
+    const QString keins = home.path() + "/notiz.zip", kurz = home.path() + "/kurz.zip",
+                  kaputt = home.path() + "/kaputt.zip";
+    anlegen(keins, "Dies ist eine Notiz und keine Datensicherung.\n");
+    ASSERT_TRUE(QFile::copy(gut, kurz));
+    ASSERT_TRUE(QFile::resize(kurz, groesse / 2));
+    ASSERT_TRUE(QFile::copy(gut, kaputt));
+    {
+        // 4 KiB in the middle of the backup's packed data, each byte changed.
+        QFile f(kaputt);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(groesse / 3));
+        QByteArray b = f.read(4096);
+        for (char& c : b)
+            c = static_cast<char>(~c);
+        ASSERT_TRUE(f.seek(groesse / 3));
+        f.write(b);
+    }
+    const struct {
+        QString datei;
+        QString meldung;
+    } faelle[] = {
+        {keins, "Die Datei \"" + keins + "\" ist keine lesbare Datensicherung: sie ist kein ZIP-Archiv"},
+        {kurz, "Die Datei \"" + kurz + "\" ist keine lesbare Datensicherung: sie ist kein ZIP-Archiv"},
+        {kaputt, "Falsches Passwort oder beschädigte Datei: die gepackten Daten sind beschädigt, oder das "
+                 "Archiv ist nicht mit dem Sicherungspasswort aus den Einstellungen verschlüsselt. Ist es "
+                 "mit einem anderen Passwort erstellt, stellen Sie dieses dort ein."},
+    };
+    const int buchungen = count("BUCHUNG");
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.datei.toStdString());
+        TMsgDlgRecorder boxes;
+        QString fehler;
+        try {
+            EXPECT_FALSE(Vars->RDataEx(nullptr, 2, f.datei));
+        } catch (const std::exception& e) {
+            fehler = QString::fromUtf8(e.what());
+        }
+        const QStringList meldungen = fehler.isEmpty() ? boxes.texts() : boxes.texts() + QStringList{fehler};
+        ASSERT_EQ(meldungen.size(), 1) << meldungen.join('\n').toStdString();
+        EXPECT_EQ(meldungen[0], f.meldung);
+        EXPECT_EQ(count("BUCHUNG"), buchungen);
+        EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
+    }
+}
+
 TEST_F(BackupTest, WrongPasswordThroughTheDialogIsAFailureInGerman) {
     const QString good = serverBackup();
     const QString archive = DsPfad + "fremd.zip";
@@ -349,6 +414,10 @@ TEST_F(BackupTest, WrongPasswordThroughTheDialogIsAFailureInGerman) {
     ASSERT_EQ(boxes.count(), 2);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Die Datensicherung\r" + archive + "\rvom "));
     EXPECT_TRUE(boxes.texts()[1].startsWith("Die Wiederherstellung ist fehlgeschlagen:\r\rFalsches Passwort"))
+        << boxes.texts()[1].toStdString();
+    // which password: the one of the archive, set in the settings
+    EXPECT_TRUE(
+        boxes.texts()[1].contains("Das Archiv ist nicht mit dem Sicherungspasswort aus den Einstellungen"))
         << boxes.texts()[1].toStdString();
     EXPECT_TRUE(Main_DM->IBDatabase1.Connected());
 }
@@ -716,12 +785,26 @@ TEST(ZipCrypt, PasswordBytesAreWindows1252AndOtherToolsReadTheArchive) {
     ASSERT_EQ(run("zip", {"-j", "-P", "pw", d.path() + "/z.zip", f.fileName()}).code, 0);
     ZipEintragLesen(d.path() + "/z.zip", "pw", "daten.txt", d.path() + "/zurueck.txt");
     EXPECT_EQ(sha256(d.path() + "/zurueck.txt"), sha256(f.fileName()));
-    try {
-        ZipEintragLesen(d.path() + "/z.zip", "falsch", "daten.txt", d.path() + "/x.txt");
-        ADD_FAILURE() << "read with a wrong password";
-    } catch (const EZipFehler& e) {
-        EXPECT_EQ(e.Art(), EZipFehler::TArt::Passwort);
-        EXPECT_TRUE(e.Message().startsWith("Falsches Passwort oder beschädigte Datei"));
+    // Wrong passwords, also those that pass the one-byte check of the header and fail only when read, all
+    // say which password it must be.
+    const QString falsch = "Falsches Passwort oder beschädigte Datei: Das Archiv ist nicht mit dem "
+                           "Sicherungspasswort aus den Einstellungen verschlüsselt. Bitte stellen Sie dort "
+                           "das Passwort ein, mit dem diese Sicherung erstellt wurde.";
+    const QString garbage =
+        "Falsches Passwort oder beschädigte Datei: die gepackten Daten sind beschädigt, "
+        "oder das Archiv ist nicht mit dem Sicherungspasswort aus den Einstellungen "
+        "verschlüsselt. Ist es mit einem anderen Passwort erstellt, stellen Sie dieses dort "
+        "ein.";
+    for (int i = 0; i < 1500; ++i) {
+        try {
+            ZipEintragLesen(d.path() + "/z.zip", QStringLiteral("falsch%1").arg(i), "daten.txt",
+                            d.path() + "/x.txt");
+            ADD_FAILURE() << "read with a wrong password";
+        } catch (const EZipFehler& e) {
+            EXPECT_EQ(e.Art(), EZipFehler::TArt::Passwort);
+            // Past the header check the data cannot be told from damaged data; the text names both.
+            if (e.Message() != falsch) ASSERT_EQ(e.Message().toStdString(), garbage.toStdString()) << i;
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(d.path() + "/x.txt"));
 }
@@ -961,32 +1044,58 @@ TEST_F(BackupTest, StepLineShowsHowTheRunEnded) {
     EXPECT_EQ(boxes.last().Text, "Die Wiederherstellung ist fehlgeschlagen:\r\r" + kKeineTarvionDaten);
 }
 
-// What a cut-off backup or restore left goes at the next start, half archives also at the next backup
-// into their folder; finished archives, the live file and files of other names stay.
+// The list of the work files of a process: its head and one line per path ("F" a file, "D" a folder).
+void arbeitsliste(const QString& datei, const QStringList& eintraege) {
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Tarvion26-Arbeitsliste\n");
+    for (const QString& e : eintraege)
+        f.write(e.toUtf8() + "\n");
+}
+
+// What the list of a process that no longer runs names goes at the next start, and the list with it:
+// files, then their folders once empty. Nothing else goes: no complete archive, no link and nothing
+// behind one, nothing below the folders named, and nothing a running process's list names, until that
+// process has ended.
 TEST_F(BackupTest, WorkFilesOfAnUnfinishedRunGo) {
     const QString stick = home.path() + "/stick";
-    QDir().mkpath(stick);
+    const QString extern_ = home.path() + "/extern";
     const QString tmpOrdner = QDir::tempPath() + "/TarvionWiederherstellung-Ab12Cd";
-    auto anlegen = [](const QString& f, const QByteArray& inhalt = "x") {
-        QDir().mkpath(QFileInfo(f).path());
-        QFile out(f);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(inhalt);
-    };
+    const QString halb = "Tarvion26_01.02.2026_10.11.12.123.zip.unfertig";
+    ZipSchreiben(home.path() + "/ganz.zip", kPw, {{"TARVION.INI", ini()}});
     const QStringList arbeit = {IniPfad + "TARVION26.bak",
                                 IniPfad + "TARVION26.bak.neu",
                                 IniPfad + "TARVION26_Wiederherstellung.bak",
                                 IniPfad + "TARVION.INI.neu",
                                 live() + ".neu",
                                 tmpOrdner + "/TARVION.FDB",
-                                stick + "/Tarvion26_01.02.2026_10.11.12.123.zip.Ab12Cd"};
-    const QStringList bleibt = {stick + "/Tarvion26_01.02.2026_10.11.12.123.zip",
-                                stick + "/andere.zip.Ab12Cd", stick + "/notizen.txt",
-                                DsPfad + "Tarvion26_01.02.2026_09.00.00.000.zip"};
+                                stick + "/" + halb};
+    // Half-archive names below the folder and behind a link, a complete archive and a link under names
+    // the list gives, a finished archive beside them.
+    const QStringList bleibt = {stick + "/sub/" + halb, extern_ + "/" + halb, extern_ + "/ziel.zip.unfertig",
+                                stick + "/Tarvion26_01.02.2026_10.11.12.123.zip", stick + "/notizen.txt"};
     for (const QString& f : arbeit + bleibt)
         anlegen(f);
-    // The folder of the archive the cut-off run wrote.
-    anlegen(IniPfad + "TARVION26_Archiv.laeuft", stick.toUtf8() + "/");
+    ASSERT_TRUE(QFile::link(extern_, stick + "/verweis"));
+    ASSERT_TRUE(QFile::copy(home.path() + "/ganz.zip", stick + "/kopie.zip.unfertig"));
+    ASSERT_TRUE(QFile::link(extern_ + "/ziel.zip.unfertig", stick + "/link.zip.unfertig"));
+    QStringList eintraege;
+    for (const QString& f : arbeit)
+        eintraege << "F " + f;
+    eintraege << "D " + tmpOrdner << "F " + stick + "/verweis/" + halb << "F " + stick + "/sub"
+              << "F " + stick + "/kopie.zip.unfertig"
+              << "F " + stick + "/link.zip.unfertig"
+              << "D " + stick + "/sub"
+              << "D " + stick;
+    arbeitsliste(IniPfad + "TARVION26_Arbeit_1_1.laeuft", eintraege);
+    // A process that still runs holds its list locked: what it names stays until it has ended.
+    const QString seine = IniPfad + "TARVION26_Arbeit_2_2.laeuft";
+    const QString seineDatei = home.path() + "/laufend.bak.neu";
+    anlegen(seineDatei);
+    arbeitsliste(seine, {"F " + seineDatei, "F " + live() + ".neu"});
+    const int fd = ::open(QFile::encodeName(seine).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     // The engine writes the live file on its own (header page): its identity and rows are checked.
     const auto inode = [this] {
         struct stat st {};
@@ -998,25 +1107,74 @@ TEST_F(BackupTest, WorkFilesOfAnUnfinishedRunGo) {
     TMsgDlgRecorder boxes;
     EXPECT_TRUE(Main_DM->mAktualisiereDatenbankStruktur());
     EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
-    for (const QString& f : arbeit)
+    for (const QString& f : arbeit) {
+        // The running process names this one too.
+        if (f == live() + ".neu") continue;
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(live() + ".neu"));
     EXPECT_FALSE(QFileInfo::exists(tmpOrdner));
-    EXPECT_FALSE(QFileInfo::exists(IniPfad + "TARVION26_Archiv.laeuft"));
+    EXPECT_FALSE(QFileInfo::exists(IniPfad + "TARVION26_Arbeit_1_1.laeuft"));
     for (const QString& f : bleibt)
         EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(stick + "/verweis").isSymLink());
+    EXPECT_TRUE(QFileInfo(stick + "/link.zip.unfertig").isSymLink());
+    EXPECT_EQ(ZipEintraege(stick + "/kopie.zip.unfertig"), QStringList({"TARVION.INI"}));
+    EXPECT_TRUE(QFileInfo::exists(seineDatei));
+    EXPECT_TRUE(QFileInfo::exists(seine));
     EXPECT_TRUE(QFileInfo::exists(ini()));
     EXPECT_EQ(inode(), dbFile);
     EXPECT_EQ(count("BUCHUNG"), buchungen);
 
-    // The next backup into the folder of a half archive removes it and keeps the finished ones.
-    const QString halb = DsPfad + "Tarvion26_01.02.2026_09.00.00.000.zip.Zz9Yy8";
-    anlegen(halb);
+    // Once that process has ended, the next start removes what it named.
+    ::close(fd);
+    EXPECT_TRUE(Main_DM->mAktualisiereDatenbankStruktur());
+    EXPECT_FALSE(QFileInfo::exists(seineDatei));
+    EXPECT_FALSE(QFileInfo::exists(live() + ".neu"));
+    EXPECT_FALSE(QFileInfo::exists(seine));
+
+    // A backup that ends leaves neither its list nor a work file.
     QString neu;
     ASSERT_TRUE(Vars->BDataEx(nullptr, DsPfad, &neu)) << boxes.texts().join('\n').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(halb));
     EXPECT_TRUE(QFileInfo::exists(neu));
-    EXPECT_TRUE(QFileInfo::exists(DsPfad + "Tarvion26_01.02.2026_09.00.00.000.zip"));
-    EXPECT_FALSE(QFileInfo::exists(IniPfad + "TARVION26_Archiv.laeuft"));
+    EXPECT_EQ(QDir(IniPfad).entryList({"TARVION26_Arbeit_*"}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(DsPfad).entryList(QDir::Files), QStringList({QFileInfo(neu).fileName()}));
+}
+
+// Archives the user copied or renamed stay, whatever their names: in the backup folder, in the folder a
+// marker of an earlier version names (the documents folder, a linked folder), at the start and at a
+// backup into their folder.
+TEST_F(BackupTest, RenamedArchivesStay) {
+    const QString extern_ = home.path() + "/extern";
+    ASSERT_TRUE(QDir().mkpath(extern_));
+    ASSERT_TRUE(QFile::link(extern_, home.path() + "/verweis"));
+    const QString name = "Tarvion26_01.01.2026_10.00.00.000.zip";
+    QStringList archive;
+    for (const QString& ordner : {DsPfad, home.path() + "/", extern_ + "/"})
+        for (const char* endung : {".backup", ".kopie1", ".sicher", ".123456"}) {
+            archive << ordner + name + endung;
+            ZipSchreiben(archive.last(), kPw, {{"TARVION.INI", ini()}});
+        }
+    const auto ganz = [&archive] {
+        QStringList fehlt;
+        for (const QString& a : archive)
+            if (!QFileInfo::exists(a) || ZipEintraege(a) != QStringList({"TARVION.INI"})) fehlt << a;
+        return fehlt.join('\n').toStdString();
+    };
+    TMsgDlgRecorder boxes;
+    for (const QString& ordner : {DsPfad, home.path() + "/", home.path() + "/verweis/"}) {
+        SCOPED_TRACE(ordner.toStdString());
+        anlegen(IniPfad + "TARVION26_Archiv.laeuft", ordner.toUtf8());
+        EXPECT_TRUE(Main_DM->mAktualisiereDatenbankStruktur());
+        EXPECT_EQ(ganz(), "");
+    }
+    for (const QString& ordner : {DsPfad, home.path() + "/verweis/"}) {
+        SCOPED_TRACE(ordner.toStdString());
+        QString neu;
+        ASSERT_TRUE(Vars->BDataEx(nullptr, ordner, &neu)) << boxes.texts().join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(neu));
+        EXPECT_EQ(ganz(), "");
+    }
 }
 
 } // namespace

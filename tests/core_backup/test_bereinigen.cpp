@@ -80,7 +80,10 @@ TEST_F(CleanUpTest, AFailureRollsBackAndSays) {
          "exception KEIN_LOESCHEN; end");
     TMsgDlgRecorder boxes;
     Main_DM->mDBBereinigen();
-    EXPECT_EQ(boxes.texts(), QStringList({"Beim Bereinigung ist ein Fehler aufgetreten."}));
+    EXPECT_EQ(
+        boxes.texts(),
+        QStringList(
+            {"Beim Bereinigung ist ein Fehler aufgetreten.\r\rDie Datenbank lehnt die Änderung ab: nein"}));
     EXPECT_EQ(scalar("select count(*) from BEWOHNER where KNR = 100099").toInt(), 1);
     EXPECT_GT(scalar("select count(*) from KONTEN where KNR = 100099").toInt(), 0);
 }

@@ -157,8 +157,7 @@ TEST_F(MainTest, ConflictsWithAnotherUserAskAndRollBackOnlyWhenTheUserGivesUp) {
             boxes.last().Text.startsWith("Ein Konflikt ist aufgetreten, da ein anderer Benutzer diesen "
                                          "Datensatz zeitgleich bearbeitet."));
         EXPECT_TRUE(
-            boxes.last().Text.endsWith("(Task-Manager - Register Dienste - Rechtsklick auf \"Firebird "
-                                       "Server – vq73_fb4\" - Neustarten)"));
+            boxes.last().Text.endsWith("(dort als Administrator: \"systemctl restart firebird3.0\")."));
         EXPECT_EQ(obez(), "Ungespeichert");
     }
 
@@ -176,10 +175,9 @@ TEST_F(MainTest, ConflictsWithAnotherUserAskAndRollBackOnlyWhenTheUserGivesUp) {
         EXPECT_TRUE(boxes.requests()[0].Text.endsWith("beantworten Sie die folgende Frage mit \"Nein\", die "
                                                       "Bearbeitung wird dann abgebrochen."));
         EXPECT_EQ(boxes.requests()[0].Type, TMsgDlgType::mtError);
-        EXPECT_EQ(boxes.requests()[1].Text,
-                  "Möchten Sie warten, bis der andere Benutzer die Bearbeitung "
-                  "abgeschlossen hat oder die anderen Domira Benutzer Domira geschlossen "
-                  "haben?");
+        EXPECT_EQ(boxes.requests()[1].Text, "Möchten Sie warten, bis der andere Benutzer die Bearbeitung "
+                                            "abgeschlossen hat oder die anderen Benutzer Tarvion geschlossen "
+                                            "haben?");
         EXPECT_EQ(obez(), "Ungespeichert");
     }
     {
@@ -277,4 +275,82 @@ TEST_F(MainTest, UnknownExceptionWritesAReportWithoutPersonalData) {
     EXPECT_EQ(boxes.last().Text, "Ein Ausnahmefall\r\n\r\n\"" + text +
                                      "\"\r\n\r\nist aufgetreten. Ein Bericht zum aktuellen Status konnte "
                                      "nicht abgelegt werden.");
+}
+
+// The boxes speak of this program: its name, the commands of its main window and the Firebird service
+// of a Linux server PC, never another product's names or menus.
+TEST_F(MainTest, CrashHandlerBoxesNameTarvionItsCommandsAndTheLinuxService) {
+    Start();
+    ASSERT_TRUE(Main->StartAbgeschlossen());
+    const struct Case {
+        const char* name;
+        std::function<void()> thrower;
+        QList<int> answers;
+        int boxes;
+        // Texts a box of the case must hold.
+        QStringList holds;
+        // Commands of the main window (group, command) the boxes send the user to.
+        QList<std::pair<QString, QString>> commands;
+    } cases[] = {
+        {"lock, wait",
+         [] { throw ib("lock conflict on no wait transaction", {isc_lock_conflict}); },
+         {mrOk, mrYes},
+         2,
+         {"dass die anderen Benutzer Tarvion schließen",
+          "Möchten Sie warten, bis der andere Benutzer die Bearbeitung abgeschlossen hat oder die anderen "
+          "Benutzer Tarvion geschlossen haben?"},
+         {}},
+        {"lock, give up",
+         [] { throw ib("lock conflict on no wait transaction", {isc_lock_conflict}); },
+         {mrOk, mrNo, mrYes},
+         3,
+         {"Die Bearbeitung wird abgebrochen und mögliche Änderungen werden nicht gespeichert. Fortfahren?"},
+         {}},
+        {"word processor",
+         [] { throw EOleSysError("Klasse nicht registriert"); },
+         {mrOk},
+         1,
+         {"LibreOffice Writer", "apt install libreoffice-writer"},
+         {}},
+        {"update conflict",
+         [] {
+             throw ib("deadlock", {isc_deadlock, isc_update_conflict, isc_concurrent_transaction});
+         },
+         {mrOk},
+         1,
+         {"indem Tarvion an allen Arbeitsplätzen geschlossen",
+          "der Firebird-Dienst auf dem Server-PC neu gestartet werden (dort als Administrator: \"systemctl "
+          "restart firebird3.0\")."},
+         {}},
+        // Ends the program: last.
+        {"procedure",
+         [] {
+             throw ib("Dynamic SQL Error\nInput parameter mismatch for procedure KONTOSALDO",
+                      {isc_dsql_error, isc_prcmismat});
+         },
+         {mrOk},
+         1,
+         {"Der Aufruf der internen Prozedur \"KONTOSALDO\"", "die aktuelle Programmversion von Tarvion",
+          "starten Sie Tarvion erneut: beim Start werden die internen Prozeduren der Datenbank aktualisiert",
+          "\r\nDas Programm muss nun beendet werden."},
+         {{"Hilfe / Service", "Internet Update"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMsgDlgRecorder boxes(c.answers);
+        throwFromEvent(c.thrower);
+        ASSERT_EQ(boxes.count(), c.boxes) << boxes.texts().join("\n").toStdString();
+        const QString all = boxes.texts().join("\n");
+        for (const QString& h : c.holds)
+            EXPECT_TRUE(all.contains(h)) << h.toStdString() << "\n" << all.toStdString();
+        for (const char* fremd : {"Domira", "&&", "Task-Manager", "Register Dienste", "vq73", "VERWALTUNG",
+                                  "Objekte & Wohnungen", "Weitere Funktionen", "beheben\""})
+            EXPECT_FALSE(all.contains(QString::fromUtf8(fremd))) << fremd << "\n" << all.toStdString();
+        for (const auto& [gruppe, befehl] : c.commands) {
+            EXPECT_TRUE(all.contains("\"" + gruppe + "\"") && all.contains("\"" + befehl + "\""))
+                << all.toStdString();
+            EXPECT_NE(Main->NavItem(gruppe, befehl), nullptr) << befehl.toStdString();
+        }
+    }
+    EXPECT_FALSE(Main->bStartOK);
 }

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
 
@@ -242,8 +243,9 @@ TEST_F(MainTest, HouseDeleteRemovesTheHouseKeepsSharedAddressesAndEmptiesTheSele
     EXPECT_EQ(boxes.texts(), QStringList({"Noch kein Haus angelegt."}));
 }
 
-// A delete that fails half-way (a row another user holds, a rule that refuses) is rolled back whole: the
-// house keeps every row, also after the next commit, and the user is told why.
+// A delete that fails half-way (a row another user holds, a rule that refuses, a CHECK constraint, a unique
+// key) is rolled back whole: the house keeps every row, also after the next commit, and the user is told why
+// in German, without the engine's words or the rule's name.
 TEST_F(MainTest, FailedHouseDeleteLeavesTheHouseWholeAndSaysWhy) {
     addHouse5(dataFile());
     {
@@ -256,10 +258,15 @@ TEST_F(MainTest, FailedHouseDeleteLeavesTheHouseWholeAndSaysWhy) {
         d.exec("insert into ZAEHLERSTAMM (ID, ONR, ENR) values (gen_id(ZAEHLERSTAMM_ID_GEN, 1), 5, 1)");
         d.exec("insert into FOTOS (ID, ONR, KNR, PFAD) values (gen_id(FOTOS_ID_GEN, 1), 5, 100100, 'a.jpg')");
         d.exec("create exception E_GESPERRT 'Das Haus ist für die Prüfung gesperrt.'");
-        d.exec(
-            "create trigger OBJEKTE_BD_PRUEFUNG for OBJEKTE before delete as begin "
-            "if (old.ONR = 5 and exists (select 1 from ZTERMIN where HAUS = -5)) then exception E_GESPERRT; "
-            "end");
+        d.exec("create table PRUEF (N integer check (N > 0))");
+        d.exec("create table DOPPELT (N integer primary key)");
+        d.exec("insert into DOPPELT (N) values (1)");
+        d.exec("create trigger OBJEKTE_BD_PRUEFUNG for OBJEKTE before delete as begin if (old.ONR = 5) then "
+               "begin "
+               "if (exists (select 1 from ZTERMIN where HAUS = -5)) then exception E_GESPERRT; "
+               "if (exists (select 1 from ZTERMIN where HAUS = -6)) then insert into PRUEF (N) values (0); "
+               "if (exists (select 1 from ZTERMIN where HAUS = -7)) then insert into DOPPELT (N) values (1); "
+               "end end");
         d.exec("insert into ZTERMIN (HAUS) values (-5)");
     }
     Direct check(dataFile());
@@ -286,11 +293,20 @@ TEST_F(MainTest, FailedHouseDeleteLeavesTheHouseWholeAndSaysWhy) {
     struct Fall {
         const char* name;
         const char* grund; // a part of the reason shown
+        int termin;        // which refusal of the rule is armed
     };
+    const QRegularExpression fremd(QStringLiteral("\\b(lock|conflict|concurrent|update|violation|violates|"
+                                                  "constraint|exception|trigger|At|line|col)\\b|"
+                                                  "OBJEKTE_BD_PRUEFUNG|E_GESPERRT|PRUEF|DOPPELT|INTEG_"),
+                                   QRegularExpression::CaseInsensitiveOption);
     for (const Fall& f :
-         {Fall{"gesperrte Zeile", "Ein anderer Benutzer bearbeitet gerade Daten dieses Objekts."},
-          Fall{"Regel der Datenbank", "Das Haus ist für die Prüfung gesperrt."}}) {
+         {Fall{"gesperrte Zeile", "Ein anderer Benutzer bearbeitet gerade Daten dieses Objekts.", -5},
+          Fall{"Regel der Datenbank",
+               "Die Datenbank lehnt die Änderung ab: Das Haus ist für die Prüfung gesperrt.", -5},
+          Fall{"CHECK", "Ein Pflichtfeld ist leer oder ein Wert ist nicht zulässig", -6},
+          Fall{"Schlüssel", "Einen Eintrag mit diesem Schlüssel gibt es schon", -7}}) {
         SCOPED_TRACE(f.name);
+        check.exec(QStringLiteral("update ZTERMIN set HAUS = %1 where HAUS < 0").arg(f.termin));
         // Another user holds a statement row of the house until the first case is over.
         Direct anderer(dataFile());
         if (QString::fromLatin1(f.name) == "gesperrte Zeile")
@@ -304,6 +320,7 @@ TEST_F(MainTest, FailedHouseDeleteLeavesTheHouseWholeAndSaysWhy) {
             << boxes.last().Text.toStdString();
         EXPECT_TRUE(boxes.last().Text.contains(QString::fromUtf8(f.grund), Qt::CaseInsensitive))
             << boxes.last().Text.toStdString();
+        EXPECT_FALSE(boxes.last().Text.contains(fremd)) << boxes.last().Text.toStdString();
         anderer.tr.Rollback();
         EXPECT_EQ(haus(), ganz);
         // Nothing of the delete is left pending for a later commit.
@@ -316,7 +333,7 @@ TEST_F(MainTest, FailedHouseDeleteLeavesTheHouseWholeAndSaysWhy) {
     }
 
     // Once the rule lets it, the same delete goes through in the same transaction.
-    check.exec("delete from ZTERMIN where HAUS = -5");
+    check.exec("delete from ZTERMIN where HAUS < 0");
     boxes.clear();
     boxes.answer({mrOk, mrYes, mrOk});
     ClickNav("Objektdaten", "Löschen");

@@ -11,6 +11,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+
+#include <memory>
 
 #include <sodium.h>
 
@@ -87,7 +93,13 @@ protected:
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
     }
-    QStringList SetupFiles() const { return QDir(IniPfad).entryList({"service_datei.exe*"}, QDir::Files); }
+    // The setup files (and what a started setup wrote beside them), not the state file or the log.
+    QStringList SetupFiles() const {
+        QStringList r = QDir(IniPfad).entryList({"service_datei.*"}, QDir::Files);
+        r.removeAll("service_datei.txt");
+        r.removeAll("service_datei.log");
+        return r;
+    }
 
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
@@ -108,7 +120,7 @@ TEST_F(DownloadTest, VerifiedSetupIsStartedSilentlyIntoTheProgramFolderAndThePro
               "Sie können diese jetzt von 127.0.0.1 herunterladen und Ihre ältere Programmversion "
               "automatisch aktualisieren.");
     EXPECT_EQ(boxes.count(), 0) << boxes.texts().join('\n').toStdString();
-    EXPECT_EQ(SetupFiles(), QStringList({"service_datei.exe"}));
+    EXPECT_EQ(SetupFiles(), QStringList({"service_datei.run"}));
     EXPECT_EQ(StateFile(), QStringList({release.toString("dd.MM.yyyy"), "0"}));
 
     // The next check finds the setup already downloaded and does not fetch it again.
@@ -121,7 +133,7 @@ TEST_F(DownloadTest, VerifiedSetupIsStartedSilentlyIntoTheProgramFolderAndThePro
     EXPECT_TRUE(Main->mSetupStarten());
     EXPECT_EQ(ends, QList<int>({0}));
     EXPECT_FALSE(Main_DM->IBDatabase1.Connected());
-    const QString args = IniPfad + "service_datei.exe.args";
+    const QString args = IniPfad + "service_datei.run.args";
     ASSERT_TRUE(WaitFor([&] { return QFileInfo(args).size() > 0; }));
     QFile f(args);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -197,7 +209,7 @@ TEST_F(DownloadTest, SetupChangedAfterTheDownloadIsNotStarted) {
     Create();
     ASSERT_TRUE(Check());
     {
-        QFile f(IniPfad + "service_datei.exe");
+        QFile f(IniPfad + "service_datei.run");
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write("rm -rf \"$HOME\"\n");
     }
@@ -210,7 +222,7 @@ TEST_F(DownloadTest, SetupChangedAfterTheDownloadIsNotStarted) {
     EXPECT_TRUE(
         ServiceLog().contains("Programmaktualisierung: Setup nicht gestartet, Prüfung fehlgeschlagen"));
     WaitFor([] { return false; }, 200);
-    EXPECT_FALSE(QFile::exists(IniPfad + "service_datei.exe.args"));
+    EXPECT_FALSE(QFile::exists(IniPfad + "service_datei.run.args"));
 }
 
 TEST_F(DownloadTest, ServicePageOfTheSameDayOrWithoutSignatureOffersNothing) {
@@ -244,7 +256,7 @@ TEST_F(DownloadTest, StartOffersTheNewVersionAndStartsItsSetup) {
     EXPECT_TRUE(offered);
     EXPECT_EQ(ends, QList<int>({0}));
     EXPECT_FALSE(Main_DM->IBDatabase1.Connected());
-    const QString args = IniPfad + "service_datei.exe.args";
+    const QString args = IniPfad + "service_datei.run.args";
     ASSERT_TRUE(WaitFor([&] { return QFileInfo(args).size() > 0; }));
     // No news window after the setup started.
     EXPECT_EQ(RequestsFor("HEAD", "/aktuelle-neuigkeiten/"), 0);
@@ -282,10 +294,10 @@ TEST_F(DownloadTest, AWindowsSetupIsNeitherDownloadedNorStarted) {
     EXPECT_FALSE(SplashScreenForm->mCheckNeueVersion(IniPfad, EXEPfad, Vars->dtProgrammVersion));
     EXPECT_EQ(headline, "Es gibt eine neue Programmversion  vom " + release.toString("dd.MM.yy"));
     EXPECT_EQ(
-        explanation,
+        QTextDocumentFragment::fromHtml(explanation).toPlainText(),
         "Für dieses System (Linux) gibt es keine Service-Datei zum Herunterladen. Die Service-Datei auf "
         "den Internetseiten von Tarvion ist ein Setup-Programm für Windows und lässt sich hier nicht "
-        "verwenden. Die neue Programmversion erhalten Sie auf den Internetseiten von Tarvion: " +
+        "verwenden. Die neue Programmversion erhalten Sie auf den Internetseiten von Tarvion:\n" +
             server.Url("/internet-update/"));
     EXPECT_FALSE(bAktualisieren);
     EXPECT_EQ(button, "OK");
@@ -299,4 +311,59 @@ TEST_F(DownloadTest, AWindowsSetupIsNeitherDownloadedNorStarted) {
         EXPECT_NE(r.Path, exe) << r.Method.toStdString();
     EXPECT_FALSE(QFileInfo::exists(IniPfad + "service_datei.exe.args"));
     EXPECT_EQ(SetupFiles(), QStringList({"service_datei.exe"}));
+}
+
+// At an 11-point desktop font the notice of a setup for another system shows its whole text, and the
+// address of the update page is a link of one line that opens in the browser and can be selected.
+TEST_F(DownloadTest, TheUpdateAddressIsALinkAndTheNoticeFitsItsText) {
+    Web("ServiceDatei", "download/2027/tarvion26_service-datei.exe");
+    Publish(kSetup, Binary(kSetup));
+    const QFont alt = QApplication::font();
+    QFont gross = alt;
+    gross.setPointSize(11);
+    QApplication::setFont(gross);
+    Create();
+    QStringList geoeffnet;
+    SetUrlOpener([&](const QString& url) {
+        geoeffnet << url;
+        return true;
+    });
+    const QString url = server.Url("/internet-update/");
+    Vars->dtProgrammVersion = QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0));
+    bool gesehen = false;
+    WhenModal<TSplashScreenForm>([&](TSplashScreenForm* f) {
+        gesehen = true;
+        // The notice closes whatever the checks find.
+        const std::unique_ptr<QPushButton, void (*)(QPushButton*)> schliessen(
+            f->cxButtonNichtJetzt, [](QPushButton* b) { b->click(); });
+        QLabel* l = f->cxLabelU2;
+        EXPECT_EQ(l->font().pointSize(), 11);
+        EXPECT_TRUE(l->text().contains("<a href=\"" + url + "\"")) << l->text().toStdString();
+        EXPECT_TRUE(l->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_TRUE(l->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+        // Wholly visible: as high as its text needs, above the button, inside the window.
+        EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+        EXPECT_LE(l->geometry().bottom(), f->cxButtonNichtJetzt->y());
+        EXPECT_TRUE(f->rect().contains(f->cxButtonNichtJetzt->geometry())) << f->height();
+        EXPECT_TRUE(f->rect().contains(l->geometry()));
+        // The address lies on one line of the text as laid out at the label's width.
+        QTextDocument doc;
+        doc.setDefaultFont(l->font());
+        doc.setHtml(l->text());
+        doc.setTextWidth(l->width());
+        doc.size(); // lays the text out
+        const QString plain = doc.toPlainText();
+        const int von = plain.indexOf(url);
+        ASSERT_GE(von, 0) << plain.toStdString();
+        const QTextBlock b = doc.findBlock(von);
+        const QTextLine z = b.layout()->lineForTextPosition(von - b.position());
+        ASSERT_TRUE(z.isValid());
+        EXPECT_GE(z.textStart() + z.textLength(), von - b.position() + url.size());
+        emit l->linkActivated(url);
+    });
+    EXPECT_FALSE(SplashScreenForm->mCheckNeueVersion(IniPfad, EXEPfad, Vars->dtProgrammVersion));
+    SetUrlOpener({});
+    QApplication::setFont(alt);
+    EXPECT_TRUE(gesehen);
+    EXPECT_EQ(geoeffnet, QStringList({url}));
 }

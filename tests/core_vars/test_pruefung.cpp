@@ -187,12 +187,18 @@ TEST_F(Deletes, FormerResidentGoesWithHisAddressUnlessAnotherTenancyUsesIt) {
     Vars->UpdateBewListe(1, 1);
     ASSERT_TRUE(Main_DM->BewAdrIBDataSet.Locate("BEWNR", hoffmann));
     Vars->iAktKNR = 100301;
-    const QString name = Main_DM->BewAdrIBDataSet.FieldByName("BNAME").AsString();
 
+    // Named as the list shows him (he has no co-resident).
     TMsgDlgRecorder rec({mrNo});
     EXPECT_FALSE(Vars->mMieterLoeschenEx(true));
-    EXPECT_EQ(rec.last().Text, "Möchten Sie den Bewohner " + name + " wirklich löschen?");
+    EXPECT_EQ(rec.last().Text, "Möchten Sie den Bewohner Jonas Hoffmann wirklich löschen?");
     EXPECT_TRUE(Vars->CheckKNR(997, 100301));
+    // With a co-resident: both names, as the list's two columns show them.
+    exec(QStringLiteral("update BEWADR set BNAME = 'Eva Hoffmann' where BEWNR = %1").arg(hoffmann));
+    Vars->UpdateBewListe(1, 1);
+    ASSERT_TRUE(Main_DM->BewAdrIBDataSet.Locate("BEWNR", hoffmann));
+    EXPECT_FALSE(Vars->mMieterLoeschenEx(true));
+    EXPECT_EQ(rec.last().Text, "Möchten Sie den Bewohner Jonas Hoffmann, Eva Hoffmann wirklich löschen?");
 
     rec.answer({mrYes});
     EXPECT_TRUE(Vars->mMieterLoeschenEx(true));

@@ -5,6 +5,7 @@
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
 #include "core/uDialogAufrufe.h"
+#include "masterdata/mBewedit.h"
 #include "masterdata/uStammdaten.h"
 #include "platform/db/IBQuery.h"
 #include "tests/support/CoreEnv.h"
@@ -126,6 +127,19 @@ protected:
         return q.Eof() ? QVariant() : q.Fields(0).Value();
     }
     int Anzahl(const QString& sql) { return env->data().scalar(sql).toInt(); }
+    // The dialog on the resident of account knr of house 997 (the main window's "Bearbeiten").
+    void Bearbeiten(int knr, std::function<void(QDialog&)> actions) {
+        Vars->UpdateBewListe(2, iMieterSortierung);
+        Vars->iAktKNR = knr;
+        Vars->iAktEinh =
+            Anzahl(QStringLiteral("select enr from bewohner where onr = 997 and knr = %1").arg(knr));
+        Vars->iBewNr =
+            Anzahl(QStringLiteral("select bewnr from bewohner where onr = 997 and knr = %1").arg(knr));
+        TBewEditDlg dlg;
+        dlg.bBearbeiten = true;
+        WennOffen(std::move(actions));
+        dlg.exec();
+    }
 
     QTemporaryDir iniDir;
     std::unique_ptr<testsupport::CoreEnv> env;

@@ -35,19 +35,6 @@ protected:
         MDTest::TearDown();
     }
 
-    // The dialog on the resident of account knr (the main window's "Bearbeiten").
-    void Bearbeiten(int knr, std::function<void(QDialog&)> actions) {
-        Vars->UpdateBewListe(2, iMieterSortierung);
-        Vars->iAktKNR = knr;
-        Vars->iAktEinh =
-            Anzahl(QStringLiteral("select enr from bewohner where onr = 997 and knr = %1").arg(knr));
-        Vars->iBewNr =
-            Anzahl(QStringLiteral("select bewnr from bewohner where onr = 997 and knr = %1").arg(knr));
-        TBewEditDlg dlg;
-        dlg.bBearbeiten = true;
-        WennOffen(std::move(actions));
-        dlg.exec();
-    }
     // "Neu" with the house's statement period.
     void Neu(std::function<void(QDialog&)> actions) {
         Vars->UpdateBewListe(2, iMieterSortierung);

@@ -49,6 +49,20 @@ protected:
                 .arg(nr));
         return nr;
     }
+    // The balance-account list that opens next chooses account `nr`.
+    static void BankWaehlen(int nr) {
+        WennOffen([nr](QDialog& l) {
+            auto* liste = qobject_cast<TBankListDlg*>(&l);
+            ASSERT_NE(liste, nullptr);
+            ASSERT_TRUE(liste->cxGridBankList->Locate(QStringLiteral("NR"), nr));
+            liste->OKBtn->click();
+        });
+    }
+    // "Auswählen" of the house dialog, the balance account `bank` chosen in the list.
+    static void Auswaehlen(THStammDlg& dlg, int bank) {
+        BankWaehlen(bank);
+        dlg.cxButton1->click();
+    }
     int verw = 0;
     int sparkasse = 0;
 };
@@ -71,9 +85,13 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
          QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben.")},
         {"KONTEN", Sperre("KONTEN"), grund},
         {"OBJBANKEN", Sperre("OBJBANKEN"), grund},
-        // The engine reports the key of the other PC's pending row as taken.
+        // The engine reports the key of the other PC's pending row as taken; the number is the program's
+        // choice, the dialog has no field for it.
         {"anderer PC", QString(),
-         QStringLiteral("Konto %1 ist bereits vorhanden. Bitte eine andere Kontonummer eingeben."), true},
+         QStringLiteral("Die Kontonummer %1, die Tarvion für diese Bankverbindung vorsieht, belegt gerade "
+                        "ein anderer Arbeitsplatz mit einem noch nicht gespeicherten Konto. Bitte warten "
+                        "Sie, bis dort gespeichert ist, und klicken Sie dann erneut auf „Auswählen“."),
+         true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -105,13 +123,7 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
             const int r = m->FindRow(QStringLiteral("KNR"), 40001);
             ASSERT_GE(r, 0);
             ASSERT_TRUE(m->setData(m->index(r, 1), QStringLiteral("777,00"), Qt::EditRole));
-            WennOffen([&](QDialog& l) {
-                auto* liste = qobject_cast<TBankListDlg*>(&l);
-                ASSERT_NE(liste, nullptr);
-                ASSERT_TRUE(liste->cxGridBankList->Locate(QStringLiteral("NR"), giro));
-                liste->OKBtn->click();
-            });
-            dlg.cxButton1->click();
+            Auswaehlen(dlg, giro);
             ASSERT_EQ(boxen.count(), 1);
             EXPECT_EQ(boxen.last().Text, f.meldung.arg(knr));
             // Not stored yet: the edit is the dialog's until it is saved.
@@ -132,6 +144,45 @@ TEST_F(HausSchritte, FailedBankAssignmentKeepsTheTypedCosts) {
         EXPECT_EQ(Wert(QStringLiteral("select LEVBANKNR from OBJEKTE where ONR = 997")).toInt(), sparkasse);
         EXPECT_EQ(Vars->iAktBank, sparkasse);
     }
+}
+
+// Another PC assigns a bank to the same house and has not saved yet: the box asks to wait and to click
+// "Auswählen" again; once the other PC has saved, that click links the bank under the next free number.
+TEST_F(HausSchritte, AnotherPCsPendingBankAccountWaitAndChooseAgain) {
+    const int giro = NeueBank();
+    const int fremd = NeueBank();
+    const int knr = Vars->mGetNewObjBankKNR(997, 0);
+    auto anderer = env->data().connectAgain();
+    anderer.db->ExecuteImmediate(
+        QStringLiteral("insert into KONTEN (ONR, KNR, KBEZ, KKLASSE, KKSTNR, EA, BANKNR) values "
+                       "(997, %1, 'Fremd', 20, 3, 4, %2)")
+            .arg(knr)
+            .arg(fremd),
+        anderer.tr.get());
+    anderer.db->ExecuteImmediate(
+        QStringLiteral("insert into OBJBANKEN (ONR, BANKNR, KNR) values (997, %1, %2)").arg(fremd).arg(knr),
+        anderer.tr.get());
+    THStammDlg dlg;
+    dlg.mBearbeiten();
+    WennOffen([&](QDialog&) {
+        Auswaehlen(dlg, giro);
+        ASSERT_EQ(boxen.count(), 1);
+        EXPECT_TRUE(
+            boxen.last().Text.contains(QStringLiteral("Bitte warten Sie, bis dort gespeichert ist, "
+                                                      "und klicken Sie dann erneut auf „Auswählen“.")))
+            << boxen.last().Text.toStdString();
+        anderer.tr->Commit();
+        Auswaehlen(dlg, giro);
+        EXPECT_EQ(boxen.count(), 1) << boxen.texts().join("\n").toStdString();
+        Klick(dlg, "OKCloseBtn");
+    });
+    dlg.exec();
+    const int neu =
+        Wert(QStringLiteral("select KNR from OBJBANKEN where ONR = 997 and BANKNR = %1").arg(giro)).toInt();
+    EXPECT_GT(neu, knr);
+    EXPECT_LT(neu, 1400);
+    EXPECT_EQ(Wert(QStringLiteral("select BANKNR from KONTEN where ONR = 997 and KNR = %1").arg(neu)).toInt(),
+              giro);
 }
 
 // A new house saved without a bank whose empty bank cannot be written: nothing is stored, the dialog
@@ -203,3 +254,90 @@ TEST_F(HausSchritte, NewHouseWhoseEmptyBankFailsStaysOpenAndIsSavedWholeLater) {
 }
 
 } // namespace
+
+// The booking account of a newly assigned bank is committed (and with it the cost typed before) while
+// another PC holds the house row: the box says what that commit stored and what is still only in the
+// dialog, and the database holds exactly that, after "Abbruch" as after the next save.
+TEST_F(HausSchritte, BankAssignmentCommittedWhileTheHouseIsHeldSaysWhatWasStored) {
+    for (const bool bSpeichern : {false, true}) {
+        SCOPED_TRACE(bSpeichern ? "then saved" : "then Abbruch");
+        TearDown();
+        SetUp();
+        const int giro = NeueBank();
+        const int knr = Vars->mGetNewObjBankKNR(997, 0);
+        const QString bkbis =
+            Wert("select BKBIS from OBJEKTE where ONR = 997").toDate().toString("dd.MM.yyyy");
+        ASSERT_NE(bkbis, "30.11.2025");
+        ASSERT_NE(Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001").toDouble(), 777.0);
+        testsupport::TestDatabase::Conn anderer = env->data().connectAgain();
+
+        THStammDlg dlg;
+        dlg.mBearbeiten();
+        QString text;
+        WennOffen([&](QDialog&) {
+            // A cost amount and a period end typed, then the house row taken by another PC.
+            TDBTableModel* m = dlg.cxGrid1->Model();
+            const int r = m->FindRow(QStringLiteral("KNR"), 40001);
+            ASSERT_GE(r, 0);
+            ASSERT_TRUE(m->setData(m->index(r, 1), QStringLiteral("777,00"), Qt::EditRole));
+            Tippen(dlg, "DBEditBKBIS", QStringLiteral("30.11.2025"));
+            Verlassen(dlg, "DBEditBKBIS");
+            anderer.db->ExecuteImmediate("update OBJEKTE set ABRNOTIZ = 'anderer PC' where ONR = 997",
+                                         anderer.tr.get());
+            BankWaehlen(giro);
+            dlg.cxButton1->click();
+            ASSERT_EQ(boxen.count(), 1);
+            text = boxen.last().Text;
+            EXPECT_FALSE(text.contains("Ihre Eingaben wurden noch nicht gespeichert")) << text.toStdString();
+            EXPECT_TRUE(text.startsWith(
+                QStringLiteral("Das Bestandskonto \"Giro\" ist diesem Haus mit dem Buchungskonto %1 \"Bank "
+                               "(Giro, IBAN: DE89 3704 0044 0532 0130 00)\" zugeordnet; beides ist "
+                               "gespeichert, ebenso die Änderungen an den Kosten, die Sie vorher in diesem "
+                               "Fenster eingegeben hatten.")
+                    .arg(knr)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("Ein anderer Benutzer bearbeitet dieses Haus gerade"))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("Diese Auswahl und Ihre übrigen Eingaben im Haus sind noch nicht "
+                                      "gespeichert und bleiben erhalten"))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith("\"Abbruch\" nimmt das Gespeicherte nicht zurück."))
+                << text.toStdString();
+
+            // What the box calls stored is stored; what it calls kept is only in the dialog.
+            EXPECT_EQ(Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001").toDouble(),
+                      777.0);
+            EXPECT_EQ(Wert(QStringLiteral("select BANKNR from KONTEN where ONR = 997 and KNR = %1").arg(knr))
+                          .toInt(),
+                      giro);
+            EXPECT_EQ(
+                Wert(QStringLiteral("select KNR from OBJBANKEN where ONR = 997 and BANKNR = %1").arg(giro))
+                    .toInt(),
+                knr);
+            EXPECT_EQ(Wert("select LEVBANKNR from OBJEKTE where ONR = 997").toInt(), sparkasse);
+            TIBDataSet& o = Main_DM->ObjekteIBDataset;
+            EXPECT_EQ(o.FieldByName("LEVBANKNR").AsInteger(), giro);
+            EXPECT_EQ(o.FieldByName("BKBIS").AsDate(), QDate(2025, 11, 30));
+            EXPECT_EQ(dlg.DBEditBKBIS->text(), "30.11.2025");
+
+            anderer.tr->Rollback();
+            boxen.clear();
+            Klick(dlg, bSpeichern ? "OKCloseBtn" : "CancelBtn");
+            EXPECT_FALSE(dlg.isVisible());
+            EXPECT_EQ(boxen.count(), 0) << boxen.texts().join('\n').toStdString();
+        });
+        dlg.exec();
+        ASSERT_FALSE(text.isEmpty());
+        // Stored before stays stored either way.
+        EXPECT_EQ(Wert("select kwbruttoalt from konten where onr = 997 and knr = 40001").toDouble(), 777.0);
+        EXPECT_EQ(
+            Wert(QStringLiteral("select count(*) from OBJBANKEN where ONR = 997 and BANKNR = %1").arg(giro))
+                .toInt(),
+            1);
+        // The kept input goes with the next save, and only with it.
+        EXPECT_EQ(Wert("select LEVBANKNR from OBJEKTE where ONR = 997").toInt(),
+                  bSpeichern ? giro : sparkasse);
+        EXPECT_EQ(Wert("select BKBIS from OBJEKTE where ONR = 997").toDate().toString("dd.MM.yyyy"),
+                  bSpeichern ? QStringLiteral("30.11.2025") : bkbis);
+    }
+}

@@ -51,6 +51,7 @@ protected:
                  "'2025-01-01')");
         for (const auto& [nr, typ] : {std::pair{295, "TObjList"},
                                       {296, "TBBankAdrDlg"},
+                                      {297, "TObjektdatenAusdruck"},
                                       {408, "TBZaehler"},
                                       {410, "TNKGutNzDlg"},
                                       {411, "TPMALTDlg"}}) {
@@ -235,6 +236,32 @@ TEST_F(Listen, HouseListAndMeterSheet) {
     bogen.mStart(5, false);
     EXPECT_EQ(zeilen("Bewohner Carl Claasen").size(), 1);
     EXPECT_EQ(zeilen("Mietzeit 01.04.2023 – offen").size(), 1);
+}
+
+// The house data sheet shows a unit's tenant and his co-resident in two columns as the resident list of
+// the main window does ("Name", "Name Mitbewohner"), not run together.
+TEST_F(Listen, HouseDataSheetKeepsTenantAndCoResidentApart) {
+    env->data().exec(
+        "update BEWADR set BVNAME = 'Anton Albers', BNAME = 'Erika Albers' where MIETERNR = '501'");
+    TLiPrForm form;
+    form.iArt = 22;
+    form.mStart(4, false);
+    ASSERT_TRUE(meldungen.isEmpty()) << meldungen.join("|").toStdString();
+    ASSERT_TRUE(fang->seiten);
+    const TPageItem *kopfName = nullptr, *kopfMit = nullptr, *name = nullptr, *mit = nullptr;
+    for (const TReportPage& seite : fang->seiten->pages)
+        for (const TPageItem& it : seite.items) {
+            if (it.text == "Name") kopfName = &it;
+            if (it.text == "Name Mitbewohner") kopfMit = &it;
+            if (it.text == "Anton Albers") name = &it;
+            if (it.text == "Erika Albers") mit = &it;
+        }
+    ASSERT_TRUE(kopfName && kopfMit && name && mit) << fang->texte.join('\n').toStdString();
+    // Each name in its own column, under its heading, with room between them.
+    EXPECT_DOUBLE_EQ(name->rect.left(), kopfName->rect.left());
+    EXPECT_DOUBLE_EQ(mit->rect.left(), kopfMit->rect.left());
+    EXPECT_DOUBLE_EQ(name->rect.top(), mit->rect.top());
+    EXPECT_LT(name->rect.left() + ReportMetrics::TextWidth(name->font, name->text) + 1, mit->rect.left());
 }
 
 } // namespace

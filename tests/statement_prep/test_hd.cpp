@@ -115,7 +115,14 @@ TEST(Haushaltsnahe, ABookingWithoutAllocationMarkStopsWithTheMessage) {
                                              Currency::FromInt(800)));
     ASSERT_EQ(e.msgs.count(), 1);
     EXPECT_EQ(e.msgs.last().Type, TMsgDlgType::mtInformation);
-    EXPECT_TRUE(e.msgs.last().Text.startsWith(
-        QStringLiteral("Leider ist bei der Verarbeitung für die Bescheinigung")));
+    const QString text = e.msgs.last().Text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Leider ist bei der Verarbeitung für die Bescheinigung")));
+    // It names the booking and its account, and only what this program has.
+    EXPECT_TRUE(text.contains(QStringLiteral("auf das Konto 40004 \"Müllbeseitigung\" gebucht")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Bitte beenden Sie Tarvion und starten Sie es erneut")));
+    for (const char* fremd : {"VERWALTUNG", "Objekte & Wohnungen", "Weitere Funktionen",
+                              "Kontostände aktualisieren", "Buchungsjournal drucken"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(fremd))) << fremd;
     EXPECT_TRUE(e.rows(kHDDetail).isEmpty());
 }
