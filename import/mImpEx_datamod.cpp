@@ -1,5 +1,6 @@
 #include "import/mImpEx_datamod.h"
 
+#include "core/uDBFehler.h"
 #include "import/mImpAllg_Datamod.h"
 #include "import/uImpQuelle.h"
 #include "platform/db/TTransaktion.h"
@@ -317,7 +318,7 @@ bool TImpEx_DM::TarvionDatenLoad(const QString& sPath, QStringList* mm, QProgres
     } catch (const EJetError& e) {
         ieLadeFehler = e.Message();
     } catch (const EDatabaseError& e) {
-        ieLadeFehler = e.Message();
+        ieLadeFehler = mDBFehlerText(e);
     } catch (const std::exception& e) {
         ieLadeFehler = QString::fromLocal8Bit(e.what());
     }
@@ -327,7 +328,7 @@ bool TImpEx_DM::TarvionDatenLoad(const QString& sPath, QStringList* mm, QProgres
         try {
             if (laden) laden->Rollback();
         } catch (const EDatabaseError& e) {
-            ieLadeFehler += QStringLiteral("\r") + e.Message();
+            ieLadeFehler += QStringLiteral("\r") + mDBFehlerText(e);
         }
         ImpVars->impMyMessageDlg(QStringLiteral("Die Daten konnten nicht geladen werden:\r\r") + ieLadeFehler,
                                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);

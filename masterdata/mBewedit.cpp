@@ -424,7 +424,8 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
                        q.ParamByName(QStringLiteral("IID")).SetAsInteger(id.toInt());
                    });
         U2_DM->IBDataSetZaehlerStamm.Refresh();
-        U2_DM->IBDataSetZaehlerstand.Refresh(); // the names are looked up when the rows are read
+        // The names are looked up when the rows are read; readings the database refused stay typed.
+        if (!U2_DM->IBDataSetZaehlerstand.HatVorgemerkte()) U2_DM->IBDataSetZaehlerstand.Refresh();
         mZaehlerNamen();
     };
     cxGridZaehler->setItemDelegateForColumn(0, nameDelegate);
@@ -434,21 +435,11 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
         g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
         g->setSelectionBehavior(QAbstractItemView::SelectItems);
-        g->Model()->OnError = [](const QString& s) {
-            Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-        };
+        g->Model()->OnDBError = [](const EDatabaseError& e) { mDBFehlerZeigen(e); };
     }
+    // The readings are typed in any order (a column at a time as well): the pairs are checked by the
+    // save, not when a row is left.
     connect(cxGridZaehler->Model(), &QAbstractItemModel::dataChanged, this, [this] { mZaehlerSummen(); });
-    // The pair of readings is checked when the row is left: a reader enters "Stand alt" first.
-    connect(cxGridZaehler->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& neu, const QModelIndex& alt) {
-                if (m_zaehlerZurueck || !alt.isValid() || !neu.isValid() || alt.row() == neu.row()) return;
-                if (mZaehlerZeilePruefen(alt.row())) return;
-                // Back to the row left, once the move has ended.
-                const int zeile = alt.row();
-                QMetaObject::invokeMethod(
-                    this, [this, zeile] { mZaehlerZeileSetzen(zeile); }, Qt::QueuedConnection);
-            });
     connect(cxGridDirKosten->Model(), &QAbstractItemModel::dataChanged, this, [this] { mDirKostenSumme(); });
     zl->addWidget(cxGridZaehler);
     auto* zk = new QHBoxLayout;
@@ -681,6 +672,12 @@ void TBewEditDlg::mOpenBewEinhData() {
     cxGridDirKosten->Reload();
     mDirKostenSumme();
     mZaehlerNamen();
+    m_zaehlerGelesen.clear();
+    const TDBTableModel* z = cxGridZaehler->Model();
+    for (int r = 0; r < z->rowCount(); ++r)
+        m_zaehlerGelesen.insert(z->ValueAt(r, QStringLiteral("ID_ZAEHLER")).toInt(),
+                                {z->ValueAt(r, QStringLiteral("ZANF")).toDouble(),
+                                 z->ValueAt(r, QStringLiteral("ZENDE")).toDouble()});
     sGespeicherterStand = mEingabeStand();
 }
 
@@ -702,9 +699,7 @@ void TBewEditDlg::mUStAnzeigen() {
 }
 
 void TBewEditDlg::mZaehlerNamen() {
-    m_zaehlerZurueck = true;
     cxGridZaehler->Model()->Reload();
-    m_zaehlerZurueck = false;
     mZaehlerSummen();
 }
 
@@ -720,35 +715,56 @@ void TBewEditDlg::mZaehlerSummen() {
     FooterZaehler->setText(QStringLiteral("Summe: ") + FormatFloat(QStringLiteral(",0.000;-,0.000"), s));
 }
 
-bool TBewEditDlg::mZaehlerZeilePruefen(int iZeile) {
-    TDBTableModel* m = cxGridZaehler->Model();
+QString TBewEditDlg::mZaehlerZeileFehler(int iZeile) const {
+    const TDBTableModel* m = cxGridZaehler->Model();
     const double alt = m->ValueAt(iZeile, QStringLiteral("ZANF")).toDouble();
     const double neu = m->ValueAt(iZeile, QStringLiteral("ZENDE")).toDouble();
-    if (alt <= neu) return true;
+    if (alt <= neu) return QString();
     const auto f = [](double v) { return FormatFloat(QStringLiteral(",0.000;-,0.000"), v); };
-    Vars->MyMessageDlg(QStringLiteral("Stand alt größer als Stand neu: Zähler „%1“ (Zeile %2), Stand alt %3, "
-                                      "Stand neu %4.")
-                           .arg(m->data(m->index(iZeile, 0), Qt::DisplayRole).toString())
-                           .arg(iZeile + 1)
-                           .arg(f(alt), f(neu)),
-                       TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-    return false;
+    return QStringLiteral(
+               "Stand alt größer als Stand neu: Zähler „%1“ (Zeile %2), Stand alt %3, Stand neu %4.")
+        .arg(m->data(m->index(iZeile, 0), Qt::DisplayRole).toString())
+        .arg(iZeile + 1)
+        .arg(f(alt), f(neu));
+}
+
+bool TBewEditDlg::mZaehlerGetippt(int iZeile) const {
+    const TDBTableModel* m = cxGridZaehler->Model();
+    const auto gelesen = m_zaehlerGelesen.constFind(m->ValueAt(iZeile, QStringLiteral("ID_ZAEHLER")).toInt());
+    return gelesen == m_zaehlerGelesen.constEnd() ||
+           gelesen->first != m->ValueAt(iZeile, QStringLiteral("ZANF")).toDouble() ||
+           gelesen->second != m->ValueAt(iZeile, QStringLiteral("ZENDE")).toDouble();
 }
 
 void TBewEditDlg::mZaehlerZeileSetzen(int iZeile) {
-    m_zaehlerZurueck = true;
     cxGridZaehler->setCurrentIndex(cxGridZaehler->Model()->index(iZeile, 1));
-    m_zaehlerZurueck = false;
 }
 
 bool TBewEditDlg::mZaehlerPruefen() {
-    for (int r = 0; r < cxGridZaehler->Model()->rowCount(); ++r)
-        if (!mZaehlerZeilePruefen(r)) {
-            mZaehlerZeileSetzen(r);
-            cxGridZaehler->setFocus();
-            return false;
+    QStringList getippt, gespeichert;
+    int iErste = -1;
+    for (int r = 0; r < cxGridZaehler->Model()->rowCount(); ++r) {
+        const QString sFehler = mZaehlerZeileFehler(r);
+        if (sFehler.isEmpty()) continue;
+        if (mZaehlerGetippt(r)) {
+            getippt << sFehler;
+            if (iErste < 0) iErste = r;
+        } else {
+            gespeichert << sFehler;
         }
-    return true;
+    }
+    if (getippt.isEmpty() && gespeichert.isEmpty()) return true;
+    // A wrong pair stored before (e.g. by an import) is named; only what was typed here stops the save.
+    QString sText = getippt.join(QLatin1Char('\r'));
+    if (!gespeichert.isEmpty())
+        sText += (sText.isEmpty() ? QString() : QStringLiteral("\r\r")) +
+                 QStringLiteral("Gespeicherte Zählerstände, nicht in diesem Fenster eingegeben:\r") +
+                 gespeichert.join(QLatin1Char('\r'));
+    Vars->MyMessageDlg(sText, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    if (iErste < 0) return true;
+    mZaehlerZeileSetzen(iErste);
+    cxGridZaehler->setFocus();
+    return false;
 }
 
 void TBewEditDlg::ZaehlUmszBitBtnClick() {
@@ -999,20 +1015,26 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     };
     // The resident being left: the percent shares of the house must not exceed 100.
     sMieterName = DBEditBVNAME->text();
-    if (!mProzentPruefen(false) || !mZaehlerPruefen()) {
+    if (!mProzentPruefen(false)) {
         zurueck();
         bInFocusChange = false;
         return;
     }
     if (!bearbeitet(a)) a.SetRecNo(iAlt + 1);
     m_listeZeile = iNeu;
+    bool ok = true;
     try {
-        if (bew().Active() && whg().Active()) OKBtnClick();
+        if (bew().Active() && whg().Active()) ok = OKBtnClick();
     } catch (const std::exception& e) {
         // What fails after the save's own handling is shown as every failed save is.
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
                                mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+    // A save that was refused keeps the resident left, with what was typed.
+    if (!ok) {
+        m_listeZeile = iAlt;
+        zurueck();
     }
     bInFocusChange = false;
 }
@@ -1022,8 +1044,10 @@ void TBewEditDlg::cxGridKtoAuswDBTableView2MIETERNRHeaderClick() {
     if (Mwechsel) return;
     if (Main_DM->IBTransaction1.InTransaction() && bew().Active()) {
         bInFocusChange = true;
-        OKBtnClick();
+        const bool ok = OKBtnClick();
         bInFocusChange = false;
+        // A refused save keeps the resident and what was typed; the list stays as it is.
+        if (!ok) return;
     }
     Vars->SetMieterOrder();
     Vars->UpdateBewListe(2, iMieterSortierung);
@@ -1131,10 +1155,11 @@ bool TBewEditDlg::mBewohnerSpeichern() {
     // its accounts here only.
     if (!Mwechsel && iTempHausTyp == 1)
         Vars->mSetBewKontoBez(Vars->iAktObj, Vars->iAktKNR, sEBez, nameNebenGeschoss(sMieterName, sEBez));
+    // Readings the database refused when they were typed are written now.
     for (TDataSet* ds :
          std::initializer_list<TDataSet*>{&Main_DM->EigentuemerIBDataSet, &whg(), &ant(),
                                           &U2_DM->IBDataSetZaehlerStamm, &U2_DM->IBDataSetZaehlerstand})
-        posten(*ds);
+        ds->VorgemerktePosten();
     mKostenSpeichern();
     return true;
 }
@@ -1159,70 +1184,63 @@ bool TBewEditDlg::OKBtnClick() {
     for (TDataSet* ds : mGespeicherteDaten())
         stand.emplace_back(ds, ds->Stand());
     const QString sNameVorher = sMieterName;
+    // A refused check or write: nothing of this save is stored, and what was typed is pending in the
+    // datasets again for the next save, the dialog open on it.
+    auto eingabenBehalten = [&] {
+        punkt.Zurueck();
+        for (const auto& [ds, s] : stand)
+            ds->StandZurueck(s);
+        sMieterName = sNameVorher;
+    };
     try {
         tr.EnsureStarted();
         punkt.Setzen();
         ok = mAdressePruefen();
         if (ok) ok = mBewohnerSpeichern();
     } catch (const std::exception& e) {
-        ok = false;
         bSpeichernFehlgeschlagen = true;
-        punkt.Zurueck();
-        if (mDBKonflikt(e)) {
-            // Another user changed or holds a row of this save: nothing of it is stored, and the input
-            // is pending in the datasets again for a second save.
-            for (const auto& [ds, s] : stand)
-                ds->StandZurueck(s);
-            sMieterName = sNameVorher;
-            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                                   mDBKonfliktText(e),
-                               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+        eingabenBehalten();
+        const bool bKonflikt = mDBKonflikt(e);
+        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
+                               (bKonflikt ? mDBKonfliktText(e) : mDBFehlerText(e)),
+                           bKonflikt ? TMsgDlgType::mtWarning : TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return false;
+    }
+    if (!ok) {
+        eingabenBehalten();
+        return false;
+    }
+    try {
+        if (Mwechsel) mWechselKontoFestschreiben();
+        punkt.Vergessen();
+        Main_DM->mSpeichern();
+        if (bIsNeu) {
+            bIsNeu = false;
+            bNeuSaved = true;
+        }
+        if (Mwechsel) {
+            Mwechsel = false;
+            cxGridKtoAuswDBTableView2->setEnabled(true);
+        }
+    } catch (const std::exception& e) {
+        bSpeichernFehlgeschlagen = true;
+        ok = false;
+        if (Mwechsel) {
+            mMieterwechselVerwerfen(true);
+            Vars->MyMessageDlg(
+                QStringLiteral("Der Mieterwechsel konnte nicht gespeichert werden und wurde "
+                               "verworfen.\rDer bisherige Mieter ist wieder der aktuelle Mieter.\r\r") +
+                    mDBFehlerText(e),
+                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+            sMieterName.clear();
             return false;
         }
-        // Nothing of this save stays: the rows posted so far go back, the dialog stays open.
-        mAlleVerwerfen();
-        // The list shows the stored address again.
-        const int iBewNr = Vars->iBewNr;
-        Vars->UpdateBewListe(2, iMieterSortierung);
-        adr().Locate(QStringLiteral("BEWNR"), iBewNr);
+        Main_DM->mVerwerfen();
+        // The rollback took the whole transaction: the resident saved is shown as stored.
         m_listeZeile = adr().IsEmpty() ? -1 : adr().RecNo() - 1;
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
                                mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-    }
-    if (ok) {
-        try {
-            if (Mwechsel) mWechselKontoFestschreiben();
-            punkt.Vergessen();
-            Main_DM->mSpeichern();
-            if (bIsNeu) {
-                bIsNeu = false;
-                bNeuSaved = true;
-            }
-            if (Mwechsel) {
-                Mwechsel = false;
-                cxGridKtoAuswDBTableView2->setEnabled(true);
-            }
-        } catch (const std::exception& e) {
-            bSpeichernFehlgeschlagen = true;
-            ok = false;
-            if (Mwechsel) {
-                mMieterwechselVerwerfen(true);
-                Vars->MyMessageDlg(
-                    QStringLiteral("Der Mieterwechsel konnte nicht gespeichert werden und wurde "
-                                   "verworfen.\rDer bisherige Mieter ist wieder der aktuelle Mieter.\r\r") +
-                        mDBFehlerText(e),
-                    TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-                sMieterName.clear();
-                return false;
-            }
-            Main_DM->mVerwerfen();
-            Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                                   mDBFehlerText(e),
-                               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-        }
-    } else {
-        punkt.Freigeben();
     }
     mNeuLesen();
     return ok;
@@ -1309,6 +1327,17 @@ void TBewEditDlg::MieterLoeschenBtnClick() {
 
 void TBewEditDlg::CancelBtnClick() {
     close();
+}
+
+void TBewEditDlg::mEscape() {
+    // A new resident or a tenant change has the question of the close.
+    if ((bIsNeu && !bNeuSaved) || Mwechsel) {
+        CancelBtnClick();
+        return;
+    }
+    bool bGeaendert = false;
+    if (auto* n = qobject_cast<TNumberEdit*>(focusWidget())) bGeaendert = !n->mTextUebernehmen(false);
+    mEscMitFrage(bGeaendert || mCheckTableEditState(), [this] { OKCloseBtnClick(); });
 }
 
 void TBewEditDlg::closeEvent(QCloseEvent* e) {

@@ -54,6 +54,8 @@ public:
     void OKCloseBtnClick();
     void MieterLoeschenBtnClick();
     void CancelBtnClick() override;
+    // Esc asks before it throws typed input away.
+    void mEscape() override;
     void MieterNeuBtnClick();
     void RueckgangBtnClick();
     void PersZahlBtnClick();
@@ -147,9 +149,12 @@ private:
     void mUStAnzeigen();
     void mZaehlerNamen();
     void mZaehlerSummen();
-    // The readings of a grid row: false, with the message, when "Stand alt" is above "Stand neu".
-    bool mZaehlerZeilePruefen(int iZeile);
-    // Every row; the first wrong one gets the focus.
+    // The text naming a grid row whose "Stand alt" is above its "Stand neu"; empty when the pair fits.
+    QString mZaehlerZeileFehler(int iZeile) const;
+    // The row's readings differ from those read when the resident was opened.
+    bool mZaehlerGetippt(int iZeile) const;
+    // Every row: wrong pairs are named; false (the first one typed here focused) when one of them was
+    // typed in this dialog.
     bool mZaehlerPruefen();
     // The meter grid's cursor to "Stand alt" of that row, set by the dialog (no check of the row left).
     void mZaehlerZeileSetzen(int iZeile);
@@ -170,8 +175,8 @@ private:
     void mWechselKontoFestschreiben();
     void mMieterwechselZuruecknehmen(int iAktuell, int iFrueher);
 
-    QHash<int, QString> m_ebez;    // unit floor by resident number, for the list
-    bool m_zaehlerZurueck = false; // the meter grid's cursor is set by the dialog, not left by the user
+    QHash<int, QString> m_ebez;                             // unit floor by resident number, for the list
+    QHash<int, std::pair<double, double>> m_zaehlerGelesen; // meter -> readings as opened
     bool m_geschlossen = false;
     int m_listeZeile = -1;
 };

@@ -76,10 +76,7 @@ public:
 
 // A cost change that failed; one that another user's work refused stays marked in its row.
 void mKostenFehler(const std::exception& e) {
-    if (mDBKonflikt(e))
-        Vars->MyMessageDlg(mDBKonfliktText(e), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
-    else
-        Vars->MyMessageDlg(mDBFehlerText(e), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    mDBFehlerZeigen(e);
 }
 
 // Posts the cost row in edit; a row whose edit is marked, or whose post another user's work refuses,
@@ -474,6 +471,7 @@ void THStammDlg::FormShow() {
     LabelSummeNetto->setVisible(netto);
     EditSummeNetto->setVisible(netto);
     mSummenBerechnen();
+    m_hausStand = mHausStand();
 }
 
 void THStammDlg::mHalbenFiltern() {
@@ -800,6 +798,7 @@ bool THStammDlg::mSpeichern(bool bLeereBank) {
     sWarPLZOrt = o.FieldByName(QStringLiteral("OPLZORT")).AsString();
     // Further input goes to the row again.
     o.Edit();
+    m_hausStand = mHausStand();
     HausBinder.Load();
     mHalbenFiltern();
     mSummenBerechnen();
@@ -1006,6 +1005,30 @@ void THStammDlg::cxButtonVerwNeuZuordnenClick() {
         }
     }
     mVerwalterOeffnen(false);
+}
+
+QStringList THStammDlg::mHausStand() {
+    QStringList s;
+    TIBDataSet& o = Main_DM->ObjekteIBDataset;
+    if (o.Active())
+        for (int i = 0; i < o.FieldCount(); ++i)
+            s << o.Fields(i).AsString();
+    return s;
+}
+
+bool THStammDlg::mGeaendert() {
+    TIBDataSet& o = Main_DM->ObjekteIBDataset;
+    TIBDataSet& k = DM_2->KontenIBDataSet;
+    // A new house's proposed period is no input of the user.
+    if (mHausStand() != m_hausStand) return true;
+    if (HausBinder.HatOffene() || bKostenMod || k.HatVorgemerkte()) return true;
+    if (k.State() == TDataSetState::Edit || k.State() == TDataSetState::Insert) return true;
+    return o.Active() && !o.IsEmpty() &&
+           InklGewCBox->isChecked() != (o.FieldByName(QStringLiteral("INKLGEW")).AsInteger() == 1);
+}
+
+void THStammDlg::mEscape() {
+    mEscMitFrage(mGeaendert(), [this] { OKCloseBtnClick(); });
 }
 
 void THStammDlg::closeEvent(QCloseEvent* e) {

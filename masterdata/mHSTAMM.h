@@ -95,12 +95,18 @@ public:
 protected:
     void FormShow() override;
     void CancelBtnClick() override { mSchliessen(mrCancel); }
+    // Esc asks before it throws typed input away.
+    void mEscape() override;
     void done(int r) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     bool mEingabenUebernehmen();
+    // Something was typed or changed since the dialog opened or last saved.
+    bool mGeaendert();
+    // The house row's values, to tell typed changes from the values the dialog opened or saved with.
+    QStringList mHausStand();
     // bLeereBank: the new house gets an empty bank as the first step of the save.
     bool mSpeichern(bool bLeereBank = false);
     void mHalbenFiltern();
@@ -111,4 +117,5 @@ private:
     QString mSchluesselText(TDataSet& k);
     bool m_geschlossen = false;
     QString m_objSql;
+    QStringList m_hausStand;
 };

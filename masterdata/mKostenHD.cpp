@@ -69,9 +69,7 @@ TKostenHdDlg::TKostenHdDlg(QWidget* parent) : TStammDlg(parent) {
         (*g)->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed);
         (*g)->setSelectionBehavior(QAbstractItemView::SelectItems);
-        (*g)->Model()->OnError = [](const QString& s) {
-            Vars->MyMessageDlg(s, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-        };
+        (*g)->Model()->OnDBError = [](const EDatabaseError& e) { mDBFehlerZeigen(e); };
         connect((*g)->Model(), &QAbstractItemModel::dataChanged, this, [this] { mSummeHDBerechnen(); });
         mKostenSpalten(**g);
         auto* footer = new QLabel(this);
@@ -129,14 +127,16 @@ void TKostenHdDlg::mSummeHDBerechnen() {
 void TKostenHdDlg::OKBtnClick() {
     TIBDataSet& k = DM_2->KontenHdIBDataSet;
     try {
-        k.CheckBrowseMode();
+        // Amounts the database refused when they were typed are written now.
+        k.VorgemerktePosten();
         bGespeichert = true;
         m_punkt.Freigeben();
         m_punkt.Setzen();
     } catch (const EDatabaseError& e) {
+        const bool bKonflikt = mDBKonflikt(e);
         Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\n\r\n") +
-                               mDBFehlerText(e),
-                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+                               (bKonflikt ? mDBKonfliktText(e) : mDBFehlerText(e)),
+                           bKonflikt ? TMsgDlgType::mtWarning : TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +22,13 @@ QString mSpaltenSummeText(TDataSet& ds, const QString& sFeld) {
         if (!ds.IsEmpty()) ds.SetRecNo(keep);
     }
     return s.ToString(2) + QStringLiteral(" €");
+}
+
+void mDBFehlerZeigen(const std::exception& e) {
+    if (mDBKonflikt(e))
+        Vars->MyMessageDlg(mDBKonfliktText(e), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, 0);
+    else
+        Vars->MyMessageDlg(mDBFehlerText(e), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
 }
 
 QString mListeLeerText() {
@@ -77,6 +85,19 @@ QToolButton* TStammDlg::mBarKnopf(const char* name, const QString& sCaption, con
     connect(b, &QToolButton::clicked, this, [f = std::move(onClick)] { f(); });
     BarLayout->insertWidget(BarLayout->count() - 1, b);
     return b;
+}
+
+void TStammDlg::mEscMitFrage(bool bGeaendert, const std::function<void()>& speichernUndSchliessen) {
+    if (bGeaendert &&
+        Vars->MyMessageDlg(QStringLiteral("Die Eingaben wurden noch nicht gespeichert.\rMöchten Sie die "
+                                          "Eingabe hiermit abbrechen oder speichern?"),
+                           TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0,
+                           {QStringLiteral("Speichern"), QStringLiteral("Abbruch")}) == mrYes) {
+        speichernUndSchliessen();
+        return;
+    }
+    if (bGeaendert) Vars->bAbbruch = true;
+    CancelBtnClick();
 }
 
 void TStammDlg::mSchliessen(int iModalResult) {
@@ -138,7 +159,7 @@ void TStammDlg::closeEvent(QCloseEvent* e) {
 void TStammDlg::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
         if (e->modifiers() == Qt::NoModifier && bEscAbbruch && TVars::mEscDarfDialogSchliessen(this))
-            CancelBtnClick();
+            mEscape();
         e->accept();
         return;
     }

@@ -16,6 +16,9 @@
 class QToolButton;
 class TDataSet;
 
+// A failed write in a box: another user's work named as such, every other cause in German.
+void mDBFehlerZeigen(const std::exception& e);
+
 // Text of the notice for an empty list.
 QString mListeLeerText();
 
@@ -36,8 +39,13 @@ public:
     bool bPerKnopf = false;
 
 protected:
-    // Runs the cancel button; Esc does the same.
+    // Runs the cancel button; Esc does the same unless mEscape says otherwise.
     virtual void CancelBtnClick() { mSchliessen(mrCancel); }
+    // Esc (no drop-down open): the cancel button.
+    virtual void mEscape() { CancelBtnClick(); }
+    // Esc: without unsaved input the cancel button; with some a question: "Speichern" runs
+    // speichernUndSchliessen, "Abbruch" throws the input away (as the close box does) and closes.
+    void mEscMitFrage(bool bGeaendert, const std::function<void()>& speichernUndSchliessen);
     // The close question: only asked while this returns true.
     virtual bool mFrageBeimSchliessen() const { return false; }
     // "Ja" of the close question: saves; true when the window may close.

@@ -3,6 +3,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "output/uAnschreiben.h"
 #include "platform/ui/ListenAuswahl.h"
 
@@ -105,7 +106,7 @@ void TAnschreibenDlg::showEvent(QShowEvent* e) {
     try {
         FormShow();
     } catch (const std::exception& ex) {
-        Vars->MyMessageDlg(QString::fromUtf8(ex.what()), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        Vars->MyMessageDlg(mDBFehlerText(ex), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
     }
 }
 

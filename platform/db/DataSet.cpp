@@ -487,6 +487,8 @@ void TDataSet::Vormerken() {
     m_state = TDataSetState::Browse;
     m_modified = false;
     m_editRow.clear();
+    // The calculated fields follow the values kept, as after a post.
+    calc(m_rows[m_cur]);
     setEofBof();
 }
 

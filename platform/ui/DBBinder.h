@@ -39,6 +39,12 @@ public:
     // Writes the dates typed and not yet written; the first field that cannot take its text is
     // reported through OnError and returned (nullptr when all were taken).
     QWidget* Uebernehmen();
+    // A date was typed and not yet written.
+    bool HatOffene() const {
+        for (const Bindung& b : m_bindings)
+            if (b.bOffen) return true;
+        return false;
+    }
     // The widget bound to the field; nullptr when none.
     QWidget* Widget(const QString& field) const;
 

@@ -174,14 +174,17 @@ bool TDBTableModel::setData(const QModelIndex& index, const QVariant& value, int
             OnError(DBFehlertext(e));
         return false;
     }
+    bool bPosten = false;
     try {
         m_ds->SetRecNo(index.row() + 1);
         m_ds->Edit();
         setzen(m_ds->FieldByName(c.FieldName));
+        bPosten = bPostOnEdit;
         if (bPostOnEdit) m_ds->Post();
     } catch (const EDatabaseError& e) {
-        const bool bHalten = OnDBError && dynamic_cast<const ESatzKonflikt*>(&e) &&
-                             m_ds->State() == TDataSetState::Edit && m_ds->RecNo() == index.row() + 1;
+        // The database refused the typed value: the record keeps it, marked for the next save.
+        const bool bHalten =
+            bPosten && m_ds->State() == TDataSetState::Edit && m_ds->RecNo() == index.row() + 1;
         if (bHalten)
             m_ds->Vormerken();
         else if (m_ds->State() == TDataSetState::Edit || m_ds->State() == TDataSetState::Insert)

@@ -34,11 +34,12 @@ public:
     QVariant ValueAt(int row, const QString& field) const;
     // Editing a cell posts the record at once (on) or leaves it in edit state (off).
     bool bPostOnEdit = true;
-    // Called with the German text of a failed cell edit (the record's change is cancelled).
+    // A cell edit whose post the database refuses keeps the typed value marked in the record
+    // (TDataSet::Vormerken), which the grid shows and the next TDataSet::VorgemerktePosten writes; a
+    // value the field cannot take cancels the record's change.
+    // Called with the German text of a failed cell edit.
     std::function<void(const QString&)> OnError;
-    // Set: called with the error of a failed cell edit in place of OnError. A post that another
-    // user's work refused (ESatzKonflikt) keeps the edit marked in the record (TDataSet::Vormerken),
-    // which the grid shows; any other failure cancels the record's change.
+    // Set: called with the error of a failed cell edit in place of OnError.
     std::function<void(const EDatabaseError&)> OnDBError;
     // The cell whose last edit was refused because its text is no value of the column (reported as a
     // failed edit); invalid after any other edit.

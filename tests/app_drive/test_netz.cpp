@@ -105,6 +105,18 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << datei.toStdString();
     }
 
+    // The two messages of a cell and then a save refused by another user's work: German, and both say
+    // that the input stays.
+    static void zelleUndSpeichernAbgelehnt(const Lauf& l) {
+        const QStringList m = meldungen(l);
+        ASSERT_EQ(m.size(), 2) << text(l);
+        EXPECT_TRUE(m[1].contains("Die Daten konnten nicht gespeichert werden.")) << text(l);
+        for (const QString& t : m) {
+            EXPECT_TRUE(t.contains("bleiben erhalten")) << text(l);
+            EXPECT_FALSE(kEnglisch.match(t).hasMatch()) << text(l);
+        }
+    }
+
     // A value of the database, read through the test server as its user.
     QString gespeichert(const QString& sql) const {
         TIBDatabase db;
@@ -404,13 +416,50 @@ TEST_F(NetzTest, ACostAmountRefusedByAHeldRowIsStoredByALaterSave) {
     // gross 119.00 typed on the left half; net 119.00 / 1.19 = 100.00
     EXPECT_EQ(gespeichert(betrag), "119.00|100.00");
     // the refused amount and the refused save
-    const QStringList m = meldungen(l);
-    ASSERT_EQ(m.size(), 2) << text(l);
-    EXPECT_TRUE(m[1].contains("Die Daten konnten nicht gespeichert werden.")) << text(l);
-    for (const QString& t : m) {
-        EXPECT_TRUE(t.contains("bleiben erhalten")) << text(l);
-        EXPECT_FALSE(kEnglisch.match(t).hasMatch()) << text(l);
-    }
+    zelleUndSpeichernAbgelehnt(l);
+}
+
+// A meter reading typed while another PC holds its row: the grid keeps the typed reading and says why
+// in German; a save while the row is still held is refused the same way; once it is free, "Speichern
+// und Schließen" stores the reading typed before.
+TEST_F(NetzTest, AMeterReadingRefusedByAHeldRowIsStoredByALaterSave) {
+    TARVION_NEEDS_TEST_SERVER();
+    ASSERT_TRUE(serverPc());
+    // "Kaltwasser" of the tenant, 188,5 / 226,5
+    const QString zeile = " from ZAEHLERSTAND where ONR = 997 and KNR = " + QString(kKonto) +
+                          " and ID_ZAEHLER = (select ID from ZAEHLERSTAMM where ONR = 997 and ENR = 2 and "
+                          "SORTIERUNG = 1)";
+    const QString zaehler = "select ZENDE" + zeile;
+    ASSERT_EQ(gespeichert(zaehler), "226,5");
+    const QString sig = root.path() + "/";
+    // clang-format off
+    auto p = starten({"command", "Mieter",
+                      "choose", "cxGridDBTableViewMieter", "2",
+                      "command", "Mieter/Bearbeiten",
+                      "signal", sig + "offen",
+                      "wait", sig + "gehalten",
+                      "choose", "cxGridZaehler", "Kaltwasser",
+                      "key", ".", "Right", "Right",
+                      "type", ".", "600",
+                      "key", ".", "Return",
+                      "show", "cxGridZaehler",
+                      "click", "OKBtn",
+                      "signal", sig + "versucht",
+                      "wait", sig + "frei",
+                      "click", "OKCloseBtn"});
+    // clang-format on
+    ASSERT_TRUE(warten(*p, sig + "offen")) << text(abwarten(*p));
+    auto h = halten("update ZAEHLERSTAND set ZENDE = ZENDE" + zeile.mid(zeile.indexOf(" where")));
+    touch(sig + "gehalten");
+    ASSERT_TRUE(warten(*p, sig + "versucht")) << text(abwarten(*p));
+    h->tr.Rollback();
+    touch(sig + "frei");
+    const Lauf l = abwarten(*p);
+    ASSERT_EQ(l.rc, 0) << text(l);
+    EXPECT_TRUE(l.out.contains("SHOW: cxGridZaehler: Kaltwasser | 188,500 | 600,000 | 411,500")) << text(l);
+    // the refused reading and the refused save
+    zelleUndSpeichernAbgelehnt(l);
+    EXPECT_EQ(gespeichert(zaehler), "600");
 }
 
 } // namespace

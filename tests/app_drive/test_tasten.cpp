@@ -35,13 +35,8 @@ protected:
         ASSERT_EQ(meldungen(l).size(), 1) << text(l);
     }
 
-    static QStringList meldungen(const Lauf& l) {
-        QStringList out;
-        for (const QString& z : l.out)
-            if (z.startsWith("MSG: ")) out << z;
-        return out;
-    }
-    static std::string text(const Lauf& l) { return (l.err + "\n" + l.out.join('\n')).toStdString(); }
+    static QStringList meldungen(const Lauf& l) { return Meldungen(l); }
+    static std::string text(const Lauf& l) { return Text(l); }
     QStringList einheiten(int onr) const {
         return scalar(QStringLiteral("select list(ENR, ',') from (select ENR from WOHNUNG where ONR = %1 "
                                      "order by ENR)")
@@ -365,9 +360,9 @@ TEST_F(TastenTest, ClosingKeepsTheHouseChosenByKeyAndLeavesTheSettingsRow) {
 }
 
 // Meter readings typed as a landlord reads a meter sheet, left to right: "Stand alt", Return, one to the
-// right, "Stand neu", Return. The pair is checked when the row is left or the dialog saves; what was
-// typed stays, and the message says which meter is wrong. Negative readings are refused, an emptied
-// reading is 0.
+// right, "Stand neu", Return. The pair is checked when the dialog saves; what was typed stays, and the
+// message says which meter is wrong. Negative readings are refused in both columns, an emptied reading
+// is 0.
 TEST_F(TastenTest, MeterReadingsTypedLeftToRightAreKept) {
     const auto zaehler = [this](int knr, const QString& name) {
         return scalar(
@@ -446,41 +441,45 @@ TEST_F(TastenTest, MeterReadingsTypedLeftToRightAreKept) {
     ASSERT_EQ(abbruch.rc, 0) << text(abbruch);
     EXPECT_EQ(zaehler(100100, "Kaltwasser"), "412.0000/530.0000");
 
-    // Leaving the row with the pair wrong says so and brings the cursor back; typed on to the right, both
-    // are kept and saved.
+    // Leaving the row with the pair wrong moves on without a word; back on it and typed on to the right,
+    // both are kept and saved.
     // clang-format off
     const Lauf weiter = drive(kaltwasser + QStringList{
                                "key", ".", "Right",
                                "type", ".", "600",
                                "key", ".", "Return", "Down",
                                "focus",
-                               "key", ".", "Right",
+                               "key", ".", "Up", "Right",
                                "type", ".", "700",
                                "key", ".", "Return", "Down",
                                "click", "OKCloseBtn"});
     // clang-format on
     ASSERT_EQ(weiter.rc, 0) << text(weiter);
-    ASSERT_EQ(meldungen(weiter).size(), 1) << text(weiter);
-    EXPECT_TRUE(meldungen(weiter)[0].contains("Stand alt größer als Stand neu")) << text(weiter);
-    EXPECT_TRUE(weiter.out.contains("FOCUS: cxGridZaehler [Zeile 1, Stand alt]")) << text(weiter);
+    EXPECT_EQ(meldungen(weiter), QStringList()) << text(weiter);
+    EXPECT_TRUE(weiter.out.contains("FOCUS: cxGridZaehler [Zeile 2, Stand alt]")) << text(weiter);
     EXPECT_EQ(zaehler(100100, "Kaltwasser"), "600.0000/700.0000");
 
-    // "-5" is refused with a message and the reading stays; an emptied "Stand neu" and "Stand alt" are
-    // stored as 0.
+    // "-5" is refused with a message in "Stand alt" and in "Stand neu" and the readings stay; an emptied
+    // "Stand neu" and "Stand alt" are stored as 0.
     // clang-format off
     const Lauf minus = drive(kaltwasser + QStringList{
                               "key", ".", "Right",
                               "type", ".", "-5",
                               "key", ".", "Return",
                               "show", "cxGridZaehler",
-                              "key", ".", "Right", "F2", "Backspace", "Return",
+                              "key", ".", "Right",
+                              "type", ".", "-5",
+                              "key", ".", "Return",
+                              "show", "cxGridZaehler",
+                              "key", ".", "F2", "Backspace", "Return",
                               "Left", "F2", "Backspace", "Return",
                               "click", "OKCloseBtn"});
     // clang-format on
     ASSERT_EQ(minus.rc, 0) << text(minus);
-    ASSERT_EQ(meldungen(minus).size(), 1) << text(minus);
-    EXPECT_TRUE(meldungen(minus)[0].contains("„-5“ ist negativ")) << text(minus);
-    EXPECT_TRUE(minus.out.contains("SHOW: cxGridZaehler: Kaltwasser | 600,000 | 700,000 | 100,000"))
+    ASSERT_EQ(meldungen(minus).size(), 2) << text(minus);
+    for (const QString& m : meldungen(minus))
+        EXPECT_TRUE(m.contains("„-5“ ist negativ")) << text(minus);
+    EXPECT_EQ(minus.out.filter("SHOW: cxGridZaehler: Kaltwasser | 600,000 | 700,000 | 100,000").size(), 2)
         << text(minus);
     EXPECT_EQ(zaehler(100100, "Kaltwasser"), "0.0000/0.0000");
 }
@@ -664,7 +663,7 @@ TEST_F(TastenTest, TabWalksTheRecordShownAndEscapeCancels) {
           "KostenHDBtn",
           "PageControl1/QTabBar",
           "DBEditOBEZ"},
-         {},
+         {"Abbruch"},
          "HausCBox"},
         {"Stammdaten Vermieter",
          haus + QStringList{"click", "VerwAuswahlBitBtn"},

@@ -157,6 +157,29 @@ TEST_F(Load, FailedLoadShowsReasonAndKeepsStaging) {
     }
 }
 
+TEST_F(Load, ARefusedStagingRowIsNamedInGerman) {
+    data->exec(QStringLiteral("create exception E_PROBE 'Für den Test gesperrt'"));
+    data->exec(
+        QStringLiteral("create trigger T_PROBE for IMIETER before insert as begin exception E_PROBE; end"));
+    // Rules take effect for new connections.
+    int a = 0, b = 0, c = 0, e = 0, f = 0;
+    allg->ImpDisconnect(1, a, b, c, e, f);
+    const QString d = dir.path() + '/';
+    ASSERT_TRUE(
+        allg->ImpConnect(1, 0, 0, 0, 0, 0, data->path(), d, d, d, d, d, d, QStringLiteral("TARVION.INI")));
+    rec.clear();
+    EXPECT_FALSE(load(EinHaus()));
+    ASSERT_EQ(rec.count(), 1);
+    const QString text = rec.last().Text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Die Daten konnten nicht geladen werden:\r\r")))
+        << text.toStdString();
+    // The rule's own (German) text is the cause; the engine's words and names are not shown.
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Für den Test gesperrt"))) << text.toStdString();
+    for (const char* englisch : {"exception", "E_PROBE", "trigger", "T_PROBE", "line:"})
+        EXPECT_FALSE(text.contains(QLatin1String(englisch), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_EQ(count("IMIETER"), 0);
+}
+
 TEST_F(Load, SecondLoadReplacesRowsAndResetsMarks) {
     ASSERT_TRUE(load(EinHaus()));
     data->exec("update IOBJEKTE set IMPORTIERT = 1, IMP = 0");

@@ -99,6 +99,25 @@ protected:
         QApplication::sendEvent(e, &out);
     }
 
+    // A cell typed while another connection holds its row: the cell keeps the value and the box names
+    // the other user's work; a click on `knopf` (a save) while the row is held is refused the same way
+    // and keeps it; then the other connection lets the row go.
+    void ZelleGegenGehalteneZeile(QWidget& d, QAbstractItemModel* m, const QModelIndex& zelle,
+                                  const QString& wert, const QString& anzeige, const char* knopf,
+                                  testsupport::TestDatabase::Conn& anderer) {
+        const qsizetype vorher = boxen.count();
+        m->setData(zelle, wert, Qt::EditRole);
+        ASSERT_EQ(boxen.count(), vorher + 1);
+        EXPECT_TRUE(boxen.last().Text.contains("bleiben erhalten")) << boxen.last().Text.toStdString();
+        EXPECT_EQ(zelle.data(Qt::DisplayRole).toString(), anzeige);
+        Klick(d, knopf);
+        ASSERT_EQ(boxen.count(), vorher + 2);
+        EXPECT_TRUE(boxen.last().Text.startsWith("Die Daten konnten nicht gespeichert werden."));
+        EXPECT_TRUE(boxen.last().Text.contains("bleiben erhalten")) << boxen.last().Text.toStdString();
+        EXPECT_EQ(zelle.data(Qt::DisplayRole).toString(), anzeige);
+        anderer.tr->Rollback();
+    }
+
     // What another connection sees: only committed rows.
     QVariant Wert(const QString& sql) {
         auto c = env->data().connectAgain();

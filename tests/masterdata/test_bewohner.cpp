@@ -215,14 +215,12 @@ TEST_F(Bewohner, ChecksRefuseTheSave) {
 }
 
 // A later step of the save fails (the share row is refused): the message names the failure, nothing
-// of the save is committed, and the dialog stays open.
+// of the save is committed, and the dialog stays open with what was typed for a correction.
 TEST_F(Bewohner, FailedLaterStepCommitsNothingAndKeepsTheDialogOpen) {
     env->data().exec(QStringLiteral("create exception E_ANTEILE 'Anteile gesperrt'"));
     env->data().exec(
         QStringLiteral("create trigger T_ANTEILE for ANTEILE before update as begin if (new.S3 = 77) then "
                        "exception E_ANTEILE; end"));
-    const QString s3 =
-        Wert(QStringLiteral("select s3 from anteile where onr = 997 and knr = 100200")).toString();
     Bearbeiten(100200, [&](QDialog& d) {
         Tippen(d, "DBEditBVNAME", QStringLiteral("Elisabeth Wagner-Berg"));
         Zahl(d, "DBEditS3", QStringLiteral("77"));
@@ -234,14 +232,97 @@ TEST_F(Bewohner, FailedLaterStepCommitsNothingAndKeepsTheDialogOpen) {
         // Not even the own transaction holds the name any longer.
         EXPECT_EQ(
             Anzahl(QStringLiteral("select count(*) from bewadr where bvname = 'Elisabeth Wagner-Berg'")), 0);
-        // A save that passes afterwards stores the change.
-        Tippen(d, "DBEditBVNAME", QStringLiteral("Elisabeth Wagner-Berg"));
+        EXPECT_EQ(K<QLineEdit>(d, "DBEditBVNAME")->text(), "Elisabeth Wagner-Berg");
+        EXPECT_EQ(K<TNumberEdit>(d, "DBEditS3")->text(), "77,00");
+        // The area corrected, a save that passes stores both.
+        Zahl(d, "DBEditS3", QStringLiteral("78"));
         Klick(d, "OKCloseBtn");
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_EQ(Wert(QStringLiteral("select kbez from konten where onr = 997 and knr = 100200")).toString(),
               "Elisabeth Wagner-Berg EG rechts");
-    EXPECT_EQ(Wert(QStringLiteral("select s3 from anteile where onr = 997 and knr = 100200")).toString(), s3);
+    EXPECT_EQ(Wert(QStringLiteral("select s3 from anteile where onr = 997 and knr = 100200")).toDouble(), 78);
+}
+
+// A save that a rule of the database refuses once (on the tenancy or on the shares; by "Speichern" or
+// by the click on "Mieter Nr." that saves before it sorts the list) keeps the advance, the area and a
+// meter reading and the second name as typed; the next save stores all four.
+TEST_F(Bewohner, SaveRefusedOnceKeepsTheTypedValuesForTheNextSave) {
+    const QString gespeichert = QStringLiteral(
+        "select b.z3 || '|' || a.s3 || '|' || z.zende || '|' || coalesce(r.bname, '') from bewohner b join "
+        "anteile a on a.onr = b.onr and a.knr = b.knr join zaehlerstand z on z.onr = b.onr and z.knr = "
+        "b.knr and z.id_zaehler = 11 join bewadr r on r.bewnr = b.bewnr where b.onr = 997 and b.knr = "
+        "100200");
+    const struct {
+        const char* tabelle;
+        bool bKopf; // saved by the header click
+    } faelle[] = {{"BEWOHNER", false}, {"ANTEILE", false}, {"BEWOHNER", true}};
+    for (const auto& [tabelle, bKopf] : faelle) {
+        SCOPED_TRACE(tabelle);
+        SCOPED_TRACE(bKopf);
+        TearDown();
+        SetUp();
+        boxen.clear();
+        env->data().exec(QStringLiteral("create generator G_EINMAL"));
+        env->data().exec(QStringLiteral("create exception E_EINMAL 'Einmal gesperrt'"));
+        env->data().exec(QStringLiteral("create trigger T_EINMAL for %1 before update as begin if (new.KNR = "
+                                        "100200 and gen_id(G_EINMAL, 1) = 1) then exception E_EINMAL; end")
+                             .arg(QString::fromLatin1(tabelle)));
+        const QString vorher = Wert(gespeichert).toString();
+        ASSERT_FALSE(vorher.endsWith("|Zweitname")) << vorher.toStdString();
+        Bearbeiten(100200, [&](QDialog& d) {
+            Tippen(d, "DBEditBNAME", QStringLiteral("Zweitname"));
+            Zahl(d, "DBEditZ3", QStringLiteral("1500"));
+            Zahl(d, "DBEditS3", QStringLiteral("60,5"));
+            TDBTableModel* m = K<TDBGrid>(d, "cxGridZaehler")->Model();
+            const int zeile = m->FindRow(QStringLiteral("ID_ZAEHLER"), 11); // Kaltwasser 188,5 / 226,5
+            ASSERT_GE(zeile, 0);
+            ASSERT_TRUE(m->setData(m->index(zeile, 2), QStringLiteral("240,25"), Qt::EditRole));
+            if (bKopf)
+                static_cast<TBewEditDlg&>(d).cxGridKtoAuswDBTableView2MIETERNRHeaderClick();
+            else
+                Klick(d, "OKBtn");
+            ASSERT_EQ(boxen.count(), 1);
+            EXPECT_TRUE(boxen.last().Text.startsWith("Die Daten konnten nicht gespeichert werden.\r\r"));
+            EXPECT_TRUE(boxen.last().Text.contains("Einmal gesperrt")) << boxen.last().Text.toStdString();
+            EXPECT_EQ(Wert(gespeichert).toString(), vorher);
+            EXPECT_EQ(K<TNumberEdit>(d, "DBEditZ3")->text(), "1.500,00");
+            EXPECT_EQ(K<TNumberEdit>(d, "DBEditS3")->text(), "60,50");
+            EXPECT_EQ(m->data(m->index(zeile, 2), Qt::DisplayRole).toString(), "240,250");
+            EXPECT_EQ(K<QLineEdit>(d, "DBEditBNAME")->text(), "Zweitname");
+            Klick(d, "OKCloseBtn");
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(boxen.count(), 1) << boxen.texts().join('\n').toStdString();
+        EXPECT_EQ(Wert(gespeichert).toString(), "1500.00|60.5000|240.2500|Zweitname");
+    }
+}
+
+// A meter reading whose row another connection holds: the grid keeps it and says why; a save while
+// the row is still held is refused the same way and keeps it; once the row is free the next save
+// stores it.
+TEST_F(Bewohner, ReadingRefusedByAHeldRowStaysTypedAndIsStoredLater) {
+    const QString stand =
+        QStringLiteral("select zende from zaehlerstand where onr = 997 and knr = 100200 and id_zaehler = 11");
+    auto anderer = env->data().connectAgain();
+    anderer.db->ExecuteImmediate(
+        QStringLiteral(
+            "update zaehlerstand set zende = zende where onr = 997 and knr = 100200 and id_zaehler = 11"),
+        anderer.tr.get());
+    Bearbeiten(100200, [&](QDialog& d) {
+        TDBTableModel* m = K<TDBGrid>(d, "cxGridZaehler")->Model();
+        const int zeile = m->FindRow(QStringLiteral("ID_ZAEHLER"), 11);
+        ASSERT_GE(zeile, 0);
+        ZelleGegenGehalteneZeile(d, m, m->index(zeile, 2), QStringLiteral("240,25"),
+                                 QStringLiteral("240,250"), "OKBtn", anderer);
+        // the consumption of the reading kept: 240,25 − 188,5 = 51,75
+        EXPECT_EQ(m->data(m->index(zeile, 3), Qt::DisplayRole).toString(), "51,750");
+        EXPECT_EQ(Wert(stand).toDouble(), 226.5);
+        Klick(d, "OKCloseBtn");
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(boxen.count(), 2) << boxen.texts().join('\n').toStdString();
+    EXPECT_EQ(Wert(stand).toDouble(), 240.25);
 }
 
 TEST_F(Bewohner, TenantChangeInUnitOneAndItsUndoRestoreEveryRow) {

@@ -401,3 +401,33 @@ TEST(Nettobetrag, HalfAwayFromZeroToTheCent) {
 }
 
 } // namespace
+
+// A household-service amount whose cost row another connection holds: the cell keeps it and says why;
+// "Speichern" while the row is held is refused the same way; once the row is free "Speichern" applies
+// it and the house dialog's save stores it.
+TEST_F(HausDialog, HouseholdServiceAmountRefusedByAHeldRowIsStoredLater) {
+    const QString hd = QStringLiteral("select kust from konten where onr = 997 and knr = 40001");
+    auto anderer = env->data().connectAgain();
+    anderer.db->ExecuteImmediate(
+        QStringLiteral("update konten set kust = kust where onr = 997 and knr = 40001"), anderer.tr.get());
+    ASSERT_NE(Wert(hd).toDouble(), 55.5);
+    THStammDlg dlg;
+    dlg.mBearbeiten();
+    WennOffen([&](QDialog&) {
+        WennOffen([&](QDialog& hdDlg) {
+            TDBTableModel* m = K<TDBGrid>(hdDlg, "cxGrid1")->Model();
+            const int r = m->FindRow(QStringLiteral("KNR"), 40001);
+            ASSERT_GE(r, 0);
+            ZelleGegenGehalteneZeile(hdDlg, m, m->index(r, 1), QStringLiteral("55,50"),
+                                     QStringLiteral("55,50 €"), "OKBtn", anderer);
+            Klick(hdDlg, "OKBtn");
+            EXPECT_EQ(boxen.count(), 2) << boxen.texts().join('\n').toStdString();
+            Klick(hdDlg, "BtnCancel");
+        });
+        Klick(dlg, "KostenHDBtn");
+        Klick(dlg, "OKCloseBtn");
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    dlg.exec();
+    EXPECT_EQ(Wert(hd).toDouble(), 55.5);
+}

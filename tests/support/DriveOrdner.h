@@ -104,6 +104,15 @@ public:
         return l;
     }
 
+    // The message boxes of a run ("MSG: " lines), and everything it wrote for a failure's report.
+    static QStringList Meldungen(const DriveLauf& l) {
+        QStringList out;
+        for (const QString& z : l.out)
+            if (z.startsWith("MSG: ")) out << z;
+        return out;
+    }
+    static std::string Text(const DriveLauf& l) { return (l.err + "\n" + l.out.join('\n')).toStdString(); }
+
     QVariant scalar(const QString& sql) const {
         TIBDatabase db;
         TIBTransaction tr(&db);
