@@ -310,8 +310,13 @@ public:
     int mGetPos(int iKNR);
     int mGetObjNum();
     // First free number of a new house (1 to 996) or of a new unit of the current house (1 to 999);
-    // 0 when every number is taken.
-    int mGetObjNumEx(bool bHaus);
+    // 0 when every number is taken. auchBelegt: numbers taken besides those stored (a house that
+    // another PC is making and has not committed yet).
+    int mGetObjNumEx(bool bHaus, const QList<int>& auchBelegt = {});
+    // In the handler of a failed insert of house iONr: when the house key refused it (another PC holds
+    // or has just stored that number), iONr joins belegt and the next free number is the result (an
+    // EDatabaseError when none is left); any other failure is thrown on.
+    int mObjNumNachKonflikt(const std::exception& e, QList<int>& belegt, int iONr);
     // Number of a new unit of house iONR: one above every unit number taken (see mGetObjNumEx).
     int mGetNeueEinhNr(int iONR);
     int mGetAktKNR(int iONR, int iBewNR);
@@ -342,6 +347,17 @@ public:
     void GetAnzEinh();
     void mFuelleBewNrListeFuerOnr(QList<int>& pListe, int pOnr);
     void mLoeschenBewNrFuerOnr(const QList<int>& pListe, int pOnr);
+    // A new or copied house carries the number of the connection that makes it (OBJEKTE.IN_ANLAGE)
+    // until its first save; a program ended before that leaves it for the next start to remove.
+    int mEigeneVerbindung();
+    // Deletes house iONr with its rows (delete rule of OBJEKTE) and the addresses of its residents that
+    // no other house uses, inside the caller's unit of work.
+    void mHausMitAdressenLoeschen(int iONr);
+    // House iONr is being made by the connection iVerbindung.
+    bool mHausInAnlage(int iONr, int iVerbindung);
+    // Removes every house whose making connection has ended, each whole or not at all; the numbers
+    // removed.
+    QList<int> mUnfertigeHaeuserEntfernen();
     void CloseDataSets();
     void mOpenBewEinhDataG();
     bool DataIsModified();

@@ -2,6 +2,7 @@
 
 #include "core/mGlobvars.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "core/mDM_2.h"
@@ -184,7 +185,7 @@ int TVars::mGetObjNum() {
     return r;
 }
 
-int TVars::mGetObjNumEx(bool bHaus) {
+int TVars::mGetObjNumEx(bool bHaus, const QList<int>& auchBelegt) {
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     if (bHaus) {
         q.SetSQL(QStringLiteral("select ONR from objekte where ONR > 0 order by ONR"));
@@ -197,7 +198,23 @@ int TVars::mGetObjNumEx(bool bHaus) {
     for (q.First(); !q.Eof(); q.Next())
         numbers.push_back(q.Fields(0).AsInteger());
     q.Close();
+    numbers.insert(numbers.end(), auchBelegt.begin(), auchBelegt.end());
+    std::sort(numbers.begin(), numbers.end());
     return firstFreeNumber(numbers, bHaus ? 996 : 999);
+}
+
+int TVars::mObjNumNachKonflikt(const std::exception& e, QList<int>& belegt, int iONr) {
+    // Only the key of the house row itself: a rule of the insert that fails on another table's key or
+    // on a row another user holds is the true cause and is thrown on.
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib || mDBUrsache(e) != TDBUrsache::Doppelt || !ib->Message().contains(QLatin1String("\"OBJEKTE\"")))
+        throw;
+    belegt.append(iONr);
+    const int nr = mGetObjNumEx(true, belegt);
+    if (nr == 0)
+        throw EDatabaseError(QStringLiteral("Alle Hausnummern von 1 bis 996 sind vergeben oder werden gerade "
+                                            "an einem anderen Arbeitsplatz angelegt."));
+    return nr;
 }
 
 int TVars::mGetNeueEinhNr(int iONR) {

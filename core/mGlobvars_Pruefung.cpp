@@ -427,6 +427,88 @@ void TVars::mLoeschenBewNrFuerOnr(const QList<int>& pListe, int /*pOnr*/) {
     }
 }
 
+int TVars::mEigeneVerbindung() {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select current_connection from rdb$database"));
+    q.Open();
+    const int id = q.Fields(0).AsInteger();
+    q.Close();
+    return id;
+}
+
+void TVars::mHausMitAdressenLoeschen(int iONr) {
+    QList<int> adressen;
+    {
+        TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+        q.SetSQL(
+            QStringLiteral("select distinct b.BEWNR from BEWOHNER b where b.ONR = :ONR and b.BEWNR <> -1 "
+                           "and not exists (select 1 from BEWOHNER c where c.BEWNR = b.BEWNR and "
+                           "c.ONR <> b.ONR)"));
+        q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            adressen.append(q.Fields(0).AsInteger());
+        q.Close();
+    }
+    TIBSQL& s = Main_DM->TempIBSQL;
+    s.Close();
+    s.SetSQL(QStringLiteral("delete from OBJEKTE where ONR = :ONR"));
+    s.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+    s.ExecQuery();
+    s.Close();
+    mLoeschenBewNrFuerOnr(adressen, iONr);
+}
+
+bool TVars::mHausInAnlage(int iONr, int iVerbindung) {
+    TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
+    q.SetSQL(QStringLiteral("select count(*) from OBJEKTE where ONR = :ONR and IN_ANLAGE = :ID"));
+    q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(iVerbindung);
+    q.Open();
+    const bool ja = q.Fields(0).AsInteger() > 0;
+    q.Close();
+    return ja;
+}
+
+QList<int> TVars::mUnfertigeHaeuserEntfernen() {
+    // Read in a transaction of its own: the engine's list of connections is a picture taken at the first
+    // look of a transaction and would miss connections made since.
+    QList<std::pair<int, int>> haeuser;
+    try {
+        TIBTransaction tr(&Main_DM->IBDatabase1);
+        TIBQuery q(&Main_DM->IBDatabase1, &tr);
+        q.SetSQL(QStringLiteral("select o.ONR, o.IN_ANLAGE from OBJEKTE o where o.IN_ANLAGE is not null and "
+                                "not exists (select 1 from MON$ATTACHMENTS a where a.MON$ATTACHMENT_ID = "
+                                "o.IN_ANLAGE) order by o.ONR"));
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            haeuser.append({q.Fields(0).AsInteger(), q.Fields(1).AsInteger()});
+        q.Close();
+        tr.Commit();
+    } catch (const std::exception&) {
+        mServiceLogAusnahme(QStringLiteral("Start: nie gespeicherte Häuser suchen"));
+        return {};
+    }
+    QList<int> entfernt;
+    for (const auto& [onr, verbindung] : haeuser) {
+        try {
+            TTransaktion entfernen(Main_DM->IBTransaction1);
+            // Still as read (another PC's start may have removed it meanwhile).
+            if (!mHausInAnlage(onr, verbindung)) continue;
+            mHausMitAdressenLoeschen(onr);
+            entfernen.Commit();
+            entfernt.append(onr);
+            mServiceLog(QStringLiteral("Start: das nie gespeicherte Haus %1 eines beendeten Programms wurde "
+                                       "entfernt.")
+                            .arg(onr));
+        } catch (const std::exception&) {
+            // It stays for the next start.
+            mServiceLogAusnahme(QStringLiteral("Start: nie gespeichertes Haus %1 entfernen").arg(onr));
+        }
+    }
+    return entfernt;
+}
+
 void TVars::CloseDataSets() {
     Main_DM->WohnungIBDataSet.Close();
     Main_DM->BewohnerIBDataSet.Close();

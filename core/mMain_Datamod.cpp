@@ -271,6 +271,7 @@ void TMain_DM::DataModuleCreate() {
 }
 
 void TMain_DM::IBDatabase1AfterConnect() {
+    ++iVerbindungen;
     if (!GlobConnection) return;
     GlobConnection->SetConnection(&IBDatabase1);
     if (auto* c = dynamic_cast<TDMInterBaseConnection*>(GlobConnection.get()))

@@ -100,6 +100,8 @@ public:
     void DataModuleCreate();
     // Hands IBDatabase1 and IBTransaction1 to GlobConnection; bound as IBDatabase1.AfterConnect.
     void IBDatabase1AfterConnect();
+    // Counts the connects of IBDatabase1: a change tells that every data set was closed in between.
+    int iVerbindungen = 0;
 
     // Next value of generator `sGenName` increased by `i`; no commit.
     int mGetGenValue(const QString& sGenName, int i);

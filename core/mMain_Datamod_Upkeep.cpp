@@ -75,6 +75,7 @@ const TNeueSpalte kSpalten2[] = {
     {"ONLBBLZ", "PLZ", "VARCHAR(5)", nullptr},
     {"ONLBBLZ", "ORT", "VARCHAR(35)", nullptr},
     {"ONLBBLZ", "MERKMAL", "SMALLINT", nullptr},
+    {"OBJEKTE", "IN_ANLAGE", "INTEGER", nullptr},
 };
 
 const TNeueSpalte kSpaltenIMieter[] = {

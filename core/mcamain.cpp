@@ -443,7 +443,13 @@ QTreeWidgetItem* TMain::NavItem(const QString& group, const QString& caption) co
 void TMain::navItemClicked(QTreeWidgetItem* item) {
     if (!item || item->isDisabled()) return;
     const auto it = m_navActions.find(item);
-    if (it != m_navActions.end()) it->second();
+    if (it == m_navActions.end()) return;
+    const int verbindungen = Main_DM ? Main_DM->iVerbindungen : 0;
+    it->second();
+    // A command that opened the database anew (reorganisation, restore, import, network set-up) closed
+    // every data set the window and its commands work on.
+    if (Main_DM && Main_DM->iVerbindungen != verbindungen && Main_DM->IBDatabase1.Connected() && !m_closing)
+        mListenNeuLaden();
 }
 
 // ---------------------------------------------------------------- create, show, close
@@ -752,6 +758,8 @@ void TMain::FormShow() {
             return;
         }
         NavItem(kGrpHilfe, QStringLiteral("Netzwerkeinstellungen"))->setHidden(false);
+        // A house that a program ended before its first save left behind goes as a whole.
+        Vars->mUnfertigeHaeuserEntfernen();
 
         // A single PC on the embedded engine serves no one: its title has no suffix.
         if (Vars->bServer)
@@ -942,6 +950,15 @@ void TMain::mObjekteAktualisieren() {
     selectHausRow(Vars->iAktObj);
     mAktuellesHausLaden();
     mEinheitenZaehlen();
+}
+
+void TMain::mListenNeuLaden() {
+    const int bewnr = Vars->iBewNr;
+    mSetCBoxHausWhg(Vars->iAktObj, Vars->iAktEinh, true);
+    mObjekteAktualisieren();
+    Vars->UpdateBewListe(0, iMieterSortierung);
+    if (bewnr > 0) Main_DM->BewAdrIBDataSet.Locate(QStringLiteral("BEWNR"), bewnr);
+    mMieterListeFuellen();
 }
 
 void TMain::mObjekteModelEinrichten() {

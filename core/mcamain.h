@@ -125,6 +125,9 @@ public:
 
     void mSetCBoxHausWhg(int iONr, int iENr, bool bAlways);
     void mObjekteAktualisieren();
+    // After the database was opened anew: the selector, both lists and the data sets behind the
+    // commands loaded again, on the house and the tenant highlighted before.
+    void mListenNeuLaden();
     void mAktuellesHausLaden();
     int mNachbarNr(int iNr, bool bObjekt);
     void mEinheitenZaehlen();

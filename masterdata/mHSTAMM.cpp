@@ -752,6 +752,8 @@ bool THStammDlg::mSpeichern(bool bLeereBank) {
              o.FieldByName(QStringLiteral("OPLZORT")).AsString() != sWarPLZOrt))
             o.FieldByName(QStringLiteral("CPSTATUS")).SetAsInteger(2);
         o.FieldByName(QStringLiteral("INKLGEW")).SetAsInteger(InklGewCBox->isChecked() ? 1 : 0);
+        // Saved once: no longer a house being made.
+        o.FieldByName(QStringLiteral("IN_ANLAGE")).Clear();
         o.Post();
         if (bNeu || bKopieren) {
             Vars->iAnzObj += 1;
@@ -1060,19 +1062,10 @@ void THStammDlg::mFormClose() {
                 Main_DM->mVerwerfen();
             }
             if (bNeu || bKopieren) {
-                QList<int> adressen;
-                if (bKopieren) Vars->mFuelleBewNrListeFuerOnr(adressen, iONr);
                 // The house and the addresses of its copy go as one unit.
                 TTransaktion loeschen(t);
-                // The house's rows go with it (delete rule of OBJEKTE).
-                TIBSQL& s = Main_DM->TempIBSQL;
-                s.Close();
-                s.SetSQL(QStringLiteral("delete from OBJEKTE where ONR = :ONR"));
-                s.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
-                s.ExecQuery();
-                s.Close();
                 o.Close();
-                if (bKopieren) Vars->mLoeschenBewNrFuerOnr(adressen, iONr);
+                Vars->mHausMitAdressenLoeschen(iONr);
                 loeschen.Commit();
                 Vars->bOk = false;
                 Vars->iAktObj = iAltOnr;

@@ -26,10 +26,15 @@ struct TZeile {
 
 class THausKopie {
 public:
-    THausKopie(int alt, int neu) : O(alt), N(neu) {}
+    // verbindung: the connection that makes the copy, its mark until the house dialog saves it.
+    THausKopie(int alt, int neu, int verbindung) : O(alt), N(neu), m_verbindung(verbindung) {}
+
+    // True once the copy's house row is written: a failure before it means the number is taken.
+    bool HausZeileGeschrieben() const { return m_hausZeile; }
 
     void Ausfuehren() {
         hausZeile();
+        m_hausZeile = true;
         kopieren(QStringLiteral("VORAUSZ"), QStringLiteral("ONR=:PONR order by NR"), [](TZeile& z) {
             const QSet<QString> bleiben = {QStringLiteral("ONR"),      QStringLiteral("BEZ"),
                                            QStringLiteral("KKLASSE"),  QStringLiteral("SOLL"),
@@ -109,6 +114,8 @@ public:
 
 private:
     int O, N;
+    int m_verbindung;
+    bool m_hausZeile = false;
     QHash<int, int> m_ids;         // resident and owner IDs: old to new
     QHash<QString, int> m_zaehler; // "unit/order" to the copied meter
     QHash<int, QString> m_zaehlerAlt;
@@ -174,10 +181,11 @@ private:
     }
 
     void hausZeile() {
-        kopieren(QStringLiteral("OBJEKTE"), QStringLiteral("ONR=:PONR"), [](TZeile& z) {
+        kopieren(QStringLiteral("OBJEKTE"), QStringLiteral("ONR=:PONR"), [this](TZeile& z) {
             z["OBEZ"].SetAsString((QStringLiteral("Kopie ") + z["OBEZ"].AsString()).left(100));
             z.Setze("BELNR", 0);
             z.Setze("CPSTATUS", 0);
+            z.Setze("IN_ANLAGE", m_verbindung);
             return true;
         });
     }
@@ -250,7 +258,7 @@ void mKopierKennung(bool an) {
 } // namespace
 
 bool mHausKopieren(int iAltOnr, int& iNeuNr) {
-    const int n = Vars->mGetObjNumEx(true);
+    int n = Vars->mGetObjNumEx(true);
     TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
     q.SetSQL(QStringLiteral("select count(*) from objekte where ONR = :ONR"));
     q.ParamByName(QStringLiteral("ONR")).SetAsInteger(n);
@@ -269,11 +277,26 @@ bool mHausKopieren(int iAltOnr, int& iNeuNr) {
     try {
         // What is pending belongs to the work before the copy.
         Main_DM->mSpeichern();
-        TTransaktion kopie(t);
-        mKopierKennung(true);
-        THausKopie(iAltOnr, n).Ausfuehren();
-        mKopierKennung(false);
-        kopie.Commit();
+        const int verbindung = Vars->mEigeneVerbindung();
+        QList<int> belegt;
+        for (;;) {
+            TTransaktion kopie(t);
+            mKopierKennung(true);
+            THausKopie k(iAltOnr, n, verbindung);
+            try {
+                k.Ausfuehren();
+            } catch (const EDatabaseError& e) {
+                // Another PC is making a house of this number at this moment (its row is not committed
+                // yet, mGetObjNumEx did not see it): the copy takes the next free number.
+                if (k.HausZeileGeschrieben()) throw;
+                n = Vars->mObjNumNachKonflikt(e, belegt, n);
+                kopie.Rollback();
+                continue;
+            }
+            mKopierKennung(false);
+            kopie.Commit();
+            break;
+        }
     } catch (const EDatabaseError& e) {
         // The copy went back with `kopie`; the session mark is no part of the transaction.
         try {

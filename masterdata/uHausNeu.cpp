@@ -89,18 +89,6 @@ void mRuecklagenKontenAnlegen(int iONr) {
     }
 }
 
-// Removes every row of a half-made house.
-void mHausEntfernen(int iONr) {
-    TIBSQL& q = Main_DM->TempIBSQL;
-    for (const char* t : {"ANTEILE", "KONTEN", "BUSCHLU", "EUSCHLU", "VORAUSZ", "OBJBANKEN", "OBJEKTE"}) {
-        q.Close();
-        q.SetSQL(QStringLiteral("delete from %1 where ONR = :ONR").arg(QString::fromLatin1(t)));
-        q.ParamByName(QStringLiteral("ONR")).SetAsInteger(iONr);
-        q.ExecQuery();
-        q.Close();
-    }
-}
-
 } // namespace
 
 void mKontenUndSchluesselAnlegen(int iONr, int iHausArt) {
@@ -151,10 +139,9 @@ void mKontenUndSchluesselAnlegen(int iONr, int iHausArt) {
 
 bool mNeuesHausAnlegen(int& iNeuNr) {
     const int iAltOnr = Vars->iAktObj;
-    const int nr = Vars->mGetObjNumEx(true);
+    int nr = Vars->mGetObjNumEx(true);
     {
-        // With every number from 1 to 996 taken the answer is a number in use; the cleanup after a
-        // failure would then remove that house's rows.
+        // With every number from 1 to 996 taken the answer is a number in use.
         TIBQuery q(&Main_DM->IBDatabase1, &Main_DM->IBTransaction1);
         q.SetSQL(QStringLiteral("select count(*) from objekte where ONR = :ONR"));
         q.ParamByName(QStringLiteral("ONR")).SetAsInteger(nr);
@@ -248,7 +235,23 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
             o.FieldByName(QStringLiteral("HFREI%1").arg(i)).SetAsString(QStringLiteral("Frei %1").arg(i));
             o.FieldByName(QStringLiteral("WFREI%1").arg(i)).SetAsString(QStringLiteral("Frei %1").arg(i));
         }
-        o.Post();
+        // Marked as being made until the house dialog saves it: a program ended before that leaves the
+        // house for the next start to remove (a sub-dialog's save commits the row on the way).
+        setzeZahl(o, "IN_ANLAGE", Vars->mEigeneVerbindung());
+        // Another PC may be making a house of the same number at this moment: its row, not committed
+        // yet, is not seen by mGetObjNumEx until the insert meets it. The next free number is taken then.
+        QList<int> belegt;
+        for (;;) {
+            try {
+                o.Post();
+                break;
+            } catch (const EDatabaseError& e) {
+                nr = Vars->mObjNumNachKonflikt(e, belegt, nr);
+                iNeuNr = nr;
+                Vars->iAktObj = nr;
+                setzeZahl(o, "ONR", nr);
+            }
+        }
         o.Edit();
         iObjektArt = TObjektArt::Mietshaus;
         const int jahr = QDate::currentDate().year();
@@ -259,10 +262,11 @@ bool mNeuesHausAnlegen(int& iNeuNr) {
         QString sReste;
         try {
             if (o.State() != TDataSetState::Browse && o.State() != TDataSetState::Inactive) o.Cancel();
-            // The half-made house is pending: it goes back, rows committed on the way are removed.
+            // The half-made house is pending: it goes back. A row committed on the way is removed only
+            // when it is this program's own (the number may be another PC's house).
             Main_DM->mVerwerfen();
             TTransaktion entfernen(Main_DM->IBTransaction1);
-            mHausEntfernen(nr);
+            if (Vars->mHausInAnlage(nr, Vars->mEigeneVerbindung())) Vars->mHausMitAdressenLoeschen(nr);
             entfernen.Commit();
         } catch (const EDatabaseError& e2) {
             sReste = QStringLiteral("\r\n\r\nDie angefangenen Daten des Hauses %1 konnten nicht entfernt "

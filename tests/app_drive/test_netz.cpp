@@ -463,3 +463,77 @@ TEST_F(NetzTest, AMeterReadingRefusedByAHeldRowIsStoredByALaterSave) {
 }
 
 } // namespace
+
+// Both PCs press "Objektdaten/Neu" at the same moment: the server PC's house 1 is written but not yet
+// committed, so the workstation's program finds 1 free as well; it makes house 2 without a word. A
+// program started while the server PC's new house is open (stored by the landlord's save, the house not
+// saved yet) leaves it alone. Both houses are saved with their names.
+TEST_F(NetzTest, TwoPcsMakingANewHouseAtOnceGetTwoNumbers) {
+    TARVION_NEEDS_TEST_SERVER();
+    ASSERT_TRUE(serverPc());
+    // A second PC on the same database through the server, and a third one started in between.
+    TDriveOrdner ap, dritter;
+    for (TDriveOrdner* o : {&ap, &dritter}) {
+        ASSERT_TRUE(o->root.isValid());
+        o->daten = daten;
+        o->home = o->root.path() + "/home";
+        o->runtime = o->root.path() + "/run";
+        for (const QString& d : {o->home, o->runtime})
+            ASSERT_TRUE(QDir().mkpath(d));
+        QFile::setPermissions(o->runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        o->optionen = optionen;
+    }
+    const QString sig = root.path() + "/sig/";
+    ASSERT_TRUE(QDir().mkpath(sig));
+    auto haus = [](const QString& vermieter, const QString& name, const QString& strasse) {
+        return QStringList{"click",         "VerwAuswahlBitBtn",
+                           "type",          "DBEditVERWNAME",
+                           vermieter,       "click",
+                           "OKBtn",         "type",
+                           "DBEditOBEZ",    name,
+                           "type",          "DBEditOSTRASSE",
+                           strasse,         "type",
+                           "DBEditOPLZORT", "04109 Leipzig"};
+    };
+    QStringList server = {"command", "Objektdaten/Neu", "signal", sig + "s-neu", "wait", sig + "w-neu"};
+    server << haus("Jana Birke", "Birkenhof", "Birkenweg 4");
+    server << "signal" << sig + "s-vermieter"
+           << "wait" << sig + "t-gestartet"
+           << "click"
+           << "OKCloseBtn";
+    QStringList arbeitsplatz = {"wait", sig + "s-neu", "command", "Objektdaten/Neu", "signal", sig + "w-neu"};
+    arbeitsplatz << haus("Karl Linde", "Lindenhof", "Lindenweg 2") << "click"
+                 << "OKCloseBtn";
+
+    auto ps = starten(server, {"Ja"});
+    auto pa = ap.starten(arbeitsplatz, {"Ja"});
+    // A workstation that ended before its new house would leave the server PC waiting for it in vain.
+    auto vergebens = [&] { return pa->state() == QProcess::NotRunning && !QFile::exists(sig + "w-neu"); };
+    while (!QFile::exists(sig + "s-vermieter") && ps->state() != QProcess::NotRunning && !vergebens())
+        ps->waitForFinished(25) || pa->waitForFinished(25);
+    if (QFile::exists(sig + "s-vermieter")) {
+        const Lauf l = dritter.drive({"close"});
+        EXPECT_EQ(l.rc, 0) << text(l);
+        EXPECT_EQ(gespeichert("select count(*) from objekte where onr = 1"), "1");
+    } else if (vergebens()) {
+        ps->kill();
+    }
+    touch(sig + "t-gestartet");
+    const Lauf ls = abwarten(*ps);
+    const Lauf la = abwarten(*pa);
+    ASSERT_EQ(la.rc, 0) << text(la);
+    ASSERT_EQ(ls.rc, 0) << text(ls);
+    EXPECT_TRUE(ls.out.contains("WINDOW: Neues Haus 1")) << text(ls);
+    EXPECT_TRUE(la.out.contains("WINDOW: Neues Haus 2")) << text(la);
+    for (const Lauf* l : {&ls, &la}) {
+        // Only the question about the missing bank.
+        const QStringList m = meldungen(*l);
+        ASSERT_EQ(m.size(), 1) << text(*l);
+        EXPECT_TRUE(m[0].contains("keine Bankverbindung")) << m[0].toStdString();
+    }
+    EXPECT_EQ(gespeichert("select list(onr || ' ' || obez || ' ' || coalesce(in_anlage, 0), ', ') from "
+                          "(select onr, obez, in_anlage from objekte where onr in (1, 2) order by onr)"),
+              "1 Birkenhof 0, 2 Lindenhof 0");
+    EXPECT_EQ(gespeichert("select count(*) from buschlu where onr = 2"), "49");
+}

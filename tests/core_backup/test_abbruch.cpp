@@ -6,6 +6,7 @@
 #include "core/uZipCrypt.h"
 #include "platform/db/IBDatabase.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Validierung.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,21 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Errors of the engine's full validation (orphan pages left by a killed process are warnings).
-QString validierung(const QString& file) {
-    QProcess g;
-    g.setProcessChannelMode(QProcess::MergedChannels);
-    g.start("gfix", {"-v", "-full", "-user", "SYSDBA", file});
-    g.waitForFinished(300000);
-    QStringList fehler;
-    for (const QString& l : QString::fromUtf8(g.readAll()).split('\n'))
-        if ((l.contains("error", Qt::CaseInsensitive) || l.contains("corrupt", Qt::CaseInsensitive)) &&
-            !l.contains("Summary of validation errors"))
-            fehler << l.trimmed();
-    if (g.exitStatus() != QProcess::NormalExit) fehler << "gfix did not finish";
-    return fehler.join('\n');
-}
 
 // The old record versions of BUCHUNG in a database file, as the engine's statistics count them
 // (read from the pages; nothing is collected by it). -1 when the count is not found.
@@ -118,7 +104,7 @@ TEST(BackupAbbruch, CutOffBackupLeavesTheLiveFileSoundAndNoWorkFiles) {
         ASSERT_TRUE(QFile::copy(d + "/user/Datensicherungen/" + zips.first(), archiv));
         EXPECT_EQ(arbeitsdateien(d + "/user"), QStringList());
         EXPECT_EQ(alteVersionen(d + "/TARVION.FDB"), versionen);
-        EXPECT_EQ(validierung(d + "/TARVION.FDB"), QString());
+        EXPECT_EQ(testsupport::Validierungsfehler(d + "/TARVION.FDB"), QString());
     }
 
     // Ten cuts from 0.3 s after the start to the end of the measured run, by SIGTERM and SIGKILL in turn.
@@ -144,7 +130,7 @@ TEST(BackupAbbruch, CutOffBackupLeavesTheLiveFileSoundAndNoWorkFiles) {
         const QStringList fertig = QDir(d + "/user/Datensicherungen").entryList({"*.zip"}, QDir::Files);
         EXPECT_TRUE(fertig.contains(QFileInfo(archiv).fileName()));
 
-        EXPECT_EQ(validierung(d + "/TARVION.FDB"), QString());
+        EXPECT_EQ(testsupport::Validierungsfehler(d + "/TARVION.FDB"), QString());
 
         // The next start: it works and leaves only what a finished run wrote.
         QProcess weiter;

@@ -134,7 +134,7 @@ void MacheAlt(TestDatabase& t) {
     for (const char* s : {"OBJEKTE.OFLAECHE", "OBJEKTE.INKLGEW", "OBJEKTE.ABRCBWERTE", "BEWADR.MIETERNR",
                           "BEWADR.BBRIEFANREDE_BK", "BEWADR.RECHNRSTR", "BEWADR.ABRMIETERNR", "BEWOHNER.BMAW",
                           "BEWOHNER.FLIESSTEXT", "BEWOHNER.NOTIZ", "NKMASTER.ABRMNR", "ANTEILE.LKBEZ",
-                          "ONLBBLZ.PLZ", "ONLBBLZ.ORT"}) {
+                          "ONLBBLZ.PLZ", "ONLBBLZ.ORT", "OBJEKTE.IN_ANLAGE"}) {
         const QString ts = QString::fromLatin1(s);
         t.exec("ALTER TABLE " + ts.section('.', 0, 0) + " DROP " + ts.section('.', 1));
     }

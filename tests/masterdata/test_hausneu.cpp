@@ -1,5 +1,6 @@
-// A new house before the house dialog shows it: number, defaults, the accounts and keys of chart 13,
-// and a failure half-way that leaves no trace.
+// A new house before the house dialog shows it: number, defaults, the accounts and keys of chart 13, a
+// failure half-way that leaves no trace, another PC making a house of the same number at the same
+// moment, and the houses that a program ended before their first save leaves for the next start.
 
 #include "MDEnv.h"
 #include "masterdata/uHausKopie.h"
@@ -26,6 +27,12 @@ protected:
         return q.Eof() ? QVariant() : q.Fields(0).Value();
     }
     int Zahl(const QString& sql, int onr) { return Eigen(sql.arg(onr)).toInt(); }
+    // A statement of another PC's program, left uncommitted.
+    static void Andere(testsupport::TestDatabase::Conn& c, const QString& sql) {
+        TIBSQL s(c.db.get(), c.tr.get());
+        s.SetSQL(sql);
+        s.ExecQuery();
+    }
 };
 
 TEST_F(HausNeu, NewHouseHasTheChartsAccountsAndKeys) {
@@ -130,6 +137,86 @@ TEST_F(HausNeu, NoFreeNumberIsRefusedWithoutTouchingHouseOne) {
     EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from objekte where onr = 1")), 1);
     EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from buschlu where onr = 1")), 1);
     EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from objekte where onr > 997")), 0);
+}
+
+// The other PC has written house 1 a moment ago and not committed it yet, so the number looked free
+// here too: the house made here takes 2, whole and without a box, and the other PC keeps its house 1.
+TEST_F(HausNeu, SecondPcAtTheSameMomentGetsTheNextFreeNumber) {
+    for (const bool kopie : {false, true}) {
+        SCOPED_TRACE(kopie ? "Kopieren" : "Neu");
+        boxen.clear();
+        Vars->iAktObj = 997;
+        auto andere = env->data().connectAgain();
+        ASSERT_EQ(Vars->mGetObjNumEx(true), 1);
+        Andere(andere, QStringLiteral("insert into OBJEKTE (ONR, OBEZ, BSONST) values (1, 'Anderer PC', 0)"));
+        int nr = 0;
+        ASSERT_TRUE(kopie ? mHausKopieren(997, nr) : mNeuesHausAnlegen(nr))
+            << boxen.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxen.count(), 0) << boxen.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(nr, 2);
+        if (kopie) {
+            // Committed whole under the new number, marked as being made by this program.
+            EXPECT_EQ(Wert(QStringLiteral("select obez from objekte where onr = 2")).toString(),
+                      QStringLiteral("Kopie Muster-Mietshaus"));
+            const int einheiten = Anzahl(QStringLiteral("select count(*) from wohnung where onr = 997"));
+            ASSERT_GT(einheiten, 0);
+            EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from wohnung where onr = 2")), einheiten);
+            EXPECT_EQ(Wert(QStringLiteral("select in_anlage from objekte where onr = 2")).toInt(),
+                      Eigen(QStringLiteral("select current_connection from rdb$database")).toInt());
+        } else {
+            EXPECT_EQ(Vars->iAktObj, 2);
+            EXPECT_EQ(Main_DM->ObjekteIBDataset.FieldByName(QStringLiteral("ONR")).AsInteger(), 2);
+            EXPECT_EQ(Eigen(QStringLiteral("select count(*) from buschlu where onr = 2")).toInt(), 49);
+            EXPECT_GT(Eigen(QStringLiteral("select count(*) from konten where onr = 2")).toInt(), 10);
+            EXPECT_EQ(Eigen(QStringLiteral("select count(*) from konten where onr = 1")).toInt(), 0);
+        }
+        // The other PC's save goes through: nothing of its house was touched.
+        andere.tr->Commit();
+        EXPECT_EQ(Wert(QStringLiteral("select obez from objekte where onr = 1")).toString(),
+                  QStringLiteral("Anderer PC"));
+        // Both gone again for the next case.
+        Main_DM->ObjekteIBDataset.Cancel();
+        Main_DM->mVerwerfen();
+        env->data().exec(QStringLiteral("delete from objekte where onr in (1, 2)"));
+    }
+}
+
+// The start removes a house whose making program has ended, whole (the copy's accounts, keys, units
+// and the addresses only its residents had); a house that a running program is making, and every saved
+// house, stay.
+TEST_F(HausNeu, StartRemovesOnlyTheHousesOfProgramsThatEnded) {
+    int nr = 0;
+    ASSERT_TRUE(mHausKopieren(997, nr));
+    ASSERT_EQ(nr, 1);
+    const QString adressen = QStringLiteral(
+        "select count(*) from bewadr where bewnr in (select bewnr from bewohner where onr = %1)");
+    const int adressen997 = Anzahl(adressen.arg(997));
+    ASSERT_GT(Anzahl(adressen.arg(1)), 0);
+    // Made by a program that has ended: no connection has this number.
+    env->data().exec(QStringLiteral("update objekte set in_anlage = 2147480000 where onr = 1"));
+    // Being made by a program that runs on, committed by its landlord's save.
+    auto andere = env->data().connectAgain();
+    Andere(andere, QStringLiteral("insert into OBJEKTE (ONR, OBEZ, BSONST, IN_ANLAGE) select 2, '', 0, "
+                                  "current_connection from rdb$database"));
+    andere.tr->Commit();
+    env->data().exec(QStringLiteral("insert into OBJEKTE (ONR, OBEZ, BSONST) values (3, 'Gespeichert', 0)"));
+    const int sonstige = Anzahl(QStringLiteral("select count(*) from bewadr"));
+
+    EXPECT_EQ(Vars->mUnfertigeHaeuserEntfernen(), QList<int>({1}));
+    for (const char* t : {"OBJEKTE", "KONTEN", "BUSCHLU", "EUSCHLU", "VORAUSZ", "OBJBANKEN", "WOHNUNG",
+                          "BEWOHNER", "ANTEILE"})
+        EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from %1 where onr = 1").arg(QString::fromLatin1(t))),
+                  0)
+            << t;
+    EXPECT_LT(Anzahl(QStringLiteral("select count(*) from bewadr")), sonstige);
+    EXPECT_EQ(Anzahl(adressen.arg(997)), adressen997);
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from objekte where onr in (2, 3, 997)")), 3);
+    EXPECT_EQ(boxen.count(), 0) << boxen.texts().join(QLatin1Char('\n')).toStdString();
+
+    // Once that program has ended too, its house goes at the next start.
+    andere.db->Close();
+    EXPECT_EQ(Vars->mUnfertigeHaeuserEntfernen(), QList<int>({2}));
+    EXPECT_EQ(Anzahl(QStringLiteral("select count(*) from objekte where onr in (3, 997)")), 2);
 }
 
 } // namespace

@@ -88,10 +88,11 @@ public:
         return p;
     }
 
-    // The end of a driver from starten(); ms only keeps a hung driver from holding the test for ever.
+    // The end of a driver from starten() (also one that has ended already); ms only keeps a hung driver
+    // from holding the test for ever.
     static DriveLauf abwarten(QProcess& p, int ms = kWarteGrenzeMs) {
         DriveLauf l;
-        if (!p.waitForFinished(ms)) {
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(ms)) {
             p.kill();
             p.waitForFinished();
             ADD_FAILURE() << "tarvion-drive did not end";
