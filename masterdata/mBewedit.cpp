@@ -1192,12 +1192,8 @@ bool TBewEditDlg::OKBtnClick() {
             ds->StandZurueck(s);
         sMieterName = sNameVorher;
     };
-    try {
-        tr.EnsureStarted();
-        punkt.Setzen();
-        ok = mAdressePruefen();
-        if (ok) ok = mBewohnerSpeichern();
-    } catch (const std::exception& e) {
+    // A write or the commit refused: the transaction stays open, only this save is taken back.
+    auto abgelehnt = [&](const std::exception& e) {
         bSpeichernFehlgeschlagen = true;
         eingabenBehalten();
         const bool bKonflikt = mDBKonflikt(e);
@@ -1205,6 +1201,14 @@ bool TBewEditDlg::OKBtnClick() {
                                (bKonflikt ? mDBKonfliktText(e) : mDBFehlerText(e)),
                            bKonflikt ? TMsgDlgType::mtWarning : TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return false;
+    };
+    try {
+        tr.EnsureStarted();
+        punkt.Setzen();
+        ok = mAdressePruefen();
+        if (ok) ok = mBewohnerSpeichern();
+    } catch (const std::exception& e) {
+        return abgelehnt(e);
     }
     if (!ok) {
         eingabenBehalten();
@@ -1212,8 +1216,8 @@ bool TBewEditDlg::OKBtnClick() {
     }
     try {
         if (Mwechsel) mWechselKontoFestschreiben();
-        punkt.Vergessen();
         Main_DM->mSpeichern();
+        punkt.Vergessen();
         if (bIsNeu) {
             bIsNeu = false;
             bNeuSaved = true;
@@ -1223,9 +1227,9 @@ bool TBewEditDlg::OKBtnClick() {
             cxGridKtoAuswDBTableView2->setEnabled(true);
         }
     } catch (const std::exception& e) {
-        bSpeichernFehlgeschlagen = true;
-        ok = false;
         if (Mwechsel) {
+            bSpeichernFehlgeschlagen = true;
+            punkt.Vergessen();
             mMieterwechselVerwerfen(true);
             Vars->MyMessageDlg(
                 QStringLiteral("Der Mieterwechsel konnte nicht gespeichert werden und wurde "
@@ -1235,15 +1239,10 @@ bool TBewEditDlg::OKBtnClick() {
             sMieterName.clear();
             return false;
         }
-        Main_DM->mVerwerfen();
-        // The rollback took the whole transaction: the resident saved is shown as stored.
-        m_listeZeile = adr().IsEmpty() ? -1 : adr().RecNo() - 1;
-        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                               mDBFehlerText(e),
-                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return abgelehnt(e);
     }
     mNeuLesen();
-    return ok;
+    return true;
 }
 
 void TBewEditDlg::mNeuLesen() {
