@@ -1184,6 +1184,7 @@ bool TBewEditDlg::OKBtnClick() {
     for (TDataSet* ds : mGespeicherteDaten())
         stand.emplace_back(ds, ds->Stand());
     const QString sNameVorher = sMieterName;
+    const int iKNRVorher = Vars->iAktKNR;
     // A refused check or write: nothing of this save is stored, and what was typed is pending in the
     // datasets again for the next save, the dialog open on it.
     auto eingabenBehalten = [&] {
@@ -1191,6 +1192,7 @@ bool TBewEditDlg::OKBtnClick() {
         for (const auto& [ds, s] : stand)
             ds->StandZurueck(s);
         sMieterName = sNameVorher;
+        Vars->iAktKNR = iKNRVorher;
     };
     // A write or the commit refused: the transaction stays open, only this save is taken back.
     auto abgelehnt = [&](const std::exception& e) {
@@ -1227,18 +1229,7 @@ bool TBewEditDlg::OKBtnClick() {
             cxGridKtoAuswDBTableView2->setEnabled(true);
         }
     } catch (const std::exception& e) {
-        if (Mwechsel) {
-            bSpeichernFehlgeschlagen = true;
-            punkt.Vergessen();
-            mMieterwechselVerwerfen(true);
-            Vars->MyMessageDlg(
-                QStringLiteral("Der Mieterwechsel konnte nicht gespeichert werden und wurde "
-                               "verworfen.\rDer bisherige Mieter ist wieder der aktuelle Mieter.\r\r") +
-                    mDBFehlerText(e),
-                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-            sMieterName.clear();
-            return false;
-        }
+        // A tenant change stays pending as it was before the save.
         return abgelehnt(e);
     }
     mNeuLesen();

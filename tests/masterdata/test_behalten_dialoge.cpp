@@ -401,6 +401,33 @@ const std::vector<Fall>& Behalten::Faelle() {
              });
          },
          true},
+        // The accounts of a tenant change are renumbered by its save.
+        {"Mieterwechsel", "KONTEN", "update", nullptr,
+         QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r"),
+         QStringLiteral("select (select kbez from konten where onr = 997 and knr = 100101) || '|' || (select "
+                        "kbez from konten where onr = 997 and knr = 100100) || '|' || (select count(*) from "
+                        "konten where onr = 997 and knr = 100099) from rdb$database"),
+         "Thomas und Anna Becker EG links|Nina Neu EG links|0",
+         [](Behalten& t) {
+             t.env->data().exec(
+                 QStringLiteral("update bewohner set vende = '2025-06-30' where onr = 997 and knr = 100100"));
+         },
+         [](Behalten& t) {
+             t.boxen.answer({mrOk});
+             t.Bearbeiten(100100, [&](QDialog& d) {
+                 t.Klick(d, "MieterNeuBtn");
+                 ASSERT_EQ(Vars->iAktKNR, 100099);
+                 t.Tippen(d, "DBEditBVNAME", QStringLiteral("Nina Neu"));
+                 t.Tippen(d, "DBEditBBRIEFANREDE_BK", QStringLiteral("Sehr geehrte Frau Neu,"));
+                 t.ZweimalSpeichern(d, "OKCloseBtn",
+                                    {{"DBEditBVNAME", QStringLiteral("Nina Neu")},
+                                     {"DBEditBBRIEFANREDE_BK", QStringLiteral("Sehr geehrte Frau Neu,")},
+                                     {"DBEditVBEGINN", QStringLiteral("01.07.2025")}},
+                                    [] { EXPECT_EQ(Vars->iAktKNR, 100099); });
+                 EXPECT_FALSE(d.isVisible());
+             });
+         },
+         true},
         {"Haus",
          "OBJEKTE",
          "update",
