@@ -78,6 +78,14 @@ public:
     void ZweimalSpeichern(QWidget& d, const char* knopf, const QList<std::pair<const char*, QString>>& felder,
                           const std::function<void()>& auchPruefen = {}) {
         const qsizetype vorher = boxen.count();
+        Verweigert(d, knopf, felder, auchPruefen);
+        Klick(d, knopf);
+        EXPECT_EQ(boxen.count(), vorher + 1) << boxen.texts().join('\n').toStdString();
+    }
+    // The refusal alone: the box and the fields; then the refusal is lifted.
+    void Verweigert(QWidget& d, const char* knopf, const QList<std::pair<const char*, QString>>& felder,
+                    const std::function<void()>& auchPruefen = {}) {
+        const qsizetype vorher = boxen.count();
         Scharf();
         Klick(d, knopf);
         ASSERT_EQ(boxen.count(), vorher + 1) << boxen.texts().join('\n').toStdString();
@@ -91,8 +99,6 @@ public:
             if (auto* e = K<QLineEdit>(d, name)) EXPECT_EQ(e->text(), wert) << name;
         if (auchPruefen) auchPruefen();
         if (anderer.tr) anderer.tr->Rollback();
-        Klick(d, knopf);
-        EXPECT_EQ(boxen.count(), vorher + 1) << boxen.texts().join('\n').toStdString();
     }
     static TDBTableModel* Gitter(QWidget& d, const char* name) {
         auto* g = K<TDBGrid>(d, name);
@@ -168,6 +174,33 @@ const std::vector<Fall>& Behalten::Faelle() {
              EXPECT_TRUE(d.Bearbeiten());
          },
          true},
+        // Closed by the window's button after the refusal: the question saves what was typed.
+        {"BestandskontoSchliessen",
+         "BANKEN",
+         "update",
+         nullptr,
+         QStringLiteral("Das Bestandskonto konnte nicht gespeichert werden:\r\n\r\n"),
+         QStringLiteral(
+             "select kurzbez from banken where nr = (select levbanknr from objekte where onr = 997)"),
+         "Giro Neu",
+         {},
+         [](Behalten& t) {
+             TBankEdDlg d;
+             TIBDataSet& b = DM_2->BankIBDataSet;
+             b.Close();
+             b.Open();
+             ASSERT_TRUE(b.Locate(QStringLiteral("NR"),
+                                  t.Wert(QStringLiteral("select levbanknr from objekte where onr = 997"))));
+             t.WennOffen([&](QDialog& dlg) {
+                 t.Tippen(dlg, "DBEditKURZBEZ", QStringLiteral("Giro Neu"));
+                 t.Verweigert(dlg, "OKBtn", {{"DBEditKURZBEZ", QStringLiteral("Giro Neu")}});
+                 t.boxen.answer({mrYes});
+                 dlg.close();
+                 EXPECT_EQ(t.boxen.last().Text, "Änderungen speichern?");
+                 EXPECT_FALSE(dlg.isVisible());
+             });
+             EXPECT_TRUE(d.Bearbeiten());
+         }},
         {"NeueKasse",
          "BANKEN",
          "insert",
