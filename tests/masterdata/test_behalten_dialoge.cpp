@@ -121,6 +121,15 @@ public:
     testsupport::TestDatabase::Conn anderer;
 };
 
+// The balance accounts, at the direct-debit bank of house 997.
+bool Hausbank(Behalten& t) {
+    TIBDataSet& b = DM_2->BankIBDataSet;
+    b.Close();
+    b.Open();
+    return b.Locate(QStringLiteral("NR"),
+                    t.Wert(QStringLiteral("select levbanknr from objekte where onr = 997")));
+}
+
 // The person-count list of tenant 100100, its entry dialog opened by `knopf`.
 void Personenzahl(Behalten& t, const char* knopf) {
     t.Bearbeiten(100100, [&](QDialog& d) {
@@ -158,11 +167,7 @@ const std::vector<Fall>& Behalten::Faelle() {
          {},
          [](Behalten& t) {
              TBankEdDlg d;
-             TIBDataSet& b = DM_2->BankIBDataSet;
-             b.Close();
-             b.Open();
-             ASSERT_TRUE(b.Locate(QStringLiteral("NR"),
-                                  t.Wert(QStringLiteral("select levbanknr from objekte where onr = 997"))));
+             ASSERT_TRUE(Hausbank(t));
              t.WennOffen([&](QDialog& dlg) {
                  t.Tippen(dlg, "DBEditKURZBEZ", QStringLiteral("Giro Neu"));
                  t.Tippen(dlg, "DBEditINHABER", QStringLiteral("Jana Birke"));
@@ -186,11 +191,7 @@ const std::vector<Fall>& Behalten::Faelle() {
          {},
          [](Behalten& t) {
              TBankEdDlg d;
-             TIBDataSet& b = DM_2->BankIBDataSet;
-             b.Close();
-             b.Open();
-             ASSERT_TRUE(b.Locate(QStringLiteral("NR"),
-                                  t.Wert(QStringLiteral("select levbanknr from objekte where onr = 997"))));
+             ASSERT_TRUE(Hausbank(t));
              t.WennOffen([&](QDialog& dlg) {
                  t.Tippen(dlg, "DBEditKURZBEZ", QStringLiteral("Giro Neu"));
                  t.Verweigert(dlg, "OKBtn", {{"DBEditKURZBEZ", QStringLiteral("Giro Neu")}});
