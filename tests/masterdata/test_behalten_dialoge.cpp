@@ -365,14 +365,15 @@ const std::vector<Fall>& Behalten::Faelle() {
              });
              l.exec();
          }},
-        // The wage costs are written by the tenant save into the share row.
+        // The wage and direct costs are written by the tenant save into the share row.
         {"Lohnkosten",
          "ANTEILE",
          "update",
          nullptr,
          QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r"),
-         QStringLiteral("select s31 || '|' || lkbez from anteile where onr = 997 and knr = 100100"),
-         "123.4500|Hausmeister;Lohnkosten2;Lohnkosten3;Lohnkosten4;Lohnkosten5",
+         QStringLiteral(
+             "select s31 || '|' || lkbez || '|' || s10 from anteile where onr = 997 and knr = 100100"),
+         "123.4500|Hausmeister;Lohnkosten2;Lohnkosten3;Lohnkosten4;Lohnkosten5|45.0000",
          {},
          [](Behalten& t) {
              QString brutto;
@@ -387,7 +388,18 @@ const std::vector<Fall>& Behalten::Faelle() {
                      t.Klick(l, "ZurueckBtn");
                  });
                  t.Klick(d, "dxBarLargeButton1");
+                 // The direct costs of account 40027, in the first row.
+                 TDBTableModel* dk = Behalten::Gitter(d, "cxGridDirKosten");
+                 ASSERT_NE(dk, nullptr);
+                 int bruttoSpalte = -1;
+                 for (int c = 0; c < dk->columnCount(); ++c)
+                     if (dk->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "Brutto")
+                         bruttoSpalte = c;
+                 ASSERT_GE(bruttoSpalte, 0);
+                 ASSERT_TRUE(dk->setData(dk->index(0, bruttoSpalte), QStringLiteral("45,00"), Qt::EditRole));
+                 const QString direkt = dk->data(dk->index(0, bruttoSpalte), Qt::DisplayRole).toString();
                  t.ZweimalSpeichern(d, "OKCloseBtn", {}, [&] {
+                     EXPECT_EQ(dk->data(dk->index(0, bruttoSpalte), Qt::DisplayRole).toString(), direkt);
                      t.WennOffen([&](QDialog& l) {
                          TDBTableModel* m = Behalten::Gitter(l, "cxGrid1");
                          ASSERT_NE(m, nullptr);
