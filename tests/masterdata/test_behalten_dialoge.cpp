@@ -77,10 +77,10 @@ public:
     // and the same save is clicked again.
     void ZweimalSpeichern(QWidget& d, const char* knopf, const QList<std::pair<const char*, QString>>& felder,
                           const std::function<void()>& auchPruefen = {}) {
-        const qsizetype vorher = boxen.count();
         Verweigert(d, knopf, felder, auchPruefen);
+        const qsizetype vorher = boxen.count();
         Klick(d, knopf);
-        EXPECT_EQ(boxen.count(), vorher + 1) << boxen.texts().join('\n').toStdString();
+        EXPECT_EQ(Ablehnungen(vorher), 0) << boxen.texts().join('\n').toStdString();
     }
     // The refusal alone: the box and the fields; then the refusal is lifted.
     void Verweigert(QWidget& d, const char* knopf, const QList<std::pair<const char*, QString>>& felder,
@@ -88,17 +88,24 @@ public:
         const qsizetype vorher = boxen.count();
         Scharf();
         Klick(d, knopf);
-        ASSERT_EQ(boxen.count(), vorher + 1) << boxen.texts().join('\n').toStdString();
-        const QString text = boxen.last().Text;
-        EXPECT_TRUE(text.startsWith(leitsatz)) << text.toStdString();
-        EXPECT_TRUE(text.contains(weise == TWeise::Gehalten ? QStringLiteral("Ein anderer Benutzer")
-                                                            : QStringLiteral("Einmal gesperrt")))
-            << text.toStdString();
+        ASSERT_EQ(Ablehnungen(vorher), 1) << boxen.texts().join('\n').toStdString();
+        for (const QString& text : boxen.texts().mid(vorher))
+            if (text.startsWith(leitsatz))
+                EXPECT_TRUE(text.contains(weise == TWeise::Gehalten ? QStringLiteral("Ein anderer Benutzer")
+                                                                    : QStringLiteral("Einmal gesperrt")))
+                    << text.toStdString();
         EXPECT_TRUE(d.isVisible());
         for (const auto& [name, wert] : felder)
             if (auto* e = K<QLineEdit>(d, name)) EXPECT_EQ(e->text(), wert) << name;
         if (auchPruefen) auchPruefen();
         if (anderer.tr) anderer.tr->Rollback();
+    }
+    // The boxes of a refusal since the box number `ab`.
+    int Ablehnungen(qsizetype ab) const {
+        int n = 0;
+        for (const QString& text : boxen.texts().mid(ab))
+            n += text.startsWith(leitsatz) ? 1 : 0;
+        return n;
     }
     static TDBTableModel* Gitter(QWidget& d, const char* name) {
         auto* g = K<TDBGrid>(d, name);
@@ -472,6 +479,40 @@ const std::vector<Fall>& Behalten::Faelle() {
                                     [] { EXPECT_EQ(Vars->iAktKNR, 100099); });
                  EXPECT_FALSE(d.isVisible());
              });
+         },
+         true},
+        // A new house without a bank, saved after the question.
+        {"NeuesHaus",
+         "OBJEKTE",
+         "update",
+         nullptr,
+         QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\n\r\n"),
+         QStringLiteral(
+             "select ostrasse || '|' || oplzort || '|' || (select count(*) from objekte) || '|' || "
+             "(select count(*) from objbanken b where b.onr = o.onr) from objekte o where obez = "
+             "'Neubau'"),
+         "Birkenweg 3|12345 Neustadt|2|1",
+         {},
+         [](Behalten& t) {
+             THStammDlg dlg;
+             int nr = 0;
+             ASSERT_TRUE(dlg.mNeu(nr));
+             t.WennOffen([&](QDialog& d) {
+                 t.Tippen(d, "DBEditOBEZ", QStringLiteral("Neubau"));
+                 t.Tippen(d, "DBEditOSTRASSE", QStringLiteral("Birkenweg 3"));
+                 t.Tippen(d, "DBEditOPLZORT", QStringLiteral("12345 Neustadt"));
+                 // A new house starts without a landlord: the sample house's is chosen for it.
+                 Main_DM->ObjekteIBDataset.FieldByName(QStringLiteral("VERWNR"))
+                     .SetAsInteger(
+                         t.Wert(QStringLiteral("select verwnr from objekte where onr = 997")).toInt());
+                 t.boxen.answer({mrYes, mrOk, mrYes});
+                 t.ZweimalSpeichern(d, "OKCloseBtn",
+                                    {{"DBEditOBEZ", QStringLiteral("Neubau")},
+                                     {"DBEditOSTRASSE", QStringLiteral("Birkenweg 3")},
+                                     {"DBEditOPLZORT", QStringLiteral("12345 Neustadt")}});
+                 EXPECT_FALSE(d.isVisible());
+             });
+             dlg.exec();
          },
          true},
         {"Haus",
