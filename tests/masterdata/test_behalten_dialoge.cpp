@@ -47,7 +47,7 @@ protected:
     }
 
 public:
-    // The refusal takes effect once, at the first write after Scharf().
+    // The refusal takes effect once, at the first write (or commit) after Scharf().
     void Einrichten(const Fall& f, TWeise w) {
         weise = w;
         auto& d = env->data();
