@@ -205,6 +205,8 @@ bool TBankEdDlg::mSpeichern() {
         else
             punkt.Freigeben();
         if (b.State() == TDataSetState::Browse) b.Edit();
+        // The input kept is asked about when the window is closed.
+        bOK = false;
         Vars->MyMessageDlg(QStringLiteral("Das Bestandskonto konnte nicht gespeichert werden:\r\n\r\n") +
                                mDBFehlerText(e),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);

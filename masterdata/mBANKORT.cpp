@@ -155,8 +155,16 @@ void TBankOrtDlg::keyPressEvent(QKeyEvent* e) {
 }
 
 void TBankOrtDlg::done(int r) {
+    // The entries and deletes of this visit become durable here; a refused commit keeps the list open
+    // with them for another try.
+    try {
+        Main_DM->mSpeichern();
+    } catch (const EDatabaseError& e) {
+        Vars->MyMessageDlg(QStringLiteral("Die Einträge konnten nicht gespeichert werden:\r\n\r\n") +
+                               mDBFehlerText(e),
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return;
+    }
     ort().Close();
-    // The entries and deletes of this visit become durable here.
-    Main_DM->mSpeichern();
     TStammDlg::done(r);
 }

@@ -1184,6 +1184,7 @@ bool TBewEditDlg::OKBtnClick() {
     for (TDataSet* ds : mGespeicherteDaten())
         stand.emplace_back(ds, ds->Stand());
     const QString sNameVorher = sMieterName;
+    const int iKNRVorher = Vars->iAktKNR;
     // A refused check or write: nothing of this save is stored, and what was typed is pending in the
     // datasets again for the next save, the dialog open on it.
     auto eingabenBehalten = [&] {
@@ -1191,13 +1192,10 @@ bool TBewEditDlg::OKBtnClick() {
         for (const auto& [ds, s] : stand)
             ds->StandZurueck(s);
         sMieterName = sNameVorher;
+        Vars->iAktKNR = iKNRVorher;
     };
-    try {
-        tr.EnsureStarted();
-        punkt.Setzen();
-        ok = mAdressePruefen();
-        if (ok) ok = mBewohnerSpeichern();
-    } catch (const std::exception& e) {
+    // A write or the commit refused: the transaction stays open, only this save is taken back.
+    auto abgelehnt = [&](const std::exception& e) {
         bSpeichernFehlgeschlagen = true;
         eingabenBehalten();
         const bool bKonflikt = mDBKonflikt(e);
@@ -1205,6 +1203,14 @@ bool TBewEditDlg::OKBtnClick() {
                                (bKonflikt ? mDBKonfliktText(e) : mDBFehlerText(e)),
                            bKonflikt ? TMsgDlgType::mtWarning : TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
         return false;
+    };
+    try {
+        tr.EnsureStarted();
+        punkt.Setzen();
+        ok = mAdressePruefen();
+        if (ok) ok = mBewohnerSpeichern();
+    } catch (const std::exception& e) {
+        return abgelehnt(e);
     }
     if (!ok) {
         eingabenBehalten();
@@ -1212,8 +1218,8 @@ bool TBewEditDlg::OKBtnClick() {
     }
     try {
         if (Mwechsel) mWechselKontoFestschreiben();
-        punkt.Vergessen();
         Main_DM->mSpeichern();
+        punkt.Vergessen();
         if (bIsNeu) {
             bIsNeu = false;
             bNeuSaved = true;
@@ -1223,27 +1229,11 @@ bool TBewEditDlg::OKBtnClick() {
             cxGridKtoAuswDBTableView2->setEnabled(true);
         }
     } catch (const std::exception& e) {
-        bSpeichernFehlgeschlagen = true;
-        ok = false;
-        if (Mwechsel) {
-            mMieterwechselVerwerfen(true);
-            Vars->MyMessageDlg(
-                QStringLiteral("Der Mieterwechsel konnte nicht gespeichert werden und wurde "
-                               "verworfen.\rDer bisherige Mieter ist wieder der aktuelle Mieter.\r\r") +
-                    mDBFehlerText(e),
-                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
-            sMieterName.clear();
-            return false;
-        }
-        Main_DM->mVerwerfen();
-        // The rollback took the whole transaction: the resident saved is shown as stored.
-        m_listeZeile = adr().IsEmpty() ? -1 : adr().RecNo() - 1;
-        Vars->MyMessageDlg(QStringLiteral("Die Daten konnten nicht gespeichert werden.\r\r") +
-                               mDBFehlerText(e),
-                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        // A tenant change stays pending as it was before the save.
+        return abgelehnt(e);
     }
     mNeuLesen();
-    return ok;
+    return true;
 }
 
 void TBewEditDlg::mNeuLesen() {

@@ -6,6 +6,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/uDialogAufrufe.h"
 #include "masterdata/mBewedit.h"
+#include "masterdata/mHSTAMM.h"
 #include "masterdata/uStammdaten.h"
 #include "platform/db/IBQuery.h"
 #include "tests/support/CoreEnv.h"
@@ -116,6 +117,30 @@ protected:
         EXPECT_TRUE(boxen.last().Text.contains("bleiben erhalten")) << boxen.last().Text.toStdString();
         EXPECT_EQ(zelle.data(Qt::DisplayRole).toString(), anzeige);
         anderer.tr->Rollback();
+    }
+
+    // House 997 the current house, its landlord the current one.
+    void Haus997() {
+        Vars->iAktObj = 997;
+        Vars->iAnzObj = 1;
+        Vars->iAktVerw = Wert(QStringLiteral("select verwnr from objekte where onr = 997")).toInt();
+        iMieterSortierung = 1;
+        Vars->StatusLoad();
+    }
+    // The house dialog on the current house.
+    static void Haus(std::function<void(THStammDlg&)> actions) {
+        THStammDlg dlg;
+        dlg.mBearbeiten();
+        WennOffen([&](QDialog&) { actions(dlg); });
+        dlg.exec();
+    }
+    // The landlords' dataset on every landlord, by name.
+    static TIBDataSet& Vermieter() {
+        TIBDataSet& v = Main_DM->VerwalterIBDataSet;
+        v.Close();
+        v.SetSelectSQL(QStringLiteral("select * from verwalter order by verwname"));
+        v.Open();
+        return v;
     }
 
     // What another connection sees: only committed rows.

@@ -70,11 +70,7 @@ public:
 protected:
     void SetUp() override {
         MDTest::SetUp();
-        Vars->iAktObj = 997;
-        Vars->iAnzObj = 1;
-        Vars->iAktVerw = Wert(QStringLiteral("select verwnr from objekte where onr = 997")).toInt();
-        iMieterSortierung = 1;
-        Vars->StatusLoad();
+        Haus997();
     }
     void Einrichten(const Stelle& s, TArt art, const char* koerper) {
         auto& d = env->data();
@@ -98,13 +94,6 @@ protected:
     }
 
 public:
-    // The house dialog on house 997.
-    void Haus(std::function<void(THStammDlg&)> actions) {
-        THStammDlg dlg;
-        dlg.mBearbeiten();
-        WennOffen([&](QDialog&) { actions(dlg); });
-        dlg.exec();
-    }
     // A modal dialog that a step opens although it should not is closed again, as long as the returned
     // timer lives.
     static std::unique_ptr<QTimer> OffenesSchliessen() {
@@ -129,11 +118,13 @@ public:
     using MDTest::Bearbeiten;
     using MDTest::boxen;
     using MDTest::env;
+    using MDTest::Haus;
     using MDTest::iniDir;
     using MDTest::K;
     using MDTest::Klick;
     using MDTest::Tippen;
     using MDTest::Verlassen;
+    using MDTest::Vermieter;
     using MDTest::WennOffen;
     using MDTest::Wert;
 
@@ -196,10 +187,7 @@ const std::vector<Stelle>& Schreibfehler::Stellen() {
                                                "values (500, 0, 'Otto Frei', 'Frei GmbH')"));
          },
          [](Schreibfehler& t) {
-             TIBDataSet& v = Main_DM->VerwalterIBDataSet;
-             v.Close();
-             v.SetSelectSQL(QStringLiteral("select * from verwalter order by verwname"));
-             v.Open();
+             TIBDataSet& v = t.Vermieter();
              ASSERT_TRUE(v.Locate(QStringLiteral("NR"), 500));
              v.Edit();
              TVerwDatenDlg d;
@@ -219,10 +207,7 @@ const std::vector<Stelle>& Schreibfehler::Stellen() {
                                                "values (500, 0, 'Otto Frei', 'Frei GmbH')"));
          },
          [](Schreibfehler& t) {
-             TIBDataSet& v = Main_DM->VerwalterIBDataSet;
-             v.Close();
-             v.SetSelectSQL(QStringLiteral("select * from verwalter order by verwname"));
-             v.Open();
+             t.Vermieter();
              TVerwListDlg l;
              l.liVerwNr = Vars->iAktVerw;
              t.boxen.answer({mrYes, mrOk});
