@@ -473,13 +473,17 @@ QString TVars::mExportReport(const TReportPages& pages, QWidget* parent) {
             if (QFileInfo::exists(f)) vorhanden << f;
         if (!vorhanden.isEmpty() || !ueberzaehlig.isEmpty()) {
             const QStringList alle = vorhanden + ueberzaehlig;
+            const bool bEine = alle.size() == 1;
             if (MyMessageDlg(QStringLiteral("Im Ordner ") +
                                  QDir::toNativeSeparators(QFileInfo(res.FileName).path()) +
-                                 QStringLiteral(" gibt es schon Seiten eines Berichts unter diesem Namen (") +
-                                 namen(alle) +
-                                 QStringLiteral(").\rSollen sie durch die %1 Seiten dieses Berichts ersetzt "
-                                                "werden?")
-                                     .arg(dateien.size()),
+                                 (bEine ? QStringLiteral(" gibt es schon eine Seite eines Berichts")
+                                        : QStringLiteral(" gibt es schon Seiten eines Berichts")) +
+                                 QStringLiteral(" unter diesem Namen (") + namen(alle) +
+                                 (bEine ? QStringLiteral(").\rSoll sie durch ")
+                                        : QStringLiteral(").\rSollen sie durch ")) +
+                                 (dateien.size() == 1 ? QStringLiteral("die Seite")
+                                                      : QStringLiteral("die %1 Seiten").arg(dateien.size())) +
+                                 QStringLiteral(" dieses Berichts ersetzt werden?"),
                              TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
                 return QString();
         }

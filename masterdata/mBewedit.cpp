@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -764,6 +765,7 @@ bool TBewEditDlg::mZaehlerPruefen() {
     if (iErste < 0) return true;
     mZaehlerZeileSetzen(iErste);
     cxGridZaehler->setFocus();
+    cxScrollBox1->ensureWidgetVisible(cxGridZaehler);
     return false;
 }
 
@@ -1010,7 +1012,13 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     TIBDataSet& a = adr();
     bInFocusChange = true;
     auto zurueck = [&] {
-        cxGridKtoAuswDBTableView2->setCurrentIndex(cxGridKtoAuswDBTableView2->Model()->index(iAlt, 0));
+        TDBGrid* g = cxGridKtoAuswDBTableView2;
+        g->setCurrentIndex(g->Model()->index(iAlt, 0));
+        // A mouse press selects the clicked row after this handler: the row kept is marked again then.
+        QTimer::singleShot(0, g, [g] {
+            g->selectionModel()->select(g->currentIndex(),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        });
         if (!bearbeitet(a)) a.SetRecNo(iAlt + 1);
     };
     // The resident being left: the percent shares of the house must not exceed 100.

@@ -152,9 +152,10 @@ void TDBBinder::Load() {
         const QString s = f ? f->AsString() : QString();
         switch (b.kind) {
         case kLine:
+            // The length first: setting it sets the text again, with the cursor at its end.
+            if (f && f->Size() > 0) static_cast<QLineEdit*>(b.w.data())->setMaxLength(f->Size());
             static_cast<QLineEdit*>(b.w.data())->setText(s);
             static_cast<QLineEdit*>(b.w.data())->setCursorPosition(0);
-            if (f && f->Size() > 0) static_cast<QLineEdit*>(b.w.data())->setMaxLength(f->Size());
             break;
         case kText:
             static_cast<QPlainTextEdit*>(b.w.data())->setPlainText(s);

@@ -195,6 +195,36 @@ TEST_F(EingabeTest, TheExportFileTakesTheSuffixOfTheChosenTypeAndTheQuestionName
         << lesen(home + "/Objektliste.txt").toStdString();
 }
 
+// The one-page house data sheet exported as JPEG over pages of that name: the question before they are
+// replaced counts the pages found and the report's page in German.
+TEST_F(EingabeTest, TheQuestionBeforeJpegPagesAreReplacedCountsThePages) {
+    ASSERT_NO_FATAL_FAILURE(vorlagen());
+    const QString dir = root.path() + "/";
+    const struct {
+        QStringList vorhanden;
+        QString frage;
+    } faelle[] = {
+        {{"o-1.jpg"},
+         "gibt es schon eine Seite eines Berichts unter diesem Namen (o-1.jpg). Soll sie durch die Seite "
+         "dieses Berichts ersetzt werden?"},
+        {{"o-1.jpg", "o-2.jpg"},
+         "gibt es schon Seiten eines Berichts unter diesem Namen (o-1.jpg bis o-2.jpg). Sollen sie durch die "
+         "Seite dieses Berichts ersetzt werden?"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.vorhanden.join(' ').toStdString());
+        for (const QString& d : f.vorhanden)
+            schreiben(dir + d, "alt");
+        const Lauf l = drive({"preview", "297", "export", "o.jpg"}, {"Ja"});
+        ASSERT_EQ(l.rc, 0) << text(l);
+        const QStringList m = beginnend(l, "MSG: Bestätigen: ");
+        ASSERT_EQ(m.size(), 1) << text(l);
+        EXPECT_EQ(m[0], "MSG: Bestätigen: Im Ordner " + root.path() + " " + f.frage);
+        EXPECT_NE(lesen(dir + "o-1.jpg"), "alt");
+        EXPECT_FALSE(QFile::exists(dir + "o-2.jpg"));
+    }
+}
+
 // The step after an RTF export runs once the conversion has ended (the preview is in front again); an
 // RTF export that fails ends the driver with 2, also as its last step.
 TEST_F(EingabeTest, TheStepAfterAnRtfExportWaitsForItAndAFailedOneEndsWith2) {

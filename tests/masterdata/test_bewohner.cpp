@@ -719,6 +719,9 @@ TEST_F(Bewohner, MeterReadingsKeepOldBelowNew) {
         ASSERT_EQ(boxen.count(), vorher + 1);
         EXPECT_TRUE(boxen.last().Text.startsWith("Stand alt größer als Stand neu: Zähler „Kaltwasser“"))
             << boxen.last().Text.toStdString();
+        // The reading to correct is in view, with the focus.
+        EXPECT_TRUE(g->hasFocus());
+        EXPECT_FALSE(g->visibleRegion().isEmpty());
         EXPECT_EQ(m->ValueAt(zeile, QStringLiteral("ZANF")).toDouble(), 600);
         m->setData(m->index(zeile, 1), QStringLiteral("412"), Qt::EditRole);
         m->setData(m->index(zeile, 2), QStringLiteral("412"), Qt::EditRole);
@@ -832,6 +835,14 @@ TEST_F(Bewohner, PercentSharesAboveHundredKeepTheListOnTheResident) {
                               g->visualRect(g->Model()->index(wagner, 0)).center());
             EXPECT_EQ(Vars->iAktKNR, f.knrDanach);
             EXPECT_EQ(boxen.count(), f.meldungen);
+            // The list marks the resident shown, also once the click's events are handled.
+            QCoreApplication::processEvents();
+            const int gezeigt =
+                f.meldungen ? g->Model()->FindRow(QStringLiteral("MIETERNR"), QStringLiteral("1")) : wagner;
+            EXPECT_EQ(g->currentIndex().row(), gezeigt);
+            const QModelIndexList markiert = g->selectionModel()->selectedRows();
+            ASSERT_EQ(markiert.size(), 1);
+            EXPECT_EQ(markiert.front().row(), gezeigt);
             if (f.meldungen) {
                 EXPECT_TRUE(boxen.last().Text.endsWith("nicht überschreiten. (101%)"))
                     << boxen.last().Text.toStdString();

@@ -77,4 +77,16 @@ TEST_F(Binder, DateIsCheckedWhenTheFieldIsLeftNotWhileItIsTyped) {
     EXPECT_EQ(fehler.size(), 2);
 }
 
+// A stored text is shown from its start (the cursor before its first character), also one longer than
+// its field.
+TEST_F(Binder, ALoadedTextShowsItsStart) {
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString("Sehr geehrte Frau Wagner,");
+    ds.Post();
+    binder.Load();
+    EXPECT_EQ(name->text(), "Sehr geehrte Frau Wagner,");
+    EXPECT_EQ(name->cursorPosition(), 0);
+    EXPECT_EQ(name->maxLength(), 40);
+}
+
 } // namespace
