@@ -1,5 +1,5 @@
 // The main window after a step that opens the database anew (reorganisation, a data import given up, a
-// restore that failed after the connection was closed):
+// restore, and a restore that failed after the connection was closed):
 // each tenant and house command acts on the row highlighted before, in a house list of two houses and
 // the tenant list of the sample house.
 
@@ -52,6 +52,7 @@ TEST_F(NeuLadenTest, EveryTenantAndHouseCommandActsOnTheHighlightedRowAfterTheDa
         QStringList schritte;
         bool aufRestoreWarten; // the reorganisation runs inside its dialog: the next step waits for it
         QStringList antworten;
+        bool scheitert = false; // the restore fails after the connection was closed
     } faelle[] = {
         {"Datenbank Reorganisation",
          {"command", "Hilfe / Service/Datenbank Reorganisation", "wait", weiter, "click", "OKBtn"},
@@ -61,18 +62,23 @@ TEST_F(NeuLadenTest, EveryTenantAndHouseCommandActsOnTheHighlightedRowAfterTheDa
          {"command", "Hilfe / Service/Datenimport aus Testversion", "close"},
          false,
          {}},
+        {"Wiederherstellung",
+         {"command", "Hilfe / Service/Datenwiederherstellung", "click", "DirButton", "file", sicherung,
+          "click", "OKBtn"},
+         false,
+         {"Ja", "OK"}},
         {"Wiederherstellung fehlgeschlagen",
          {"command", "Hilfe / Service/Datenwiederherstellung", "click", "DirButton", "file", sicherung,
           "click", "OKBtn", "close"},
          false,
-         {"Ja", "OK"}},
+         {"Ja", "OK"},
+         true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         QFile::remove(weiter);
         QFile::remove(log);
-        const bool wiederherstellung = !f.antworten.isEmpty();
-        if (wiederherstellung) {
+        if (f.scheitert) {
             QFile::remove(imWeg); // the reorganisation's copy of the previous file
             ASSERT_TRUE(QDir().mkpath(imWeg));
             QFile(imWeg + "/belegt").open(QIODevice::WriteOnly);
@@ -120,10 +126,14 @@ TEST_F(NeuLadenTest, EveryTenantAndHouseCommandActsOnTheHighlightedRowAfterTheDa
         }
         const Lauf l = abwarten(*p);
         EXPECT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();
-        if (wiederherstellung) {
+        if (f.scheitert) {
             EXPECT_TRUE(enthaelt(l, "MSG: Warnung: Die Wiederherstellung ist fehlgeschlagen:"))
                 << l.out.join('\n').toStdString();
             QDir(imWeg).removeRecursively();
+        } else if (!f.antworten.isEmpty()) {
+            EXPECT_TRUE(enthaelt(
+                l, "MSG: Information: Die Daten wurden erfolgreich wiederhergestellt aus der Datei:"))
+                << l.out.join('\n').toStdString();
         }
         EXPECT_TRUE(enthaelt(l, "MSG: Bestätigen: Wenn Sie den Mieter Murat Yilmaz löschen,"))
             << l.out.join('\n').toStdString();
