@@ -765,6 +765,8 @@ bool TBewEditDlg::mZaehlerPruefen() {
     if (iErste < 0) return true;
     mZaehlerZeileSetzen(iErste);
     cxGridZaehler->setFocus();
+    // Positions from a layout still pending would scroll to the wrong place.
+    if (QLayout* l = cxScrollBox1->widget()->layout()) l->activate();
     cxScrollBox1->ensureWidgetVisible(cxGridZaehler);
     return false;
 }
