@@ -27,7 +27,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -493,6 +492,15 @@ TBewEditDlg::TBewEditDlg(QWidget* parent)
     });
     connect(cxGridKtoAuswDBTableView2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& neu, const QModelIndex& alt) { mListeWechsel(neu.row(), alt.row()); });
+    // A mouse press selects the clicked row after this handler ran; the press's signal comes after
+    // that, and the row kept is marked again.
+    connect(cxGridKtoAuswDBTableView2, &QAbstractItemView::pressed, this, [this] {
+        if (!m_bZeileHalten) return;
+        m_bZeileHalten = false;
+        TDBGrid* g = cxGridKtoAuswDBTableView2;
+        g->selectionModel()->select(g->currentIndex(),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
 
     // FormCreate: the house stays open while the dialog lives.
     TIBDataSet& o = Main_DM->ObjekteIBDataset;
@@ -1016,11 +1024,7 @@ void TBewEditDlg::mListeWechsel(int iNeu, int iAlt) {
     auto zurueck = [&] {
         TDBGrid* g = cxGridKtoAuswDBTableView2;
         g->setCurrentIndex(g->Model()->index(iAlt, 0));
-        // A mouse press selects the clicked row after this handler: the row kept is marked again then.
-        QTimer::singleShot(0, g, [g] {
-            g->selectionModel()->select(g->currentIndex(),
-                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        });
+        m_bZeileHalten = true;
         if (!bearbeitet(a)) a.SetRecNo(iAlt + 1);
     };
     // The resident being left: the percent shares of the house must not exceed 100.

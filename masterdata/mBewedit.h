@@ -35,6 +35,7 @@ public:
     bool bLeerProgrammatisch = false;
     bool bFormReady = false;
     bool bInFocusChange = false;
+    bool m_bZeileHalten = false; // a refused move: the press that led to it must not mark the clicked row
     QString sGespeicherterStand;
     QString sMieterName;
     QString sBew;

@@ -371,8 +371,10 @@ void schrittChoose(TDrive& d, const QStringList& a) {
         const Qt::KeyboardModifiers mod = erste || modus == QAbstractItemView::MultiSelection
                                               ? Qt::KeyboardModifiers()
                                               : Qt::KeyboardModifiers(Qt::ControlModifier);
+        const int meldungen = d.Meldungen();
         QTest::mouseClick(v->viewport(), Qt::LeftButton, mod, v->visualRect(idx).center());
-        if (!v->selectionModel()->isSelected(idx))
+        // A click the program refused with a box (the row kept) is the program's answer, not a fault.
+        if (!v->selectionModel()->isSelected(idx) && d.Meldungen() == meldungen)
             fehler(QStringLiteral("Die Zeile %1 der Liste %2 ließ sich nicht wählen.").arg(q(text), q(name)));
         erste = false;
     }
@@ -903,6 +905,7 @@ int TDrive::antworten(const TMsgDlgRequest& r) {
     QString text = r.Text;
     text.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
     Ausgabe(QStringLiteral("MSG: ") + r.Title + QStringLiteral(": ") + text);
+    ++m_iMeldungen;
     if (m_auftrag.EchteMeldungen) return DefaultMsgDlgResponder(r);
     if (m_auftrag.Antworten.isEmpty()) return DefaultResultOf(r);
     const QString antwort = m_auftrag.Antworten.takeFirst();

@@ -81,6 +81,8 @@ public:
     void EreignisseVerarbeiten();
     // The title of a window for messages.
     static QString Titel(const QWidget* fenster);
+    // How many message boxes were shown so far.
+    int Meldungen() const { return m_iMeldungen; }
     // The next step runs once `datei` exists; the wait fails after kWarteGrenzeMs.
     void WartenAuf(const QString& datei);
     static constexpr qint64 kWarteGrenzeMs = 300000;
@@ -95,7 +97,8 @@ private:
     int antworten(const TMsgDlgRequest& req);
 
     TDriveAuftrag m_auftrag;
-    int m_naechster = 0; // index of the next step
+    int m_naechster = 0;  // index of the next step
+    int m_iMeldungen = 0; // boxes shown so far
     bool m_gestartet = false;
     bool m_ende = false;
     int m_code = 0;
