@@ -42,7 +42,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 namespace {
 
@@ -841,11 +840,12 @@ bool listeLesen(const QString& sDatei, QStringList& eintraege) {
 
 // True when sDatei is an archive that opens whole.
 bool ganzesArchiv(const QString& sDatei) {
-    int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(sDatei).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!za) return false;
-    zip_discard(za);
-    return true;
+    try {
+        ZipEintraege(sDatei);
+        return true;
+    } catch (const EZipFehler&) {
+        return false;
+    }
 }
 
 void nichtMoeglich(const QString& pfad, const QString& grund) {
