@@ -42,7 +42,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 namespace {
 
@@ -207,6 +206,14 @@ QString platzText(const QString& sOrdner) {
            QStringLiteral("\" ist kein Platz mehr frei. Bitte geben Sie dort Speicherplatz frei (alte "
                           "Sicherungen löschen) oder wählen Sie einen Ordner auf einem anderen Datenträger "
                           "aus.");
+}
+
+// The folder sOrdner does not let this user write.
+QString keinSchreibrechtText(const QString& sOrdner) {
+    return QStringLiteral(
+               "Sie haben keine Schreibrechte für den Ordner \"%1\". Bitte starten Sie Tarvion als "
+               "Administrator oder lassen Sie die Rechte anpassen.")
+        .arg(QDir::toNativeSeparators(sOrdner));
 }
 
 void protokollieren(const QString& sWas, const QStringList& protokoll) {
@@ -453,10 +460,7 @@ QString datenbankKopieren(const QString& sQuelle, const QString& sZiel, const QS
         ::open(QFile::encodeName(sZiel).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         ::close(in);
-        return QStringLiteral(
-                   "Sie haben keine Schreibrechte für den Ordner \"%1\". Bitte starten Sie Tarvion als "
-                   "Administrator oder lassen Sie die Rechte anpassen.")
-            .arg(QDir::toNativeSeparators(QFileInfo(sZiel).absolutePath()));
+        return keinSchreibrechtText(QFileInfo(sZiel).absolutePath());
     }
     QByteArray buf(1 << 20, Qt::Uninitialized);
     QString fehler;
@@ -585,11 +589,7 @@ void neueDatenbankEinsetzen(QPlainTextEdit* memo, const QString& sNeu) {
     // place). Where the file system has no hard links, the previous file is renamed first.
     const QByteArray liveN = QFile::encodeName(live), vorN = QFile::encodeName(vor);
     const bool verlinkt = ::link(liveN.constData(), vorN.constData()) == 0;
-    if (!verlinkt && !QFile::rename(live, vor))
-        fail(QStringLiteral(
-                 "Sie haben keine Schreibrechte für den Ordner \"%1\". Bitte starten Sie Tarvion als "
-                 "Administrator oder lassen Sie die Rechte anpassen.")
-                 .arg(ordner));
+    if (!verlinkt && !QFile::rename(live, vor)) fail(keinSchreibrechtText(ordner));
     if (backup::VorDemEinsetzen) backup::VorDemEinsetzen();
     if (::rename(QFile::encodeName(sNeu).constData(), liveN.constData()) != 0) {
         if (verlinkt)
@@ -841,11 +841,12 @@ bool listeLesen(const QString& sDatei, QStringList& eintraege) {
 
 // True when sDatei is an archive that opens whole.
 bool ganzesArchiv(const QString& sDatei) {
-    int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(sDatei).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!za) return false;
-    zip_discard(za);
-    return true;
+    try {
+        ZipEintraege(sDatei);
+        return true;
+    } catch (const EZipFehler&) {
+        return false;
+    }
 }
 
 void nichtMoeglich(const QString& pfad, const QString& grund) {

@@ -131,10 +131,6 @@ TSignalWache::~TSignalWache() {
     g_wache = nullptr;
 }
 
-bool TSignalWache::Aktiv() {
-    return g_wache != nullptr;
-}
-
 TShutdownSignals::TShutdownSignals(QObject* parent) : QObject(parent) {
     if (!g_wache) m_eigeneWache = std::make_unique<TSignalWache>();
     if (!g_wache) return;

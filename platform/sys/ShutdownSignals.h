@@ -29,7 +29,6 @@ public:
     ~TSignalWache();
     TSignalWache(const TSignalWache&) = delete;
     TSignalWache& operator=(const TSignalWache&) = delete;
-    static bool Aktiv();
 
 private:
     std::thread m_waechter;
