@@ -1386,8 +1386,7 @@ void TMain::mHausZeilenLoeschen(int n) {
         try {
             execSql(QStringLiteral("delete from bewadr where BEWNR = ") + QString::number(bewnr));
         } catch (const EIBError& e) {
-            if (!e.HasCode(isc_lock_conflict) && !e.HasCode(isc_update_conflict) && !e.HasCode(isc_deadlock))
-                throw;
+            if (!mDBKonflikt(e)) throw;
         }
     }
 

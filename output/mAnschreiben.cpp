@@ -286,9 +286,8 @@ void TAnschreibenDlg::OKBtnClick() {
         mAnschreibenDatenFuellen();
         if (!mWriteMergeCsv(DM_2->dxMemDataAnschreiben, kDatendatei, ordner)) return;
     } catch (const std::exception& e) {
-        Vars->MyMessageDlg(QStringLiteral("Die Datei + ") + ordner + kDatendatei +
-                               QStringLiteral(" kann nicht erstellt werden.\r\r") +
-                               QString::fromUtf8(e.what()),
+        Vars->MyMessageDlg(QStringLiteral("Die Datei ") + ordner + kDatendatei +
+                               QStringLiteral(" kann nicht erstellt werden.\r\r") + mDBFehlerText(e),
                            TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
         return;
     }

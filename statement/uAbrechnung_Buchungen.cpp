@@ -6,6 +6,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
 #include "statement/uAbrechnung_intern.h"
@@ -376,11 +377,10 @@ bool mBuchungLoeschen(const TAbrKontext& K, int iBNR) {
     } catch (const std::exception& e) {
         if (ds.State() == TDataSetState::Insert || ds.State() == TDataSetState::Edit) ds.Cancel();
         ds.Close();
-        const EDatabaseError* db = dynamic_cast<const EDatabaseError*>(&e);
         K.Meldungen.mFehler(
             QStringLiteral("Die Buchung %1 konnte nicht gelöscht werden; sie bleibt, wie sie war.\r\n")
                 .arg(iBNR) +
-            (db ? db->Message() : QString::fromLocal8Bit(e.what())));
+            mDBFehlerText(e));
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/mDM_2.h"
 #include "core/mGlobvars.h"
 #include "core/mMain_Datamod.h"
+#include "core/uDBFehler.h"
 #include "core/uRunden.h"
 #include "platform/db/TTransaktion.h"
 #include "statement/uAbrLauf.h"
@@ -145,7 +146,7 @@ bool kontoBuchungenLoeschen(TIBSQL& q, int iONR, int iKNR, const QDate& dtVon, c
         return true;
     } catch (const EDatabaseError& e) {
         q.Close();
-        sGrund = e.Message();
+        sGrund = mDBFehlerText(e);
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/db/IBQuery.h"
 
+#include "platform/db/DBUrsache.h"
+
 #include <algorithm>
 
 #include <ibase.h>
@@ -1104,7 +1106,8 @@ void TIBQuery::mitGespeichertemAbgleichen(Row& row) {
         m_lock->Open();
     } catch (const EIBError& e) {
         // an uncommitted change of another user holds the row
-        if (e.HasCode(isc_lock_conflict) || e.HasCode(isc_update_conflict) || e.HasCode(isc_deadlock))
+        if (const TDBUrsache u = DBUrsache(e, QString());
+            u == TDBUrsache::Gesperrt || u == TDBUrsache::Updatekonflikt)
             throw ESatzKonflikt(kText.arg(m_updateTable));
         throw;
     }

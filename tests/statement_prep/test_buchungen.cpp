@@ -253,6 +253,22 @@ TEST(Vorauszahlungsbuchungen, AFailedDeleteStopsBeforeTheAdvancesAreBookedAgain)
     EXPECT_EQ(e.rows(kJeKonto), vorher);
 }
 
+// The box names the database's own rule in German; the engine's text stays in the service log.
+TEST(Vorauszahlungsbuchungen, AFailedDeleteNamesTheRuleWithoutTheEngineText) {
+    PrepEnv e([](TestDatabase& db) {
+        db.exec(QStringLiteral("create exception E_GESPERRT 'Buchung gesperrt'"));
+        db.exec(QStringLiteral("create trigger T_GESPERRT for BUCHUNG before delete as begin if (old.KSOLL = "
+                               "100201) then exception E_GESPERRT; end"));
+    });
+    EXPECT_FALSE(e.buchungsschritt());
+    ASSERT_EQ(e.msgs.count(), 1);
+    const QString& text = e.msgs.last().Text;
+    EXPECT_TRUE(text.contains(QStringLiteral("Die Datenbank lehnt die Änderung ab: Buchung gesperrt")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("E_GESPERRT"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("trigger"), Qt::CaseInsensitive)) << text.toStdString();
+}
+
 // The house and the warning come from the context the caller hands down, not from the global state:
 // the current house of the program is another one, and the warning reaches the callback, no box.
 TEST(Vorauszahlungsbuchungen, TheHouseBankStepReadsItsContext) {
