@@ -260,7 +260,7 @@ bool TImpAllg_DM::impAktualisiereDatenbankStruktur() {
     } catch (const std::exception& e) {
         u.Abbrechen();
         const QString text = QStringLiteral("Strukturaktualisierung des Imports abgebrochen bei „%1“: %2")
-                                 .arg(u.LetzteAnweisung(), ImpFehlerText(e));
+                                 .arg(u.LetzteAnweisung(), ImpProtokollText(e));
         if (Vars) Vars->mServiceLog(text);
         qWarning("%s", qPrintable(text));
         return false;

@@ -1,7 +1,9 @@
 #include "import/uImpVars.h"
 
 #include "core/mGlobvars.h"
+#include "core/uDBFehler.h"
 #include "core/uRunden.h"
+#include "import/mImpAllg_Datamod.h"
 
 #include <QFileDialog>
 
@@ -69,6 +71,10 @@ void TImpVars::impFehlerMeldung(const QString& sCode) const {
 }
 
 QString ImpFehlerText(const std::exception& e) {
+    return mDBFehlerText(e, ImpAllg_DM ? ImpAllg_DM->ImpIBDatabase.DatabaseName : QString());
+}
+
+QString ImpProtokollText(const std::exception& e) {
     if (auto* d = dynamic_cast<const EDatabaseError*>(&e)) return d->Message();
     return QString::fromLocal8Bit(e.what());
 }

@@ -55,5 +55,8 @@ namespace ImpPfade {
 extern QString UserDir, IniPfad, DsPfad, EXEPfad, BackupPfad;
 }
 
-// Reason of a failure without the database's technical prefix lines.
+// Reason of a failure for a box: the German cause (the import's database named where it matters); the
+// engine's own text goes to the service log.
 QString ImpFehlerText(const std::exception& e);
+// The failure's own text, for the service log.
+QString ImpProtokollText(const std::exception& e);

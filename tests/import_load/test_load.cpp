@@ -180,6 +180,18 @@ TEST_F(Load, ARefusedStagingRowIsNamedInGerman) {
     EXPECT_EQ(count("IMIETER"), 0);
 }
 
+TEST_F(Load, AConnectionThatFailsSaysWhyInGerman) {
+    int a = 0, b = 0, c = 0, e = 0, f = 0;
+    allg->ImpDisconnect(1, a, b, c, e, f);
+    const QString d = dir.path() + '/';
+    EXPECT_FALSE(allg->ImpConnect(1, 0, 0, 0, 0, 0, d + "fehlt/TARVION.FDB", d, d, d, d, d, d,
+                                  QStringLiteral("TARVION.INI")));
+    const QString text = allg->ieVerbindungsFehler;
+    EXPECT_FALSE(text.isEmpty());
+    for (const char* englisch : {"error", "I/O", "open", "file"})
+        EXPECT_FALSE(text.contains(QLatin1String(englisch), Qt::CaseInsensitive)) << text.toStdString();
+}
+
 TEST_F(Load, SecondLoadReplacesRowsAndResetsMarks) {
     ASSERT_TRUE(load(EinHaus()));
     data->exec("update IOBJEKTE set IMPORTIERT = 1, IMP = 0");
