@@ -143,6 +143,26 @@ protected:
         return v;
     }
 
+    // Landlord 500, "Otto Frei", of no house.
+    void Vermieter500() {
+        env->data().exec(QStringLiteral("insert into VERWALTER (NR, BGRUPPE_NR, VERWNAME, VERWFIRMA) "
+                                        "values (500, 0, 'Otto Frei', 'Frei GmbH')"));
+    }
+    // The landlords' dataset in edit on landlord 500.
+    static void Vermieter500Bearbeiten() {
+        TIBDataSet& v = Vermieter();
+        ASSERT_TRUE(v.Locate(QStringLiteral("NR"), 500));
+        v.Edit();
+    }
+    // Stock account 9001 (a bank account) of no house, with the given short name.
+    void Bank9001(const QString& kurzbez) {
+        env->data().exec(
+            QStringLiteral("insert into BANKEN (NR, ART, KURZBEZ, BEZEICHNUNG, INHABER, IBAN, KSTAND) "
+                           "values (9001, 0, '%1', 'Testbank', 'Inhaber', "
+                           "'DE89 3704 0044 0532 0130 00', 0)")
+                .arg(kurzbez));
+    }
+
     // What another connection sees: only committed rows.
     QVariant Wert(const QString& sql) {
         auto c = env->data().connectAgain();

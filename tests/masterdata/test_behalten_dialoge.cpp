@@ -238,15 +238,9 @@ const std::vector<Fall>& Behalten::Faelle() {
         {"Vermieter", "VERWALTER", "update", "update verwalter set verwname = verwname where nr = 500",
          QStringLiteral("Die Daten des Vermieters konnten nicht gespeichert werden:\r\n\r\n"),
          QStringLiteral("select verwname || '|' || verwort || '|' || verwtel from verwalter where nr = 500"),
-         "Otto Neu|12345 Neustadt|0301234",
+         "Otto Neu|12345 Neustadt|0301234", [](Behalten& t) { t.Vermieter500(); },
          [](Behalten& t) {
-             t.env->data().exec(QStringLiteral("insert into VERWALTER (NR, BGRUPPE_NR, VERWNAME, VERWFIRMA) "
-                                               "values (500, 0, 'Otto Frei', 'Frei GmbH')"));
-         },
-         [](Behalten& t) {
-             TIBDataSet& v = t.Vermieter();
-             ASSERT_TRUE(v.Locate(QStringLiteral("NR"), 500));
-             v.Edit();
+             ASSERT_NO_FATAL_FAILURE(t.Vermieter500Bearbeiten());
              TVerwDatenDlg d;
              t.WennOffen([&](QDialog& dlg) {
                  t.Tippen(dlg, "DBEditVERWNAME", QStringLiteral("Otto Neu"));

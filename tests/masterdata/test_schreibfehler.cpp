@@ -160,12 +160,7 @@ const std::vector<Stelle>& Schreibfehler::Stellen() {
          QStringLiteral("Das Bestandskonto kann nicht gelöscht werden, da es für mindestens ein bestehendes "
                         "Haus"),
          QStringLiteral("select count(*) from banken where nr = 9001"),
-         [](Schreibfehler& t) {
-             t.env->data().exec(
-                 QStringLiteral("insert into BANKEN (NR, ART, KURZBEZ, BEZEICHNUNG, INHABER, IBAN, KSTAND) "
-                                "values (9001, 0, 'Frei', 'Testbank', 'Inhaber', "
-                                "'DE89 3704 0044 0532 0130 00', 0)"));
-         },
+         [](Schreibfehler& t) { t.Bank9001(QStringLiteral("Frei")); },
          [](Schreibfehler& t) {
              TBankListDlg l;
              l.OKBtn->setText(QStringLiteral("&Auswahl"));
@@ -182,14 +177,9 @@ const std::vector<Stelle>& Schreibfehler::Stellen() {
          QStringLiteral("Die Daten des Vermieters konnten nicht gespeichert werden:\r\n\r\n"),
          {},
          QStringLiteral("select verwname from verwalter where nr = 500"),
+         [](Schreibfehler& t) { t.Vermieter500(); },
          [](Schreibfehler& t) {
-             t.env->data().exec(QStringLiteral("insert into VERWALTER (NR, BGRUPPE_NR, VERWNAME, VERWFIRMA) "
-                                               "values (500, 0, 'Otto Frei', 'Frei GmbH')"));
-         },
-         [](Schreibfehler& t) {
-             TIBDataSet& v = t.Vermieter();
-             ASSERT_TRUE(v.Locate(QStringLiteral("NR"), 500));
-             v.Edit();
+             ASSERT_NO_FATAL_FAILURE(t.Vermieter500Bearbeiten());
              TVerwDatenDlg d;
              t.WennOffen([&](QDialog& dlg) {
                  t.Tippen(dlg, "DBEditVERWNAME", QStringLiteral("Otto Neu"));
@@ -202,10 +192,7 @@ const std::vector<Stelle>& Schreibfehler::Stellen() {
          QStringLiteral("Der Vermieter kann nicht gelöscht werden.\r\n\r\n"),
          QStringLiteral("Der Vermieter kann nicht gelöscht werden, da dieser mindestens noch einem Haus"),
          QStringLiteral("select count(*) from verwalter where nr = 500"),
-         [](Schreibfehler& t) {
-             t.env->data().exec(QStringLiteral("insert into VERWALTER (NR, BGRUPPE_NR, VERWNAME, VERWFIRMA) "
-                                               "values (500, 0, 'Otto Frei', 'Frei GmbH')"));
-         },
+         [](Schreibfehler& t) { t.Vermieter500(); },
          [](Schreibfehler& t) {
              t.Vermieter();
              TVerwListDlg l;
@@ -302,12 +289,7 @@ const std::vector<Stelle>& Schreibfehler::Stellen() {
          {},
          {},
          QStringLiteral("select levbanknr from objekte where onr = 997"),
-         [](Schreibfehler& t) {
-             t.env->data().exec(
-                 QStringLiteral("insert into BANKEN (NR, ART, KURZBEZ, BEZEICHNUNG, INHABER, IBAN, KSTAND) "
-                                "values (9001, 0, 'Giro', 'Testbank', 'Inhaber', "
-                                "'DE89 3704 0044 0532 0130 00', 0)"));
-         },
+         [](Schreibfehler& t) { t.Bank9001(QStringLiteral("Giro")); },
          [](Schreibfehler& t) {
              // The chosen bank becomes the house's direct-debit bank: the house row is written.
              t.Haus([&](THStammDlg& d) {

@@ -17,13 +17,8 @@ protected:
     void SetUp() override {
         MDTest::SetUp();
         brandt = Wert(QStringLiteral("select verwnr from objekte where onr = 997")).toInt();
-        env->data().exec(
-            QStringLiteral("insert into VERWALTER (NR, BGRUPPE_NR, VERWNAME, VERWFIRMA) values (500, 0, "
-                           "'Otto Frei', 'Frei GmbH')"));
-        TIBDataSet& v = Main_DM->VerwalterIBDataSet;
-        v.Close();
-        v.SetSelectSQL(QStringLiteral("select * from verwalter order by verwname"));
-        v.Open();
+        Vermieter500();
+        Vermieter();
         Vars->iAktVerw = brandt;
     }
     // Runs the list with the given steps; returns its modal result.
