@@ -1676,7 +1676,8 @@ void TBewEditDlg::RueckgangBtnClick() {
     const int iAktuell = 100000 + Vars->iAktEinh * 100;
     mAlleVerwerfen();
     try {
-        // A failure takes back only the undo, not what the dialog has pending.
+        // A failure takes back only the undo's own rows; the stored data stay as they were. What the
+        // dialog had pending was discarded before, as the question said.
         TTransaktion rueckgang(Main_DM->IBTransaction1, TTransaktion::Schritt);
         mMieterwechselZuruecknehmen(iAktuell, iFrueher);
         rueckgang.Commit();

@@ -1019,7 +1019,8 @@ QStringList THStammDlg::mHausStand() {
 bool THStammDlg::mGeaendert() {
     TIBDataSet& o = Main_DM->ObjekteIBDataset;
     TIBDataSet& k = DM_2->KontenIBDataSet;
-    // A new house's proposed period is no input of the user.
+    // Against the row as shown or last saved: a new house's proposed period, set before it is shown, is
+    // no input of the user.
     if (mHausStand() != m_hausStand) return true;
     if (HausBinder.HatOffene() || bKostenMod || k.HatVorgemerkte()) return true;
     if (k.State() == TDataSetState::Edit || k.State() == TDataSetState::Insert) return true;
