@@ -63,12 +63,7 @@ TEST_F(UstVorauszTest, TypedNetAdvancesOfAVatTenantArePrintedGrossWithTheirVat) 
              << antwortet;
     schritte << QStringList{"command", "Mieter/Neu"}
              << mieter("2", "Hanna Lang", "Sehr geehrte Frau Lang,", "OG", "") << antwortet;
-    schritte << QStringList{"command", "Abrechnung/Abrechnung erstellen",
-                            "click",   "IncAllBtn",
-                            "click",   "OKBtn",
-                            "export",  s,
-                            "close"}
-             << antwortet
+    schritte << testsupport::AbrechnungExportieren(s) << "close" << antwortet
              << QStringList{"command", "Abrechnung/Liste der Abrechnungsergebnisse", "export", g, "close"}
              << antwortet;
     const Lauf l = drive(schritte, {"OK", "Ja", "OK", "OK", "OK", "OK"});

@@ -45,6 +45,12 @@ inline QStringList Tippen(std::initializer_list<std::pair<const char*, QString>>
     return schritte;
 }
 
+// The statement of every listed account made and its preview exported to pdf (the preview stays open).
+inline QStringList AbrechnungExportieren(const QString& pdf) {
+    return {"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click", "OKBtn", "export",
+            pdf};
+}
+
 class TDriveOrdner {
 public:
     // The folders and the database copies; with bSkripte the built templates go into the data folder.
