@@ -570,10 +570,7 @@ TEST_F(DriveTest, StatementOfANewHouseMatchesTheFiguresWorkedOutByHand) {
                                              "OKCloseBtn"} +
                                  mieter("1", "Anna Albers", "Sehr geehrte Frau Albers,", "EG", "60", "2") +
                                  mieter("2", "Bernd Brandt", "Sehr geehrter Herr Brandt,", "OG", "40", "1") +
-                                 QStringList{"command", "Abrechnung/Abrechnung erstellen",
-                                             "click",   "IncAllBtn",
-                                             "click",   "OKBtn",
-                                             "export",  pdf};
+                                 testsupport::AbrechnungExportieren(pdf);
     // The start reports the templates it took in; the new house has no bank; the export names its file.
     const Lauf l = drive(schritte, {"OK", "Ja"});
     ASSERT_EQ(l.rc, 0) << l.err.toStdString() << l.out.join('\n').toStdString();

@@ -130,39 +130,15 @@ TEST_F(EingabeTest, AmountsTypedWithTheEuroSignAreTakenAndARefusedTextStaysForCo
 // code and account number in its place and says so.
 TEST_F(EingabeTest, TheIbanQuestionTakesNoTypedAheadKeysAndNamesTheReplacement) {
     optionen = {"--show-boxes"};
-    const Lauf l = drive({"command",
-                          "Objektdaten/Bearbeiten",
-                          "click",
-                          "cxButton1",
-                          "click",
-                          "NeuBitBtn",
-                          "type",
-                          "DBEditKURZBEZ",
-                          "Giro",
-                          "type",
-                          "DBEditBEZEICHNUNG",
-                          "Commerzbank",
-                          "type",
-                          "DBEditBLZ",
-                          "37040044",
-                          "type",
-                          "DBEditKNR",
-                          "532013000",
-                          "type",
-                          "DBEditIBAN",
-                          "DE00 1234",
-                          "key",
-                          ".",
-                          "Tab",
-                          "type",
-                          ".",
-                          "Jana Birke",
-                          "click",
-                          "Btn6",
-                          "click",
-                          "Btn1",
-                          "show",
-                          "DBEditIBAN"});
+    const Lauf l =
+        drive(QStringList{"command", "Objektdaten/Bearbeiten", "click", "cxButton1", "click", "NeuBitBtn"} +
+              testsupport::Tippen({{"DBEditKURZBEZ", "Giro"},
+                                   {"DBEditBEZEICHNUNG", "Commerzbank"},
+                                   {"DBEditBLZ", "37040044"},
+                                   {"DBEditKNR", "532013000"},
+                                   {"DBEditIBAN", "DE00 1234"}}) +
+              QStringList{"key", ".", "Tab", "type", ".", "Jana Birke", "click", "Btn6", "click", "Btn1",
+                          "show", "DBEditIBAN"});
     ASSERT_EQ(l.rc, 0) << text(l);
     const QStringList m = beginnend(l, "MSG: ");
     ASSERT_EQ(m.size(), 2) << text(l);

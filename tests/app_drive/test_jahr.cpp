@@ -119,12 +119,7 @@ TEST_F(JahrTest, AYearTypedIntoTheWindowsEndsInTheFiguresWorkedOutByHand) {
     schritte << QStringList{"command", "Mieter/Neu"}
              << mieter("4", "Herrn", "Paul Berg", "Lieber Herr Berg,", "OG rechts", "50", "600")
              << QStringList{"click", "OKCloseBtn"} << antwortet;
-    schritte << QStringList{"command", "Abrechnung/Abrechnung erstellen",
-                            "click",   "IncAllBtn",
-                            "click",   "OKBtn",
-                            "export",  s,
-                            "close"}
-             << antwortet
+    schritte << testsupport::AbrechnungExportieren(s) << "close" << antwortet
              << QStringList{"command", "Abrechnung/§35a - Haushaltsnahe Dienstleistungen erstellen", "export",
                             c, "close"}
              << antwortet << QStringList{"command", "Anschreiben/Brief schreiben mit LibreOffice",

@@ -36,75 +36,34 @@ TEST_F(UstVorauszTest, TypedNetAdvancesOfAVatTenantArePrintedGrossWithTheirVat) 
     const QStringList antwortet = {"command", "Hilfe / Service/Info"};
     auto mieter = [](const QString& nr, const QString& name, const QString& brief, const QString& lage,
                      const QString& ust) {
-        QStringList t = {"type",
-                         "DBEditMIETERNR",
-                         nr,
-                         "type",
-                         "DBEditBVNAME",
-                         name,
-                         "type",
-                         "DBEditBBRIEFANREDE_BK",
-                         brief,
-                         "type",
-                         "DBEditEBEZ",
-                         lage,
-                         "type",
-                         "DBEditS3",
-                         "50"};
+        QStringList t = testsupport::Tippen({{"DBEditMIETERNR", nr},
+                                             {"DBEditBVNAME", name},
+                                             {"DBEditBBRIEFANREDE_BK", brief},
+                                             {"DBEditEBEZ", lage},
+                                             {"DBEditS3", "50"}});
         if (!ust.isEmpty()) t << QStringList{"type", "UStEdit", ust};
         return t + QStringList{"type", "DBEditZ3", "1200", "type", "DBEditZ4", "600", "click", "OKCloseBtn"};
     };
-    QStringList schritte = {"command",
-                            "Objektdaten/Neu",
-                            "type",
-                            "DBEditOBEZ",
-                            "Lindenhof",
-                            "type",
-                            "DBEditOSTRASSE",
-                            "Lindenweg 3",
-                            "type",
-                            "DBEditOPLZORT",
-                            "50667 Köln",
-                            "type",
-                            "DBEditBKVON",
-                            "01.01.2025",
-                            "type",
-                            "DBEditBKBIS",
-                            "31.12.2025",
-                            "click",
-                            "VerwAuswahlBitBtn",
-                            "type",
-                            "DBEditVERWNAME",
-                            "Petra Linde",
-                            "type",
-                            "DBEditVERWFIRMA",
-                            "Hausverwaltung Linde",
-                            "click",
-                            "OKBtn",
-                            "set",
-                            "InklGewCBox=J",
-                            "cell",
-                            "cxGrid1",
-                            "Gartenarbeiten",
-                            "Kosten=2380",
-                            "cell",
-                            "cxGrid1",
-                            "Gartenarbeiten",
-                            "Netto=2000",
-                            "click",
-                            "OKCloseBtn"};
+    QStringList schritte =
+        QStringList{"command", "Objektdaten/Neu"} +
+        testsupport::Tippen({{"DBEditOBEZ", "Lindenhof"},
+                             {"DBEditOSTRASSE", "Lindenweg 3"},
+                             {"DBEditOPLZORT", "50667 Köln"},
+                             {"DBEditBKVON", "01.01.2025"},
+                             {"DBEditBKBIS", "31.12.2025"}}) +
+        QStringList{"click", "VerwAuswahlBitBtn"} +
+        testsupport::Tippen(
+            {{"DBEditVERWNAME", "Petra Linde"}, {"DBEditVERWFIRMA", "Hausverwaltung Linde"}}) +
+        QStringList{"click",          "OKBtn",          "set",         "InklGewCBox=J", "cell",
+                    "cxGrid1",        "Gartenarbeiten", "Kosten=2380", "cell",          "cxGrid1",
+                    "Gartenarbeiten", "Netto=2000",     "click",       "OKCloseBtn"};
     schritte << antwortet;
     schritte << QStringList{"command", "Mieter/Neu"}
              << mieter("1", "Kurz GmbH", "Sehr geehrte Damen und Herren der Kurz GmbH,", "EG", "19")
              << antwortet;
     schritte << QStringList{"command", "Mieter/Neu"}
              << mieter("2", "Hanna Lang", "Sehr geehrte Frau Lang,", "OG", "") << antwortet;
-    schritte << QStringList{"command", "Abrechnung/Abrechnung erstellen",
-                            "click",   "IncAllBtn",
-                            "click",   "OKBtn",
-                            "export",  s,
-                            "close"}
-             << antwortet
+    schritte << testsupport::AbrechnungExportieren(s) << "close" << antwortet
              << QStringList{"command", "Abrechnung/Liste der Abrechnungsergebnisse", "export", g, "close"}
              << antwortet;
     const Lauf l = drive(schritte, {"OK", "Ja", "OK", "OK", "OK", "OK"});

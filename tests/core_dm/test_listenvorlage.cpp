@@ -20,15 +20,7 @@ protected:
         Vars->iAktObj = 997;
     }
     void TearDown() override { env.reset(); }
-    void store(const QString& text) {
-        auto c = env->reports().connectAgain();
-        TIBQuery q(c.db.get());
-        q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (950, 'TKaputt', 'Kaputt', "
-                 ":REPORT, '2025-01-01')");
-        q.ParamByName("REPORT").SetAsMemo(text);
-        q.ExecSQL();
-        c.tr->Commit();
-    }
+    void store(const QString& text) { env->ReportSpeichern(950, "TKaputt", "Kaputt", text); }
     std::unique_ptr<CoreEnv> env;
     TReportDesignerDialog dlg;
 };

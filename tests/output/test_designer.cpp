@@ -95,13 +95,7 @@ protected:
         QDir().mkpath(IniPfad);
         probe = lies(TARVION_SOURCE_DIR "/reports/probe.xml");
         ASSERT_FALSE(probe.isEmpty());
-        auto c = env->reports().connectAgain();
-        TIBQuery q(c.db.get());
-        q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (900, 'TProbe', 'Probe', :R, "
-                 "'2025-01-01')");
-        q.ParamByName("R").SetAsMemo(probe);
-        q.ExecSQL();
-        c.tr->Commit();
+        env->ReportSpeichern(900, "TProbe", "Probe", probe);
         Vars->iAktObj = 997;
         SetReportPreviewInterface(std::make_shared<TQRMyPreviewInterface>());
         SetReportDesignerWindow(&TReportDesignerForm::EditReport);

@@ -66,16 +66,7 @@ protected:
         env.reset();
     }
     void store(int nr, const QString& typ, const QString& name, const QString& text) {
-        auto c = env->reports().connectAgain();
-        TIBQuery q(c.db.get());
-        q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (:NR, :TYP, :NAME, :REPORT, "
-                 "'2025-01-01')");
-        q.ParamByName("NR").SetAsInteger(nr);
-        q.ParamByName("TYP").SetAsString(typ);
-        q.ParamByName("NAME").SetAsString(name);
-        q.ParamByName("REPORT").SetAsMemo(text);
-        q.ExecSQL();
-        c.tr->Commit();
+        env->ReportSpeichern(nr, typ, name, text);
     }
     // Runs the list path's preview loop; `inPreview` drives the modal window, which it must close.
     int previewLoop(const QString& typ, const std::function<void(TPreviewForm2&)>& inPreview) {

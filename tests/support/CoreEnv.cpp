@@ -8,6 +8,7 @@
 #include "core/mMain_Datamod.h"
 #include "core/mU2_DM.h"
 #include "core/uGlobaleObjekte.h"
+#include "platform/db/IBQuery.h"
 
 #include <QFileInfo>
 #include <stdexcept>
@@ -55,6 +56,19 @@ void CoreEnv::Disconnect() {
         if (tr->InTransaction()) tr->Rollback();
         db->Close();
     }
+}
+
+void CoreEnv::ReportSpeichern(int iNr, const QString& sTyp, const QString& sName, const QString& sReport) {
+    auto c = m_reports->connectAgain();
+    TIBQuery q(c.db.get());
+    q.SetSQL("insert into QRREPORT (NR, TYP, NAME, REPORT, DATUM) values (:NR, :TYP, :NAME, :REPORT, "
+             "'2025-01-01')");
+    q.ParamByName("NR").SetAsInteger(iNr);
+    q.ParamByName("TYP").SetAsString(sTyp);
+    q.ParamByName("NAME").SetAsString(sName);
+    q.ParamByName("REPORT").SetAsMemo(sReport);
+    q.ExecSQL();
+    c.tr->Commit();
 }
 
 } // namespace testsupport

@@ -26,6 +26,8 @@ public:
     // The copies; each TestDatabase keeps a second connection of its own for checks from outside.
     TestDatabase& data() { return *m_data; }
     TestDatabase& reports() { return *m_reports; }
+    // Stores a report template row (QRREPORT, dated 2025-01-01) through the reports' second connection.
+    void ReportSpeichern(int iNr, const QString& sTyp, const QString& sName, const QString& sReport);
 
 private:
     std::unique_ptr<TestDatabase> m_data;

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace testsupport {
 
@@ -33,6 +35,20 @@ inline QString PdfZeilen(const QString& pdf) {
     for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
         zeilen << z.simplified();
     return zeilen.join('\n');
+}
+
+// The steps that type each value into its field, in the given order.
+inline QStringList Tippen(std::initializer_list<std::pair<const char*, QString>> felder) {
+    QStringList schritte;
+    for (const auto& [feld, wert] : felder)
+        schritte << "type" << feld << wert;
+    return schritte;
+}
+
+// The statement of every listed account made and its preview exported to pdf (the preview stays open).
+inline QStringList AbrechnungExportieren(const QString& pdf) {
+    return {"command", "Abrechnung/Abrechnung erstellen", "click", "IncAllBtn", "click", "OKBtn", "export",
+            pdf};
 }
 
 class TDriveOrdner {
